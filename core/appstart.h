@@ -1,0 +1,8 @@
+#pragma once
+// Start and stop of the modules, shared by the desktop program and headless runs.
+
+// Factory level while the modules register, load their parameters and start (drawing manager first), then
+// the complete save lists, then logout unless the rights module keeps factory level.
+void StartModules();
+// Sets the exit flag, stops the device modules and waits for their worker threads to see it.
+void StopModules();

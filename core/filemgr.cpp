@@ -1,0 +1,184 @@
+#include "core/filemgr.h"
+
+#include "core/gbkcodec.h"
+
+#include <glob.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <mutex>
+
+namespace {
+
+std::mutex g_ProgramDirMutex;
+std::string g_ProgramDir;
+
+std::string ExecutableDir()
+{
+    char buf[4096];
+    ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
+    if (n <= 0)
+        return ".";
+    std::string path(buf, n);
+    return path.substr(0, path.find_last_of('/'));
+}
+
+std::string ToSlashes(std::string s)
+{
+    for (char& c : s)
+        if (c == '\\')
+            c = '/';
+    return s;
+}
+
+}  // namespace
+
+void SetProgramDir(const std::string& dir)
+{
+    std::lock_guard<std::mutex> lock(g_ProgramDirMutex);
+    g_ProgramDir = dir;
+}
+
+double TextToDouble(const std::string& text) { return std::strtod(text.c_str(), nullptr); }
+
+void CFileMgr::GetExeDir(std::string& out)
+{
+    std::lock_guard<std::mutex> lock(g_ProgramDirMutex);
+    if (g_ProgramDir.empty())
+        g_ProgramDir = ExecutableDir();
+    out = g_ProgramDir;
+}
+
+void CFileMgr::GetFullFilePath(std::string& out, const std::string& rel)
+{
+    GetExeDir(out);
+    out += ToSlashes(rel);
+}
+
+std::string CFileMgr::GetFullFilePath(const std::string& rel)
+{
+    std::string out;
+    GetFullFilePath(out, rel);
+    return out;
+}
+
+void CFileMgr::GetFullFilePathToBuf(char* out, const std::string& rel, size_t size)
+{
+    if (size == 0)
+        return;
+    std::string path = GetFullFilePath(rel);
+    size_t n = path.size() < size - 1 ? path.size() : size - 1;
+    std::memcpy(out, path.data(), n);
+    out[n] = '\0';
+}
+
+void CFileMgr::ReadFileLines(const std::string& path, std::vector<std::string>& lines)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        return;
+    std::string line;
+    while (std::getline(in, line)) {
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        lines.push_back(GbkToUtf8(line));
+    }
+}
+
+void CFileMgr::ReadDoubleTable(const std::string& path, std::vector<std::vector<double>>& rows)
+{
+    std::vector<std::string> lines;
+    ReadFileLines(path, lines);
+    for (const std::string& line : lines) {
+        std::vector<double> row;
+        SplitDoubles(line, row);
+        if (!row.empty())
+            rows.push_back(std::move(row));
+    }
+}
+
+// A line without a comma yields nothing: a single number on a line is not a row.
+void CFileMgr::SplitDoubles(const std::string& line, std::vector<double>& out)
+{
+    size_t comma = line.find(',');
+    if (comma == std::string::npos)
+        return;
+    out.push_back(TextToDouble(line.substr(0, comma)));
+    while (true) {
+        size_t next = line.find(',', comma + 1);
+        if (next == std::string::npos) {
+            out.push_back(TextToDouble(line.substr(comma + 1)));
+            return;
+        }
+        out.push_back(TextToDouble(line.substr(comma + 1, next - comma - 1)));
+        comma = next;
+    }
+}
+
+void CFileMgr::WritePtPairs(const std::vector<Dbxy>& pts, std::ostream& os)
+{
+    for (const Dbxy& pt : pts)
+        os << pt.x << "," << pt.y << "\n";
+}
+
+bool CFileMgr::IsFileExist(const std::string& path)
+{
+    glob_t g;
+    int rc = glob(path.c_str(), GLOB_NOSORT, nullptr, &g);
+    bool found = rc == 0 && g.gl_pathc > 0;
+    globfree(&g);
+    return found;
+}
+
+bool CFileMgr::IsDirExist(const std::string& path)
+{
+    struct stat st;
+    return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool CFileMgr::CreateDir(const std::string& path) { return mkdir(path.c_str(), 0755) == 0; }
+
+std::string CFileMgr::GetFileName(const std::string& path, bool bNoExt)
+{
+    size_t slash = path.find_last_of("\\/");
+    std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    if (bNoExt) {
+        size_t dot = name.rfind('.');
+        if (dot != std::string::npos)
+            name.erase(dot);
+    }
+    return name;
+}
+
+bool CFileMgr::ReadFileBytes(const std::string& path, std::vector<uint8_t>& bytes)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        return false;
+    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return !in.bad();
+}
+
+bool CFileMgr::WriteFileAtomic(const std::string& path, const std::vector<uint8_t>& bytes)
+{
+    std::error_code ec;
+    std::filesystem::path target(path);
+    if (target.has_parent_path())
+        std::filesystem::create_directories(target.parent_path(), ec);
+    std::string tmp = path + ".tmp" + std::to_string(getpid());
+    FILE* f = std::fopen(tmp.c_str(), "wb");
+    if (!f)
+        return false;
+    bool ok = bytes.empty() || std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+    ok = std::fflush(f) == 0 && ok;
+    ok = std::fclose(f) == 0 && ok;
+    if (ok && std::rename(tmp.c_str(), path.c_str()) == 0)
+        return true;
+    std::remove(tmp.c_str());
+    return false;
+}

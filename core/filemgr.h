@@ -1,0 +1,39 @@
+#pragma once
+// File helper made on the stack: paths below the program folder, text lines, number tables, file tests.
+// Paths are UTF-8; relative paths may be written with '\' as the machine folders always were ("\Parameter\").
+#include "core/geometry.h"
+
+#include <cstdint>
+#include <ostream>
+#include <string>
+#include <vector>
+
+class CFileMgr {
+public:
+    void GetExeDir(std::string& out);
+    void GetFullFilePath(std::string& out, const std::string& rel);
+    std::string GetFullFilePath(const std::string& rel);
+    // Copies the full path into a caller's buffer of `size` bytes (terminator included); cuts it to fit.
+    void GetFullFilePathToBuf(char* out, const std::string& rel, size_t size = 1024);
+
+    // Text files are GBK on disk; lines come back in UTF-8 without their line ends.
+    void ReadFileLines(const std::string& path, std::vector<std::string>& lines);
+    void ReadDoubleTable(const std::string& path, std::vector<std::vector<double>>& rows);
+    void SplitDoubles(const std::string& line, std::vector<double>& out);
+    void WritePtPairs(const std::vector<Dbxy>& pts, std::ostream& os);
+
+    bool IsFileExist(const std::string& path);
+    bool IsDirExist(const std::string& path);
+    bool CreateDir(const std::string& path);
+    std::string GetFileName(const std::string& path, bool bNoExt);
+
+    bool ReadFileBytes(const std::string& path, std::vector<uint8_t>& bytes);
+    // Writes a temporary file beside `path` and renames it over the old one, creating missing folders;
+    // on failure the old file is untouched and false is returned.
+    bool WriteFileAtomic(const std::string& path, const std::vector<uint8_t>& bytes);
+};
+
+// The program folder: the executable's folder unless a test points it elsewhere.
+void SetProgramDir(const std::string& dir);
+// The leading number of a text, 0 when there is none.
+double TextToDouble(const std::string& text);

@@ -1,0 +1,75 @@
+#pragma once
+// Module registries. Each holds its modules in registration order (which is the order of Init, OnExit,
+// overlays and reports) and owns them once registered.
+#include "core/module.h"
+
+#include <ostream>
+#include <set>
+#include <string>
+#include <vector>
+
+class CDrawContext;
+class CPropertyPageSink;
+
+// One parameter page of a property pane: its caption in the page selector and the module ids it shows.
+struct CPropertyPageDef {
+    std::string m_Caption;
+    std::set<int> m_ModuleIds;
+};
+
+class CModuleMgr {
+public:
+    CModuleMgr() = default;
+    CModuleMgr(const CModuleMgr&) = delete;
+    CModuleMgr& operator=(const CModuleMgr&) = delete;
+    virtual ~CModuleMgr();
+
+    virtual void ShowPropertyPage(int page) { (void)page; }
+    virtual void RegisterModules() {}
+
+    void Startup();
+    void LoadAllParams();
+    void CollectAllParams();
+    void InitAllModules();
+    // Groups of the modules whose id is in the set, in registration order, handed to the pane (or built
+    // and dropped when there is no pane, which still loads their parameters).
+    void AddPropertyGroups(const std::set<int>& ids, CPropertyPageSink* pPane);
+    // Hands the block to the first module whose id it carries (tag 3); false when none has it.
+    bool LoadModuleBlock(TaggedValueBlock& block);
+    void WriteSettingsReport(std::ostream* pStream);
+    void DrawAll(CDrawContext* pDC);
+    void OnWorkStartAll();
+    void OnWorkEndAll();
+    // Sets g_bAppExit, calls OnExit of every module, then waits 2000 ms for worker threads to see the flag.
+    void OnExitAll();
+    void DeleteAllModules();
+
+    void AddModule(CModule* pModule) { m_Modules.push_back(pModule); }
+    const std::vector<CModule*>& GetModules() const { return m_Modules; }
+    // The pane that shows this registry's pages (null: none, e.g. headless).
+    void SetPropertyPane(CPropertyPageSink* pPane) { m_pPane = pPane; }
+
+protected:
+    // Shows the page of `pages`; any other number gives an empty page.
+    void ShowPageOf(const std::vector<CPropertyPageDef>& pages, int page);
+
+    std::vector<CModule*> m_Modules;
+    CPropertyPageSink* m_pPane = nullptr;
+};
+
+class CModuleDeviceMgr : public CModuleMgr {
+public:
+    void ShowPropertyPage(int page) override;
+    void RegisterModules() override;
+    static const std::vector<CPropertyPageDef>& GetPages();
+};
+
+class CModuleDrawMgr : public CModuleMgr {
+public:
+    void ShowPropertyPage(int page) override;
+    void RegisterModules() override;
+    static const std::vector<CPropertyPageDef>& GetPages();
+};
+
+extern CModuleDeviceMgr g_ModuleDeviceMgr;
+extern CModuleDrawMgr g_ModuleDrawMgr;

@@ -1,0 +1,20 @@
+// The two registries and their registration order. This file links every subsystem's modules, so it is
+// built apart from the core library (target core_registry).
+#include "core/apppriority.h"
+#include "core/authoritymgr.h"
+#include "core/logmgr.h"
+#include "core/modulemgr.h"
+
+// Defined together, device manager first: at process end the drawing manager is destroyed first.
+CModuleDeviceMgr g_ModuleDeviceMgr;
+CModuleDrawMgr g_ModuleDrawMgr;
+
+void CModuleDeviceMgr::RegisterModules()
+{
+    g_pLogMgr = new CLogMgr;
+    AddModule(g_pLogMgr);
+    AddModule(g_pAuthorityMgr);
+    AddModule(g_pAppPriorityMgr);
+}
+
+void CModuleDrawMgr::RegisterModules() {}

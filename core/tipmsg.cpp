@@ -1,0 +1,12 @@
+#include "core/tipmsg.h"
+
+#include "core/logmgr.h"
+#include "core/uiservices.h"
+
+void CTipMsg::ShowMsg(const std::string& text, bool bError)
+{
+    GetLog().Log(text, bError ? 1 : 0);
+    GetUiServices().ShowMsg(text);
+}
+
+bool CTipMsg::AskOkCancel(const std::string& text) { return GetUiServices().AskOkCancel(text); }

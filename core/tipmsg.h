@@ -1,0 +1,11 @@
+#pragma once
+// Message helper made on the stack: shows a text (logging it first) or asks OK/Cancel.
+#include <string>
+
+class CTipMsg {
+public:
+    // Logs the text (level 1 "[Error]" when bError, else level 0), then shows it with OK.
+    void ShowMsg(const std::string& text, bool bError = false);
+    // True on OK. The question is not logged.
+    bool AskOkCancel(const std::string& text);
+};

@@ -1,0 +1,60 @@
+#pragma once
+// What the logic asks of the window system: message boxes, file dialogs, work posted to the GUI thread and
+// the log pane. The Qt program installs its implementation; tests install a scripted one. The installed
+// object must be thread-safe: worker threads raise messages too.
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <vector>
+
+// Receiver of log lines for the log pane; AddLogLine may be called from any thread.
+class CLogListSink {
+public:
+    virtual ~CLogListSink() = default;
+    virtual void AddLogLine(const std::string& text, int maxLines) = 0;
+};
+
+class CUiServices {
+public:
+    virtual ~CUiServices() = default;
+    // Modal box with the text and OK; returns when the operator closed it.
+    virtual void ShowMsg(const std::string& text) = 0;
+    // Modal box with OK and Cancel; true for OK.
+    virtual bool AskOkCancel(const std::string& text) = 0;
+    // File dialogs; `filter` is "name (*.ext)". False when cancelled.
+    virtual bool GetOpenFilePath(const std::string& filter, std::string& path) = 0;
+    virtual bool GetSaveFilePath(const std::string& filter, const std::string& defaultExt, std::string& path) = 0;
+    // Runs `work` later on the GUI thread (at once when there is no GUI).
+    virtual void PostToGui(std::function<void()> work) = 0;
+    // The log pane, or null when there is none.
+    virtual CLogListSink* GetLogList() { return nullptr; }
+};
+
+// Answers from a script: tests queue the answers; unscripted questions answer Cancel and unscripted
+// file dialogs are cancelled. Every text shown is kept.
+class CScriptedUiServices : public CUiServices {
+public:
+    void ShowMsg(const std::string& text) override;
+    bool AskOkCancel(const std::string& text) override;
+    bool GetOpenFilePath(const std::string& filter, std::string& path) override;
+    bool GetSaveFilePath(const std::string& filter, const std::string& defaultExt, std::string& path) override;
+    void PostToGui(std::function<void()> work) override { work(); }
+
+    void QueueAnswer(bool bOk);
+    void QueueFilePath(const std::string& path);  // empty: the dialog is cancelled
+    std::vector<std::string> Messages() const;
+    std::vector<std::string> Questions() const;
+    void Clear();
+
+private:
+    mutable std::mutex m_Mutex;
+    std::deque<bool> m_Answers;
+    std::deque<std::string> m_FilePaths;
+    std::vector<std::string> m_Messages;
+    std::vector<std::string> m_Questions;
+};
+
+CUiServices& GetUiServices();
+// Installs the services (null restores the headless default); the object must outlive its use.
+void SetUiServices(CUiServices* pServices);
