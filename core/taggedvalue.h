@@ -4,6 +4,32 @@
 #include <string>
 #include <vector>
 
+class CArchive;
+
+// Tags of mark and object files. Tag numbers are global: a tag means the same thing at every depth.
+enum TaggedFileTag {
+    TAG_MODULE_BEGIN = 1,
+    TAG_MODULE_END = 2,
+    TAG_MODULE_ID = 3,
+    TAG_TEMPLATE_BEGIN = 4,
+    TAG_TEMPLATE_END = 5,
+    TAG_OBJ_BEGIN = 6,
+    TAG_OBJ_END = 7,
+    TAG_OBJ_TYPE = 8,
+    TAG_OBJ_PEN = 9,
+    TAG_PT_BEGIN = 10,
+    TAG_PT_END = 11,
+    TAG_PT_X = 12,
+    TAG_PT_Y = 13,
+    TAG_PT_NODE = 14,
+    TAG_CIRCLE_RADIUS = 24,
+    TAG_CIRCLE_DIAMETER = 25,
+    TAG_CIRCLE_EDGE_CNT = 26,
+    TAG_CUT_OFFSET_X = 62,
+    TAG_CUT_OFFSET_Y = 63,
+    TAG_RECT_OBJ = 64,
+};
+
 struct TaggedValue {
     enum Kind { KIND_MARKER = 0, KIND_INT = 1, KIND_DOUBLE = 2, KIND_TEXT = 3, KIND_FLAG = 4 };
 
@@ -12,6 +38,11 @@ struct TaggedValue {
     TaggedValue(int tag, int value) : m_Kind(KIND_INT), m_Tag(tag), m_Int(value) {}
     TaggedValue(int tag, double value) : m_Kind(KIND_DOUBLE), m_Tag(tag), m_Double(value) {}
     TaggedValue(int tag, bool value) : m_Kind(KIND_FLAG), m_Tag(tag), m_bFlag(value) {}
+
+    // Stored form: kind, tag, then the value by kind (kinds outside 1-4 carry no value).
+    void Write(CArchive& ar) const;
+    // Reads one record; a short input leaves the archive failed (CArchive::IsOk).
+    void Read(CArchive& ar);
 
     int m_Kind = KIND_MARKER;
     int m_Tag = 0;

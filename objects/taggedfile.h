@@ -1,0 +1,68 @@
+#pragma once
+// Document files: the mark file (.mak), the object file (.obj) and the cutting program's parameter file
+// (.par) are each one flat list of tagged records, written and read in one pass. On load the list is cut
+// into module blocks (tags 1 and 2) and every block goes to the module whose id it carries.
+// File layout: unsigned 32-bit record count, then the records back to back (TaggedValue::Write).
+#include "core/taggedvalue.h"
+
+#include <string>
+#include <vector>
+
+class CModule;
+class CModuleMgr;
+class CObjBase;
+
+// Path of the current mark file; empty means that a plain save asks for a name.
+extern std::string g_CurMarkFilePath;
+
+// Stateless; made on the stack for one operation.
+class CTaggedFile {
+public:
+    // Writes the list as a file through a temporary file renamed over the old one. False (logged) on failure.
+    bool WriteFile(const std::string& path, const std::vector<TaggedValue>& values);
+    // Appends the file's records to the list. A missing, short or damaged file is logged and leaves the
+    // list as it was (false).
+    bool ReadFile(const std::string& path, std::vector<TaggedValue>& values);
+    // Reads the file and hands its module blocks out (LoadValues); false when the file was not read.
+    bool LoadFile(const std::string& path);
+    // Each module block of the list goes to the first manager, or to the second when the first has no
+    // module of its id; blocks that neither takes are ignored.
+    void LoadValues(const std::vector<TaggedValue>& values, CModuleMgr& first, CModuleMgr& second);
+    // Appends the outermost blocks between beginTag and endTag found in the block (markers excluded).
+    void SplitBlock(const TaggedValueBlock& block, std::vector<TaggedValueBlock>& out, int beginTag, int endTag);
+    // The first record of the block with this tag, or a value of kind 0 (absent).
+    TaggedValue FindTag(const TaggedValueBlock& block, int tag);
+
+    // Open dialog, load, make current. False when cancelled or when the file was not read (the current
+    // path then stays as it was).
+    bool OpenMarkFile();
+    // Saves to the current path (then the success message), or asks for one.
+    void SaveMarkFile();
+    // Save dialog, save, make current.
+    void SaveMarkFileAs();
+    // SaveTemplateFile, then SetCurFilePath when it was written.
+    bool SaveToPath(const std::string& path);
+    // Writes the template module block as a file.
+    bool SaveTemplateFile(const std::string& path);
+    // Writes one module block of the module as a file.
+    bool SaveModuleFile(const std::string& path, CModule* pModule);
+    // Sets g_CurMarkFilePath and the document title.
+    void SetCurFilePath(const std::string& path);
+    // Open dialog for an object file whose objects are added to the drawing.
+    void OpenObjFile();
+    // Save dialog for an object file (the template module block); the current path stays.
+    void SaveObjFile();
+};
+
+// Appends one module block: marker 1, (3, module id), the module's SaveToDocument, marker 2.
+void WriteModuleBlock(CModule* pModule, std::vector<TaggedValue>& values);
+
+// A new, empty drawing object for a stored type code (caller owns it): 1 polyline, 2 point, 3 circle,
+// 4 composite; the text codes 5, 7 and 8 come back as composites of their outlines. Null for other codes.
+CObjBase* CreateObjByType(int type);
+
+// The main frame's file commands with their rights checks (open: level 1; save and save as: level 2).
+// Open then repaints the view and saves both parameter maps, whether or not a file was opened.
+void OnMarkFileOpenCmd();
+void OnMarkFileSaveCmd();
+void OnMarkFileSaveAsCmd();
