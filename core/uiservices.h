@@ -29,6 +29,14 @@ public:
     virtual void PostToGui(std::function<void()> work) = 0;
     // The log pane, or null when there is none.
     virtual CLogListSink* GetLogList() { return nullptr; }
+
+    // The drawing view and the main frame; without a window these do nothing.
+    // Repaints the active drawing view.
+    virtual void RefreshView() {}
+    // Shows the text as the title of the active document.
+    virtual void SetDocTitle(const std::string& title) { (void)title; }
+    // Rebuilds the drawing-property pane's page `page` when that page is the one shown.
+    virtual void UpdateDrawParPageIfCur(int page) { (void)page; }
 };
 
 // Answers from a script: tests queue the answers; unscripted questions answer Cancel and unscripted
