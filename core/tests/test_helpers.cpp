@@ -1,0 +1,194 @@
+#include "core/archive.h"
+#include "core/exceptionmsg.h"
+#include "core/filemgr.h"
+#include "core/gbkcodec.h"
+#include "core/sptr.h"
+#include "core/subject.h"
+#include "core/tests/tempdir.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <thread>
+
+namespace {
+
+TEST(GbkCodec, RoundTripsChineseAndReplacesWhatGbkCannotHold)
+{
+    EXPECT_EQ(Utf8ToGbk("日志 abc"), "\xC8\xD5\xD6\xBE abc");
+    EXPECT_EQ(GbkToUtf8("\xC8\xD5\xD6\xBE abc"), "日志 abc");
+    EXPECT_EQ(Utf8ToGbk("a😀b"), "a?b");
+    EXPECT_EQ(GbkToUtf8("a\xC8"), "a\xEF\xBF\xBD");  // truncated pair at the end
+}
+
+TEST(Archive, GoldenBytesOfEachValueKind)
+{
+    CArchive ar;
+    ar.WriteInt(-1);
+    ar.WriteDouble(-0.5);
+    ar.WriteBool(true);
+    ar.WriteColor(0x00FF3F00);
+    ar.WriteString("日");
+    EXPECT_EQ(ar.Bytes(), (std::vector<uint8_t>{0xFF, 0xFF, 0xFF, 0xFF, 0, 0, 0, 0, 0, 0, 0xE0, 0xBF, 0x01, 0x00, 0x3F,
+                                                0xFF, 0x00, 0x02, 0xC8, 0xD5}));
+    CArchive in(ar.Bytes());
+    EXPECT_EQ(in.ReadInt(), -1);
+    EXPECT_EQ(in.ReadDouble(), -0.5);
+    EXPECT_TRUE(in.ReadBool());
+    EXPECT_EQ(in.ReadColor(), 0x00FF3F00u);
+    EXPECT_EQ(in.ReadString(), "日");
+    EXPECT_TRUE(in.IsOk());
+    EXPECT_TRUE(in.AtEnd());
+}
+
+TEST(Archive, ShortInputFailsCleanlyAndStaysFailed)
+{
+    CArchive in(std::vector<uint8_t>{0x01, 0x02, 0x03});
+    EXPECT_EQ(in.ReadInt(), 0);
+    EXPECT_FALSE(in.IsOk());
+    EXPECT_EQ(in.ReadByte(), 0);  // nothing is read after a failure
+    CArchive text(std::vector<uint8_t>{0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x7F, 'a'});
+    EXPECT_EQ(text.ReadString(), "");
+    EXPECT_FALSE(text.IsOk());
+}
+
+// Counts live instances so that deletion is visible.
+struct CCounted {
+    explicit CCounted(int& alive) : m_Alive(alive) { ++m_Alive; }
+    virtual ~CCounted() { --m_Alive; }
+    int& m_Alive;
+};
+
+TEST(Sptr, CopiesShareTheObjectAndTheLastReleaseDeletesIt)
+{
+    int alive = 0;
+    auto* pFirst = new Sptr<CCounted>(new CCounted(alive));
+    {
+        Sptr<CCounted> copy1(*pFirst);
+        Sptr<CCounted> copy2 = copy1;
+        EXPECT_EQ(pFirst->GetCount(), 3);
+        copy2 = copy2;  // self-assignment keeps the count
+        EXPECT_EQ(pFirst->GetCount(), 3);
+    }
+    EXPECT_EQ(alive, 1);
+    delete pFirst;
+    EXPECT_EQ(alive, 0);
+
+    Sptr<CCounted> empty;
+    Sptr<CCounted> emptyCopy = empty;
+    EXPECT_TRUE(emptyCopy.IsNull());
+    EXPECT_EQ(emptyCopy.GetPtr(), nullptr);
+}
+
+TEST(Sptr, CountsAreSafeAcrossThreads)
+{
+    int alive = 0;
+    {
+        Sptr<CCounted> shared(new CCounted(alive));
+        std::vector<std::thread> workers;
+        for (int t = 0; t < 8; ++t)
+            workers.emplace_back([shared] {
+                for (int i = 0; i < 20000; ++i) {
+                    Sptr<CCounted> copy(shared);
+                    Sptr<CCounted> other;
+                    other = copy;
+                }
+            });
+        for (std::thread& w : workers)
+            w.join();
+        EXPECT_EQ(shared.GetCount(), 1);
+        EXPECT_EQ(alive, 1);
+    }
+    EXPECT_EQ(alive, 0);
+}
+
+TEST(Subject, NotifiesInAttachOrderAndTwiceForADoubleAttach)
+{
+    struct CRecorder : CObserver {
+        CRecorder(std::string name, std::string& log) : m_Name(std::move(name)), m_Log(log) {}
+        void Update() override { m_Log += m_Name; }
+        std::string m_Name;
+        std::string& m_Log;
+    };
+    std::string log;
+    CRecorder a("a", log), b("b", log);
+    CSubject subject;
+    subject.Attach(&a);
+    subject.Attach(&b);
+    subject.Attach(&a);
+    subject.Notify();
+    EXPECT_EQ(log, "aba");
+    CObserver plain;
+    plain.Update();  // the base does nothing
+}
+
+TEST(FileMgr, SplitDoublesTable)
+{
+    struct Case {
+        std::string line;
+        std::vector<double> values;
+    } cases[] = {
+        {"1,2,3", {1, 2, 3}}, {"1,", {1, 0}}, {",5", {0, 5}}, {"7", {}}, {"1.5mm, -2", {1.5, -2}}, {"", {}},
+    };
+    for (const Case& c : cases) {
+        std::vector<double> out;
+        CFileMgr().SplitDoubles(c.line, out);
+        EXPECT_EQ(out, c.values) << c.line;
+    }
+}
+
+TEST(FileMgr, ReadsLinesAndTablesOfGbkFiles)
+{
+    CTempDir dir;
+    std::string text = "1,2\r\n\xC8\xD5\r\n3\n4,5";
+    dir.WriteBytes("t.txt", std::vector<uint8_t>(text.begin(), text.end()));
+    std::vector<std::string> lines{"kept"};
+    CFileMgr().ReadFileLines(dir.File("t.txt"), lines);
+    EXPECT_EQ(lines, (std::vector<std::string>{"kept", "1,2", "日", "3", "4,5"}));
+    std::vector<std::vector<double>> rows;
+    CFileMgr().ReadDoubleTable(dir.File("t.txt"), rows);
+    EXPECT_EQ(rows, (std::vector<std::vector<double>>{{1, 2}, {4, 5}}));
+    CFileMgr().ReadFileLines(dir.File("missing.txt"), lines);
+    EXPECT_EQ(lines.size(), 5u);
+}
+
+TEST(FileMgr, NamesPathsAndFolders)
+{
+    CFileMgr fm;
+    EXPECT_EQ(fm.GetFileName("b.mak", false), "b.mak");
+    EXPECT_EQ(fm.GetFileName("C:\\work\\b.mak", true), "b");
+    EXPECT_EQ(fm.GetFileName("/work/a.b.mak", true), "a.b");
+    CTempDir dir;
+    EXPECT_EQ(fm.GetFullFilePath("\\Parameter\\Authority\\Authority.par"),
+              dir.Path() + "/Parameter/Authority/Authority.par");
+    char small[8];
+    fm.GetFullFilePathToBuf(small, "\\x", sizeof small);
+    EXPECT_EQ(std::string(small), dir.Path().substr(0, 7));
+    EXPECT_FALSE(fm.IsDirExist(dir.File("CutPar")));
+    EXPECT_TRUE(fm.CreateDir(dir.File("CutPar")));
+    EXPECT_TRUE(fm.IsDirExist(dir.File("CutPar")));
+    EXPECT_FALSE(fm.CreateDir(dir.File("a/b")));  // the parent must exist
+    dir.WriteBytes("CutPar/p1.par", {1});
+    EXPECT_TRUE(fm.IsFileExist(dir.File("CutPar/*.par")));
+    EXPECT_FALSE(fm.IsFileExist(dir.File("CutPar/*.are")));
+}
+
+TEST(FileMgr, PointPairs)
+{
+    std::ostringstream os;
+    CFileMgr().WritePtPairs({{1.5, -2}, {0, 3}}, os);
+    EXPECT_EQ(os.str(), "1.5,-2\n0,3\n");
+}
+
+TEST(ExceptionMsg, CarriesItsText)
+{
+    try {
+        CExceptionMsg e;
+        e.SetErrMsg("PCI 卡未初始化");
+        throw e;
+    } catch (CExceptionMsg& e) {
+        EXPECT_EQ(e.GetMsg(), "PCI 卡未初始化");
+    }
+}
+
+}  // namespace
