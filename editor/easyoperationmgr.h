@@ -44,6 +44,3 @@ private:
 };
 
 extern CEasyOperationMgr* g_pEasyOperationMgr;
-
-// A filled square: `box` (mm) in a solid brush of `color`, outlined with the context's current pen.
-void DrawFillRect(CDrawContext* pDC, COLORREF color, const DbRect& box);
