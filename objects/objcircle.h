@@ -1,0 +1,59 @@
+#pragma once
+// Circle or regular polygon (type 3): a closed polygon around a centre, which is also its only snap point.
+// It keeps the values it was last built with and, apart, the values its page shows and saves.
+#include "objects/dxfreadmgr.h"
+#include "objects/objbase.h"
+
+class CObjCircle;
+
+// Records a page edit of a circle as an undo step: the values before and after. The undo history installs
+// it; without one the edit is applied but not recorded.
+using CircleEditRecorder = void (*)(CObjCircle& circle, double oldRadius, int oldEdgeCnt, double newRadius,
+                                    int newEdgeCnt);
+void SetCircleEditRecorder(CircleEditRecorder func);
+
+class CObjCircle : public CObjBase {
+public:
+    CObjCircle() = default;
+
+    // The outline, then (24 radius), (25 diameter), (26 edge count) of the page.
+    void WriteData(std::vector<TaggedValue>& values) const override;
+    // The outline, then the three values (kept when absent) as page and as built values.
+    void ReadData(const TaggedValueBlock& block) override;
+    std::string GetTypeName() const override { return "圆"; }
+    CObjBase* Clone() const override { return new CObjCircle(*this); }
+    int GetType() const override { return OBJ_CIRCLE; }
+    CPropertyGridProperty* CreatSpecialProperty(CModule* pOwner) override;
+    // After a page edit: rebuilds with the page values when they differ from the built ones (a diameter
+    // edit wins over the radius) and hands the change to the edit recorder.
+    void OnSpecialPropertyChanged() override;
+    // Around (0, 0) with radius diameter / 2.
+    virtual void CreatByDiameter(double diameter, int edgeCnt);
+
+    // Builds the outline: a node at the start angle, plain points every whole-degree step 360 / n while below
+    // the end angle, the first point again when closed; the centre as snap point. n = 0 or less takes the
+    // automatic count for the radius; above 360 edges the step is 360.0 / n, so every count ends.
+    void Creat(const CCirclePar& par);
+    // Creat around the centre of the present outline's box, closed, 0 to 360 degrees.
+    void ReCreat(double radius, int edgeCnt);
+
+    double GetRadius() const { return m_Radius; }        // mm, as built
+    double GetDiameter() const { return m_Diameter; }    // mm, as built
+    int GetEdgeCnt() const { return m_EdgeCnt; }         // as built
+    // The page values (what the property page edits).
+    void SetPagePar(double radius, double diameter, int edgeCnt);
+    double GetPageRadius() const { return m_PageRadius; }
+    double GetPageDiameter() const { return m_PageDiameter; }
+    int GetPageEdgeCnt() const { return m_PageEdgeCnt; }
+
+protected:
+    CObjCircle(const CObjCircle& other) = default;
+
+private:
+    double m_Radius = 1.0;    // mm, as built
+    double m_Diameter = 2.0;  // mm, as built
+    int m_EdgeCnt = 32;       // as built
+    double m_PageRadius = 1.0;
+    double m_PageDiameter = 2.0;
+    int m_PageEdgeCnt = 32;
+};
