@@ -232,3 +232,26 @@ TEST(HeadlessStartup, AutoFactoryKeepsFactoryLevel)
 }
 
 }  // namespace
+
+namespace {
+
+TEST(AppPriority, ResultIsLoggedOnlyWhenSwitchedOn)
+{
+    CTempDir dir;
+    CLogMgr log;
+    log.Init();
+    g_pLogMgr = &log;
+    CAppPriorityMgr priority;
+    priority.Init();
+    priority.m_bGetHighestPriority = true;
+    priority.Init();
+    g_pLogMgr = nullptr;
+    std::vector<std::string> lines;
+    CFileMgr().ReadFileLines(dir.File("Debug.txt"), lines);
+    ASSERT_EQ(lines.size(), 1u);
+    std::string expected = RaiseProcessPriority() ? "[result] [进程获取系统最高优先级OK]成功"
+                                                  : "[Error][result] [进程获取系统最高优先级OK]失败";
+    EXPECT_EQ(lines[0], expected);
+}
+
+}  // namespace
