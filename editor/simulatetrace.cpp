@@ -4,10 +4,15 @@
 #include "core/keystate.h"
 #include "core/propertie.h"
 #include "core/tipmsg.h"
+#include "objects/tracestep.h"
 
 CSimulateTrace* g_pSimulateTrace = new CSimulateTrace;
 
-CSimulateTrace::CSimulateTrace() = default;
+namespace {
+void SimulateTraceStep() { g_pSimulateTrace->DelayStep(); }
+}  // namespace
+
+CSimulateTrace::CSimulateTrace() { SetTraceStepFunc(&SimulateTraceStep); }
 
 CPropertyGridProperty* CSimulateTrace::CreatePropertyGroup()
 {
