@@ -4,6 +4,8 @@
 #include "core/authoritymgr.h"
 #include "core/logmgr.h"
 #include "core/modulemgr.h"
+#include "editor/easyoperationmgr.h"
+#include "editor/simulatetrace.h"
 
 // Defined together, device manager first: at process end the drawing manager is destroyed first.
 CModuleDeviceMgr g_ModuleDeviceMgr;
@@ -17,4 +19,8 @@ void CModuleDeviceMgr::RegisterModules()
     AddModule(g_pAppPriorityMgr);
 }
 
-void CModuleDrawMgr::RegisterModules() {}
+void CModuleDrawMgr::RegisterModules()
+{
+    AddModule(g_pSimulateTrace);
+    AddModule(g_pEasyOperationMgr);
+}
