@@ -124,6 +124,12 @@ protected:
     // settings, cut offsets 0.
     CObjBase(const CObjBase& other);
 
+    // One line of the object's own page, bound straight to the member (no parameter file); edits go into the
+    // member and then to pOwner. Member types: int, double.
+    template <class T>
+    static void AddSpecialParam(CPropertyGridProperty* pGroup, CModule* pOwner, T& member,
+                                const std::string& caption, const std::string& description);
+
     // Fill lines drawn with the pen, and transformed.
     void DrawFillLines(CDrawContext* pDC, const CPen& pen) const;
     void TransformFillLines(const CTransformPar& par);

@@ -1,0 +1,122 @@
+#include "objects/objcircle.h"
+
+#include "core/propertygrid.h"
+#include "editor/globaldrawmgr.h"
+#include "objects/recordvalue.h"
+
+#include <cmath>
+
+namespace {
+
+CircleEditRecorder g_CircleEditRecorder = nullptr;
+
+// Whole-degree steps end where a full circle would have more than this many edges.
+constexpr int kMaxWholeDegreeEdges = 360;
+// Edge count when the automatic count is not positive (a damaged parameter file).
+constexpr int kFallbackEdgeCnt = 3;
+
+// Angle step in degrees: 360 / n in whole degrees, or 360.0 / n where that would be 0.
+double EdgeStep(int n)
+{
+    return n <= kMaxWholeDegreeEdges ? static_cast<double>(kMaxWholeDegreeEdges / n) : 360.0 / n;
+}
+
+} // namespace
+
+void SetCircleEditRecorder(CircleEditRecorder func)
+{
+    g_CircleEditRecorder = func;
+}
+
+void CObjCircle::WriteData(std::vector<TaggedValue>& values) const
+{
+    CObjBase::WriteData(values);
+    values.emplace_back(TAG_CIRCLE_RADIUS, m_PageRadius);
+    values.emplace_back(TAG_CIRCLE_DIAMETER, m_PageDiameter);
+    values.emplace_back(TAG_CIRCLE_EDGE_CNT, m_PageEdgeCnt);
+}
+
+void CObjCircle::ReadData(const TaggedValueBlock& block)
+{
+    CObjBase::ReadData(block);
+    FindRecordValue(block, TAG_CIRCLE_RADIUS, m_PageRadius);
+    FindRecordValue(block, TAG_CIRCLE_DIAMETER, m_PageDiameter);
+    FindRecordValue(block, TAG_CIRCLE_EDGE_CNT, m_PageEdgeCnt);
+    m_Radius = m_PageRadius;
+    m_Diameter = m_PageDiameter;
+    m_EdgeCnt = m_PageEdgeCnt;
+}
+
+CPropertyGridProperty* CObjCircle::CreatSpecialProperty(CModule* pOwner)
+{
+    auto* pGroup = new CPropertyGridProperty("特殊属性");
+    AddSpecialParam(pGroup, pOwner, m_PageRadius, "半径", "圆的半径(单位:mm)");
+    AddSpecialParam(pGroup, pOwner, m_PageDiameter, "直径", "圆的直径(单位:mm)");
+    AddSpecialParam(pGroup, pOwner, m_PageEdgeCnt, "边数", "圆的边数(最少3条)(单位:mm)");
+    return pGroup;
+}
+
+void CObjCircle::OnSpecialPropertyChanged()
+{
+    if (IsEqual(m_PageRadius, m_Radius) && m_PageEdgeCnt == m_EdgeCnt && IsEqual(m_PageDiameter, m_Diameter))
+        return;
+    if (!IsEqual(m_PageDiameter, m_Diameter))
+        m_PageRadius = m_PageDiameter / 2.0;
+    if (g_CircleEditRecorder)
+        g_CircleEditRecorder(*this, m_Radius, m_EdgeCnt, m_PageRadius, m_PageEdgeCnt);
+    ReCreat(m_PageRadius, m_PageEdgeCnt);
+}
+
+void CObjCircle::CreatByDiameter(double diameter, int edgeCnt)
+{
+    CCirclePar par;
+    par.m_Radius = diameter / 2.0;
+    par.m_EdgeCnt = edgeCnt;
+    Creat(par);
+}
+
+void CObjCircle::Creat(const CCirclePar& par)
+{
+    const double r = par.m_Radius;
+    int n = par.m_EdgeCnt > 0 ? par.m_EdgeCnt : g_pGlobalDrawMgr->GetCirclePtCnt(r);
+    if (n <= 0)
+        n = kFallbackEdgeCnt;
+    ClearPts();
+    m_Radius = m_PageRadius = r;
+    m_Diameter = m_PageDiameter = 2.0 * r;
+    m_EdgeCnt = m_PageEdgeCnt = n;
+
+    const Dbxy c = par.m_CenterPt;
+    const double step = EdgeStep(n);
+    // Fractional steps stop a hair before the end angle, so that rounding never adds a point on it.
+    const double end = n <= kMaxWholeDegreeEdges ? par.m_EndAngle : par.m_EndAngle - step * 1e-6;
+    if (std::isfinite(par.m_StartAngle) && std::isfinite(end)) {
+        for (long long i = 0;; ++i) {
+            const double a = par.m_StartAngle + static_cast<double>(i) * step;
+            if (!(a < end))
+                break;
+            const double rad = AngleToRadian(a);
+            const Dbxy pt = IsZero(r) ? c : Dbxy(c.x + r * std::cos(rad), c.y + r * std::sin(rad));
+            AddPt(CDataPoint(pt, i == 0));
+        }
+    }
+    if (par.m_bClosed && !m_PtList.IsEmpty())
+        AddPt(CDataPoint(GetFirstPt()));
+    AddCatchPt(CDataPoint(c, true));
+}
+
+void CObjCircle::ReCreat(double radius, int edgeCnt)
+{
+    CCirclePar par;
+    par.m_CenterPt = GetRect().GetCenterPt();
+    par.m_Radius = radius;
+    par.m_EdgeCnt = edgeCnt;
+    Creat(par);
+}
+
+void CObjCircle::SetPagePar(double radius, double diameter, int edgeCnt)
+{
+    m_PageRadius = radius;
+    m_PageDiameter = diameter;
+    m_PageEdgeCnt = edgeCnt;
+}
