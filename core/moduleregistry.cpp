@@ -5,6 +5,7 @@
 #include "core/logmgr.h"
 #include "core/modulemgr.h"
 #include "editor/easyoperationmgr.h"
+#include "editor/globaldrawmgr.h"
 #include "editor/simulatetrace.h"
 
 // Defined together, device manager first: at process end the drawing manager is destroyed first.
@@ -21,6 +22,7 @@ void CModuleDeviceMgr::RegisterModules()
 
 void CModuleDrawMgr::RegisterModules()
 {
+    AddModule(g_pGlobalDrawMgr);
     AddModule(g_pSimulateTrace);
     AddModule(g_pEasyOperationMgr);
 }
