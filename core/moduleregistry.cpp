@@ -7,6 +7,9 @@
 #include "editor/easyoperationmgr.h"
 #include "editor/globaldrawmgr.h"
 #include "editor/simulatetrace.h"
+#include "objects/markobjpropertiemgr.h"
+#include "objects/pltreader.h"
+#include "objects/templatemgr.h"
 
 // Defined together, device manager first: at process end the drawing manager is destroyed first.
 CModuleDeviceMgr g_ModuleDeviceMgr;
@@ -18,11 +21,14 @@ void CModuleDeviceMgr::RegisterModules()
     AddModule(g_pLogMgr);
     AddModule(g_pAuthorityMgr);
     AddModule(g_pAppPriorityMgr);
+    AddModule(g_pPltReader);
 }
 
 void CModuleDrawMgr::RegisterModules()
 {
+    AddModule(g_pTemplateMgr);
     AddModule(g_pGlobalDrawMgr);
+    AddModule(g_pMarkObjPropertieMgr);
     AddModule(g_pSimulateTrace);
     AddModule(g_pEasyOperationMgr);
 }

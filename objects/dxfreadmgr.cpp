@@ -1,0 +1,431 @@
+#include "objects/dxfreadmgr.h"
+
+#include "core/filemgr.h"
+#include "core/logmgr.h"
+#include "core/uiservices.h"
+#include "editor/commandstack.h"
+#include "objects/markobjpropertiemgr.h"
+#include "objects/objcircle.h"
+#include "objects/objcontainer.h"
+#include "objects/objlist.h"
+#include "objects/objpline.h"
+#include "objects/taggedfile.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <string_view>
+
+CDxfReadMgr* g_pDxfReadMgr = new CDxfReadMgr;
+
+namespace {
+
+constexpr int kMaxPlineVertexCnt = 500;
+constexpr int kMaxBulgeAttempts = 10;
+constexpr double kBulgeNudge = 0.000001;  // mm
+
+std::string Fmt(const char* format, double a, double b = 0.0)
+{
+    char buf[128];
+    std::snprintf(buf, sizeof(buf), format, a, b);
+    return buf;
+}
+
+double NormaliseDeg(double deg) { return deg < 0.0 ? deg + 360.0 : deg; }
+
+// Whitespace-separated tokens of a DXF text with the reading rules of the importer: numbers are single
+// precision, every read stops at the end of the text, and inside an entity a skip that meets ENDSEC ends the
+// entity so that its further values are not read.
+class CDxfScanner {
+public:
+    explicit CDxfScanner(std::string_view text) : m_Text(text) {}
+
+    bool IsEof() const { return m_bEof; }
+    bool IsToken(std::string_view s) const { return m_Token == s; }
+    std::string_view Token() const { return m_Token; }
+    float Number() const { return m_Number; }
+    bool IsEnded() const { return m_bEnded; }
+    void BeginEntity() { m_bEnded = false; }
+
+    // The next token; empty (and the end flag set) at the end of the text.
+    std::string_view NextToken()
+    {
+        size_t n = m_Text.size();
+        while (m_Pos < n && IsSpace(m_Text[m_Pos]))
+            ++m_Pos;
+        size_t start = m_Pos;
+        while (m_Pos < n && !IsSpace(m_Text[m_Pos]))
+            ++m_Pos;
+        m_Token = m_Text.substr(start, m_Pos - start);
+        if (m_Token.empty())
+            m_bEof = m_bEnded = true;
+        return m_Token;
+    }
+
+    // Reads tokens until one equals s; false at the end of the text.
+    bool SkipTo(std::string_view s)
+    {
+        while (!m_bEof && NextToken() != s) {
+        }
+        return !m_bEof;
+    }
+
+    // As SkipTo, but also stops at ENDSEC, which ends the entity. True when s was found.
+    bool SkipToOrEndSec(std::string_view s)
+    {
+        if (m_bEnded)
+            return false;
+        while (!m_bEof) {
+            NextToken();
+            if (m_Token == s)
+                return true;
+            if (m_Token == "ENDSEC")
+                m_bEnded = true;
+            if (m_bEnded)
+                return false;
+        }
+        return false;
+    }
+
+    // The next token as a number; a token that is no number leaves the last number.
+    float ReadNumber()
+    {
+        if (m_bEnded)
+            return m_Number;
+        std::string_view t = NextToken();
+        if (!t.empty() && t.front() == '+')
+            t.remove_prefix(1);
+        float v = 0.0f;
+        auto [ptr, ec] = std::from_chars(t.data(), t.data() + t.size(), v);
+        if (ec == std::errc() && ptr != t.data())
+            m_Number = v;
+        return m_Number;
+    }
+
+    // One token; when it equals code, a number. Either way the last number read.
+    float CodeNumber(std::string_view code)
+    {
+        if (m_bEnded)
+            return m_Number;
+        if (NextToken() == code)
+            ReadNumber();
+        return m_Number;
+    }
+
+    // A point of three codes; z is read and not used.
+    Dbxy ReadPoint(std::string_view codeX, std::string_view codeY, std::string_view codeZ)
+    {
+        Dbxy pt;
+        if (SkipToOrEndSec(codeX))
+            ReadNumber();
+        pt.x = m_Number;
+        if (m_bEnded)
+            return pt;
+        pt.y = CodeNumber(codeY);
+        CodeNumber(codeZ);
+        return pt;
+    }
+
+private:
+    static bool IsSpace(char c) { return c == ' ' || c == '\n' || c == '\r' || c == '\t' || c == '\v' || c == '\f'; }
+
+    std::string_view m_Text;
+    size_t m_Pos = 0;
+    std::string_view m_Token;
+    float m_Number = 0.0f;
+    bool m_bEof = false;
+    bool m_bEnded = false;
+};
+
+// Reads the ENTITIES section of one file into a list.
+class CDxfEntityReader {
+public:
+    CDxfEntityReader(std::string_view text, CObjList& out) : m_Scan(text), m_Out(out) {}
+
+    // False when the file ends before the ENTITIES section or before its ENDSEC.
+    bool ReadEntities()
+    {
+        if (!m_Scan.SkipTo("ENTITIES"))
+            return false;
+        m_Scan.NextToken();
+        do {
+            m_Scan.NextToken();
+            ReadEntity(m_Scan.Token());
+        } while (!m_Scan.IsEof() && !m_Scan.IsToken("ENDSEC"));
+        return !m_Scan.IsEof();
+    }
+
+private:
+    void ReadEntity(std::string_view name)
+    {
+        m_Scan.BeginEntity();
+        if (name == "LINE")
+            ReadLine();
+        else if (name == "CIRCLE")
+            ReadCircle();
+        else if (name == "ARC")
+            ReadArc();
+        else if (name == "LWPOLYLINE")
+            ReadLwPolyline();
+        else if (name == "TEXT")
+            PassText("AcDbText", false);
+        else if (name == "MTEXT")
+            PassText("AcDbMText", true);
+        else if (name == "DIMENSION")
+            PassDimension();
+    }
+
+    // An entity cut off by the end of the file builds nothing.
+    void Add(CObjBase* pObj)
+    {
+        if (m_Scan.IsEof())
+            delete pObj;
+        else
+            m_Out.AddNewObj(pObj);
+    }
+
+    void ReadLine()
+    {
+        m_Scan.SkipTo("AcDbLine");
+        Dbxy start = m_Scan.ReadPoint("10", "20", "30");
+        Dbxy end = m_Scan.ReadPoint("11", "21", "31");
+        auto* pLine = new CObjPline;
+        pLine->CreatLine(start.x, start.y, end.x, end.y);
+        Add(pLine);
+    }
+
+    void ReadCircle()
+    {
+        m_Scan.SkipTo("AcDbCircle");
+        CCirclePar par;
+        par.m_CenterPt = m_Scan.ReadPoint("10", "20", "30");
+        par.m_Radius = m_Scan.CodeNumber("40");
+        par.m_EdgeCnt = 0;
+        auto* pCircle = new CObjCircle;
+        pCircle->Creat(par);
+        Add(pCircle);
+    }
+
+    void ReadArc()
+    {
+        m_Scan.SkipTo("AcDbCircle");
+        Dbxy center = m_Scan.ReadPoint("10", "20", "30");
+        double radius = m_Scan.CodeNumber("40");
+        m_Scan.SkipTo("AcDbArc");
+        double start = m_Scan.CodeNumber("50");
+        double end = m_Scan.CodeNumber("51");
+        if (end < start)
+            end += 360.0;
+        std::vector<Dbxy> pts;
+        CreateArcPoints(center.x, center.y, radius, 0, false, start, end, pts);
+        auto* pArc = new CObjPline;
+        for (const Dbxy& pt : pts)
+            pArc->AddPt(CDataPoint(pt, true));
+        Add(pArc);
+    }
+
+    void ReadLwPolyline()
+    {
+        m_Scan.SkipTo("AcDbPolyline");
+        if (m_Scan.SkipToOrEndSec("90"))
+            m_Scan.ReadNumber();
+        int count = static_cast<int>(m_Scan.Number());
+        if (m_Scan.SkipToOrEndSec("70"))
+            m_Scan.ReadNumber();
+        bool bClosed = m_Scan.Number() != 0.0f;
+        if (count < 2 || count > kMaxPlineVertexCnt)
+            return;
+        std::vector<Dbxy> vertices(count);
+        std::vector<double> bulges(count, 0.0);
+        ReadVertices(vertices, bulges);
+        Add(BuildPolyline(vertices, bulges, bClosed));
+    }
+
+    void ReadVertices(std::vector<Dbxy>& vertices, std::vector<double>& bulges)
+    {
+        bool bSearch = true;
+        double nextX = 0.0;
+        for (size_t i = 0; i < vertices.size(); ++i) {
+            double x = nextX;
+            if (bSearch) {
+                if (m_Scan.SkipToOrEndSec("10"))
+                    m_Scan.ReadNumber();
+                x = m_Scan.Number();
+            }
+            double y = m_Scan.CodeNumber("20");
+            vertices[i] = Dbxy(x, y);
+            if (m_Scan.IsEnded())
+                continue;
+            std::string_view t = m_Scan.NextToken();
+            if (t == "40") {
+                if (m_Scan.NextToken() == "41")
+                    m_Scan.ReadNumber();
+                m_Scan.NextToken();
+                m_Scan.ReadNumber();
+                t = m_Scan.NextToken();
+            }
+            if (t == "10") {
+                nextX = m_Scan.ReadNumber();
+                bSearch = false;
+            } else if (t == "42") {
+                bulges[i] = m_Scan.ReadNumber();
+                bSearch = true;
+            }
+        }
+    }
+
+    CObjPline* BuildPolyline(const std::vector<Dbxy>& vertices, const std::vector<double>& bulges, bool bClosed)
+    {
+        auto* pPline = new CObjPline;
+        size_t n = vertices.size();
+        for (size_t i = 0; i < n; ++i) {
+            if (i == 0)
+                pPline->CreatLine(vertices[0].x, vertices[0].y, vertices[0].x, vertices[0].y);
+            else
+                pPline->AddPt(CDataPoint(vertices[i], true));
+            if (std::fabs(bulges[i]) > 0.00001) {
+                std::vector<Dbxy> arc;
+                BulgeArc(vertices[i], vertices[(i + 1) % n], bulges[i], arc);
+                for (const Dbxy& pt : arc)
+                    pPline->AddPt(CDataPoint(pt, true));
+            }
+        }
+        if (bClosed)
+            pPline->AddPt(CDataPoint(vertices[0], true));
+        return pPline;
+    }
+
+    // Points of the arc from p to q with the DXF bulge b (counter-clockwise for b > 0), in the order p to q.
+    void BulgeArc(Dbxy p, Dbxy q, double b, std::vector<Dbxy>& out)
+    {
+        double shift = 0.0;
+        for (int attempt = 0; attempt < kMaxBulgeAttempts && out.empty(); ++attempt) {
+            if (attempt > 0) {
+                shift += kBulgeNudge;
+                p = p + Dbxy(kBulgeNudge, kBulgeNudge);
+                q = q + Dbxy(kBulgeNudge, kBulgeNudge);
+            }
+            BulgeArcOnce(p, q, b, out);
+        }
+        for (Dbxy& pt : out)
+            pt = pt - Dbxy(shift, shift);
+    }
+
+    void BulgeArcOnce(const Dbxy& p, const Dbxy& q, double b, std::vector<Dbxy>& out)
+    {
+        double chord = CalDistance(p, q);
+        double radius = std::fabs((chord / 2.0) / std::sin(2.0 * std::atan(std::fabs(b))));
+        double offset = std::sqrt(std::max(0.0, radius * radius - chord * chord / 4.0));
+        bool bLeft = (b > 0.0) == (std::fabs(b) <= 1.0);
+        Dbxy mid = GetMidPt(p.x, p.y, q.x, q.y);
+        Dbxy normal = chord > 0.0 ? Dbxy(-(q.y - p.y) / chord, (q.x - p.x) / chord) : Dbxy();
+        Dbxy center = mid + normal * (bLeft ? offset : -offset);
+        double a = NormaliseDeg(std::atan2(p.y - center.y, p.x - center.x) * 180.0 / M_PI);
+        double e = NormaliseDeg(std::atan2(q.y - center.y, q.x - center.x) * 180.0 / M_PI);
+        if (b < 0.0)
+            std::swap(a, e);
+        if (e < a)
+            e += 360.0;
+        CreateArcPoints(center.x, center.y, radius, 0, false, a, e, out);
+        if (b < 0.0)
+            std::reverse(out.begin(), out.end());
+        if (m_bFirstArc) {
+            m_bFirstArc = false;
+            GetLog().Log(Fmt("[圆弧半径ArcRadius] = [%f]", radius), 0);
+            GetLog().Log(Fmt("[CenterPoint.x] = [%f],[CenterPoint.y] = [%f]", center.x, center.y), 0);
+            GetLog().Log(Fmt("[Dis1 ] = [%f]", CalDistance(p, center)), 0);
+            GetLog().Log(Fmt("[Dis2 ] = [%f]", CalDistance(q, center)), 0);
+        }
+    }
+
+    void PassText(std::string_view marker, bool bMText)
+    {
+        m_Scan.SkipTo(marker);
+        m_Scan.ReadPoint("10", "20", "30");
+        m_Scan.CodeNumber("40");
+        if (bMText) {
+            m_Scan.CodeNumber("41");
+            m_Scan.CodeNumber("71");
+            m_Scan.CodeNumber("72");
+        }
+        PassValue("1");
+    }
+
+    void PassDimension()
+    {
+        m_Scan.SkipTo("AcDbDimension");
+        m_Scan.ReadPoint("10", "20", "30");
+        m_Scan.ReadPoint("11", "21", "31");
+        m_Scan.CodeNumber("70");
+        m_Scan.CodeNumber("71");
+        PassValue("42");
+        while (!m_Scan.IsEof() && !m_Scan.IsToken("AcDbAlignedDimension") && !m_Scan.IsToken("AcDbOrdinateDimension"))
+            m_Scan.NextToken();
+    }
+
+    // One token, and when it is the code one more (its value).
+    void PassValue(std::string_view code)
+    {
+        if (m_Scan.IsEnded())
+            return;
+        if (m_Scan.NextToken() == code)
+            m_Scan.NextToken();
+    }
+
+    CDxfScanner m_Scan;
+    CObjList& m_Out;
+    bool m_bFirstArc = true;
+};
+
+}  // namespace
+
+bool CDxfReadMgr::ReadDxfFile(const std::string& path, CObjList& out)
+{
+    if (path.empty()) {
+        GetLog().Log("Func : ReadDxfFile ---->Dxf File Path Empty!", 0);
+        return false;
+    }
+    std::vector<uint8_t> bytes;
+    if (!CFileMgr().ReadFileBytes(path, bytes)) {
+        GetLog().Log("Func : ReadDxfFile ---->Dxf File Open Error!", 0);
+        return false;
+    }
+    std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    CObjList read;
+    if (!CDxfEntityReader(text, read).ReadEntities()) {
+        GetLog().Log("Func : ReadDxfFile ---->Dxf File Format Error! " + path, 1);
+        return false;
+    }
+    read.CopyObjTo(out, false);
+    GetLog().Log("Func : ReadDxfFile ---->" + path, 0);
+    return true;
+}
+
+bool CDxfReadMgr::OpenDxfFile(double angle)
+{
+    std::string path;
+    if (!GetUiServices().GetOpenFilePath("dxf 文件 (*.dxf)", path))
+        return false;
+    CObjList read;
+    if (!ReadDxfFile(path, read))
+        return false;
+    CObjContainer& container = GetObjContainer();
+    container.SelectAll();
+    container.DelSelObj();
+    container.NotSelectAll();
+    container.AddObjList(read);
+    container.SelectAll();
+    container.RotateSelObj(angle);
+    Dbxy center = container.GetSelRect().GetCenterPt();
+    container.MoveSelObj(-center.x, -center.y);
+    GetUiServices().RefreshView();
+    g_pMarkObjPropertieMgr->RefreshPane();
+    container.NotSelectAll();
+    g_CommandStack.ResetHistory();
+    // The drawing is no mark file now: a plain save asks for a name instead of writing over the DXF file
+    // or over the mark file that was open before.
+    g_CurMarkFilePath.clear();
+    GetUiServices().SetDocTitle(path);
+    return true;
+}

@@ -1,0 +1,36 @@
+#pragma once
+// The object-property page of the drawing-property pane: position and size of the selection, and the own
+// settings of a single selected object. Edits become undoable move and stretch commands.
+#include "core/geometry.h"
+#include "core/module.h"
+
+class CMarkObjPropertieMgr : public CModule {
+public:
+    ~CMarkObjPropertieMgr() override = default;
+
+    void Init() override {}
+    // Group "图形属性": the four values of the selection, then the single selected object's group.
+    CPropertyGridProperty* CreatePropertyGroup() override;
+    // One edited value: position, else size, else the single selected object's own value.
+    void OnParamChanged() override;
+    int GetModuleId() override { return 3; }
+
+    // Position := centre of the selection box, size := its extent ((0, 0) with nothing selected).
+    void RefreshSelData();
+    // Rebuilds the pane's object-property page when it is shown.
+    void RefreshPane();
+
+    Dbxy GetPos() const { return m_Pos; }
+    DbSize GetSize() const { return m_Size; }
+
+private:
+    // True when the stored position differs from the selection's centre (the selection was moved).
+    bool ApplyPos();
+    // True when a stretch was applied. An extent of 0 cannot be stretched and is refused.
+    bool ApplySize();
+
+    Dbxy m_Pos;    // mm, centre of the selection box
+    DbSize m_Size; // mm, extent of the selection box
+};
+
+extern CMarkObjPropertieMgr* g_pMarkObjPropertieMgr;

@@ -1,0 +1,146 @@
+#include "objects/pltreader.h"
+
+#include "core/filemgr.h"
+#include "core/logmgr.h"
+#include "core/propertie.h"
+#include "core/report.h"
+#include "core/uiservices.h"
+#include "objects/markobjpropertiemgr.h"
+#include "objects/objcomposite.h"
+#include "objects/objcontainer.h"
+#include "objects/objlist.h"
+#include "objects/transformpar.h"
+
+#include <algorithm>
+#include <climits>
+#include <cstdlib>
+
+CPltReader* g_pPltReader = new CPltReader;
+
+namespace {
+
+// The integer at the start of text: optional blanks and sign, then decimal digits; 0 when there are none.
+int LeadingInt(const std::string& text)
+{
+    size_t i = 0;
+    while (i < text.size() && (text[i] == ' ' || text[i] == '\t'))
+        ++i;
+    bool bNeg = i < text.size() && text[i] == '-';
+    if (i < text.size() && (text[i] == '-' || text[i] == '+'))
+        ++i;
+    long long v = 0;
+    for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i)
+        v = std::min<long long>(v * 10 + (text[i] - '0'), INT_MAX);
+    return static_cast<int>(bNeg ? -v : v);
+}
+
+// Stretches the object along one axis about the centre of its box, from the box's extent to extent x scale.
+// A flat extent has nothing to scale.
+void ScaleAxis(CObjBase* pObj, int axis, double scale)
+{
+    DbRect box = pObj->GetRect();
+    DbSize size = box.GetSize();
+    double oldSize = axis == 0 ? size.w : size.h;
+    if (IsZero(oldSize))
+        return;
+    CTransformPar par;
+    par.m_Type = CTransformPar::STRETCH;
+    par.m_Axis = axis;
+    par.m_BasePt = box.GetCenterPt();
+    par.m_OldSize = oldSize;
+    par.m_NewSize = oldSize * scale;
+    par.m_SizeDiff = par.m_NewSize - oldSize;
+    pObj->Transform(par);
+}
+
+}  // namespace
+
+CPropertyGridProperty* CPltReader::CreatePropertyGroup()
+{
+    auto* pGroup = new CPropertyGridProperty("plt 读取");
+    const std::string description = "用于将读取的plt 文件缩放到cad 对应大小的比例";
+    AddParam(pGroup, g_DevicePropertieMap, this, "PltSet", "m_ScaleX", m_ScaleX, "plt 读取比例X", description, 3);
+    AddParam(pGroup, g_DevicePropertieMap, this, "PltSet", "m_ScaleY", m_ScaleY, "plt 读取比例Y", description, 3);
+    return pGroup;
+}
+
+void CPltReader::WriteSettingsReport(std::ostream& os)
+{
+    WriteReportHeader(os, "CPltReader");
+    WriteReportLine(os, "plt 读取比例X", "m_ScaleX", m_ScaleX);
+    WriteReportLine(os, "plt 读取比例Y", "m_ScaleY", m_ScaleY);
+}
+
+void CPltReader::OpenPltFile()
+{
+    std::string path;
+    if (!GetUiServices().GetOpenFilePath("plt 文件 (*.plt)", path))
+        return;
+    if (!AnalysePltFlie(path)) {
+        GetLog().Log("func :AnalysePltFlie---->Error", 0);
+        return;
+    }
+    CreateObj(m_Points, GetObjContainer().GetObjVec());
+    GetUiServices().RefreshView();
+    g_pMarkObjPropertieMgr->RefreshPane();
+    GetLog().Log("func :Open Plt File---->" + path, 0);
+}
+
+bool CPltReader::AnalysePltFlie(const std::string& path)
+{
+    m_Points.clear();
+    CFileMgr fileMgr;
+    if (path.empty() || !fileMgr.IsFileExist(path))
+        return false;
+    std::vector<std::string> lines;
+    fileMgr.ReadFileLines(path, lines);
+    AnalysePltLines(lines);
+    return true;
+}
+
+void CPltReader::AnalysePltLines(const std::vector<std::string>& lines)
+{
+    m_Points.clear();
+    bool bPenUp = true;
+    for (const std::string& line : lines) {
+        size_t pos = 0;
+        for (size_t p; (p = line.find('P', pos)) != std::string::npos;) {
+            pos = p + 1;
+            if (pos >= line.size())
+                break;
+            char c = line[pos];
+            if (c == 'U' || c == 'D') {
+                bPenUp = c == 'U';
+                continue;
+            }
+            if (c != 'A')
+                continue;
+            size_t comma = line.find(',', pos);
+            size_t semi = line.find(';', pos);
+            if (comma == std::string::npos || semi == std::string::npos || semi < comma)
+                continue;
+            int x = LeadingInt(line.substr(pos + 1, comma - pos - 1));
+            int y = LeadingInt(line.substr(comma + 1, semi - comma - 1));
+            if (x != 0 || y != 0)
+                m_Points.push_back({x, y, bPenUp});
+        }
+    }
+}
+
+void CPltReader::CreateObj(const std::vector<CPltPoint>& points, CObjList& list)
+{
+    if (points.empty())
+        return;
+    auto* pComposite = new CObjComposite;
+    for (const CPltPoint& pt : points)
+        pComposite->AddStrokePt(CDataPoint(pt.x, pt.y, pt.bPenUp));
+    CTransformPar move;
+    move.m_Type = CTransformPar::MOVE;
+    Dbxy center = pComposite->GetRect().GetCenterPt();
+    move.m_Offset_x = -center.x;
+    move.m_Offset_y = -center.y;
+    pComposite->Transform(move);
+    ScaleAxis(pComposite, 0, m_ScaleX);
+    ScaleAxis(pComposite, 1, m_ScaleY);
+    list.AddNewObj(pComposite);
+}

@@ -1,0 +1,226 @@
+#include "objects/taggedfile.h"
+
+#include "core/archive.h"
+#include "core/authoritymgr.h"
+#include "core/filemgr.h"
+#include "core/logmgr.h"
+#include "core/modulemgr.h"
+#include "core/propertie.h"
+#include "core/tipmsg.h"
+#include "core/uiservices.h"
+#include "editor/globaldrawmgr.h"
+#include "objects/objcircle.h"
+#include "objects/objcomposite.h"
+#include "objects/objpline.h"
+#include "objects/objpoint.h"
+#include "objects/templatemgr.h"
+
+std::string g_CurMarkFilePath;
+
+namespace {
+
+const char* const kMarkFileFilter = "MAK 文件(*.mak)";
+const char* const kObjFileFilter = "OBJ 文件(*.obj)";
+// Every record holds at least its kind and tag.
+constexpr size_t kMinRecordSize = 8;
+
+}  // namespace
+
+bool CTaggedFile::WriteFile(const std::string& path, const std::vector<TaggedValue>& values)
+{
+    CArchive ar;
+    ar.WriteUInt32(static_cast<uint32_t>(values.size()));
+    for (const TaggedValue& value : values)
+        value.Write(ar);
+    if (CFileMgr().WriteFileAtomic(path, ar.Bytes()))
+        return true;
+    CTipMsg().ShowMsg("文件保存失败: " + path, true);
+    return false;
+}
+
+bool CTaggedFile::ReadFile(const std::string& path, std::vector<TaggedValue>& values)
+{
+    std::vector<uint8_t> bytes;
+    if (!CFileMgr().ReadFileBytes(path, bytes)) {
+        GetLog().Log("文件读取失败", 1);
+        return false;
+    }
+    CArchive ar(std::move(bytes));
+    uint32_t count = ar.ReadUInt32();
+    bool bOk = ar.IsOk() && count <= ar.Remaining() / kMinRecordSize;
+    std::vector<TaggedValue> read;
+    if (bOk)
+        read.resize(count);
+    for (uint32_t i = 0; bOk && i < count; ++i) {
+        read[i].Read(ar);
+        bOk = ar.IsOk();
+    }
+    if (!bOk) {
+        GetLog().Log("文件读取失败: 文件不完整 " + path, 1);
+        return false;
+    }
+    values.insert(values.end(), std::make_move_iterator(read.begin()), std::make_move_iterator(read.end()));
+    return true;
+}
+
+bool CTaggedFile::LoadFile(const std::string& path)
+{
+    std::vector<TaggedValue> values;
+    if (!ReadFile(path, values))
+        return false;
+    LoadValues(values, g_ModuleDrawMgr, g_ModuleDeviceMgr);
+    return true;
+}
+
+void CTaggedFile::LoadValues(const std::vector<TaggedValue>& values, CModuleMgr& first, CModuleMgr& second)
+{
+    if (values.empty())
+        return;
+    std::vector<TaggedValueBlock> blocks;
+    SplitBlock(TaggedValueBlock(&values, 0, static_cast<int>(values.size()) - 1), blocks, TAG_MODULE_BEGIN,
+               TAG_MODULE_END);
+    for (TaggedValueBlock& block : blocks)
+        if (!first.LoadModuleBlock(block))
+            second.LoadModuleBlock(block);
+}
+
+void CTaggedFile::SplitBlock(const TaggedValueBlock& block, std::vector<TaggedValueBlock>& out, int beginTag,
+                             int endTag)
+{
+    int depth = 0;
+    int start = 0;
+    for (int i = block.GetBeginIdx(); i <= block.GetEndIdx(); ++i) {
+        int tag = block.GetTag(i);
+        if (tag == beginTag) {
+            if (depth == 0)
+                start = i + 1;
+            ++depth;
+        }
+        if (tag == endTag) {
+            if (depth == 1)
+                out.emplace_back(&block.GetValueList(), start, i - 1);
+            --depth;
+        }
+    }
+}
+
+TaggedValue CTaggedFile::FindTag(const TaggedValueBlock& block, int tag)
+{
+    int idx = block.FindTag(tag);
+    return idx < 0 ? TaggedValue() : block.GetValue(idx);
+}
+
+bool CTaggedFile::OpenMarkFile()
+{
+    std::string path = "MarkFile";
+    if (!GetUiServices().GetOpenFilePath(kMarkFileFilter, path))
+        return false;
+    if (!LoadFile(path))
+        return false;
+    SetCurFilePath(path);
+    return true;
+}
+
+void CTaggedFile::SaveMarkFile()
+{
+    if (g_CurMarkFilePath.empty()) {
+        SaveMarkFileAs();
+        return;
+    }
+    if (SaveToPath(g_CurMarkFilePath))
+        CTipMsg().ShowMsg(g_CurMarkFilePath + "   保存成功!");
+}
+
+void CTaggedFile::SaveMarkFileAs()
+{
+    std::string path = "MarkFile";
+    if (GetUiServices().GetSaveFilePath(kMarkFileFilter, "mak", path))
+        SaveToPath(path);
+}
+
+bool CTaggedFile::SaveToPath(const std::string& path)
+{
+    if (!SaveTemplateFile(path))
+        return false;
+    SetCurFilePath(path);
+    return true;
+}
+
+bool CTaggedFile::SaveTemplateFile(const std::string& path) { return SaveModuleFile(path, g_pTemplateMgr); }
+
+bool CTaggedFile::SaveModuleFile(const std::string& path, CModule* pModule)
+{
+    std::vector<TaggedValue> values;
+    WriteModuleBlock(pModule, values);
+    return WriteFile(path, values);
+}
+
+void CTaggedFile::SetCurFilePath(const std::string& path)
+{
+    g_CurMarkFilePath = path;
+    GetUiServices().SetDocTitle(path);
+}
+
+void CTaggedFile::OpenObjFile()
+{
+    std::string path = "ObjFile";
+    if (!GetUiServices().GetOpenFilePath(kObjFileFilter, path))
+        return;
+    g_pGlobalDrawMgr->SetClearBeforeLoad(false);
+    LoadFile(path);
+    GetUiServices().RefreshView();
+    g_pGlobalDrawMgr->SetClearBeforeLoad(true);
+}
+
+void CTaggedFile::SaveObjFile()
+{
+    std::string path = "ObjFile";
+    if (GetUiServices().GetSaveFilePath(kObjFileFilter, "obj", path))
+        SaveTemplateFile(path);
+}
+
+void WriteModuleBlock(CModule* pModule, std::vector<TaggedValue>& values)
+{
+    values.emplace_back(TAG_MODULE_BEGIN);
+    values.emplace_back(TAG_MODULE_ID, pModule->GetModuleId());
+    pModule->SaveToDocument(values);
+    values.emplace_back(TAG_MODULE_END);
+}
+
+CObjBase* CreateObjByType(int type)
+{
+    switch (type) {
+    case 1: return new CObjPline;
+    case 2: return new CObjPoint;
+    case 3: return new CObjCircle;
+    // Text, string, barcode and character objects are stored as the outlines of their children; they come
+    // back as plain composites so that a saved drawing never loses them.
+    case 4:
+    case 5:
+    case 7:
+    case 8: return new CObjComposite;
+    default: return nullptr;
+    }
+}
+
+void OnMarkFileOpenCmd()
+{
+    if (!g_pAuthorityMgr->HasRight(1, true))
+        return;
+    CTaggedFile().OpenMarkFile();
+    GetUiServices().RefreshView();
+    g_DrawPropertieMap.SaveAll();
+    g_DevicePropertieMap.SaveAll();
+}
+
+void OnMarkFileSaveCmd()
+{
+    if (g_pAuthorityMgr->HasRight(2, true))
+        CTaggedFile().SaveMarkFile();
+}
+
+void OnMarkFileSaveAsCmd()
+{
+    if (g_pAuthorityMgr->HasRight(2, true))
+        CTaggedFile().SaveMarkFileAs();
+}

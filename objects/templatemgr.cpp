@@ -1,0 +1,104 @@
+#include "objects/templatemgr.h"
+
+#include "core/propertie.h"
+#include "core/report.h"
+#include "editor/globaldrawmgr.h"
+#include "objects/objcontainer.h"
+#include "objects/taggedfile.h"
+
+#include <algorithm>
+
+CTemplateMgr* g_pTemplateMgr = new CTemplateMgr;
+
+namespace {
+
+constexpr int kFrameCircleSegments = 30;
+
+}  // namespace
+
+void CTemplateMgr::Init()
+{
+    m_Templates.clear();
+    m_Templates.resize(kTemplateCnt);
+    ClearDefaultTemplate();
+    ResetCurTemplate();
+}
+
+CPropertyGridProperty* CTemplateMgr::CreatePropertyGroup()
+{
+    auto* pGroup = new CPropertyGridProperty("模板设定");
+    AddParam(pGroup, g_DrawPropertieMap, this, "Template", "m_bUseObjList", m_bUseObjList, "对象列表",
+             "是否使用对象列表，使用后会影响刷新速度", 1);
+    return pGroup;
+}
+
+void CTemplateMgr::DrawOverlay(CDrawContext* pDC)
+{
+    if (m_CurIdx < 0 || m_CurIdx >= static_cast<int>(m_Templates.size()))
+        return;
+    const CTemplate& tmpl = m_Templates[m_CurIdx];
+    const DbRect& frame = tmpl.m_Frame;
+    std::vector<std::vector<Dbxy>> outline(1);
+    if (tmpl.m_bCircle) {
+        Dbxy center = frame.GetCenterPt();
+        CreateArcPoints(center.x, center.y, frame.Width() / 2.0, kFrameCircleSegments, true, 0.0, 360.0,
+                        outline[0]);
+    } else {
+        outline[0] = {{frame.left, frame.top},
+                      {frame.right, frame.top},
+                      {frame.right, frame.bottom},
+                      {frame.left, frame.bottom},
+                      {frame.left, frame.top}};
+    }
+    CPen old = pDC->SelectPen(g_pGlobalDrawMgr->GetTemplatePen());
+    g_pGlobalDrawMgr->DrawPolylines(pDC, outline, 0.0, 0.0);
+    pDC->SelectPen(old);
+}
+
+void CTemplateMgr::WriteSettingsReport(std::ostream& os)
+{
+    WriteReportHeader(os, "CTemplateMgr");
+    WriteReportLine(os, "对象列表", "m_bUseObjList", m_bUseObjList);
+}
+
+void CTemplateMgr::SaveToDocument(std::vector<TaggedValue>& values)
+{
+    auto writeTemplate = [&values](const CTemplate& tmpl) {
+        values.emplace_back(TAG_TEMPLATE_BEGIN);
+        tmpl.m_ObjList.SaveObjList(values);
+        values.emplace_back(TAG_TEMPLATE_END);
+    };
+    for (const CTemplate& tmpl : m_Templates)
+        writeTemplate(tmpl);
+    writeTemplate(m_DefaultTemplate);
+}
+
+void CTemplateMgr::LoadFromDocument(TaggedValueBlock& block)
+{
+    if (g_pGlobalDrawMgr->IsClearBeforeLoad())
+        ClearDefaultTemplate();
+    std::vector<TaggedValueBlock> blocks;
+    CTaggedFile().SplitBlock(block, blocks, TAG_TEMPLATE_BEGIN, TAG_TEMPLATE_END);
+    if (!blocks.empty()) {
+        m_DefaultTemplate.m_ObjList.LoadObjList(blocks.back());
+        size_t slotCnt = std::min(blocks.size() - 1, m_Templates.size());
+        for (size_t i = 0; i < slotCnt; ++i)
+            m_Templates[i].m_ObjList.LoadObjList(blocks[i]);
+    }
+    ResetCurTemplate();
+}
+
+void CTemplateMgr::ResetCurTemplate()
+{
+    m_CurIdx = -1;
+    BindCurTemplate();
+}
+
+void CTemplateMgr::BindCurTemplate() { GetObjContainer().SetCurObjList(&GetCurTemplate().m_ObjList); }
+
+CTemplate& CTemplateMgr::GetCurTemplate()
+{
+    if (m_CurIdx >= 0 && m_CurIdx < static_cast<int>(m_Templates.size()))
+        return m_Templates[m_CurIdx];
+    return m_DefaultTemplate;
+}

@@ -1,0 +1,109 @@
+#pragma once
+// Test fixture for the mark-file tests: a fresh program folder, scripted dialogs, a captured log, and the
+// drawing bound to an empty default template that the drawing manager hands mark-file blocks to.
+#include "core/authoritymgr.h"
+#include "core/logmgr.h"
+#include "core/modulemgr.h"
+#include "core/tests/tempdir.h"
+#include "core/uiservices.h"
+#include "editor/commandstack.h"
+#include "editor/globaldrawmgr.h"
+#include "objects/objcontainer.h"
+#include "objects/objlist.h"
+#include "objects/taggedfile.h"
+#include "objects/templatemgr.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+using Bytes = std::vector<uint8_t>;
+
+// Bytes from hex text; blanks and line breaks are ignored.
+inline Bytes Hex(const std::string& text)
+{
+    Bytes out;
+    std::string digits;
+    for (char c : text)
+        if (!std::isspace(static_cast<unsigned char>(c)))
+            digits += c;
+    for (size_t i = 0; i + 1 < digits.size(); i += 2)
+        out.push_back(static_cast<uint8_t>(std::stoi(digits.substr(i, 2), nullptr, 16)));
+    return out;
+}
+
+// Scripted dialogs that also remember what the view and the frame were asked to do.
+class CTestUi : public CScriptedUiServices {
+public:
+    void RefreshView() override { ++m_RefreshCnt; }
+    void SetDocTitle(const std::string& title) override { m_Title = title; }
+    void UpdateDrawParPageIfCur(int page) override { m_RefreshedPages.push_back(page); }
+
+    int m_RefreshCnt = 0;
+    std::string m_Title;
+    std::vector<int> m_RefreshedPages;
+};
+
+// Installs a log module whose pane lines are kept.
+class CLogCapture : public CLogListSink {
+public:
+    CLogCapture() : m_pPrev(g_pLogMgr)
+    {
+        m_Log.SetLogList(this);
+        g_pLogMgr = &m_Log;
+    }
+    ~CLogCapture() override { g_pLogMgr = m_pPrev; }
+    void AddLogLine(const std::string& text, int) override { m_Lines.push_back(text); }
+    // Lines carry the time in front; true when one ends with text.
+    bool HasLine(const std::string& text) const
+    {
+        for (const std::string& line : m_Lines)
+            if (line.size() >= text.size() && line.compare(line.size() - text.size(), text.size(), text) == 0)
+                return true;
+        return false;
+    }
+    const std::vector<std::string>& Lines() const { return m_Lines; }
+
+private:
+    CLogMgr m_Log;
+    CLogMgr* m_pPrev;
+    std::vector<std::string> m_Lines;
+};
+
+// Hands mark-file blocks of id 20 to the template module (the drawing manager owns and deletes it).
+class CTemplateBlockProxy : public CModule {
+public:
+    int GetModuleId() override { return 20; }
+    void SaveToDocument(std::vector<TaggedValue>& values) override { g_pTemplateMgr->SaveToDocument(values); }
+    void LoadFromDocument(TaggedValueBlock& block) override { g_pTemplateMgr->LoadFromDocument(block); }
+};
+
+class CDrawingTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        static bool bRegistered = false;
+        if (!bRegistered) {
+            g_ModuleDrawMgr.AddModule(new CTemplateBlockProxy);
+            bRegistered = true;
+        }
+        SetUiServices(&m_Ui);
+        g_pGlobalDrawMgr->SetClearBeforeLoad(true);
+        g_pTemplateMgr->Init();
+        g_CurMarkFilePath.clear();
+    }
+    void TearDown() override
+    {
+        g_pTemplateMgr->Init();
+        g_pAuthorityMgr->SetCurLevel(1);
+        SetUiServices(nullptr);
+    }
+
+    CObjList& Drawing() { return GetObjContainer().GetObjVec(); }
+
+    CTempDir m_Dir;
+    CTestUi m_Ui;
+    CLogCapture m_Log;
+};
