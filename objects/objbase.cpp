@@ -4,15 +4,17 @@
 #include "objects/penprovider.h"
 #include "objects/recordvalue.h"
 
+#include <utility>
+
 namespace {
 
 FillGeneratorFunc g_FillGenerator = nullptr;
 
 } // namespace
 
-void SetFillGenerator(FillGeneratorFunc func)
+FillGeneratorFunc SetFillGenerator(FillGeneratorFunc func)
 {
-    g_FillGenerator = func;
+    return std::exchange(g_FillGenerator, func);
 }
 
 CObjBase::CObjBase() : m_PenIdx(GetCurPenIdx()) {}

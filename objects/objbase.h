@@ -22,11 +22,11 @@ struct CFillPar {
 };
 
 // The hatch generator: lays fill lines over the box that lie inside the outlines (even-odd). The hatch-fill
-// module installs it; without one CreatFill only removes the old lines.
+// module installs it; without one CreatFill only removes the old lines. Returns the generator installed before.
 using FillGeneratorFunc = void (*)(const CFillPar& par, const DbRect& box,
                                    const std::vector<std::vector<Dbxy>>& outlines,
                                    std::vector<CSequentialPoint>& fillLines);
-void SetFillGenerator(FillGeneratorFunc func);
+FillGeneratorFunc SetFillGenerator(FillGeneratorFunc func);
 
 class CObjBase {
 public:

@@ -5,6 +5,7 @@
 #include "objects/recordvalue.h"
 
 #include <cmath>
+#include <utility>
 
 namespace {
 
@@ -23,9 +24,9 @@ double EdgeStep(int n)
 
 } // namespace
 
-void SetCircleEditRecorder(CircleEditRecorder func)
+CircleEditRecorder SetCircleEditRecorder(CircleEditRecorder func)
 {
-    g_CircleEditRecorder = func;
+    return std::exchange(g_CircleEditRecorder, func);
 }
 
 void CObjCircle::WriteData(std::vector<TaggedValue>& values) const

@@ -7,10 +7,10 @@
 class CObjCircle;
 
 // Records a page edit of a circle as an undo step: the values before and after. The undo history installs
-// it; without one the edit is applied but not recorded.
+// it; without one the edit is applied but not recorded. The setter returns the recorder installed before.
 using CircleEditRecorder = void (*)(CObjCircle& circle, double oldRadius, int oldEdgeCnt, double newRadius,
                                     int newEdgeCnt);
-void SetCircleEditRecorder(CircleEditRecorder func);
+CircleEditRecorder SetCircleEditRecorder(CircleEditRecorder func);
 
 class CObjCircle : public CObjBase {
 public:

@@ -62,7 +62,10 @@ private:
     // decides, so only the cost grows.
     static constexpr double kMaxCell = 1e15;
 
-    static long long CellOf(double v) { return static_cast<long long>(std::clamp(std::floor(v / kCellSize), -kMaxCell, kMaxCell)); }
+    static long long CellOf(double v)
+    {
+        return static_cast<long long>(std::clamp(std::floor(v / kCellSize), -kMaxCell, kMaxCell));
+    }
     static unsigned long long Key(long long cx, long long cy)
     {
         return static_cast<unsigned long long>(cx) * 0x9E3779B97F4A7C15ull ^ static_cast<unsigned long long>(cy);

@@ -1,5 +1,7 @@
 #include "objects/penprovider.h"
 
+#include <utility>
+
 namespace {
 
 constexpr int kPenCnt = 100;
@@ -8,9 +10,9 @@ CPenProvider* g_pPenProvider = nullptr;
 
 } // namespace
 
-void SetPenProvider(CPenProvider* pProvider)
+CPenProvider* SetPenProvider(CPenProvider* pProvider)
 {
-    g_pPenProvider = pProvider;
+    return std::exchange(g_pPenProvider, pProvider);
 }
 
 COLORREF GetObjPenColor(int idx)

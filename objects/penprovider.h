@@ -12,8 +12,8 @@ public:
     virtual int GetCurIdx() = 0;
 };
 
-// Not owned; nullptr restores the defaults.
-void SetPenProvider(CPenProvider* pProvider);
+// Not owned; nullptr restores the defaults. Returns the provider installed before.
+CPenProvider* SetPenProvider(CPenProvider* pProvider);
 // The colour of pen idx; black for an index outside 0 to 99 (a file can carry any number).
 COLORREF GetObjPenColor(int idx);
 // The current pen index, 0 without a provider.

@@ -1,14 +1,16 @@
 #include "objects/tracestep.h"
 
+#include <utility>
+
 namespace {
 
 TraceStepFunc g_TraceStepFunc = nullptr;
 
 } // namespace
 
-void SetTraceStepFunc(TraceStepFunc func)
+TraceStepFunc SetTraceStepFunc(TraceStepFunc func)
 {
-    g_TraceStepFunc = func;
+    return std::exchange(g_TraceStepFunc, func);
 }
 
 void TraceStep()

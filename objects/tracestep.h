@@ -3,6 +3,6 @@
 // the trace-simulation module installs its step at start-up. Without one the step does nothing.
 using TraceStepFunc = void (*)();
 
-// nullptr removes the step.
-void SetTraceStepFunc(TraceStepFunc func);
+// nullptr removes the step. Returns the step installed before.
+TraceStepFunc SetTraceStepFunc(TraceStepFunc func);
 void TraceStep();
