@@ -1,0 +1,286 @@
+#include "objects/dxfreadmgr.h"
+#include "objects/objcircle.h"
+#include "objects/objpline.h"
+#include "objects/tests/drawingtest.h"
+
+#include <cmath>
+#include <fstream>
+
+namespace {
+
+std::string Lines(std::initializer_list<const char*> items)
+{
+    std::string s;
+    for (const char* item : items)
+        s += std::string(item) + "\n";
+    return s;
+}
+
+// A DXF text with a header section and the given entities.
+std::string DxfFile(const std::string& entities)
+{
+    return Lines({"0", "SECTION", "2", "HEADER", "9", "$ACADVER", "1", "AC1015", "0", "ENDSEC", "0", "SECTION", "2",
+                  "ENTITIES"}) +
+           entities + Lines({"0", "ENDSEC", "0", "EOF"});
+}
+
+std::string Line(const char* x1, const char* y1, const char* x2, const char* y2)
+{
+    return Lines({"0", "LINE", "5", "2F", "100", "AcDbEntity", "8", "0", "100", "AcDbLine", "10", x1, "20", y1, "30",
+                  "0.0", "11", x2, "21", y2, "31", "0.0"});
+}
+
+std::string Circle(const char* x, const char* y, const char* r)
+{
+    return Lines({"0", "CIRCLE", "100", "AcDbEntity", "8", "0", "100", "AcDbCircle", "10", x, "20", y, "30", "0.0",
+                  "40", r});
+}
+
+std::string Arc(const char* r, const char* start, const char* end)
+{
+    return Lines({"0", "ARC", "100", "AcDbEntity", "8", "0", "100", "AcDbCircle", "10", "0.0", "20", "0.0", "30",
+                  "0.0", "40", r, "100", "AcDbArc", "50", start, "51", end});
+}
+
+// A lightweight polyline; each vertex is "x y" or "x y bulge".
+std::string Pline(bool bClosed, const std::vector<std::vector<const char*>>& vertices)
+{
+    std::string s = Lines({"0", "LWPOLYLINE", "100", "AcDbEntity", "8", "0", "100", "AcDbPolyline", "90"});
+    s += std::to_string(vertices.size()) + "\n" + Lines({"70", bClosed ? "1" : "0", "43", "0.0"});
+    for (const auto& v : vertices) {
+        s += Lines({"10", v[0], "20", v[1]});
+        if (v.size() > 2)
+            s += Lines({"42", v[2]});
+    }
+    return s;
+}
+
+class CDxfTest : public CDrawingTest {
+protected:
+    std::string Write(const std::string& name, const std::string& text)
+    {
+        std::ofstream(m_Dir.File(name), std::ios::binary) << text;
+        return m_Dir.File(name);
+    }
+    // Reads the file into a list (no centring); false when the read failed.
+    bool Read(const std::string& text, CObjList& out) { return CDxfReadMgr().ReadDxfFile(Write("in.dxf", text), out); }
+    bool Import(const std::string& text, double angle)
+    {
+        m_Ui.QueueFilePath(Write("in.dxf", text));
+        return CDxfReadMgr().OpenDxfFile(angle);
+    }
+    static std::vector<Dbxy> Points(const CObjBase& obj)
+    {
+        std::vector<Dbxy> pts;
+        for (const CDataPoint& pt : obj.GetPtList().GetPtVec())
+            pts.push_back(pt.GetPt());
+        return pts;
+    }
+};
+
+void ExpectNear(const Dbxy& a, const Dbxy& b, double tol = 1e-4)
+{
+    EXPECT_NEAR(a.x, b.x, tol);
+    EXPECT_NEAR(a.y, b.y, tol);
+}
+
+}  // namespace
+
+TEST_F(CDxfTest, LineIsCentredOnTheOriginAfterImport)
+{
+    GetObjContainer().AddNewObj(new CObjCircle);
+    g_CurMarkFilePath = "/work/old.mak";
+    ASSERT_TRUE(Import(DxfFile(Line("0.0", "0.0", "10.0", "0.0")), 0.0));
+
+    ASSERT_EQ(Drawing().GetCount(), 1);
+    const CObjBase& line = *Drawing().GetObjVec()[0];
+    ASSERT_EQ(line.GetPtCnt(), 2);
+    ExpectNear(line.GetFirstPt(), {-5, 0});
+    ExpectNear(line.GetLastPt(), {5, 0});
+    EXPECT_TRUE(line.GetPtList()[0].IsNode());
+    EXPECT_FALSE(line.IsSelected());
+    EXPECT_FALSE(g_CommandStack.CanUndo());
+    EXPECT_FALSE(g_CommandStack.CanRedo());
+    EXPECT_TRUE(m_Log.HasLine("Func : ReadDxfFile ---->" + m_Dir.File("in.dxf")));
+}
+
+TEST_F(CDxfTest, ImportNeverMakesTheDxfTheCurrentMarkFile)
+{
+    g_CurMarkFilePath = "/work/old.mak";
+    ASSERT_TRUE(Import(DxfFile(Line("0.0", "0.0", "10.0", "0.0")), 0.0));
+    EXPECT_TRUE(g_CurMarkFilePath.empty());
+    EXPECT_EQ(m_Ui.m_Title, m_Dir.File("in.dxf"));
+
+    // A plain save now asks for a name; cancelling it writes nothing over the DXF file.
+    m_Ui.QueueFilePath("");
+    CTaggedFile().SaveMarkFile();
+    EXPECT_EQ(m_Dir.ReadBytes("in.dxf").front(), '0');
+}
+
+TEST_F(CDxfTest, AngleMinus90TurnsTheLineUpright)
+{
+    ASSERT_TRUE(Import(DxfFile(Line("0.0", "0.0", "10.0", "0.0")), -90.0));
+    const CObjBase& line = *Drawing().GetObjVec()[0];
+    ExpectNear(line.GetFirstPt(), {0, 5});
+    ExpectNear(line.GetLastPt(), {0, -5});
+}
+
+TEST_F(CDxfTest, ClosedPolylineRepeatsItsFirstVertex)
+{
+    CObjList out;
+    ASSERT_TRUE(Read(DxfFile(Pline(true, {{"0.0", "0.0"}, {"10.0", "0.0"}, {"10.0", "10.0"}, {"0.0", "10.0"}})), out));
+    ASSERT_EQ(out.GetCount(), 1);
+    std::vector<Dbxy> expected = {{0, 0}, {0, 0}, {10, 0}, {10, 10}, {0, 10}, {0, 0}};
+    EXPECT_EQ(Points(*out.GetObjVec()[0]), expected);
+    for (const CDataPoint& pt : out.GetObjVec()[0]->GetPtList().GetPtVec())
+        EXPECT_TRUE(pt.IsNode());
+}
+
+TEST_F(CDxfTest, BulgesGiveHalfCirclesOnTheirSide)
+{
+    struct Case {
+        const char* bulge;
+        double side;  // sign of y on the arc
+    };
+    for (const Case& c : {Case{"1.0", -1.0}, Case{"-1.0", 1.0}}) {
+        CObjList out;
+        ASSERT_TRUE(Read(DxfFile(Pline(false, {{"0.0", "0.0", c.bulge}, {"2.0", "0.0"}})), out)) << c.bulge;
+        std::vector<Dbxy> pts = Points(*out.GetObjVec()[0]);
+        ASSERT_GT(pts.size(), 10u);
+        ExpectNear(pts[0], {0, 0});
+        ExpectNear(pts[1], {0, 0});  // the arc starts at the first vertex
+        ExpectNear(pts.back(), {2, 0});
+        double extreme = 0.0;
+        for (size_t i = 1; i + 1 < pts.size(); ++i) {
+            EXPECT_NEAR(CalDistance(pts[i], {1, 0}), 1.0, 1e-6);
+            EXPECT_GE(pts[i].y * c.side, -1e-9);
+            extreme = std::max(extreme, pts[i].y * c.side);
+        }
+        EXPECT_GT(extreme, 0.99) << c.bulge;  // passes close to (1, -1) or (1, 1)
+        for (size_t i = 2; i < pts.size(); ++i)
+            EXPECT_GE(pts[i].x, pts[i - 1].x - 1e-9);  // from the first vertex towards the second
+    }
+    EXPECT_TRUE(m_Log.HasLine("[圆弧半径ArcRadius] = [1.000000]"));
+    EXPECT_TRUE(m_Log.HasLine("[CenterPoint.x] = [1.000000],[CenterPoint.y] = [0.000000]"));
+}
+
+TEST_F(CDxfTest, SmallBulgeArcStaysBetweenItsVertices)
+{
+    CObjList out;
+    ASSERT_TRUE(Read(DxfFile(Pline(false, {{"0.0", "0.0", "0.414214"}, {"10.0", "0.0"}})), out));
+    std::vector<Dbxy> pts = Points(*out.GetObjVec()[0]);
+    ExpectNear(pts[1], {0, 0});
+    ExpectNear(pts.back(), {10, 0});
+    for (const Dbxy& pt : pts)
+        EXPECT_LE(pt.y, 1e-6);  // a quarter arc (bulge tan 22.5) bulging to the right of the travel
+}
+
+TEST_F(CDxfTest, ArcEndingBeforeItsStartRunsOverZero)
+{
+    CObjList out;
+    ASSERT_TRUE(Read(DxfFile(Arc("10.0", "350.0", "10.0")), out));
+    std::vector<Dbxy> pts = Points(*out.GetObjVec()[0]);
+    ASSERT_GE(pts.size(), 2u);
+    ExpectNear(pts.front(), {10 * std::cos(AngleToRadian(350)), 10 * std::sin(AngleToRadian(350))});
+    ExpectNear(pts.back(), {10 * std::cos(AngleToRadian(10)), 10 * std::sin(AngleToRadian(10))});
+    for (const Dbxy& pt : pts)
+        EXPECT_GT(pt.x, 9.8);
+}
+
+TEST_F(CDxfTest, CircleIsBuiltWithTheAutomaticEdgeCount)
+{
+    CObjList out;
+    ASSERT_TRUE(Read(DxfFile(Circle("5.0", "6.0", "2.0")), out));
+    auto* pCircle = dynamic_cast<CObjCircle*>(out.GetObjVec()[0].GetPtr());
+    ASSERT_NE(pCircle, nullptr);
+    EXPECT_EQ(pCircle->GetCenterPt(), Dbxy(5, 6));
+    EXPECT_NEAR(pCircle->GetRect().Width(), 4.0, 0.01);
+}
+
+TEST_F(CDxfTest, TextAndDimensionsLeaveNoObject)
+{
+    std::string entities =
+        Lines({"0", "TEXT", "100", "AcDbEntity", "100", "AcDbText", "10", "1.0", "20", "2.0", "30", "0.0", "40", "2.5",
+               "1", "LINE"}) +
+        Lines({"0", "MTEXT", "100", "AcDbEntity", "100", "AcDbMText", "10", "1.0", "20", "2.0", "30", "0.0", "40", "2.5",
+               "41", "10.0", "71", "1", "72", "1", "1", "CIRCLE"}) +
+        Lines({"0", "DIMENSION", "100", "AcDbEntity", "100", "AcDbDimension", "10", "1.0", "20", "2.0", "30", "0.0",
+               "11", "3.0", "21", "4.0", "31", "0.0", "70", "33", "71", "5", "42", "12.5", "100",
+               "AcDbAlignedDimension", "13", "0.0"}) +
+        Line("0.0", "0.0", "1.0", "0.0");
+    CObjList out;
+    ASSERT_TRUE(Read(DxfFile(entities), out));
+    ASSERT_EQ(out.GetCount(), 1);
+    EXPECT_EQ(out.GetObjVec()[0]->GetType(), 1);
+}
+
+TEST_F(CDxfTest, NumbersAreSinglePrecision)
+{
+    CObjList out;
+    ASSERT_TRUE(Read(DxfFile(Line("123456.789", "-0.1", "1e2", "+2.5")), out));
+    const CObjBase& line = *out.GetObjVec()[0];
+    EXPECT_EQ(line.GetFirstPt().x, static_cast<double>(123456.789f));
+    EXPECT_EQ(line.GetFirstPt().y, static_cast<double>(-0.1f));
+    EXPECT_EQ(line.GetLastPt().x, 100.0);
+    EXPECT_EQ(line.GetLastPt().y, 2.5);
+}
+
+TEST_F(CDxfTest, PolylinesOutsideTwoTo500VerticesBuildNothing)
+{
+    std::string entities = Pline(false, {{"1.0", "1.0"}}) + Line("0.0", "0.0", "1.0", "0.0");
+    CObjList out;
+    ASSERT_TRUE(Read(DxfFile(entities), out));
+    ASSERT_EQ(out.GetCount(), 1);
+    EXPECT_EQ(out.GetObjVec()[0]->GetPtCnt(), 2);
+}
+
+TEST_F(CDxfTest, LongTokensAreRead)
+{
+    std::string entities = Lines({"0", "LINE", "8"}) + std::string(5000, 'L') + "\n" +
+                           Lines({"100", "AcDbLine", "10", "1.0", "20", "2.0", "30", "0.0", "11", "3.0", "21", "4.0",
+                                  "31", "0.0"});
+    CObjList out;
+    ASSERT_TRUE(Read(DxfFile(entities), out));
+    ASSERT_EQ(out.GetCount(), 1);
+    EXPECT_EQ(out.GetObjVec()[0]->GetLastPt(), Dbxy(3, 4));
+}
+
+TEST_F(CDxfTest, MalformedFilesFailAndLeaveTheDrawing)
+{
+    const std::string line = Line("0.0", "0.0", "10.0", "0.0");
+    struct Case {
+        const char* name;
+        std::string text;
+    };
+    const Case cases[] = {
+        {"no entities", Lines({"0", "SECTION", "2", "HEADER", "0", "ENDSEC", "0", "EOF"})},
+        {"no ENDSEC", Lines({"0", "SECTION", "2", "ENTITIES"}) + line},
+        {"cut inside an entity", Lines({"0", "SECTION", "2", "ENTITIES", "0", "LINE", "100", "AcDbLine", "10", "1.0"})},
+        {"no subclass marker", Lines({"0", "SECTION", "2", "ENTITIES", "0", "LINE", "8", "0", "10", "1.0", "0",
+                                      "ENDSEC"})},
+        {"empty file", ""},
+    };
+    for (const Case& c : cases) {
+        GetObjContainer().DelAllObj();
+        GetObjContainer().AddNewObj(new CObjPline);
+        g_CurMarkFilePath = "/work/old.mak";
+        CLogCapture log;
+        EXPECT_FALSE(Import(c.text, 0.0)) << c.name;
+        EXPECT_EQ(Drawing().GetCount(), 1) << c.name;
+        EXPECT_EQ(g_CurMarkFilePath, "/work/old.mak") << c.name;
+        EXPECT_TRUE(log.HasLine("[Error]Func : ReadDxfFile ---->Dxf File Format Error! " + m_Dir.File("in.dxf")))
+            << c.name;
+    }
+}
+
+TEST_F(CDxfTest, MissingPathOrFileIsLogged)
+{
+    CObjList out;
+    EXPECT_FALSE(CDxfReadMgr().ReadDxfFile("", out));
+    EXPECT_TRUE(m_Log.HasLine("Func : ReadDxfFile ---->Dxf File Path Empty!"));
+    EXPECT_FALSE(CDxfReadMgr().ReadDxfFile(m_Dir.File("none.dxf"), out));
+    EXPECT_TRUE(m_Log.HasLine("Func : ReadDxfFile ---->Dxf File Open Error!"));
+
+    m_Ui.QueueFilePath("");
+    EXPECT_FALSE(CDxfReadMgr().OpenDxfFile(0.0));
+}

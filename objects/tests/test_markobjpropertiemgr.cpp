@@ -1,0 +1,179 @@
+#include "core/propertie.h"
+#include "objects/markobjpropertiemgr.h"
+#include "objects/objcircle.h"
+#include "objects/objpline.h"
+#include "objects/tests/drawingtest.h"
+
+#include <memory>
+
+namespace {
+
+class CObjPageTest : public CDrawingTest {
+protected:
+    void SetUp() override
+    {
+        CDrawingTest::SetUp();
+        g_DrawPropertieMap.SetCollectMode(false);
+    }
+    void TearDown() override
+    {
+        g_DrawPropertieMap.DeleteMapItems();
+        CDrawingTest::TearDown();
+    }
+    Sptr<CObjBase> AddRect(double x, double y, double w, double h)
+    {
+        auto* pRect = new CObjPline;
+        pRect->CreatRectBySize(x, y, w, h);
+        Sptr<CObjBase> obj(pRect);
+        GetObjContainer().AddObj(obj);
+        return obj;
+    }
+    // Builds the page as the pane does: the lines of the previous page leave the map first.
+    void BuildPage()
+    {
+        m_pPage.reset();
+        g_DrawPropertieMap.DeleteMapItems();
+        m_pPage.reset(m_Mgr.CreatePropertyGroup());
+    }
+    // Builds the page, then types the value into the line with this caption, as the pane does.
+    void Edit(const std::string& caption, CPropValue value)
+    {
+        BuildPage();
+        CPropertyGridProperty* pLine = m_pPage->FindByName(caption);
+        ASSERT_NE(pLine, nullptr) << caption;
+        pLine->SetValue(value);
+        g_DrawPropertieMap.OnPropertyChanged(pLine);
+    }
+    double Shown(const std::string& caption)
+    {
+        BuildPage();
+        return std::get<double>(m_pPage->FindByName(caption)->GetValue());
+    }
+
+    CMarkObjPropertieMgr m_Mgr;
+    std::unique_ptr<CPropertyGridProperty> m_pPage;
+};
+
+}  // namespace
+
+TEST_F(CObjPageTest, PageShowsCentreAndSizeOfTheSelection)
+{
+    AddRect(0, 0, 10, 4);
+    AddRect(20, 10, 2, 2);
+    EXPECT_EQ(Shown("x 坐标"), 0.0);  // nothing selected
+    EXPECT_EQ(Shown("y 尺寸"), 0.0);
+
+    GetObjContainer().SelectAll();
+    EXPECT_EQ(Shown("x 坐标"), 11.0);
+    EXPECT_EQ(Shown("y 坐标"), 6.0);
+    EXPECT_EQ(Shown("x 尺寸"), 22.0);
+    EXPECT_EQ(Shown("y 尺寸"), 12.0);
+    EXPECT_EQ(m_pPage->GetName(), "图形属性");
+    ASSERT_EQ(m_pPage->GetSubItemsCount(), 1u);  // two objects: only the basic values
+    EXPECT_EQ(m_pPage->GetSubItem(0)->GetName(), "基本属性");
+    EXPECT_EQ(m_pPage->GetSubItem(0)->GetSubItemsCount(), 4u);
+}
+
+TEST_F(CObjPageTest, SingleSelectedObjectAddsItsOwnGroup)
+{
+    auto* pCircle = new CObjCircle;
+    CCirclePar par;
+    par.m_Radius = 5;
+    pCircle->Creat(par);
+    GetObjContainer().AddNewObj(pCircle);
+    GetObjContainer().SelectAll();
+    BuildPage();
+    ASSERT_EQ(m_pPage->GetSubItemsCount(), 2u);
+    EXPECT_EQ(m_pPage->GetSubItem(1)->GetName(), "特殊属性");
+
+    // An edit of the circle's own value reaches the circle.
+    Edit("直径", 20.0);
+    EXPECT_NEAR(pCircle->GetRect().Width(), 20.0, 0.05);  // 32 edges at whole-degree steps
+}
+
+TEST_F(CObjPageTest, PositionEditMovesTheSelectionAsOneCommand)
+{
+    Sptr<CObjBase> rect = AddRect(0, 0, 10, 4);
+    GetObjContainer().SelectAll();
+    Edit("x 坐标", 15.0);
+    EXPECT_EQ(rect->GetRect().GetCenterPt(), Dbxy(15, 2));
+    EXPECT_EQ(g_CommandStack.GetUndoCount(), 1u);
+    EXPECT_EQ(m_Ui.m_RefreshedPages, (std::vector<int>{0}));
+    EXPECT_EQ(m_Ui.m_RefreshCnt, 1);
+    g_CommandStack.Undo();
+    EXPECT_EQ(rect->GetRect().GetCenterPt(), Dbxy(5, 2));
+}
+
+TEST_F(CObjPageTest, TypingTheShownValueRecordsNothing)
+{
+    AddRect(0, 0, 10, 4);
+    GetObjContainer().SelectAll();
+    for (const char* caption : {"x 坐标", "y 坐标", "x 尺寸", "y 尺寸"})
+        Edit(caption, Shown(caption));
+    EXPECT_FALSE(g_CommandStack.CanUndo());
+}
+
+TEST_F(CObjPageTest, SizeEditStretchesAboutTheCentre)
+{
+    Sptr<CObjBase> rect = AddRect(0, 0, 10, 4);
+    GetObjContainer().SelectAll();
+    Edit("x 尺寸", 20.0);
+    DbRect box = rect->GetRect();
+    EXPECT_NEAR(box.left, -5, 1e-9);
+    EXPECT_NEAR(box.right, 15, 1e-9);
+    EXPECT_NEAR(box.Height(), 4, 1e-9);
+    g_CommandStack.Undo();
+    EXPECT_NEAR(rect->GetRect().Width(), 10, 1e-9);
+}
+
+TEST_F(CObjPageTest, WhenWidthAndHeightBothDifferOnlyTheHeightIsStretched)
+{
+    Sptr<CObjBase> rect = AddRect(0, 0, 10, 4);
+    GetObjContainer().SelectAll();
+    BuildPage();
+    // The selection grows to 12 wide without a refresh of the page, which still holds 10.
+    CTransformPar widen;
+    widen.m_Type = CTransformPar::STRETCH;
+    widen.m_BasePt = Dbxy(5, 2);
+    widen.m_OldSize = 10;
+    widen.m_SizeDiff = 2;
+    rect->Transform(widen);
+    CPropertyGridProperty* pHeight = m_pPage->FindByName("y 尺寸");
+    pHeight->SetValue(8.0);
+    g_DrawPropertieMap.OnPropertyChanged(pHeight);
+    EXPECT_NEAR(rect->GetRect().Width(), 12, 1e-9);
+    EXPECT_NEAR(rect->GetRect().Height(), 8, 1e-9);
+    EXPECT_EQ(g_CommandStack.GetUndoCount(), 1u);
+}
+
+TEST_F(CObjPageTest, FlatOrNonPositiveSizesAreRefused)
+{
+    auto* pLine = new CObjPline;
+    pLine->CreatLine(0, 0, 10, 0);
+    GetObjContainer().AddNewObj(pLine);
+    GetObjContainer().SelectAll();
+    Edit("y 尺寸", 5.0);  // a horizontal line has no height to stretch
+    Edit("x 尺寸", -3.0);
+    Edit("x 尺寸", 0.0);
+    EXPECT_NEAR(pLine->GetRect().Width(), 10, 1e-9);
+    EXPECT_FALSE(g_CommandStack.CanUndo());
+}
+
+TEST_F(CObjPageTest, EditsWithNothingSelectedChangeNothing)
+{
+    Sptr<CObjBase> rect = AddRect(0, 0, 10, 4);
+    Edit("x 坐标", 5.0);
+    Edit("x 尺寸", 5.0);
+    EXPECT_EQ(rect->GetRect().GetCenterPt(), Dbxy(5, 2));
+    EXPECT_FALSE(g_CommandStack.CanUndo());
+    EXPECT_EQ(Shown("x 坐标"), 0.0);
+}
+
+TEST_F(CObjPageTest, ValuesAreNotKeptInParameterFiles)
+{
+    g_DrawPropertieMap.SetCollectMode(true);
+    size_t before = g_DrawPropertieMap.GetSaveListSize();
+    BuildPage();
+    EXPECT_EQ(g_DrawPropertieMap.GetSaveListSize(), before);
+    g_DrawPropertieMap.SetCollectMode(false);
+}
