@@ -48,7 +48,8 @@ public:
     virtual bool IsOneShot() const { return false; }
     virtual void DragTo(const Dbxy& basePt, const Dbxy& curPt);
     // The view is about to paint everything afresh, which removes whatever the tool drew in XOR: the tool
-    // must not erase it again. Base: the preview counts as gone (first-move flag set, no last point).
+    // must not erase it again. Base: the preview counts as gone (first-move flag set, no last point), and
+    // the objects being drawn count as painted in their own pen.
     virtual void OnViewPaint();
 
     // ---- Created objects.
@@ -88,6 +89,27 @@ protected:
     static CMouseToolHost& Host();
     // The command line cleared, the prompt set, the hook called (the tools' constructors).
     static void StartPrompt(const std::string& prompt);
+    // Values as the command line and the log show them: "%lf", "%ld".
+    static std::string FormatValue(double value);
+    static std::string FormatCount(long count);
+    // Rebuilds the object under construction (the last created one) and shows it again: its XOR image, if
+    // any, is erased first. After a repaint, which drew it in its own pen where XOR cannot erase it, the view
+    // is repainted instead.
+    template <class F>
+    void RedrawLastObj(CDrawContext* pDC, F rebuild)
+    {
+        if (m_LastObjShown == SHOWN_XOR)
+            m_ObjList.XorDrawLastObj(pDC);
+        rebuild();
+        if (m_LastObjShown == SHOWN_PAINTED) {
+            RequestRepaint();
+            return;
+        }
+        m_ObjList.XorDrawLastObj(pDC);
+        m_LastObjShown = SHOWN_XOR;
+    }
+    // Takes the object under construction off the screen.
+    void EraseLastObj(CDrawContext* pDC);
 
     CObjList m_ObjList;       // made or copied, not yet handed to the undo history
     int m_Step = kStepIdle;
@@ -96,4 +118,10 @@ protected:
     bool m_bFirstMove = true; // no preview on the screen yet
     CObjPline m_TempObj;      // source outline, in no list
     CObjPline m_TempObj2;     // preview outline, in no list
+    // How the screen shows the object under construction.
+    enum Shown { SHOWN_NONE, SHOWN_XOR, SHOWN_PAINTED };
+    Shown m_LastObjShown = SHOWN_NONE;
+
+private:
+    static void RequestRepaint();
 };

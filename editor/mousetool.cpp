@@ -1,0 +1,135 @@
+#include "editor/mousetool.h"
+
+#include "editor/commanddrawing.h"
+#include "editor/commandstack.h"
+#include "editor/globaldrawmgr.h"
+#include "editor/mousetoolmgr.h"
+#include "objects/objcontainer.h"
+
+#include <cstdio>
+
+CMouseTool::CMouseTool() = default;
+
+CMouseTool::~CMouseTool() = default;
+
+void CMouseTool::OnLButtonDown(unsigned, CPoint point, CDrawContext*) { SetDownPt(point); }
+
+void CMouseTool::OnLButtonUp(unsigned, CPoint, CDrawContext*) { EndOperation(); }
+
+void CMouseTool::OnRButtonDown(unsigned, CPoint, CDrawContext*) { Host().OnEscape(); }
+
+void CMouseTool::OnRButtonUp(unsigned, CPoint, CDrawContext*) {}
+
+void CMouseTool::OnMouseMove(unsigned, CPoint, CDrawContext*) {}
+
+void CMouseTool::OnEscape()
+{
+    m_ObjList.Clear();
+    EndOperation();
+}
+
+void CMouseTool::EndOperation()
+{
+    ClearPts();
+    m_bFirstMove = true;
+    g_ObjContainer.ClearTempObj();
+}
+
+bool CMouseTool::OnCmdLineInput(const std::string&) { return false; }
+
+void CMouseTool::DragTo(const Dbxy&, const Dbxy&) {}
+
+void CMouseTool::OnViewPaint()
+{
+    m_LastPt = CPoint{};
+    m_bFirstMove = true;
+    m_LastObjShown = m_ObjList.IsEmpty() ? SHOWN_NONE : SHOWN_PAINTED;
+}
+
+void CMouseTool::AddObj(CObjBase* pObj)
+{
+    Sptr<CObjBase> obj(pObj);
+    m_ObjList.AddObj(obj);
+    g_ObjContainer.AddTempObj(obj);
+    m_LastObjShown = SHOWN_NONE;
+}
+
+void CMouseTool::EraseLastObj(CDrawContext* pDC)
+{
+    if (m_LastObjShown == SHOWN_XOR)
+        m_ObjList.XorDrawLastObj(pDC);
+    else if (m_LastObjShown == SHOWN_PAINTED)
+        RequestRepaint();
+    m_LastObjShown = SHOWN_NONE;
+}
+
+void CMouseTool::RequestRepaint() { Host().RefreshView(); }
+
+void CMouseTool::CommitObjs()
+{
+    if (!m_ObjList.IsEmpty()) {
+        Sptr<CCommandBase> cmd(new CCommandCreat);
+        if (g_CommandStack.AddCommandObjs(cmd, m_ObjList))
+            cmd->Execute();
+    }
+    m_ObjList.Clear();
+}
+
+void CMouseTool::NextStep()
+{
+    if (m_Step < kStepLast)
+        ++m_Step;
+}
+
+void CMouseTool::SetDownPt(const CPoint& point) { m_DownPt = g_pGlobalDrawMgr->LogicPtToDbxy(point); }
+
+void CMouseTool::ClearPts()
+{
+    m_DownPt = Dbxy();
+    m_LastPt = CPoint{};
+}
+
+void CMouseTool::SetTempRectFromSel()
+{
+    const DbRect rect = g_ObjContainer.GetSelRect();
+    m_TempObj.ClearPts();
+    m_TempObj.CreatRectByEdges(rect.left, rect.right, rect.top, rect.bottom);
+}
+
+void CMouseTool::ApplyTransform(const CTransformPar& par)
+{
+    m_TempObj2.ClearPts();
+    m_TempObj2.AppendPtList(m_TempObj);
+    m_TempObj2.Transform(par);
+}
+
+void CMouseTool::DrawTempObj(CDrawContext* pDC)
+{
+    const int oldRop = pDC->SetROP2(R2_XORPEN);
+    m_TempObj2.GetPtList().Draw(pDC, g_pGlobalDrawMgr->GetSelObjPen());
+    pDC->SetROP2(oldRop);
+}
+
+CMouseToolHost& CMouseTool::Host() { return g_MouseToolMgr.GetHost(); }
+
+void CMouseTool::StartPrompt(const std::string& prompt)
+{
+    CMouseToolHost& host = Host();
+    host.ClearCmdLine();
+    host.SetCmdPrompt(prompt);
+    host.UpdateCmdLine();
+}
+
+std::string CMouseTool::FormatValue(double value)
+{
+    char buf[400];  // "%lf" of the largest double fits
+    std::snprintf(buf, sizeof buf, "%lf", value);
+    return buf;
+}
+
+std::string CMouseTool::FormatCount(long count)
+{
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%ld", count);
+    return buf;
+}

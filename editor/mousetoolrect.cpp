@@ -1,0 +1,82 @@
+#include "editor/mousetoolrect.h"
+
+#include "core/logmgr.h"
+#include "editor/globaldrawmgr.h"
+#include "editor/mousetoolhost.h"
+#include "objects/objpline.h"
+
+#include <cmath>
+
+namespace {
+
+const char* const kFirstPrompt = "_rectang 指定第一点";
+const char* const kSizePrompt = "_rectang 指定矩形的[宽度][高度]";
+const char* const kMoveMsg = "矩形[宽度] [高度]";
+
+bool IsValidSize(double v) { return v > 0.0 && std::isfinite(v); }
+
+} // namespace
+
+CMouseToolRect::CMouseToolRect() { StartPrompt(kFirstPrompt); }
+
+void CMouseToolRect::OnLButtonDown(unsigned, CPoint point, CDrawContext*)
+{
+    if (!IsIdle()) {
+        EndOperation();
+        return;
+    }
+    const Dbxy pt = g_pGlobalDrawMgr->LogicPtToDbxy(point);
+    SetDownPt(pt);
+    CObjPline* pRect = new CObjPline;
+    pRect->CreatRectBySize(pt.x, pt.y, m_Width, m_Height);
+    pRect->SetRectObj(true);
+    AddObj(pRect);
+    GetLog().LogDetail(kFirstPrompt, FormatValue(pt.x), FormatValue(pt.y));
+    Host().ClearCmdLine();
+    Host().SetCmdPrompt(kSizePrompt);
+    NextStep();
+}
+
+void CMouseToolRect::OnLButtonUp(unsigned, CPoint, CDrawContext*) {}
+
+void CMouseToolRect::OnMouseMove(unsigned, CPoint point, CDrawContext* pDC)
+{
+    if (IsIdle() || m_ObjList.IsEmpty())
+        return;
+    const Dbxy cursor = g_pGlobalDrawMgr->LogicPtToDbxy(point);
+    m_Width = cursor.x - GetDownPt().x;
+    m_Height = cursor.y - GetDownPt().y;
+    RedrawLastObj(pDC, [this] { RebuildRect(); });
+    Host().ClearCmdMsg();
+    Host().SetCmdMsg(kMoveMsg, FormatValue(m_Width), FormatValue(m_Height));
+}
+
+void CMouseToolRect::EndOperation()
+{
+    GetLog().LogDetail(kSizePrompt, FormatValue(m_Width), FormatValue(m_Height));
+    Host().ClearCmdLine();
+    CommitObjs();
+    SetStep(kStepFinished);
+    CMouseTool::EndOperation();
+}
+
+bool CMouseToolRect::OnCmdLineInput(const std::string& text)
+{
+    if (GetStep() != 1 || m_ObjList.IsEmpty())
+        return false;
+    double width = 0.0;
+    double height = 0.0;
+    if (ParseInputValue(text, &width, &height) != 2 || !IsValidSize(width) || !IsValidSize(height))
+        return false;
+    m_Width = m_Width < 0.0 ? -width : width;
+    m_Height = m_Height < 0.0 ? -height : height;
+    RebuildRect();
+    EndOperation();
+    return true;
+}
+
+void CMouseToolRect::RebuildRect()
+{
+    const Dbxy down = GetDownPt();
+    static_cast<CObjPline*>(m_ObjList.GetLastObj())->CreatRectBySize(down.x, down.y, m_Width, m_Height);
+}

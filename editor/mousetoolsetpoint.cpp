@@ -1,0 +1,11 @@
+#include "editor/mousetoolsetpoint.h"
+
+#include "editor/globaldrawmgr.h"
+#include "editor/setpointmgr.h"
+
+void CMouseToolPtMoveToCCD::OnLButtonDown(unsigned, CPoint, CDrawContext*) {}
+
+void CMouseToolSetMarkPt::OnLButtonDown(unsigned, CPoint point, CDrawContext*)
+{
+    g_pSetPointMgr->OnSetPoint(g_pGlobalDrawMgr->LogicPtToDbxy(point));
+}
