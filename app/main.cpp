@@ -1,13 +1,24 @@
-// DorviLaser: headless start of the modules (the desktop window comes with the shell).
+// DorviLaser: the desktop program. With --headless the modules start and stop without a window and the log
+// lines are printed (for checks without a display).
 #include "core/appstart.h"
+#include "core/keystate.h"
 #include "core/logmgr.h"
 #include "core/uiservices.h"
+#include "core/workerthreads.h"
+#include "core/ui/dorvilaser.h"
+#include "core/ui/qtkeystate.h"
+#include "core/ui/qtuiservices.h"
+
+#include <QApplication>
 
 #include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
 
 namespace {
 
-// Prints log lines and messages on the console.
+// Prints log lines and messages on the console; questions and file dialogs answer Cancel.
 class CConsoleUi : public CScriptedUiServices, public CLogListSink {
 public:
     void ShowMsg(const std::string& text) override { std::printf("[message] %s\n", text.c_str()); }
@@ -19,15 +30,50 @@ public:
     }
 };
 
-}  // namespace
-
-int main()
+int RunHeadless()
 {
     CConsoleUi ui;
     SetUiServices(&ui);
     StartModules();
     GetLog().Log("DorviLaser started", 0);
     StopModules();
+    GetWorkerThreads().JoinAll(CDorviLaserApp::kThreadJoinTimeoutMs);
     SetUiServices(nullptr);
     return 0;
+}
+
+bool HasArg(int argc, char** argv, const char* arg)
+{
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], arg) == 0)
+            return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    if (HasArg(argc, argv, "--headless"))
+        return RunHeadless();
+
+    QApplication app(argc, argv);
+    CQtUiServices ui;
+    SetUiServices(&ui);
+    CQtKeyState keyState;
+    SetKeyStateProvider(&keyState);
+
+    std::vector<std::string> args;
+    for (const QString& arg : app.arguments().mid(1))
+        args.push_back(arg.toStdString());
+    int code = 0;
+    if (theApp.InitInstance(args))
+        code = app.exec();
+    ui.ReleaseWaiters();
+    code = theApp.ExitInstance(code);
+
+    SetKeyStateProvider(nullptr);
+    SetUiServices(nullptr);
+    return code;
 }

@@ -1,0 +1,48 @@
+#pragma once
+// The program's profile in place of the registry: a small typed key-value file in the program folder, and
+// the recent-file list kept in it. One value a line, "<key>=dword:<decimal>" or "<key>=sz:<text>", keys in
+// sorted order, GBK, CR LF. Keys may name a section with '\' ("Recent File List\File1").
+#include <map>
+#include <string>
+#include <variant>
+#include <vector>
+
+class CRegSettings {
+public:
+    // Reads the file at `path`; a missing file gives an empty profile, lines it cannot read are dropped.
+    explicit CRegSettings(std::string path);
+
+    // The stored value, or the default when the key is absent or holds the other type.
+    int GetInt(const std::string& key, int defaultValue) const;
+    std::string GetString(const std::string& key, const std::string& defaultValue = "") const;
+    // Store the value and rewrite the file at once. False when the file cannot be written (the value is kept
+    // in memory), or, storing nothing, for a key that is empty or holds '=' or a line break, or a text with a
+    // line break.
+    bool SetInt(const std::string& key, int value);
+    bool SetString(const std::string& key, const std::string& value);
+
+    const std::string& GetPath() const { return m_Path; }
+
+private:
+    using CValue = std::variant<int, std::string>;
+    bool Store(const std::string& key, CValue value);
+    void Read();
+    bool Write() const;
+
+    std::string m_Path;
+    std::map<std::string, CValue> m_Values;
+};
+
+// The recent-file list: entries "Recent File List\File1" (most recent) to "FileN" of the profile.
+class CRecentFileList {
+public:
+    explicit CRecentFileList(int size) : m_Size(size) {}
+    // Takes the entries 1..size that hold a name; the list stops at the first missing entry.
+    void ReadList(const CRegSettings& settings);
+    const std::vector<std::string>& GetFiles() const { return m_Files; }
+    int GetSize() const { return m_Size; }
+
+private:
+    int m_Size;
+    std::vector<std::string> m_Files;
+};

@@ -1,0 +1,69 @@
+#include "core/ui/dorvilaser.h"
+
+#include "core/appstart.h"
+#include "core/filemgr.h"
+#include "core/uiservices.h"
+#include "core/workerthreads.h"
+#include "core/ui/aboutdlg.h"
+#include "core/ui/dorvilaserdoc.h"
+#include "core/ui/mainfrm.h"
+
+#include <QGuiApplication>
+#include <QScreen>
+
+#include <algorithm>
+
+CDorviLaserApp theApp;
+
+CDorviLaserApp::CDorviLaserApp() = default;
+
+CDorviLaserApp::~CDorviLaserApp() = default;
+
+bool CDorviLaserApp::InitInstance(const std::vector<std::string>& args)
+{
+    if (!m_InstanceLock.Acquire()) {
+        GetUiServices().ShowMsg("程序不能重复运行,请在任务管理器中查看Dorvi进程！");
+        return false;
+    }
+    m_pSettings = std::make_unique<CRegSettings>(CFileMgr().GetFullFilePath("\\DorviLaser.reg"));
+    m_RecentFileList.ReadList(*m_pSettings);
+    m_pMainFrame = std::make_unique<CMainFrame>(*m_pSettings);
+    OpenDocument(args);
+    // Also without a window manager that maximises it, the frame covers the screen.
+    if (QScreen* pScreen = QGuiApplication::primaryScreen())
+        m_pMainFrame->setGeometry(pScreen->availableGeometry());
+    m_pMainFrame->showMaximized();
+    PostInit();
+    return true;
+}
+
+void CDorviLaserApp::OpenDocument(const std::vector<std::string>& args)
+{
+    auto pDoc = std::make_unique<CDorviLaserDoc>();
+    auto it = std::find_if(args.begin(), args.end(), [](const std::string& a) { return !a.empty() && a[0] != '-'; });
+    if (it != args.end())
+        pDoc->OnOpenDocument(*it);
+    else
+        pDoc->OnNewDocument();
+    m_pMainFrame->CreateChildFrame(std::move(pDoc));
+}
+
+void CDorviLaserApp::PostInit()
+{
+    StartModules();
+    m_pMainFrame->OnModulesStarted();
+}
+
+int CDorviLaserApp::ExitInstance(int exitCode)
+{
+    StopModules();
+    GetWorkerThreads().JoinAll(kThreadJoinTimeoutMs);
+    m_pMainFrame.reset();
+    return exitCode;
+}
+
+void CDorviLaserApp::OnAppAbout()
+{
+    CAboutDlg dlg(::GetMainFrame());
+    dlg.exec();
+}

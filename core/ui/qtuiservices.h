@@ -1,0 +1,58 @@
+#pragma once
+// The UI services on Qt. Boxes, file dialogs and log lines asked for on a worker thread are handed to the GUI
+// thread: the worker blocks until the operator answered, except once the program is exiting, when boxes and
+// dialogs return at once (Cancel) and waiting workers are released. Log lines of every thread reach the log
+// pane in the order they were logged. Make it on the GUI thread; it must outlive every thread that uses it.
+#include "core/uiservices.h"
+
+#include <QObject>
+
+#include <atomic>
+#include <condition_variable>
+#include <functional>
+#include <mutex>
+#include <string>
+
+class CQtUiServices : public QObject, public CUiServices, public CLogListSink {
+    Q_OBJECT
+public:
+    CQtUiServices();
+
+    void ShowMsg(const std::string& text) override;
+    bool AskOkCancel(const std::string& text) override;
+    bool GetOpenFilePath(const std::string& filter, std::string& path) override;
+    // `path` on entry: the proposed file name (may be empty).
+    bool GetSaveFilePath(const std::string& filter, const std::string& defaultExt, std::string& path) override;
+    void PostToGui(std::function<void()> work) override;
+    CLogListSink* GetLogList() override { return this; }
+    void RefreshView() override;
+    void SetDocTitle(const std::string& title) override;
+    void UpdateDrawParPageIfCur(int page) override;
+
+    // Any thread: the line goes to the main frame's log pane (dropped while there is none).
+    void AddLogLine(const std::string& text, int maxLines) override;
+
+    // The program is exiting: from now on boxes and dialogs return at once, and workers that still wait for
+    // an answer are released with Cancel. GUI thread.
+    void ReleaseWaiters();
+
+protected:
+    enum EBoxKind { BOX_MSG, BOX_OK_CANCEL };
+    // Shows the box modally; GUI thread only. True for OK.
+    virtual bool RunBox(EBoxKind kind, const std::string& text);
+
+private:
+    // Runs `work` on the GUI thread and returns its result; a worker waits for it. The text is a result slot
+    // that lives until both sides are done. False at once while exiting.
+    bool RunOnGui(std::function<bool(std::string&)> work, std::string& text);
+    // Runs `work` now on the GUI thread, or posts it there from a worker.
+    void RunOrPost(std::function<void()> work);
+    bool IsGuiThread() const;
+    bool IsExiting() const;
+    void AddLogLineNow(const std::string& text, int maxLines);
+
+    std::mutex m_Mutex;
+    std::condition_variable m_Answered;
+    std::atomic<bool> m_bReleased{false};
+    std::atomic<int> m_PendingLines{0};
+};

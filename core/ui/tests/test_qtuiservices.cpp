@@ -1,0 +1,194 @@
+#include "core/clock.h"
+#include "core/logmgr.h"
+#include "core/regsettings.h"
+#include "core/tests/tempdir.h"
+#include "core/ui/mainfrm.h"
+#include "core/ui/outputwnd.h"
+#include "core/ui/qtkeystate.h"
+#include "core/ui/qtuiservices.h"
+#include "core/ui/tests/qttestapp.h"
+
+#include <QKeyEvent>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+#include <future>
+#include <thread>
+
+namespace {
+
+// Boxes are answered by script; each records the thread it ran on.
+class CTestQtUi : public CQtUiServices {
+public:
+    std::vector<QThread*> m_BoxThreads;
+    std::vector<std::string> m_BoxTexts;
+    bool m_bAnswer = true;
+
+protected:
+    bool RunBox(EBoxKind, const std::string& text) override
+    {
+        m_BoxThreads.push_back(QThread::currentThread());
+        m_BoxTexts.push_back(text);
+        return m_bAnswer;
+    }
+};
+
+// Dispatches GUI events until the worker's result is there.
+template <class T>
+T WaitDispatching(std::future<T>& result)
+{
+    while (result.wait_for(std::chrono::milliseconds(0)) != std::future_status::ready)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    return result.get();
+}
+
+class QtUiServicesTest : public CQtTest {
+protected:
+    ~QtUiServicesTest() override { g_bAppExit = false; }
+    CTestQtUi m_Ui;
+};
+
+TEST_F(QtUiServicesTest, WorkerQuestionIsAskedOnTheGuiThreadAndTheWorkerGetsTheAnswer)
+{
+    for (bool bAnswer : {true, false}) {
+        m_Ui.m_bAnswer = bAnswer;
+        std::future<bool> answer = std::async(std::launch::async, [this] { return m_Ui.AskOkCancel("停止执行?"); });
+        EXPECT_EQ(bAnswer, WaitDispatching(answer));
+    }
+    std::future<void> shown = std::async(std::launch::async, [this] { m_Ui.ShowMsg("PCI 卡未初始化"); });
+    WaitDispatching(shown);
+    ASSERT_EQ(3u, m_Ui.m_BoxThreads.size());
+    for (QThread* pThread : m_Ui.m_BoxThreads)
+        EXPECT_EQ(QCoreApplication::instance()->thread(), pThread);
+    EXPECT_EQ((std::vector<std::string>{"停止执行?", "停止执行?", "PCI 卡未初始化"}), m_Ui.m_BoxTexts);
+}
+
+TEST_F(QtUiServicesTest, RealMessageBoxOfAWorkerIsShownOnTheGuiThreadUntilClosed)
+{
+    CQtUiServices ui;
+    QString shownText;
+    QTimer closer;
+    closer.setInterval(0);
+    QObject::connect(&closer, &QTimer::timeout, [&shownText] {
+        if (auto* pBox = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+            shownText = pBox->text();
+            pBox->button(QMessageBox::Ok)->click();
+        }
+    });
+    closer.start();
+    std::future<bool> answer = std::async(std::launch::async, [&ui] { return ui.AskOkCancel("停止执行?"); });
+    EXPECT_TRUE(WaitDispatching(answer));
+    EXPECT_EQ("停止执行?", shownText);
+}
+
+TEST_F(QtUiServicesTest, AfterTheExitFlagBoxesReturnCancelAtOnceOnEveryThread)
+{
+    g_bAppExit = true;
+    std::future<bool> answer = std::async(std::launch::async, [this] { return m_Ui.AskOkCancel("停止执行?"); });
+    EXPECT_FALSE(answer.get());
+    EXPECT_FALSE(m_Ui.AskOkCancel("停止执行?"));
+    m_Ui.ShowMsg("x");
+    std::string path = "keep";
+    EXPECT_FALSE(m_Ui.GetOpenFilePath("(*.mak)", path));
+    EXPECT_EQ("keep", path);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(m_Ui.m_BoxTexts.empty());
+}
+
+TEST_F(QtUiServicesTest, WorkerWaitingForAnAnswerIsReleasedWhenTheProgramExits)
+{
+    std::future<bool> answer = std::async(std::launch::async, [this] { return m_Ui.AskOkCancel("停止执行?"); });
+    m_Ui.ReleaseWaiters();
+    EXPECT_FALSE(answer.get());
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(m_Ui.m_BoxTexts.empty());
+    EXPECT_FALSE(m_Ui.AskOkCancel("again"));
+}
+
+TEST_F(QtUiServicesTest, PostedWorkRunsLaterOnTheGuiThread)
+{
+    QThread* pRanOn = nullptr;
+    std::thread worker([&] { m_Ui.PostToGui([&pRanOn] { pRanOn = QThread::currentThread(); }); });
+    worker.join();
+    EXPECT_EQ(nullptr, pRanOn);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(QCoreApplication::instance()->thread(), pRanOn);
+}
+
+TEST_F(QtUiServicesTest, LogLinesOfSeveralThreadsReachThePaneWholeAndInEachThreadsOrder)
+{
+    CTempDir dir;
+    CVirtualClock clock;
+    std::tm tm{};
+    tm.tm_mon = 2;
+    tm.tm_mday = 7;
+    tm.tm_hour = 9;
+    tm.tm_min = 5;
+    tm.tm_sec = 2;
+    clock.SetLocalTime(tm);
+    SetClock(&clock);
+    CRegSettings settings(dir.File("DorviLaser.reg"));
+    CMainFrame frame(settings);
+    CLogMgr log;
+    log.m_bWriteDebugLog = false;
+    log.m_LogListMaxLine = 100000;
+    log.SetLogList(m_Ui.GetLogList());
+
+    constexpr int kThreads = 4;
+    constexpr int kLines = 300;
+    const std::string body(40, '#');
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([&log, &body, t] {
+            for (int i = 0; i < kLines; ++i)
+                log.Log("T" + std::to_string(t) + " " + std::to_string(i) + " " + body, t == 0 ? 1 : 0);
+        });
+    }
+    for (int i = 0; i < kLines; ++i)
+        log.Log("G " + std::to_string(i) + " " + body);
+    for (std::thread& thread : threads)
+        thread.join();
+    QListWidget* pList = frame.GetOutputWnd()->GetList();
+    for (int i = 0; i < 100000 && pList->count() < (kThreads + 1) * kLines; ++i)
+        QCoreApplication::processEvents();
+    SetClock(nullptr);
+    ASSERT_EQ((kThreads + 1) * kLines, pList->count());
+
+    const std::string prefix = "[03月07日 09:05:02]       ";
+    std::map<std::string, int> next;
+    for (int row = 0; row < pList->count(); ++row) {
+        std::string line = pList->item(row)->text().toStdString();
+        ASSERT_EQ(0u, line.rfind(prefix, 0)) << line;
+        line.erase(0, prefix.size());
+        if (line.rfind("[Error]", 0) == 0)
+            line.erase(0, 7);
+        std::istringstream in(line);
+        std::string who, rest;
+        int index = -1;
+        in >> who >> index >> rest;
+        EXPECT_EQ(body, rest) << line;
+        EXPECT_EQ(next[who]++, index) << line;
+    }
+    EXPECT_EQ(kThreads + 1, static_cast<int>(next.size()));
+}
+
+TEST_F(QtUiServicesTest, ShiftStateFollowsTheKeyAndPointerEventsOfTheApplication)
+{
+    CQtKeyState keys;
+    QWidget target;
+    EXPECT_FALSE(keys.IsShiftDown());
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_Shift, Qt::ShiftModifier);
+    QCoreApplication::sendEvent(&target, &press);
+    EXPECT_TRUE(keys.IsShiftDown());
+    QKeyEvent other(QEvent::KeyPress, Qt::Key_A, Qt::ShiftModifier);
+    QCoreApplication::sendEvent(&target, &other);
+    EXPECT_TRUE(keys.IsShiftDown());
+    QKeyEvent release(QEvent::KeyRelease, Qt::Key_Shift, Qt::NoModifier);
+    QCoreApplication::sendEvent(&target, &release);
+    EXPECT_FALSE(keys.IsShiftDown());
+}
+
+}  // namespace
