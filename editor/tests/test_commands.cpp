@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <ostream>
 
 namespace {
 
@@ -75,18 +76,19 @@ public:
     void SetUp() override
     {
         CEditTest::SetUp();
-        SetFillGenerator(&RecordingFill);
+        m_PrevFill = SetFillGenerator(&RecordingFill);
         m_A = AddPline({{0, 0}, {10, 0}, {10, 5}}, true);
         m_B = AddPline({{20, 0}, {30, 0}});
     }
     void TearDown() override
     {
-        SetFillGenerator(nullptr);
+        SetFillGenerator(m_PrevFill);
         CEditTest::TearDown();
     }
 
     Sptr<CObjBase> m_A;
     Sptr<CObjBase> m_B;
+    FillGeneratorFunc m_PrevFill = nullptr;
 };
 
 struct CGesture {
@@ -95,6 +97,8 @@ struct CGesture {
     // Runs before the drawing is taken as the state that undo must come back to.
     std::function<void(CommandsTest&)> m_Prepare = [](CommandsTest&) {};
 };
+
+void PrintTo(const CGesture& gesture, std::ostream* os) { *os << gesture.m_Name; }
 
 // A circle of diameter 10 with 12 edges, added to the drawing. Its box is centred on its centre, as is the
 // box of the hexagon it becomes, so rebuilding about the box centre keeps it in place.
