@@ -2,15 +2,48 @@
 
 #include "core/archive.h"
 
-void TaggedValue::Write(CArchive& ar) const
+#include <bit>
+#include <cstring>
+
+namespace {
+
+static_assert(std::endian::native == std::endian::little, "stored records are little-endian");
+
+template <class T>
+void Append(std::vector<uint8_t>& out, T v)
 {
-    ar.WriteInt(m_Kind);
-    ar.WriteInt(m_Tag);
+    size_t n = out.size();
+    out.resize(n + sizeof(T));
+    std::memcpy(out.data() + n, &v, sizeof(T));
+}
+
+// Bytes of a record without its text.
+size_t FixedSize(const TaggedValue& value)
+{
+    switch (value.m_Kind) {
+    case TaggedValue::KIND_INT: return 12;
+    case TaggedValue::KIND_DOUBLE: return 16;
+    case TaggedValue::KIND_FLAG: return 9;
+    default: return 8;
+    }
+}
+
+}  // namespace
+
+void TaggedValue::Write(std::vector<uint8_t>& out) const
+{
+    Append<int32_t>(out, m_Kind);
+    Append<int32_t>(out, m_Tag);
     switch (m_Kind) {
-    case KIND_INT: ar.WriteInt(m_Int); break;
-    case KIND_DOUBLE: ar.WriteDouble(m_Double); break;
-    case KIND_TEXT: ar.WriteString(m_Text); break;
-    case KIND_FLAG: ar.WriteBool(m_bFlag); break;
+    case KIND_INT: Append<int32_t>(out, m_Int); break;
+    case KIND_DOUBLE: Append<double>(out, m_Double); break;
+    case KIND_FLAG: Append<uint8_t>(out, m_bFlag ? 1 : 0); break;
+    case KIND_TEXT: {
+        CArchive ar;
+        ar.WriteString(m_Text);
+        out.insert(out.end(), ar.Bytes().begin(), ar.Bytes().end());
+        break;
+    }
     default: break;
     }
 }
@@ -26,6 +59,19 @@ void TaggedValue::Read(CArchive& ar)
     case KIND_FLAG: m_bFlag = ar.ReadBool(); break;
     default: break;
     }
+}
+
+std::vector<uint8_t> WriteTaggedValues(const std::vector<TaggedValue>& values)
+{
+    size_t size = 4;
+    for (const TaggedValue& value : values)
+        size += FixedSize(value) + (value.m_Kind == TaggedValue::KIND_TEXT ? value.m_Text.size() + 9 : 0);
+    std::vector<uint8_t> out;
+    out.reserve(size);
+    Append<uint32_t>(out, static_cast<uint32_t>(values.size()));
+    for (const TaggedValue& value : values)
+        value.Write(out);
+    return out;
 }
 
 int TaggedValueBlock::FindTag(int tag) const

@@ -1,6 +1,7 @@
 #pragma once
 // One record of a document file (mark file, object file, cutting parameters) and a view of one block of
 // such records. Modules append their document data as records and read their own block back.
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -39,8 +40,9 @@ struct TaggedValue {
     TaggedValue(int tag, double value) : m_Kind(KIND_DOUBLE), m_Tag(tag), m_Double(value) {}
     TaggedValue(int tag, bool value) : m_Kind(KIND_FLAG), m_Tag(tag), m_bFlag(value) {}
 
-    // Stored form: kind, tag, then the value by kind (kinds outside 1-4 carry no value).
-    void Write(CArchive& ar) const;
+    // Appends the stored form: kind, tag, then the value by kind (kinds outside 1-4 carry no value),
+    // little-endian; text as a length-prefixed GBK string (CArchive::WriteString).
+    void Write(std::vector<uint8_t>& out) const;
     // Reads one record; a short input leaves the archive failed (CArchive::IsOk).
     void Read(CArchive& ar);
 
@@ -51,6 +53,9 @@ struct TaggedValue {
     bool m_bFlag = false;
     std::string m_Text;  // UTF-8 in memory, GBK in the file
 };
+
+// A value list as stored in a document file: unsigned 32-bit record count, then the records.
+std::vector<uint8_t> WriteTaggedValues(const std::vector<TaggedValue>& values);
 
 // Records [begin, end] of a value list (inclusive, markers of the block itself excluded); empty when
 // begin > end. The list is not owned.

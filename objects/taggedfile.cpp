@@ -28,11 +28,7 @@ constexpr size_t kMinRecordSize = 8;
 
 bool CTaggedFile::WriteFile(const std::string& path, const std::vector<TaggedValue>& values)
 {
-    CArchive ar;
-    ar.WriteUInt32(static_cast<uint32_t>(values.size()));
-    for (const TaggedValue& value : values)
-        value.Write(ar);
-    if (CFileMgr().WriteFileAtomic(path, ar.Bytes()))
+    if (CFileMgr().WriteFileAtomic(path, WriteTaggedValues(values)))
         return true;
     CTipMsg().ShowMsg("文件保存失败: " + path, true);
     return false;
@@ -59,7 +55,10 @@ bool CTaggedFile::ReadFile(const std::string& path, std::vector<TaggedValue>& va
         GetLog().Log("文件读取失败: 文件不完整 " + path, 1);
         return false;
     }
-    values.insert(values.end(), std::make_move_iterator(read.begin()), std::make_move_iterator(read.end()));
+    if (values.empty())
+        values.swap(read);
+    else
+        values.insert(values.end(), std::make_move_iterator(read.begin()), std::make_move_iterator(read.end()));
     return true;
 }
 

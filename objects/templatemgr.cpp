@@ -14,6 +14,15 @@ namespace {
 
 constexpr int kFrameCircleSegments = 30;
 
+// Records of the list's object records, about: header and frame, five per outline point.
+size_t EstimateRecordCnt(const CObjList& list)
+{
+    size_t cnt = 2;
+    for (const Sptr<CObjBase>& obj : list.GetObjVec())
+        cnt += 8 + 5 * static_cast<size_t>(obj->GetPtCnt());
+    return cnt;
+}
+
 }  // namespace
 
 void CTemplateMgr::Init()
@@ -63,6 +72,11 @@ void CTemplateMgr::WriteSettingsReport(std::ostream& os)
 
 void CTemplateMgr::SaveToDocument(std::vector<TaggedValue>& values)
 {
+    // A mark file of many objects holds millions of records: grow the list once.
+    size_t cnt = values.size() + EstimateRecordCnt(m_DefaultTemplate.m_ObjList);
+    for (const CTemplate& tmpl : m_Templates)
+        cnt += EstimateRecordCnt(tmpl.m_ObjList);
+    values.reserve(cnt);
     auto writeTemplate = [&values](const CTemplate& tmpl) {
         values.emplace_back(TAG_TEMPLATE_BEGIN);
         tmpl.m_ObjList.SaveObjList(values);

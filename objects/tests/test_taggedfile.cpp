@@ -146,11 +146,11 @@ TEST(TaggedValueStream, TextOf255CharactersTakesTheThreeBytePrefix)
     text.m_Kind = TaggedValue::KIND_TEXT;
     text.m_Tag = 1;
     text.m_Text = std::string(255, 'x');
-    CArchive ar;
-    text.Write(ar);
+    Bytes bytes;
+    text.Write(bytes);
     Bytes expected = Hex("03000000 01000000 FF FF00");
     expected.insert(expected.end(), 255, 'x');
-    EXPECT_EQ(ar.Bytes(), expected);
+    EXPECT_EQ(bytes, expected);
 }
 
 TEST(TaggedValueStream, SixteenBitTextIsReadAsText)
