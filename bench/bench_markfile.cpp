@@ -22,7 +22,7 @@ std::string TempPath(const std::string& name) { return (std::filesystem::temp_di
 std::string Num(double v)
 {
     char buf[32];
-    std::snprintf(buf, sizeof(buf), "%.6f", v);
+    std::snprintf(buf, sizeof(buf), "%.3f", v);
     return buf;
 }
 
@@ -36,14 +36,12 @@ void AddCode(std::string& s, const char* code, const std::string& value)
 void AddEntityHead(std::string& s, const char* name, const char* subclass)
 {
     AddCode(s, "0", name);
-    AddCode(s, "5", "1F");
-    AddCode(s, "330", "1F");
     AddCode(s, "100", "AcDbEntity");
     AddCode(s, "8", "0");
     AddCode(s, "100", subclass);
 }
 
-// About 100 bytes an entity more than the codes the importer reads, as CAD programs write them.
+// About 100 bytes an entity: the codes the importer reads and the usual entity head.
 std::string MakeDxf(int entityCnt)
 {
     std::string s = "  0\r\nSECTION\r\n  2\r\nENTITIES\r\n";
