@@ -4,6 +4,8 @@
 #include "core/propertie.h"
 #include "core/propertygrid.h"
 #include "core/uiservices.h"
+#include "editor/mousetoolmgr.h"
+#include "editor/viewmodel.h"
 
 #include <algorithm>
 #include <climits>
@@ -62,7 +64,10 @@ CGlobalDrawMgr::~CGlobalDrawMgr()
 
 void CGlobalDrawMgr::Init()
 {
+    g_MouseToolMgr.SetCurTool(CMouseToolMgr::TOOL_POINTER);
     OnParamChanged();
+    if (CViewModel* pView = GetActiveView())
+        pView->ZoomWorkArea();
 }
 
 void CGlobalDrawMgr::OnParamChanged()

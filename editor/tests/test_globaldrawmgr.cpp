@@ -4,6 +4,8 @@
 #include "core/propertie.h"
 #include "core/propertygrid.h"
 #include "core/tests/tempdir.h"
+#include "core/uiservices.h"
+#include "editor/mousetoolmgr.h"
 
 #include <gtest/gtest.h>
 
@@ -57,6 +59,13 @@ private:
     bool m_bOld;
 };
 
+// Counts the repaint requests.
+class CRepaintUi : public CScriptedUiServices {
+public:
+    void RefreshView() override { ++m_RefreshCnt; }
+    int m_RefreshCnt = 0;
+};
+
 class CLevelScope {
 public:
     explicit CLevelScope(int level) : m_Old(g_pAuthorityMgr->GetCurLevel()) { g_pAuthorityMgr->SetCurLevel(level); }
@@ -85,6 +94,22 @@ TEST(GlobalDrawMgrMapping, MillimetresToLogicTruncateFlipAndClamp)
         {-0.00005, false, 7499999},  // 7499999.5
         {1.23456789, false, 7512345},
         {750.0, false, 15000000},
+    };
+    const CGlobalDrawMgr& mgr = *g_pGlobalDrawMgr;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.mm << (c.bY ? " y" : " x"));
+        EXPECT_EQ(c.logic, mgr.DoubleToLogic(c.mm, c.bY));
+    }
+}
+
+TEST(GlobalDrawMgrMapping, FarOutsideCoordinatesAreClampedInsteadOfOverflowing)
+{
+    struct Case {
+        double mm;
+        bool bY;
+        int logic;
+    };
+    const Case cases[] = {
         {1e12, false, kMax},
         {-1e12, false, -kMax},
         {1e12, true, -kMax},
@@ -98,6 +123,11 @@ TEST(GlobalDrawMgrMapping, MillimetresToLogicTruncateFlipAndClamp)
         SCOPED_TRACE(testing::Message() << c.mm << (c.bY ? " y" : " x"));
         EXPECT_EQ(c.logic, mgr.DoubleToLogic(c.mm, c.bY));
     }
+    EXPECT_EQ(kMax, mgr.LengthToLogic(1e12));
+    EXPECT_EQ(-kMax, mgr.LengthToLogic(-kInf));
+    EXPECT_EQ(0, mgr.LengthToLogic(kNaN));
+    const CRect far = mgr.DbRectToLogicRect(-1e20, 1e20, 1e20, -1e20);
+    EXPECT_EQ((CRect{-kMax, -kMax, kMax, kMax}), far);
 }
 
 TEST(GlobalDrawMgrMapping, LogicToMillimetresAndRoundTrip)
@@ -137,7 +167,7 @@ TEST(GlobalDrawMgrMapping, BoxAndLengths)
         double mm;
         int logic;
     };
-    const Case cases[] = {{1.5, 15000}, {0.00009, 0}, {-0.00015, -1}, {1e12, kMax}, {-kInf, -kMax}, {kNaN, 0}};
+    const Case cases[] = {{1.5, 15000}, {0.00009, 0}, {-0.00015, -1}};
     for (const Case& c : cases)
         EXPECT_EQ(c.logic, mgr.LengthToLogic(c.mm)) << c.mm;
     EXPECT_EQ((CPoint{15000000, 8000000}), mgr.GetLogicExtent());
@@ -255,6 +285,21 @@ TEST(GlobalDrawMgrModule, DefaultsAndState)
     EXPECT_EQ((CPoint{0, 0}), mgr.GetCursorLogicPt());
     mgr.SetCursorLogicPt(CPoint{12, -3});
     EXPECT_EQ((CPoint{12, -3}), mgr.GetCursorLogicPt());
+}
+
+TEST(GlobalDrawMgrModule, InitMakesThePointerCurrentAndRepaints)
+{
+    CLevelScope scope(3);
+    CRepaintUi ui;
+    SetUiServices(&ui);
+    g_MouseToolMgr.SetCurTool(CMouseToolMgr::TOOL_LINE);
+    CGlobalDrawMgr mgr;
+    mgr.Init();
+    EXPECT_EQ(CMouseToolMgr::TOOL_POINTER, g_MouseToolMgr.GetCurToolId());
+    EXPECT_EQ(1, ui.m_RefreshCnt);
+    mgr.OnParamChanged();
+    EXPECT_EQ(2, ui.m_RefreshCnt);
+    SetUiServices(nullptr);
 }
 
 TEST(GlobalDrawMgrModule, AxesOverlay)
