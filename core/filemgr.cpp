@@ -157,11 +157,15 @@ std::string CFileMgr::GetFileName(const std::string& path, bool bNoExt)
 
 bool CFileMgr::ReadFileBytes(const std::string& path, std::vector<uint8_t>& bytes)
 {
-    std::ifstream in(path, std::ios::binary);
+    std::ifstream in(path, std::ios::binary | std::ios::ate);
     if (!in)
         return false;
-    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    return !in.bad();
+    std::streamoff size = in.tellg();
+    if (size < 0)
+        return false;
+    bytes.resize(static_cast<size_t>(size));
+    in.seekg(0);
+    return static_cast<bool>(in.read(reinterpret_cast<char*>(bytes.data()), size));
 }
 
 bool CFileMgr::WriteFileAtomic(const std::string& path, const std::vector<uint8_t>& bytes)

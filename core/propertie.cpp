@@ -43,6 +43,8 @@ std::string CPropertie::FilePath() const
 
 bool CPropertie::LoadSave(bool bLoad)
 {
+    if (m_Name.empty())  // properties of single drawing objects have no file
+        return false;
     return bLoad ? LoadFromFile(FilePath()) : SaveToFile(FilePath());
 }
 
