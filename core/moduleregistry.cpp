@@ -6,6 +6,7 @@
 #include "core/modulemgr.h"
 #include "editor/easyoperationmgr.h"
 #include "editor/globaldrawmgr.h"
+#include "editor/ruler.h"
 #include "editor/simulatetrace.h"
 #include "objects/markobjpropertiemgr.h"
 #include "objects/pltreader.h"
@@ -28,6 +29,7 @@ void CModuleDrawMgr::RegisterModules()
 {
     AddModule(g_pTemplateMgr);
     AddModule(g_pGlobalDrawMgr);
+    AddModule(g_pRuler);
     AddModule(g_pMarkObjPropertieMgr);
     AddModule(g_pSimulateTrace);
     AddModule(g_pEasyOperationMgr);
