@@ -218,6 +218,10 @@ TEST_F(MainFrameTest, DrawingWindowIsMaximisedAndItsCloseDoesNothing)
     QCoreApplication::processEvents();
     EXPECT_EQ(1, frame.GetMdiArea()->subWindowList().size());
     EXPECT_TRUE(pChild->isVisible());
+
+    auto* pView = new QWidget;
+    pChild->SetView(pView);
+    EXPECT_EQ(pView, pChild->GetView());
 }
 
 // A panel with an edit box and a button.
