@@ -1,0 +1,250 @@
+#include "core/authoritymgr.h"
+#include "core/modulemgr.h"
+#include "core/ui/tests/qttestapp.h"
+#include "core/uiservices.h"
+#include "editor/catchpointmgr.h"
+#include "editor/commandstack.h"
+#include "editor/globaldrawmgr.h"
+#include "editor/mousetoolmgr.h"
+#include "editor/ruler.h"
+#include "editor/ui/dorvilaserview.h"
+#include "editor/ui/viewtoolbar.h"
+#include "objects/objcontainer.h"
+#include "objects/objlist.h"
+#include "objects/objpline.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QToolBar>
+#include <QWheelEvent>
+
+#include <memory>
+#include <thread>
+
+namespace {
+
+// Draws the overlay of a module that lives elsewhere (the registry owns only this forwarder).
+class COverlayOf : public CModule {
+public:
+    explicit COverlayOf(CModule* pModule) : m_pModule(pModule) {}
+    void DrawOverlay(CDrawContext* pDC) override { m_pModule->DrawOverlay(pDC); }
+
+private:
+    CModule* m_pModule;
+};
+
+const QRgb kWhite = qRgb(255, 255, 255);
+
+}  // namespace
+
+class CViewWidgetTest : public CQtTest {
+protected:
+    void SetUp() override
+    {
+        SetUiServices(&m_Ui);
+        m_PrevLevel = g_pAuthorityMgr->GetCurLevel();
+        g_pAuthorityMgr->SetCurLevel(2);
+        GetObjContainer().SetCurObjList(&m_Drawing);
+        g_CommandStack.ClearAll();
+        g_CatchPointMgr.ForgetMarker();
+        m_Draw.AddModule(new COverlayOf(g_pGlobalDrawMgr));
+        m_Draw.AddModule(new COverlayOf(g_pRuler));
+        m_pView = std::make_unique<CDorviLaserView>();
+        m_pView->GetModel().SetModuleMgrs(&m_Device, &m_Draw);
+        m_pView->resize(800, 600);
+        m_pView->show();
+        m_pView->UpdateNow();
+        g_MouseToolMgr.SetCurTool(CMouseToolMgr::TOOL_POINTER);
+    }
+    void TearDown() override
+    {
+        g_MouseToolMgr.SetCurTool(CMouseToolMgr::TOOL_POINTER);
+        m_pView.reset();
+        g_CatchPointMgr.ForgetMarker();
+        g_CommandStack.ClearAll();
+        GetObjContainer().ClearTempObj();
+        GetObjContainer().SetCurObjList(&GetObjContainer().GetTempObjList());
+        g_pAuthorityMgr->SetCurLevel(m_PrevLevel);
+        SetUiServices(nullptr);
+    }
+
+    CViewModel& Model() { return m_pView->GetModel(); }
+    // Device pixel of a point in mm.
+    QPoint Device(double x, double y)
+    {
+        CPoint p = g_pGlobalDrawMgr->DbxyToLogicPt(x, y);
+        const CViewMapping& map = Model().GetMapping();
+        return QPoint(static_cast<int>(std::floor(map.LogicToDeviceX(p.x) + 0.5)),
+                      static_cast<int>(std::floor(map.LogicToDeviceY(p.y) + 0.5)));
+    }
+    void Mouse(QEvent::Type type, QPoint pt, Qt::MouseButton button = Qt::NoButton)
+    {
+        Qt::MouseButtons buttons = type == QEvent::MouseButtonPress ? Qt::MouseButtons(button) : Qt::NoButton;
+        QMouseEvent event(type, QPointF(pt), QPointF(m_pView->viewport()->mapToGlobal(pt)), button, buttons,
+                          Qt::NoModifier);
+        QApplication::sendEvent(m_pView->viewport(), &event);
+    }
+    void Move(QPoint pt) { Mouse(QEvent::MouseMove, pt); }
+    void Click(QPoint pt)
+    {
+        Mouse(QEvent::MouseButtonPress, pt, Qt::LeftButton);
+        Mouse(QEvent::MouseButtonRelease, pt, Qt::LeftButton);
+    }
+    void Wheel(QPoint pt, int delta)
+    {
+        QWheelEvent event(QPointF(pt), QPointF(m_pView->viewport()->mapToGlobal(pt)), QPoint(), QPoint(0, delta),
+                          Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(m_pView->viewport(), &event);
+    }
+    // Pixels that are not the background within `radius` of `center`.
+    int InkAround(QPoint center, int radius)
+    {
+        m_pView->UpdateNow();
+        const QImage& image = m_pView->GetImage();
+        int n = 0;
+        for (int y = center.y() - radius; y <= center.y() + radius; ++y) {
+            for (int x = center.x() - radius; x <= center.x() + radius; ++x)
+                n += image.valid(x, y) && image.pixel(x, y) != kWhite;
+        }
+        return n;
+    }
+    static QPoint Mid(QPoint a, QPoint b) { return (a + b) / 2; }
+
+    CScriptedUiServices m_Ui;
+    int m_PrevLevel = 0;
+    CObjList m_Drawing;
+    CModuleMgr m_Device;
+    CModuleMgr m_Draw;
+    std::unique_ptr<CDorviLaserView> m_pView;
+};
+
+TEST_F(CViewWidgetTest, FirstPaintShowsTheWorkAreaWithRulersAndAxes)
+{
+    EXPECT_DOUBLE_EQ(Model().GetZoom(), 0.000461);
+    const QImage& image = m_pView->GetImage();
+    QPoint origin = Device(0.0, 0.0);
+    EXPECT_EQ(image.pixel(origin.x() + 50, origin.y()), qRgb(0, 255, 0));  // x axis
+    EXPECT_EQ(image.pixel(origin.x(), origin.y() + 50), qRgb(0, 255, 0));  // y axis
+    EXPECT_EQ(image.pixel(300, 2), qRgb(0xF0, 0xF0, 0xF0));                // top ruler band
+    EXPECT_EQ(image.pixel(2, 300), qRgb(0xF0, 0xF0, 0xF0));                // left ruler band
+    EXPECT_EQ(image.pixel(origin.x() + 50, origin.y() + 50), kWhite);      // background
+}
+
+TEST_F(CViewWidgetTest, RefreshFromAWorkerThreadRepaintsOnTheGuiThread)
+{
+    COLORREF old = g_pGlobalDrawMgr->m_BkgndColor;
+    g_pGlobalDrawMgr->m_BkgndColor = RGB(10, 20, 30);
+    std::thread worker([this] { m_pView->RefreshView(); });
+    worker.join();
+    RunEventLoopOnce();
+    m_pView->UpdateNow();
+    EXPECT_EQ(m_pView->GetImage().pixel(400, 400), qRgb(10, 20, 30));
+    g_pGlobalDrawMgr->m_BkgndColor = old;
+}
+
+TEST_F(CViewWidgetTest, ARepaintLeavesNoGhostToolPreview)
+{
+    m_pView->RunCommand(ID_DRAW_LINE);
+    QPoint p0(200, 300), a(560, 140), b(450, 480);
+    Click(p0);
+    Move(a);
+    EXPECT_GT(InkAround(Mid(p0, a), 1), 0);
+    m_pView->RefreshView();
+    m_pView->UpdateNow();
+    Move(b);
+    EXPECT_EQ(InkAround(Mid(p0, a), 1), 0);
+    EXPECT_GT(InkAround(Mid(p0, b), 1), 0);
+}
+
+TEST_F(CViewWidgetTest, AWheelZoomLeavesNoGhostToolPreview)
+{
+    m_pView->RunCommand(ID_DRAW_LINE);
+    QPoint p0(200, 300), a(560, 140), b(450, 480);
+    Click(p0);
+    Move(a);
+    CPoint p0Logic = Model().DeviceToLogic({p0.x(), p0.y()});
+    CPoint aLogic = Model().DeviceToLogic({a.x(), a.y()});
+    Wheel(a, 120);
+    EXPECT_DOUBLE_EQ(Model().GetZoom(), 0.000461 * 1.25);
+    m_pView->UpdateNow();
+    Move(b);
+    // Where the old preview lies at the new zoom: a stale erase would draw it there.
+    auto device = [this](CPoint p) {
+        const CViewMapping& map = Model().GetMapping();
+        return QPoint(static_cast<int>(map.LogicToDeviceX(p.x)), static_cast<int>(map.LogicToDeviceY(p.y)));
+    };
+    QPoint p0New = device(p0Logic);
+    EXPECT_EQ(InkAround(Mid(p0New, device(aLogic)), 1), 0);
+    EXPECT_GT(InkAround(Mid(p0New, b), 1), 0);
+}
+
+TEST_F(CViewWidgetTest, ARepaintOrAWheelZoomLeavesNoGhostSnapMarker)
+{
+    Sptr<CObjBase> obj(new CObjPline);
+    static_cast<CObjPline*>(obj.GetPtr())->AddPt(CDataPoint(Dbxy(0, 0), true));
+    static_cast<CObjPline*>(obj.GetPtr())->AddPt(CDataPoint(Dbxy(0, 40), true));
+    m_Drawing.AddObj(obj);
+    m_pView->RefreshView();
+    m_pView->UpdateNow();
+    m_pView->RunCommand(ID_DRAW_LINE);
+    for (bool bWheel : {false, true}) {
+        SCOPED_TRACE(bWheel ? "wheel" : "repaint");
+        QPoint node = Device(0.0, 0.0);
+        Move(node + QPoint(3, 3));
+        // The marker: a square of 6 pixels half size around the node, in the snap pen.
+        int marked = InkAround(node + QPoint(6, 3), 1) + InkAround(node + QPoint(-6, 3), 1);
+        EXPECT_GT(marked, 0);
+        if (bWheel)
+            Wheel(node + QPoint(3, 3), 120);
+        else
+            m_pView->RefreshView();
+        m_pView->UpdateNow();
+        Move(QPoint(700, 520));
+        node = Device(0.0, 0.0);
+        for (QPoint corner : {QPoint(6, 6), QPoint(-6, -6), QPoint(6, 3), QPoint(-6, 3)})
+            EXPECT_EQ(InkAround(node + corner, 1), 0) << corner.x() << "," << corner.y();
+    }
+}
+
+TEST_F(CViewWidgetTest, KeysFromTheCommandBoxAndAStuckCtrl)
+{
+    Sptr<CObjBase> obj(new CObjPline);
+    static_cast<CObjPline*>(obj.GetPtr())->AddPt(CDataPoint(Dbxy(0, 0), true));
+    static_cast<CObjPline*>(obj.GetPtr())->AddPt(CDataPoint(Dbxy(10, 0), true));
+    obj->SetSelected(true);
+    m_Drawing.AddObj(obj);
+    QKeyEvent right(QEvent::KeyPress, Qt::Key_Right, Qt::NoModifier);
+    QApplication::sendEvent(m_pView.get(), &right);
+    EXPECT_EQ(g_CommandStack.GetUndoCount(), 1u);
+    m_pView->ForwardKey(right, true);
+    EXPECT_EQ(g_CommandStack.GetUndoCount(), 1u);
+    QKeyEvent ctrl(QEvent::KeyPress, Qt::Key_Control, Qt::ControlModifier);
+    QApplication::sendEvent(m_pView.get(), &ctrl);
+    QKeyEvent plainZ(QEvent::KeyPress, Qt::Key_Z, Qt::NoModifier, "z");
+    m_pView->ForwardKey(plainZ, false);
+    EXPECT_EQ(g_CommandStack.GetUndoCount(), 1u);
+    QApplication::sendEvent(m_pView.get(), &ctrl);
+    QKeyEvent ctrlZ(QEvent::KeyPress, Qt::Key_Z, Qt::ControlModifier);
+    QApplication::sendEvent(m_pView.get(), &ctrlZ);
+    EXPECT_EQ(g_CommandStack.GetUndoCount(), 0u);
+}
+
+TEST_F(CViewWidgetTest, ToolbarButtonsFollowTheCommandRules)
+{
+    QToolBar toolBar;
+    CViewToolBar buttons(&toolBar, m_pView.get());
+    int count = 0;
+    for (QAction* pAction : toolBar.actions())
+        count += !pAction->isSeparator();
+    EXPECT_EQ(count, 29);
+    ASSERT_NE(buttons.GetAction(ID_DRAW_LINE), nullptr);
+    EXPECT_EQ(buttons.GetAction(ID_VIEW_WORK_AREA)->text(), QString("工作区域观察"));
+    EXPECT_FALSE(buttons.GetAction(ID_EDIT_UNDO_CMD)->isEnabled());
+    EXPECT_FALSE(buttons.GetAction(ID_DELETE)->isEnabled());
+    buttons.GetAction(ID_DRAW_LINE)->trigger();
+    EXPECT_EQ(g_MouseToolMgr.GetCurToolId(), CMouseToolMgr::TOOL_LINE);
+    EXPECT_TRUE(buttons.GetAction(ID_DRAW_LINE)->isChecked());
+    EXPECT_FALSE(buttons.GetAction(ID_DRAW_RECT)->isChecked());
+}
