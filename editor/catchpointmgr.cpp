@@ -3,6 +3,7 @@
 #include "editor/globaldrawmgr.h"
 #include "editor/mousetoolmgr.h"
 #include "objects/objcontainer.h"
+#include "objects/objlist.h"
 #include "objects/sequentialpoint.h"
 
 #include <cmath>
@@ -64,7 +65,7 @@ void CCatchPointMgr::UpdateCatchPt(const Dbxy& basePt, const Dbxy& cursor, CDraw
     m_PtVec.clear();
     m_LineVec.clear();
     const DbRect rect = g_pGlobalDrawMgr->GetPickRect2(cursor.x, cursor.y);
-    g_ObjContainer.GetLinesInRect(m_LineVec, rect, bIncludeSel);
+    CollectLines(rect, bIncludeSel);
 
     // Each kind only while no earlier kind has offered a point.
     if (g_pGlobalDrawMgr->IsCatchObjNode())
@@ -85,6 +86,20 @@ void CCatchPointMgr::UpdateCatchPt(const Dbxy& basePt, const Dbxy& cursor, CDraw
         return;
     }
     ShowCatchPt(nearest, pDC);
+}
+
+void CCatchPointMgr::CollectLines(const DbRect& rect, bool bIncludeSel)
+{
+    CObjList& drawing = g_ObjContainer.GetObjVec();
+    m_ObjGrid.GetLinesInRect(drawing, m_LineVec, rect, bIncludeSel);
+    CObjList& drawn = g_ObjContainer.GetTempObjList();
+    if (!bIncludeSel || &drawn == &drawing)
+        return;
+    // The objects being drawn, but the last one, which follows the cursor.
+    const std::vector<Sptr<CObjBase>>& objs = drawn.GetObjVec();
+    for (size_t i = 0; i + 1 < objs.size(); ++i)
+        if (!objs[i].IsNull())
+            objs[i]->GetLinesInRect(m_LineVec, rect, true);
 }
 
 void CCatchPointMgr::ShowCatchPt(const CCatchPoint& pt, CDrawContext* pDC)

@@ -5,6 +5,7 @@
 // and marks it with an XOR marker. Also the box-outline helpers every overlay uses. User-interface thread only.
 #include "core/drawcontext.h"
 #include "core/geometry.h"
+#include "editor/catchobjgrid.h"
 #include "objects/datapoint.h"
 
 #include <vector>
@@ -42,6 +43,9 @@ public:
     void ClearMarker(CDrawContext* pDC);
     // Forgets the snap point without drawing: a repaint has already covered its marker.
     void ForgetMarker();
+    // Drops the grid of the drawing's objects; the next update builds it afresh. Called at every paint of the
+    // view and every tool change.
+    void ClearObjGrid() { m_ObjGrid.Clear(); }
     // Square of 6 pixels half size: a node as its outline, other kinds as its diagonals, all in XOR.
     void DrawCatchMarker(const CCatchPoint& pt, CDrawContext* pDC) const;
 
@@ -49,6 +53,8 @@ public:
     const std::vector<CCatchPoint>& GetCandidates() const { return m_PtVec; }
 
 private:
+    // The segments with snap points around the cursor, as CObjContainer::GetLinesInRect gives them.
+    void CollectLines(const DbRect& rect, bool bIncludeSel);
     void CollectNodes(const DbRect& rect);
     void CollectCrossPts(const DbRect& rect);
     void CollectLinePts(const DbRect& rect);
@@ -60,6 +66,7 @@ private:
     bool FindNearest(const Dbxy& cursor, CCatchPoint& out) const;
     void ShowCatchPt(const CCatchPoint& pt, CDrawContext* pDC);
 
+    CCatchObjGrid m_ObjGrid;
     std::vector<DbLine> m_LineVec;
     std::vector<CCatchPoint> m_PtVec;
     CCatchPoint m_CurPt;

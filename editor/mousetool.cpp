@@ -43,7 +43,10 @@ void CMouseTool::OnViewPaint()
 {
     m_LastPt = CPoint{};
     m_bFirstMove = true;
-    m_LastObjShown = m_ObjList.IsEmpty() ? SHOWN_NONE : SHOWN_PAINTED;
+    // A paint draws the object under construction in its own pen; one without extent shows nothing.
+    const CObjBase* pLast = m_ObjList.GetLastObj();
+    const DbRect box = pLast ? pLast->GetRect() : DbRect();
+    m_LastObjShown = box.Width() > 0.0 || box.Height() > 0.0 ? SHOWN_PAINTED : SHOWN_NONE;
 }
 
 void CMouseTool::AddObj(CObjBase* pObj)

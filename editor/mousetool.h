@@ -49,7 +49,7 @@ public:
     virtual void DragTo(const Dbxy& basePt, const Dbxy& curPt);
     // The view is about to paint everything afresh, which removes whatever the tool drew in XOR: the tool
     // must not erase it again. Base: the preview counts as gone (first-move flag set, no last point), and
-    // the objects being drawn count as painted in their own pen.
+    // the object under construction counts as painted in its own pen (unless it has no extent yet).
     virtual void OnViewPaint();
 
     // ---- Created objects.

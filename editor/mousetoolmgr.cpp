@@ -54,6 +54,7 @@ void CMouseToolMgr::SetCurTool(int id)
     if (IsEditTool(id) && !(g_pAuthorityMgr && g_pAuthorityMgr->HasRight(2, false)))
         id = TOOL_POINTER;
     GetHost().SetToolCursor(id);
+    g_CatchPointMgr.ClearObjGrid();
     m_CurToolId = id;
     DeleteCurTool();
     m_pCurTool.reset(CreateMouseTool(id));
@@ -197,6 +198,7 @@ void CMouseToolMgr::ClearCatchMarker(CDrawContext* pDC) { g_CatchPointMgr.ClearM
 void CMouseToolMgr::OnViewPaint()
 {
     g_CatchPointMgr.ForgetMarker();
+    g_CatchPointMgr.ClearObjGrid();
     if (m_pCurTool)
         m_pCurTool->OnViewPaint();
 }

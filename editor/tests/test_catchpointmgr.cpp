@@ -77,6 +77,7 @@ TEST_F(CatchPointMgrTest, PointOnASegmentOnlyWhenNeitherEndIsInTheSquare)
     ExpectSnap({0, 0}, {0, 0.3}, CCatchPoint::CROSS);
     m_Drawing.Clear();
     AddPline({{0.5, -5}, {0.5, 0.5}});
+    g_MouseToolMgr.OnViewPaint();
     ExpectNoSnap({0, 0});
 }
 
@@ -131,6 +132,7 @@ TEST_F(CatchPointMgrTest, OverlappingCollinearSegmentsGiveOnlyFiniteSnapPoints)
         m_Drawing.Clear();
         AddPline(c.a);
         AddPline(c.b);
+        g_MouseToolMgr.OnViewPaint();
         Dbxy pt;
         const bool bSnap = Snap(c.cursor, pt);
         for (const CCatchPoint& cand : g_CatchPointMgr.GetCandidates())

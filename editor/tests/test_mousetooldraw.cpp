@@ -202,6 +202,7 @@ TEST_F(MouseToolDrawTest, ShapeRepaintedWhileDraggingIsRepaintedNotXorErased)
 {
     g_MouseToolMgr.SetCurTool(CMouseToolMgr::TOOL_RECT);
     Click(0, 0);
+    g_MouseToolMgr.OnViewPaint();  // the repaint after the first click shows a rectangle of no size
     Move(4, 3);
     const CPen xorPen = g_pGlobalDrawMgr->GetXorPen();
     EXPECT_EQ(XorShapeCnt(xorPen), 1) << "the first move only draws";
