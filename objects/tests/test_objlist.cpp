@@ -302,7 +302,7 @@ TEST_F(CListTest, XorDrawingRestoresTheRasterMode)
     Add({{0, 1}, {1, 1}}, false);
     CRecordingDC dc;
     m_List.XorDraw(&dc, false);
-    ASSERT_EQ(2u, dc.Segments().size() - 0);
+    ASSERT_EQ(2u, dc.Segments().size());
     for (const CDrawOp& op : dc.Ops()) {
         if (op.m_Kind == CDrawOp::Rectangle)
             continue;  // node marks of the selected object
