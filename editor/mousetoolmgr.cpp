@@ -12,6 +12,8 @@
 #include "editor/mousetoolsetpoint.h"
 #include "objects/objcontainer.h"
 
+#include <initializer_list>
+
 CMouseToolMgr g_MouseToolMgr;
 
 namespace {

@@ -78,7 +78,8 @@ public:
     // ---- Snap and hover switch.
     // Erases the snap marker (XOR) and forgets the snap point.
     void ClearCatchMarker(CDrawContext* pDC);
-    // Start of the view's paint: forgets the snap marker and the tool's previews without drawing.
+    // Start of the view's paint: forgets the snap marker and the tool's previews without drawing, and lets the
+    // snap look at the drawing afresh.
     void OnViewPaint();
     void UpdateCatchPt(CPoint point, CDrawContext* pDC);
     void AutoSwitchTool(unsigned nFlags, CPoint point);
