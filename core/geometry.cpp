@@ -128,7 +128,7 @@ double RadianToAngle(double radians)
         a += 360.0;
     if (a > 180.0)
         a -= 360.0;
-    return a;
+    return a + 0.0;  // no negative zero: a rightward line reads "0", not "-0"
 }
 
 double CalIncludedAngle(const Dbxy& vertex, const Dbxy& p1, const Dbxy& p2)

@@ -266,6 +266,7 @@ TEST(GeometryAngle, LineAngle)
     };
     for (const Case& c : cases)
         EXPECT_NEAR(c.deg, CalLineAngle(p, c.to), kNear) << c.to.x << ", " << c.to.y;
+    EXPECT_FALSE(std::signbit(CalLineAngle(p, {101, 0})));  // shown as "0", never "-0"
 }
 
 TEST(GeometryAngle, PolarRotationAndLineAngleAgree)
