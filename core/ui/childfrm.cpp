@@ -1,6 +1,9 @@
 #include "core/ui/childfrm.h"
 
 #include "core/ui/dorvilaserdoc.h"
+#include "core/ui/mainfrm.h"
+#include "editor/ui/dorvilaserview.h"
+#include "editor/ui/viewtoolbar.h"
 
 #include <QCloseEvent>
 
@@ -8,10 +11,11 @@ CChildFrame::CChildFrame(std::unique_ptr<CDorviLaserDoc> pDoc, QWidget* pParent)
     : QMdiSubWindow(pParent), m_pDoc(std::move(pDoc))
 {
     setObjectName("childFrame");
-    auto* pEmpty = new QWidget;
-    pEmpty->setAutoFillBackground(true);
-    pEmpty->setBackgroundRole(QPalette::Base);
-    setWidget(pEmpty);
+    // The drawing view, and its drawing commands on the main frame's toolbar.
+    auto* pView = new CDorviLaserView;
+    setWidget(pView);
+    if (CMainFrame* pFrame = GetMainFrame(); pFrame && pFrame->GetToolBar())
+        new CViewToolBar(pFrame->GetToolBar(), pView);
     UpdateTitle();
 }
 

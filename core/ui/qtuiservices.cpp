@@ -6,6 +6,7 @@
 #include "core/ui/mainfrm.h"
 #include "core/ui/outputwnd.h"
 #include "core/ui/propertieswnd.h"
+#include "editor/viewmodel.h"
 
 #include <QApplication>
 #include <QFileDialog>
@@ -140,8 +141,8 @@ void CQtUiServices::RunOrPost(std::function<void()> work)
 void CQtUiServices::RefreshView()
 {
     RunOrPost([] {
-        if (CMainFrame* pFrame = GetMainFrame(); pFrame && pFrame->GetChildFrame())
-            pFrame->GetChildFrame()->GetView()->update();
+        if (CViewModel* pView = GetActiveView())
+            pView->RefreshView();
     });
 }
 

@@ -16,10 +16,11 @@ void CPixelRaster::SetOp(Op op, uint32_t rgb)
     m_Rgb = rgb & 0xFFFFFF;
 }
 
-void CPixelRaster::SetPattern(const std::vector<int>& pattern)
+void CPixelRaster::SetPattern(const int* pattern, int count)
 {
-    m_Pattern = pattern;
-    m_PatternLen = std::accumulate(pattern.begin(), pattern.end(), 0);
+    m_pPattern = pattern;
+    m_PatternCnt = count;
+    m_PatternLen = std::accumulate(pattern, pattern + count, 0);
     m_PatternPos = 0;
 }
 
@@ -30,10 +31,10 @@ bool CPixelRaster::PatternOn()
     int pos = m_PatternPos;
     m_PatternPos = (m_PatternPos + 1) % m_PatternLen;
     bool bOn = true;
-    for (int len : m_Pattern) {
-        if (pos < len)
+    for (int i = 0; i < m_PatternCnt; ++i) {
+        if (pos < m_pPattern[i])
             return bOn;
-        pos -= len;
+        pos -= m_pPattern[i];
         bOn = !bOn;
     }
     return bOn;
@@ -56,6 +57,13 @@ bool CPixelRaster::ClipSegment(double& x0, double& y0, double& x1, double& y1, d
                                double maxX, double maxY)
 {
     if (!std::isfinite(x0) || !std::isfinite(y0) || !std::isfinite(x1) || !std::isfinite(y1))
+        return false;
+    // Wholly inside, or wholly beyond one side: no cutting needed.
+    bool bIn0 = x0 >= minX && x0 <= maxX && y0 >= minY && y0 <= maxY;
+    bool bIn1 = x1 >= minX && x1 <= maxX && y1 >= minY && y1 <= maxY;
+    if (bIn0 && bIn1)
+        return true;
+    if ((x0 < minX && x1 < minX) || (x0 > maxX && x1 > maxX) || (y0 < minY && y1 < minY) || (y0 > maxY && y1 > maxY))
         return false;
     // Liang-Barsky: the parameter range [t0, t1] of the segment that lies inside the box.
     double dx = x1 - x0;

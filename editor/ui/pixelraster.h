@@ -4,7 +4,6 @@
 // meet without overlapping and a drawing made twice in XOR mode leaves the image as it was. Lines are clipped
 // in double precision first, so any coordinate (however far outside, or not a number) is safe.
 #include <cstdint>
-#include <vector>
 
 class CPixelRaster {
 public:
@@ -14,8 +13,9 @@ public:
     CPixelRaster(uint32_t* bits, int width, int height, int stride);
 
     void SetOp(Op op, uint32_t rgb);
-    // Dash pattern as alternating on/off lengths in pixels; empty: solid.
-    void SetPattern(const std::vector<int>& pattern);
+    // Dash pattern as `count` alternating on/off lengths in pixels (the array must outlive its use);
+    // count 0: solid.
+    void SetPattern(const int* pattern, int count);
     // Restarts the dash pattern (a new polyline begins).
     void ResetPattern() { m_PatternPos = 0; }
 
@@ -39,7 +39,8 @@ private:
     int m_StridePx;
     Op m_Op = OP_COPY;
     uint32_t m_Rgb = 0;
-    std::vector<int> m_Pattern;
+    const int* m_pPattern = nullptr;
+    int m_PatternCnt = 0;
     int m_PatternLen = 0;
     int m_PatternPos = 0;
 };

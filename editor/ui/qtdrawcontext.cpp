@@ -22,14 +22,20 @@ CPixelRaster::Op RasterOp(int rop)
     }
 }
 
-std::vector<int> DashPattern(int style)
+// On/off lengths in pixels of the dashed pen styles.
+constexpr int kDash[] = {6, 2};
+constexpr int kDot[] = {2, 2};
+constexpr int kDashDot[] = {6, 2, 2, 2};
+constexpr int kAlternate[] = {1, 1};
+
+void SetDashPattern(CPixelRaster& raster, int style)
 {
     switch (style) {
-    case PS_DASH: return {6, 2};
-    case PS_DOT: return {2, 2};
-    case PS_DASHDOT: return {6, 2, 2, 2};
-    case PS_ALTERNATE: return {1, 1};
-    default: return {};
+    case PS_DASH: raster.SetPattern(kDash, 2); break;
+    case PS_DOT: raster.SetPattern(kDot, 2); break;
+    case PS_DASHDOT: raster.SetPattern(kDashDot, 4); break;
+    case PS_ALTERNATE: raster.SetPattern(kAlternate, 2); break;
+    default: raster.SetPattern(nullptr, 0); break;
     }
 }
 
@@ -74,6 +80,8 @@ void CQtDrawContext::ApplyRop(QPainter& painter) const
 CPen CQtDrawContext::SelectPen(const CPen& pen)
 {
     CPen old = m_Pen;
+    if (pen == old)
+        return old;
     m_Pen = pen;
     SetLineOp();
     return old;
@@ -111,7 +119,7 @@ CLogFont CQtDrawContext::SelectFont(const CLogFont& font)
 void CQtDrawContext::SetLineOp()
 {
     m_Raster.SetOp(RasterOp(m_Rop), ToRgb(m_Pen.m_Color));
-    m_Raster.SetPattern(DashPattern(m_Pen.m_Style));
+    SetDashPattern(m_Raster, m_Pen.m_Style);
 }
 
 int CQtDrawContext::PenPixels() const
@@ -135,7 +143,7 @@ void CQtDrawContext::LineTo(int x, int y)
     double y0 = m_Map.LogicToDeviceY(m_Cur.y);
     double x1 = m_Map.LogicToDeviceX(x);
     double y1 = m_Map.LogicToDeviceY(y);
-    m_Cur = {x, y};
+    m_Cur = CPoint{x, y};
     int width = PenPixels();
     if (width == 1)
         m_Raster.Line(x0, y0, x1, y1);
