@@ -527,3 +527,18 @@ TEST_F(CViewTest, TheActiveViewIsTheMouseToolsHost)
     EXPECT_EQ(GetActiveView(), &m_View);
     EXPECT_EQ(&g_MouseToolMgr.GetHost(), static_cast<CMouseToolHost*>(&m_View));
 }
+
+TEST_F(CViewTest, HoverToolsNeedEditingRights)
+{
+    m_View.SetZoomCenter(0.001, 0.0, 0.0);
+    AddPline({{0, 0}, {40, 0}}, true);
+    CPoint onLine = g_pGlobalDrawMgr->DbxyToLogicPt(20.0, 0.0);
+    const CViewMapping& map = m_View.GetMapping();
+    CPoint device{static_cast<int>(map.LogicToDeviceX(onLine.x)), static_cast<int>(map.LogicToDeviceY(onLine.y))};
+    g_pAuthorityMgr->SetCurLevel(1);
+    m_View.OnMouseMove(0, device);
+    EXPECT_EQ(g_MouseToolMgr.GetCurToolId(), CMouseToolMgr::TOOL_POINTER);
+    g_pAuthorityMgr->SetCurLevel(2);
+    m_View.OnMouseMove(0, device);
+    EXPECT_EQ(g_MouseToolMgr.GetCurToolId(), CMouseToolMgr::TOOL_MOVE);
+}
