@@ -1,9 +1,39 @@
 #include "core/authoritymgr.h"
 
+#include "core/archive.h"
+#include "core/filemgr.h"
+#include "core/logmgr.h"
+#include "core/passwordhash.h"
 #include "core/propertie.h"
 #include "core/tipmsg.h"
 
+#include <algorithm>
+
 CAuthorityMgr* g_pAuthorityMgr = new CAuthorityMgr;
+
+namespace {
+
+const char* const kUserFile = "\\Parameter\\Authority\\Authority.par";
+const char* const kFactoryFile = "\\Parameter\\Authority\\FactoryLogin.txt";
+// The login delivered with the machine; the installation replaces it through kFactoryFile.
+const char* const kDefaultFactoryName = "dorvi";
+const char* const kDefaultFactoryHash = "$y$j9T$s4ZagBhRO.TdIN6Vdr/bX/$We9Dbk/mKcRw2xfmhIY6skFuShnSHFYCO.o0T.QlW6.";
+// Level, then two strings of at least their one length byte.
+const size_t kMinRecordBytes = 6;
+
+void Tell(const std::string& text) { CTipMsg().ShowMsg(text); }
+
+}  // namespace
+
+CAuthorityMgr::CAuthorityMgr() : m_FactoryName(kDefaultFactoryName), m_FactoryPasswordHash(kDefaultFactoryHash) {}
+
+void CAuthorityMgr::Init()
+{
+    LoadFactoryLogin();
+    SerializeUsers(false);
+    if (m_AutoFactory)
+        m_CurLevel = 3;
+}
 
 std::string CAuthorityMgr::GetLevelName(int level)
 {
@@ -28,6 +58,161 @@ void CAuthorityMgr::Logout()
 {
     m_CurLevel = 0;
     m_CurUserName.clear();
+}
+
+bool CAuthorityMgr::Login(const std::string& name, const std::string& password)
+{
+    int level = 3;
+    if (!IsFactoryLogin(name, password)) {
+        const CAccount* pAccount = FindAccount(name);
+        if (!pAccount) {
+            Tell("账号或密码错误!");
+            return false;
+        }
+        if (!CheckPassword(password, pAccount->m_Password)) {
+            Tell("密码和账号不匹配");
+            return false;
+        }
+        level = pAccount->m_Level;
+    }
+    m_CurLevel = level;
+    m_CurUserName = name;
+    Tell("登录成功---->[Type:" + GetLevelName(level) + "][Name:" + name + "]");
+    return true;
+}
+
+bool CAuthorityMgr::IsFactoryLogin(const std::string& name, const std::string& password) const
+{
+    return IsPasswordHash(m_FactoryPasswordHash) && name == m_FactoryName &&
+           CheckPassword(password, m_FactoryPasswordHash);
+}
+
+const CAccount* CAuthorityMgr::FindAccount(const std::string& name) const
+{
+    auto it = std::find_if(m_Accounts.begin(), m_Accounts.end(),
+                           [&](const CAccount& account) { return account.m_Name == name; });
+    return it == m_Accounts.end() ? nullptr : &*it;
+}
+
+bool CAuthorityMgr::CreateUser(const CAccount& account)
+{
+    if (FindAccount(account.m_Name)) {
+        Tell("用户:" + account.m_Name + "已存在!");
+        return false;
+    }
+    m_Accounts.push_back(account);
+    SortAccounts();
+    if (SaveUsers())
+        Tell("创建成功!");
+    return true;
+}
+
+bool CAuthorityMgr::DeleteUser(int index)
+{
+    if (!HasRight(2, true))
+        return false;
+    if (index < 0 || index >= static_cast<int>(m_Accounts.size()))
+        return false;
+    const CAccount& account = m_Accounts[index];
+    if (m_CurLevel < account.m_Level) {
+        Tell("不能删除更高级的用户!");
+        return false;
+    }
+    if (!CTipMsg().AskOkCancel("删除" + account.m_Name + "?"))
+        return false;
+    m_Accounts.erase(m_Accounts.begin() + index);
+    SortAccounts();
+    SaveUsers();
+    return true;
+}
+
+void CAuthorityMgr::FillUserList(std::vector<CUserRow>& rows) const
+{
+    for (const CAccount& account : m_Accounts)
+        rows.push_back({GetLevelName(account.m_Level), account.m_Name});
+}
+
+void CAuthorityMgr::SortAccounts()
+{
+    std::stable_sort(m_Accounts.begin(), m_Accounts.end(),
+                     [](const CAccount& a, const CAccount& b) { return a.m_Level > b.m_Level; });
+}
+
+bool CAuthorityMgr::SerializeUsers(bool bStore) { return bStore ? WriteUsers() : ReadUsers(); }
+
+bool CAuthorityMgr::ReadUsers()
+{
+    CFileMgr fm;
+    std::vector<uint8_t> bytes;
+    if (!fm.ReadFileBytes(fm.GetFullFilePath(kUserFile), bytes)) {
+        GetLog().Log("权限文件读取失败", 1);
+        return false;
+    }
+    CArchive ar(std::move(bytes));
+    int32_t count = ar.ReadInt();
+    bool bOk = ar.IsOk() && count >= 0 && static_cast<size_t>(count) <= ar.Remaining() / kMinRecordBytes;
+    std::vector<CAccount> accounts(bOk ? count : 0);
+    for (CAccount& account : accounts) {
+        account.m_Level = ar.ReadInt();
+        account.m_Name = ar.ReadString();
+        account.m_Password = ar.ReadString();
+    }
+    if (!bOk || !ar.IsOk()) {
+        GetLog().Log("权限文件读取失败", 1);
+        return false;
+    }
+    m_Accounts = std::move(accounts);
+    SortAccounts();
+    return true;
+}
+
+bool CAuthorityMgr::WriteUsers()
+{
+    for (CAccount& account : m_Accounts) {
+        if (IsPasswordHash(account.m_Password))
+            continue;
+        std::string hash = HashPassword(account.m_Password);
+        if (hash.empty())
+            return false;
+        account.m_Password = hash;
+    }
+    CArchive ar;
+    ar.WriteInt(static_cast<int32_t>(m_Accounts.size()));
+    for (const CAccount& account : m_Accounts) {
+        ar.WriteInt(account.m_Level);
+        ar.WriteString(account.m_Name);
+        ar.WriteString(account.m_Password);
+    }
+    CFileMgr fm;
+    return fm.WriteFileAtomic(fm.GetFullFilePath(kUserFile), ar.Bytes());
+}
+
+bool CAuthorityMgr::SaveUsers()
+{
+    if (WriteUsers())
+        return true;
+    CTipMsg().ShowMsg("权限文件保存失败", true);
+    return false;
+}
+
+void CAuthorityMgr::LoadFactoryLogin()
+{
+    CFileMgr fm;
+    std::string path = fm.GetFullFilePath(kFactoryFile);
+    m_FactoryName = kDefaultFactoryName;
+    m_FactoryPasswordHash = kDefaultFactoryHash;
+    if (!fm.IsFileExist(path))
+        return;
+    std::vector<std::string> lines;
+    fm.ReadFileLines(path, lines);
+    if (lines.size() >= 2 && !lines[0].empty() && IsPasswordHash(lines[1])) {
+        m_FactoryName = lines[0];
+        m_FactoryPasswordHash = lines[1];
+        return;
+    }
+    m_FactoryName.clear();
+    m_FactoryPasswordHash.clear();
+    GetLog().Log("厂家登录设置无效", 1);
 }
 
 CPropertyGridProperty* CAuthorityMgr::CreatePropertyGroup()

@@ -1,12 +1,36 @@
 #pragma once
-// Users and rights: the current level and user name; every command, panel action and parameter page asks
-// HasRight whether the current level suffices.
+// Users and rights: the current level and user name, the user accounts of "\Parameter\Authority\Authority.par"
+// and the factory login; every command, panel action and parameter page asks HasRight whether the current
+// level suffices.
+//
+// The factory login is a setting of the installation, kept in "\Parameter\Authority\FactoryLogin.txt": the
+// user name on the first line, a crypt(3) hash of the password ("$y$..." or "$6$...", e.g. made with
+// `mkpasswd -m yescrypt`) on the second. Without that file the delivered login holds. A file that does not
+// hold a name and such a hash disables the factory login. It is never part of the account list.
 #include "core/module.h"
 
 #include <string>
+#include <vector>
+
+// One user account. The password field holds a hash (HashPassword) once the list was saved; an entry of an
+// old file may hold clear text until then.
+struct CAccount {
+    int m_Level = 0;
+    std::string m_Name;
+    std::string m_Password;
+};
+
+// One row of the user list: column 0 and column 1.
+struct CUserRow {
+    std::string m_LevelName;
+    std::string m_UserName;
+};
 
 class CAuthorityMgr : public CModule {
 public:
+    CAuthorityMgr();
+
+    void Init() override;
     CPropertyGridProperty* CreatePropertyGroup() override;
     int GetModuleId() override { return 27; }
 
@@ -22,11 +46,39 @@ public:
     std::string GetCurLevelName() const { return GetLevelName(m_CurLevel); }
     std::string GetCurUserName() const { return m_CurUserName; }
 
+    // Factory login first, then the first account of that exact name; tells the operator the outcome.
+    // A failure leaves the current level and user as they were.
+    bool Login(const std::string& name, const std::string& password);
+    // Adds the account (password in clear text; it is stored hashed) and writes the file.
+    // False, after telling the operator, when the name is taken.
+    bool CreateUser(const CAccount& account);
+    // Removes the account at `index` of the sorted list after the rights checks and the operator's OK.
+    // True when it was removed.
+    bool DeleteUser(int index);
+    // Appends one row per account, in list order (highest level first).
+    void FillUserList(std::vector<CUserRow>& rows) const;
+    // Writes (bStore) or reads Authority.par. Writing hashes every clear-text password first and never
+    // writes clear text; false when the file could not be written or read.
+    bool SerializeUsers(bool bStore);
+    // Reads the factory login setting; without its file the delivered login holds.
+    void LoadFactoryLogin();
+
     bool m_AutoFactory = false;  // keep factory level after start-up (for commissioning)
 
 protected:
+    void SortAccounts();
+    const CAccount* FindAccount(const std::string& name) const;
+    bool IsFactoryLogin(const std::string& name, const std::string& password) const;
+    bool ReadUsers();
+    bool WriteUsers();
+    // Writes the file; tells the operator and returns false when that failed (the list keeps its change).
+    bool SaveUsers();
+
     int m_CurLevel = 1;
     std::string m_CurUserName;
+    std::vector<CAccount> m_Accounts;
+    std::string m_FactoryName;
+    std::string m_FactoryPasswordHash;  // empty: factory login disabled
 };
 
 extern CAuthorityMgr* g_pAuthorityMgr;
