@@ -42,16 +42,18 @@ Sptr<CObjBase> FindInDrawing(const CObjBase* pObj)
 }
 }  // namespace
 
-void RecordCircleEdit(CObjCircle& circle, double oldRadius, int oldEdgeCnt, double newRadius, int newEdgeCnt)
+bool RecordCircleEdit(CObjCircle& circle, double oldRadius, int oldEdgeCnt, double newRadius, int newEdgeCnt)
 {
     Sptr<CObjBase> obj = FindInDrawing(&circle);
     if (obj.IsNull())
-        return;
+        return false;
     auto* pCmd = new CCommandModifiCircle;
     Sptr<CCommandBase> cmd(pCmd);
     pCmd->SetCirclePar(oldRadius, oldEdgeCnt, true);
     pCmd->SetCirclePar(newRadius, newEdgeCnt, false);
     pCmd->AddObj(obj);
-    if (g_CommandStack.AddCommand(cmd))
-        cmd->Execute();
+    if (!g_CommandStack.AddCommand(cmd))
+        return false;
+    cmd->Execute();
+    return true;
 }

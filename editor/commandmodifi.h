@@ -41,4 +41,4 @@ private:
 
 // The circle page's edit as one undo step on the history, executed: the circle rebuilt with the new values.
 // An edit of a circle that is not part of the drawing is not recorded.
-void RecordCircleEdit(CObjCircle& circle, double oldRadius, int oldEdgeCnt, double newRadius, int newEdgeCnt);
+bool RecordCircleEdit(CObjCircle& circle, double oldRadius, int oldEdgeCnt, double newRadius, int newEdgeCnt);

@@ -63,8 +63,8 @@ void CObjCircle::OnSpecialPropertyChanged()
         return;
     if (!IsEqual(m_PageDiameter, m_Diameter))
         m_PageRadius = m_PageDiameter / 2.0;
-    if (g_CircleEditRecorder)
-        g_CircleEditRecorder(*this, m_Radius, m_EdgeCnt, m_PageRadius, m_PageEdgeCnt);
+    if (g_CircleEditRecorder && g_CircleEditRecorder(*this, m_Radius, m_EdgeCnt, m_PageRadius, m_PageEdgeCnt))
+        return;  // the recorded command has rebuilt the circle
     ReCreat(m_PageRadius, m_PageEdgeCnt);
 }
 
@@ -109,7 +109,10 @@ void CObjCircle::Creat(const CCirclePar& par)
 void CObjCircle::ReCreat(double radius, int edgeCnt)
 {
     CCirclePar par;
-    par.m_CenterPt = GetRect().GetCenterPt();
+    // The centre snap point is the true centre; the box centre of an outline whose whole-degree steps do not
+    // divide 360 evenly lies beside it, and rebuilding about it would move the circle at every edit.
+    const CSequentialPoint& catchPts = GetCatchPtList();
+    par.m_CenterPt = catchPts.IsEmpty() ? GetRect().GetCenterPt() : catchPts.GetFirstPt();
     par.m_Radius = radius;
     par.m_EdgeCnt = edgeCnt;
     Creat(par);

@@ -371,3 +371,40 @@ TEST_F(CommandsTest, UndoOfDeletingTheLastNodeOfAnOpenPolylineRestoresIt)
 }
 
 }  // namespace
+
+namespace {
+
+class CirclePageTest : public CEditTest {
+protected:
+    void SetUp() override
+    {
+        CEditTest::SetUp();
+        g_CommandStack.ClearAll();
+    }
+};
+
+TEST_F(CirclePageTest, PageEditRebuildsOnceAndUndoRestoresALopsidedCircle)
+{
+    // 16 edges step 22 degrees: the outline is not symmetric, so every rebuild about its box centre moves it.
+    auto makeCircle = [] {
+        auto* pCircle = new CObjCircle;
+        pCircle->CreatByDiameter(10, 16);
+        return pCircle;
+    };
+    CObjCircle* pCircle = makeCircle();
+    Sptr<CObjBase> obj(pCircle);
+    m_Drawing.AddObj(obj);
+    const std::vector<Dbxy> before = Outline(obj);
+
+    Sptr<CObjBase> reference(makeCircle());
+    static_cast<CObjCircle*>(reference.GetPtr())->ReCreat(6, 16);
+
+    pCircle->SetPagePar(6, 12, 16);
+    pCircle->OnSpecialPropertyChanged();
+    ExpectSamePolylines({Outline(obj)}, {Outline(reference)});
+    ASSERT_TRUE(g_CommandStack.CanUndo());
+    g_CommandStack.Undo();
+    ExpectSamePolylines({Outline(obj)}, {before});
+}
+
+}  // namespace

@@ -42,9 +42,10 @@ struct CCircleEdit {
     int m_OldEdges, m_NewEdges;
 };
 std::vector<CCircleEdit> g_CircleEdits;
-void RecordCircleEdit(CObjCircle&, double oldRadius, int oldEdges, double newRadius, int newEdges)
+bool RecordCircleEdit(CObjCircle&, double oldRadius, int oldEdges, double newRadius, int newEdges)
 {
     g_CircleEdits.push_back({oldRadius, newRadius, oldEdges, newEdges});
+    return false;  // recorded only: the circle rebuilds itself
 }
 
 // Page edits land in the page map, which the test empties afterwards.
