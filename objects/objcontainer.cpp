@@ -7,6 +7,8 @@
 #include "objects/objlist.h"
 #include "objects/objpline.h"
 
+#include <unordered_map>
+
 CObjContainer g_ObjContainer;
 
 CObjContainer& GetObjContainer() { return g_ObjContainer; }
@@ -57,11 +59,20 @@ void CObjContainer::AddObjList(CObjList& list)
 
 void CObjContainer::DelObj(Sptr<CObjBase> pObj) { m_pCurList->DelObj(pObj); }
 
+// One pass over the drawing, however many objects go: each listed object removes its first entry.
 void CObjContainer::DelObjList(CObjList& list)
 {
-    for (Sptr<CObjBase>& obj : list.GetObjVec())
+    std::unordered_map<const CObjBase*, int> toDelete;
+    for (const Sptr<CObjBase>& obj : list.GetObjVec())
         if (!obj.IsNull())
-            m_pCurList->DelObj(obj);
+            ++toDelete[obj.GetPtr()];
+    std::erase_if(m_pCurList->GetObjVec(), [&toDelete](const Sptr<CObjBase>& obj) {
+        auto it = toDelete.find(obj.GetPtr());
+        if (it == toDelete.end() || it->second == 0)
+            return false;
+        --it->second;
+        return true;
+    });
 }
 
 void CObjContainer::DelSelObj() { m_pCurList->DelSelObj(); }
