@@ -16,6 +16,7 @@
 #include "core/ui/outputwnd.h"
 #include "core/ui/panedialogtmp.h"
 #include "core/ui/propertieswnd.h"
+#include "objects/taggedfile.h"
 
 #include <QAbstractEventDispatcher>
 #include <QAction>
@@ -77,6 +78,9 @@ CMainFrame::CMainFrame(CRegSettings& settings, QWidget* pParent) : QMainWindow(p
     setDockOptions(QMainWindow::AnimatedDocks | QMainWindow::AllowTabbedDocks | QMainWindow::AllowNestedDocks);
     CreateDockingWindows();
 
+    m_Handlers[ID_OPEN_MARK_FILE] = [] { OnMarkFileOpenCmd(); };
+    m_Handlers[ID_SAVE_MARK_FILE] = [] { OnMarkFileSaveCmd(); };
+    m_Handlers[ID_SAVE_MARK_FILE_AS] = [] { OnMarkFileSaveAsCmd(); };
     m_Handlers[ID_SETTINGS_REPORT] = [this] { OnSettingsReport(); };
     m_Handlers[ID_USER_MGR] = [this] { OnUserMgr(); };
     m_Handlers[ID_DEVICE_PAR_SET] = [] {};
