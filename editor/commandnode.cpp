@@ -1,35 +1,19 @@
 #include "editor/commandnode.h"
 
-void CCommandAddNode::SetNodePar(int idx, const Dbxy& pt)
+void CCommandNodeBase::SetNodePar(int idx, const Dbxy& pt)
 {
     m_NodeIdx = idx;
     m_NodePt = pt;
 }
 
-void CCommandAddNode::Redo()
+void CCommandNodeBase::InsertNodes() const
 {
     ForEachObj([this](CObjBase& obj) { obj.InsertNode(m_NodeIdx, m_NodePt.x, m_NodePt.y); });
 }
 
-void CCommandAddNode::Undo()
+void CCommandNodeBase::DelNodes() const
 {
     ForEachObj([this](CObjBase& obj) { obj.DelNode(m_NodeIdx); });
-}
-
-void CCommandDelNode::SetNodePar(int idx, const Dbxy& pt)
-{
-    m_NodeIdx = idx;
-    m_NodePt = pt;
-}
-
-void CCommandDelNode::Redo()
-{
-    ForEachObj([this](CObjBase& obj) { obj.DelNode(m_NodeIdx); });
-}
-
-void CCommandDelNode::Undo()
-{
-    ForEachObj([this](CObjBase& obj) { obj.InsertNode(m_NodeIdx, m_NodePt.x, m_NodePt.y); });
 }
 
 void CCommandMoveNode::SetNodePar(int idx, const Dbxy& oldPt, const Dbxy& newPt)
