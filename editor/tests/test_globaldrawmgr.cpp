@@ -3,6 +3,7 @@
 #include "core/authoritymgr.h"
 #include "core/propertie.h"
 #include "core/propertygrid.h"
+#include "core/tests/pagemapscope.h"
 #include "core/tests/tempdir.h"
 #include "core/uiservices.h"
 #include "editor/mousetoolmgr.h"
@@ -43,21 +44,6 @@ void SaveViewDrawFile(const std::string& key, void* pValue, PropType type)
     item.SetMember(pValue).SetType(type).SetGroup("ViewDraw").SetName(key);
     ASSERT_TRUE(item.LoadSave(false));
 }
-
-// Groups built by a test go to the page map (not the program's save list) and are dropped afterwards, so that
-// no parameter item outlives the manager of the test.
-class CPageMapScope {
-public:
-    CPageMapScope() : m_bOld(g_DrawPropertieMap.IsCollectMode()) { g_DrawPropertieMap.SetCollectMode(false); }
-    ~CPageMapScope()
-    {
-        g_DrawPropertieMap.DeleteMapItems();
-        g_DrawPropertieMap.SetCollectMode(m_bOld);
-    }
-
-private:
-    bool m_bOld;
-};
 
 // Counts the repaint requests.
 class CRepaintUi : public CScriptedUiServices {

@@ -1,5 +1,6 @@
 #include "core/propertie.h"
 #include "core/propertygrid.h"
+#include "core/tests/pagemapscope.h"
 #include "objects/objcircle.h"
 #include "objects/objcomposite.h"
 #include "objects/objpline.h"
@@ -47,20 +48,6 @@ bool RecordCircleEdit(CObjCircle&, double oldRadius, int oldEdges, double newRad
     g_CircleEdits.push_back({oldRadius, newRadius, oldEdges, newEdges});
     return false;  // recorded only: the circle rebuilds itself
 }
-
-// Page edits land in the page map, which the test empties afterwards.
-class CPageMapScope {
-public:
-    CPageMapScope() : m_bOld(g_DrawPropertieMap.IsCollectMode()) { g_DrawPropertieMap.SetCollectMode(false); }
-    ~CPageMapScope()
-    {
-        g_DrawPropertieMap.DeleteMapItems();
-        g_DrawPropertieMap.SetCollectMode(m_bOld);
-    }
-
-private:
-    bool m_bOld;
-};
 
 } // namespace
 
