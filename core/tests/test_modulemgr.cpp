@@ -6,6 +6,7 @@
 #include "core/modulemgr.h"
 #include "core/propertie.h"
 #include "core/report.h"
+#include "core/tests/logcapture.h"
 #include "core/tests/tempdir.h"
 
 #include <gtest/gtest.h>
@@ -273,21 +274,15 @@ namespace {
 
 TEST(AppPriority, ResultIsLoggedOnlyWhenSwitchedOn)
 {
-    CTempDir dir;
-    CLogMgr log;
-    log.Init();
-    g_pLogMgr = &log;
+    CLogCapture log;
     CAppPriorityMgr priority;
     priority.Init();
     priority.m_bGetHighestPriority = true;
     priority.Init();
-    g_pLogMgr = nullptr;
-    std::vector<std::string> lines;
-    CFileMgr().ReadFileLines(dir.File("Debug.txt"), lines);
-    ASSERT_EQ(lines.size(), 1u);
+    ASSERT_EQ(log.Lines().size(), 1u);
     std::string expected = RaiseProcessPriority() ? "[result] [进程获取系统最高优先级OK]成功"
                                                   : "[Error][result] [进程获取系统最高优先级OK]失败";
-    EXPECT_EQ(lines[0], expected);
+    EXPECT_TRUE(log.HasLine(expected)) << log.Lines()[0];
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include "core/logmgr.h"
 #include "core/module.h"
 #include "core/propertie.h"
+#include "core/tests/logcapture.h"
 #include "core/tests/tempdir.h"
 
 #include <gtest/gtest.h>
@@ -107,19 +108,14 @@ TEST(VarFile, MissingFileKeepsDefaultAndWritesNothing)
 TEST(VarFile, ShortOrDamagedFileKeepsDefaultAndLogsError)
 {
     CTempDir dir;
-    CLogMgr log;
-    log.Init();
-    g_pLogMgr = &log;
+    CLogCapture log;
     for (const Bytes& bytes : {Bytes{}, Bytes{0x01, 0x02}})
         EXPECT_EQ(LoadVar(dir, bytes, int(7)), 7) << bytes.size() << " bytes";
     for (const Bytes& bytes : {Bytes{}, Bytes{0x09, 'a', 'b'}, Bytes{0xFF, 0x01}})
         EXPECT_EQ(LoadVar(dir, bytes, std::string("keep")), "keep") << bytes.size() << " bytes";
     EXPECT_EQ(LoadVar(dir, Bytes{}, 2.5), 2.5);
-    g_pLogMgr = nullptr;
-    std::vector<std::string> lines;
-    CFileMgr().ReadFileLines(dir.File("Debug.txt"), lines);
-    ASSERT_FALSE(lines.empty());
-    EXPECT_EQ(lines[0].rfind("[Error]参数文件损坏", 0), 0u) << lines[0];
+    ASSERT_EQ(log.Lines().size(), 6u);
+    EXPECT_NE(log.Lines()[0].find("[Error]参数文件损坏, 保留默认值: "), std::string::npos) << log.Lines()[0];
 }
 
 TEST(VarFile, SaveCreatesTheSectionFolderAndLeavesNoTemporaryFile)
@@ -138,18 +134,13 @@ TEST(VarFile, SaveThatCannotCreateItsFolderFailsAndSaysSo)
 {
     CTempDir dir;
     dir.WriteBytes("Parameter/Blocked", {1});  // a file where the section folder should be
-    CLogMgr log;
-    log.Init();
-    g_pLogMgr = &log;
+    CLogCapture log;
     int value = 9;
     CPropertie item;
     item.SetMember(&value).SetType(PROP_INT).SetGroup("Blocked").SetName("m_Value");
     EXPECT_FALSE(item.LoadSave(false));
-    g_pLogMgr = nullptr;
-    std::vector<std::string> lines;
-    CFileMgr().ReadFileLines(dir.File("Debug.txt"), lines);
-    ASSERT_EQ(lines.size(), 1u);
-    EXPECT_EQ(lines[0].rfind("[Error]参数文件保存失败", 0), 0u) << lines[0];
+    ASSERT_EQ(log.Lines().size(), 1u);
+    EXPECT_NE(log.Lines()[0].find("[Error]参数文件保存失败: "), std::string::npos) << log.Lines()[0];
 }
 
 // A module with one parameter of each kind, counting its change notices.

@@ -4,6 +4,7 @@
 #include "core/authoritymgr.h"
 #include "core/logmgr.h"
 #include "core/modulemgr.h"
+#include "core/tests/logcapture.h"
 #include "core/tests/tempdir.h"
 #include "core/uiservices.h"
 #include "editor/commandstack.h"
@@ -44,32 +45,6 @@ public:
     int m_RefreshCnt = 0;
     std::string m_Title;
     std::vector<int> m_RefreshedPages;
-};
-
-// Installs a log module whose pane lines are kept.
-class CLogCapture : public CLogListSink {
-public:
-    CLogCapture() : m_pPrev(g_pLogMgr)
-    {
-        m_Log.SetLogList(this);
-        g_pLogMgr = &m_Log;
-    }
-    ~CLogCapture() override { g_pLogMgr = m_pPrev; }
-    void AddLogLine(const std::string& text, int) override { m_Lines.push_back(text); }
-    // Lines carry the time in front; true when one ends with text.
-    bool HasLine(const std::string& text) const
-    {
-        for (const std::string& line : m_Lines)
-            if (line.size() >= text.size() && line.compare(line.size() - text.size(), text.size(), text) == 0)
-                return true;
-        return false;
-    }
-    const std::vector<std::string>& Lines() const { return m_Lines; }
-
-private:
-    CLogMgr m_Log;
-    CLogMgr* m_pPrev;
-    std::vector<std::string> m_Lines;
 };
 
 // Hands mark-file blocks of id 20 to the template module (the drawing manager owns and deletes it).
