@@ -6,6 +6,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <charconv>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -44,7 +46,20 @@ void SetProgramDir(const std::string& dir)
     g_ProgramDir = dir;
 }
 
-double TextToDouble(const std::string& text) { return std::strtod(text.c_str(), nullptr); }
+// Reads as strtod does in the "C" locale, whatever locale the process runs in: the GUI takes the user's
+// locale, whose decimal mark may be a comma, while files and grid lines always use a point.
+double TextToDouble(const std::string& text)
+{
+    const char* p = text.data();
+    const char* end = p + text.size();
+    while (p < end && (*p == ' ' || (*p >= '\t' && *p <= '\r')))
+        ++p;
+    if (p < end && *p == '+' && !(p + 1 < end && p[1] == '-'))
+        ++p;
+    double v = 0.0;
+    const auto res = std::from_chars(p, end, v, std::chars_format::general);
+    return res.ec == std::errc() ? v : 0.0;
+}
 
 void CFileMgr::GetExeDir(std::string& out)
 {
@@ -157,6 +172,10 @@ std::string CFileMgr::GetFileName(const std::string& path, bool bNoExt)
 
 bool CFileMgr::ReadFileBytes(const std::string& path, std::vector<uint8_t>& bytes)
 {
+    // A folder opens as a stream too, and its end can report an enormous size.
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(path, ec))
+        return false;
     std::ifstream in(path, std::ios::binary | std::ios::ate);
     if (!in)
         return false;
@@ -174,7 +193,9 @@ bool CFileMgr::WriteFileAtomic(const std::string& path, const std::vector<uint8_
     std::filesystem::path target(path);
     if (target.has_parent_path())
         std::filesystem::create_directories(target.parent_path(), ec);
-    std::string tmp = path + ".tmp" + std::to_string(getpid());
+    // One temporary name per write: threads that save the same file at once must not share one.
+    static std::atomic<unsigned> s_WriteCount{0};
+    std::string tmp = path + ".tmp" + std::to_string(getpid()) + "." + std::to_string(++s_WriteCount);
     FILE* f = std::fopen(tmp.c_str(), "wb");
     if (!f)
         return false;

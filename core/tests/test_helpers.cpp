@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <filesystem>
 #include <sstream>
 #include <thread>
 
@@ -171,6 +173,45 @@ TEST(FileMgr, NamesPathsAndFolders)
     dir.WriteBytes("CutPar/p1.par", {1});
     EXPECT_TRUE(fm.IsFileExist(dir.File("CutPar/*.par")));
     EXPECT_FALSE(fm.IsFileExist(dir.File("CutPar/*.are")));
+}
+
+// A worker's SaveAll may rewrite a parameter file while the GUI thread saves an edit of it.
+TEST(FileMgr, ThreadsRewritingOneFileEachLeaveAWholeFile)
+{
+    CTempDir dir;
+    const std::string path = dir.File("Parameter/LogMgr/m_Text.var");
+    const std::vector<uint8_t> longer(64, 'a');
+    const std::vector<uint8_t> shorter(3, 'b');
+    std::atomic<int> failures{0};
+    auto rewrite = [&](const std::vector<uint8_t>& bytes) {
+        for (int i = 0; i < 300; ++i) {
+            if (!CFileMgr().WriteFileAtomic(path, bytes))
+                ++failures;
+        }
+    };
+    std::thread a(rewrite, longer);
+    std::thread b(rewrite, shorter);
+    a.join();
+    b.join();
+    EXPECT_EQ(failures, 0);
+    std::vector<uint8_t> result = dir.ReadBytes("Parameter/LogMgr/m_Text.var");
+    EXPECT_TRUE(result == longer || result == shorter);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.File("Parameter/LogMgr")),
+                            std::filesystem::directory_iterator()),
+              1);
+}
+
+TEST(FileMgr, ReadingAFolderAsFileBytesFailsCleanly)
+{
+    CTempDir dir;
+    CFileMgr fm;
+    ASSERT_TRUE(fm.CreateDir(dir.File("Parameter")));
+    std::vector<uint8_t> bytes{7};
+    EXPECT_FALSE(fm.ReadFileBytes(dir.File("Parameter"), bytes));
+    EXPECT_FALSE(fm.ReadFileBytes(dir.File("missing.par"), bytes));
+    dir.WriteBytes("a.par", {1, 2});
+    EXPECT_TRUE(fm.ReadFileBytes(dir.File("a.par"), bytes));
+    EXPECT_EQ(bytes, (std::vector<uint8_t>{1, 2}));
 }
 
 TEST(FileMgr, PointPairs)
