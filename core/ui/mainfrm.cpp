@@ -314,7 +314,7 @@ QString CMainFrame::GetStatusText() const { return m_pStatusText->text(); }
 void CMainFrame::OnSettingsReport()
 {
     std::string path = "DeviceParFile";
-    if (!GetUiServices().GetSaveFilePath("参数 文件 (*.txt)", "txt", path))
+    if (!GetUiServices().GetSaveFilePath("参数 文件(*.txt)", "txt", path))
         return;
     std::ostringstream os;
     g_ModuleDeviceMgr.WriteSettingsReport(&os);
