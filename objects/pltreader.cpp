@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstdlib>
+#include <sstream>
 
 CPltReader* g_pPltReader = new CPltReader;
 
@@ -89,11 +90,13 @@ void CPltReader::OpenPltFile()
 bool CPltReader::AnalysePltFlie(const std::string& path)
 {
     m_Points.clear();
-    CFileMgr fileMgr;
-    if (path.empty() || !fileMgr.IsFileExist(path))
+    std::vector<uint8_t> bytes;
+    if (path.empty() || !CFileMgr().ReadFileBytes(path, bytes))
         return false;
     std::vector<std::string> lines;
-    fileMgr.ReadFileLines(path, lines);
+    std::istringstream text(std::string(bytes.begin(), bytes.end()));
+    for (std::string line; std::getline(text, line);)
+        lines.push_back(line);
     AnalysePltLines(lines);
     return true;
 }

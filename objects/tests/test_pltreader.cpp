@@ -132,6 +132,16 @@ TEST_F(CPltTest, UnreadableFileLogsAndChangesNothing)
     EXPECT_TRUE(m_Log.HasLine("func :AnalysePltFlie---->Error"));
 }
 
+TEST_F(CPltTest, FileWhoseNameLooksLikeAPatternIsRead)
+{
+    for (const char* name : {"part[1].plt", "a*.plt", "b?.plt"}) {
+        EXPECT_TRUE(m_Reader.AnalysePltFlie(Write(name, "PU;PA10,0;PD;PA100,0;"))) << name;
+        EXPECT_EQ(m_Reader.GetPoints().size(), 2u) << name;
+    }
+    Write("cX.plt", "PU;PA10,0;");
+    EXPECT_FALSE(m_Reader.AnalysePltFlie(m_Dir.File("c?.plt")));
+}
+
 TEST_F(CPltTest, FactorsAreFactoryParametersInTheReport)
 {
     // The reader of this test dies with it: its lines must not stay in the map's save list.
