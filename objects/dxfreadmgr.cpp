@@ -230,12 +230,14 @@ private:
         m_Scan.SkipTo("AcDbPolyline");
         if (m_Scan.SkipToOrEndSec("90"))
             m_Scan.ReadNumber();
-        int count = static_cast<int>(m_Scan.Number());
+        // Checked as read: a count beyond the int range (or NaN) must not reach the conversion.
+        float countRead = m_Scan.Number();
         if (m_Scan.SkipToOrEndSec("70"))
             m_Scan.ReadNumber();
         bool bClosed = m_Scan.Number() != 0.0f;
-        if (count < 2 || count > kMaxPlineVertexCnt)
+        if (!(countRead >= 2.0f && countRead < kMaxPlineVertexCnt + 1.0f))
             return;
+        int count = static_cast<int>(countRead);
         std::vector<Dbxy> vertices(count);
         std::vector<double> bulges(count, 0.0);
         ReadVertices(vertices, bulges);

@@ -232,6 +232,21 @@ TEST_F(CDxfTest, PolylinesOutsideTwoTo500VerticesBuildNothing)
     ASSERT_TRUE(Read(DxfFile(entities), out));
     ASSERT_EQ(out.GetCount(), 1);
     EXPECT_EQ(out.GetObjVec()[0]->GetPtCnt(), 2);
+
+    // Counts far outside the int range or not a number are refused like any other count outside 2..500.
+    for (const char* count : {"501", "1e30", "-1e30", "nan"}) {
+        std::string pline = Lines({"0", "LWPOLYLINE", "100", "AcDbPolyline", "90", count, "70", "0", "10", "0.0",
+                                   "20", "0.0", "10", "1.0", "20", "0.0"});
+        CObjList list;
+        ASSERT_TRUE(Read(DxfFile(pline + Line("0.0", "0.0", "1.0", "0.0")), list)) << count;
+        EXPECT_EQ(list.GetCount(), 1) << count;
+    }
+
+    std::vector<std::vector<const char*>> vertices(500, {"0.0", "0.0"});
+    CObjList most;
+    ASSERT_TRUE(Read(DxfFile(Pline(false, vertices)), most));
+    ASSERT_EQ(most.GetCount(), 1);
+    EXPECT_EQ(most.GetObjVec()[0]->GetPtCnt(), 501);  // vertex 0 twice
 }
 
 TEST_F(CDxfTest, LongTokensAreRead)
