@@ -119,9 +119,9 @@ void CLogMgr::LogBits(unsigned char bits)
 
 void CLogMgr::WriteDebugFile(const std::string& text)
 {
+    std::lock_guard<std::recursive_mutex> lock(m_Mutex);
     if (g_bAppExit || !m_bWriteDebugLog)
         return;
-    std::lock_guard<std::recursive_mutex> lock(m_Mutex);
     WriteFileLine(text);
 }
 
@@ -145,9 +145,10 @@ void CLogMgr::WriteFileLine(const std::string& text)
 
 void CLogMgr::WriteLine(const CLogLine& line)
 {
+    // Checked under the lock: a thread that waited for it while exit was requested writes nothing.
+    std::lock_guard<std::recursive_mutex> lock(m_Mutex);
     if (g_bAppExit)
         return;
-    std::lock_guard<std::recursive_mutex> lock(m_Mutex);
     if (m_bWriteToLogList && !line.IsFileOnly() && m_pLogList)
         m_pLogList->AddLogLine(TimePrefix() + line.GetText(), m_LogListMaxLine);
     if (m_bWriteDebugLog)
