@@ -1,8 +1,9 @@
 #include "core/geometry.h"
 
+#include "core/filemgr.h"
+
 #include <algorithm>
 #include <atomic>
-#include <charconv>
 #include <climits>
 #include <cmath>
 #include <cstring>
@@ -46,21 +47,6 @@ double RayAngle(double x0, double y0, double x, double y)
     }
     const double a = std::atan((y - y0) / (x - x0));
     return (x - x0 < 0.0) ? a + std::numbers::pi : a;
-}
-
-// The leading number of the text as strtod reads it, but independent of the process locale
-// (the GUI sets the user's locale, whose decimal mark may be a comma). 0 when there is none.
-double LeadingValue(const std::string& text)
-{
-    const char* p = text.data();
-    const char* end = p + text.size();
-    while (p < end && (*p == ' ' || (*p >= '\t' && *p <= '\r')))
-        ++p;
-    if (p < end && *p == '+' && !(p + 1 < end && p[1] == '-'))
-        ++p;
-    double v = 0.0;
-    const auto res = std::from_chars(p, end, v, std::chars_format::general);
-    return res.ec == std::errc() ? v : 0.0;
 }
 
 } // namespace
@@ -365,7 +351,7 @@ int ParseInputValue(const std::string& text, double* a, double* b)
         if (!IsNumberStr(text))
             return 0;
         if (a)
-            *a = LeadingValue(text);
+            *a = TextToDouble(text);
         return 1;
     }
     const std::string first = text.substr(0, comma);
@@ -373,9 +359,9 @@ int ParseInputValue(const std::string& text, double* a, double* b)
     if (!IsNumberStr(first) || !IsNumberStr(second))
         return 0;
     if (a)
-        *a = LeadingValue(first);
+        *a = TextToDouble(first);
     if (b)
-        *b = LeadingValue(second);
+        *b = TextToDouble(second);
     return 2;
 }
 
