@@ -1,7 +1,11 @@
+#include "core/propertie.h"
 #include "editor/easyoperationmgr.h"
 #include "objects/objcircle.h"
 #include "objects/objpline.h"
 #include "objects/tests/drawingtest.h"
+
+#include <memory>
+#include <sstream>
 
 namespace {
 
@@ -32,6 +36,28 @@ TEST_F(CContainerTest, TemplateModuleBindsTheDrawingToTheDefaultTemplate)
     EXPECT_EQ(&C().GetObjVec(), &g_pTemplateMgr->GetDefaultTemplate().m_ObjList);
     EXPECT_EQ(g_pTemplateMgr->GetCurIdx(), -1);
     EXPECT_EQ(g_pTemplateMgr->GetTemplates().size(), 200u);
+}
+
+TEST_F(CContainerTest, TemplateSettingIsShownFromLevelOneAndReported)
+{
+    g_DrawPropertieMap.SetCollectMode(false);
+    g_pAuthorityMgr->SetCurLevel(0);
+    std::unique_ptr<CPropertyGridProperty> hidden(g_pTemplateMgr->CreatePropertyGroup());
+    EXPECT_EQ(hidden->GetName(), "模板设定");
+    EXPECT_EQ(hidden->GetSubItemsCount(), 0u);
+
+    g_pAuthorityMgr->SetCurLevel(1);
+    std::unique_ptr<CPropertyGridProperty> group(g_pTemplateMgr->CreatePropertyGroup());
+    ASSERT_EQ(group->GetSubItemsCount(), 1u);
+    EXPECT_EQ(group->GetSubItem(0)->GetName(), "对象列表");
+    EXPECT_EQ(group->GetSubItem(0)->GetDescription(), "是否使用对象列表，使用后会影响刷新速度");
+
+    std::ostringstream os;
+    g_pTemplateMgr->WriteSettingsReport(os);
+    EXPECT_EQ(os.str(), "[模块] [CTemplateMgr]" + std::string(48, '-') + "\r\n[对象列表][m_bUseObjList] = 0\r\n");
+    group.reset();
+    g_DrawPropertieMap.DeleteMapItems();
+    g_DrawPropertieMap.SetCollectMode(true);
 }
 
 TEST_F(CContainerTest, BindingAListClearsTheHistoryAndTheToolObjects)
