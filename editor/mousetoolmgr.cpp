@@ -94,6 +94,10 @@ void CMouseToolMgr::DeleteCurTool()
 {
     if (!m_pCurTool)
         return;
+    // What the tool was still drawing goes with it: the view must not go on showing it, nor snap to it.
+    CObjList& drawn = g_ObjContainer.GetTempObjList();
+    for (const Sptr<CObjBase>& obj : m_pCurTool->GetObjList().GetObjVec())
+        drawn.DelObj(obj);
     // NOTE: a tool may have asked for its own replacement (a right click is the view's cancel action); it
     // lives on until its handler has returned.
     if (m_DispatchDepth > 0)

@@ -57,6 +57,19 @@ TEST_F(MouseToolMgrTest, SelectingTheSameIdMakesAFreshTool)
     EXPECT_EQ(m_Host.m_Prompt, "_rectang 指定第一点>");
 }
 
+TEST_F(MouseToolMgrTest, ObjectsBeingDrawnLeaveTheScreenWithTheirTool)
+{
+    for (int next : {CMouseToolMgr::TOOL_RECT, CMouseToolMgr::TOOL_MEASURE}) {
+        g_MouseToolMgr.SetCurTool(CMouseToolMgr::TOOL_LINE);
+        Click(0, 0);
+        Click(5, 0);
+        ASSERT_EQ(GetObjContainer().GetTempObjList().GetCount(), 2);
+        g_MouseToolMgr.SetCurTool(next);
+        EXPECT_TRUE(GetObjContainer().GetTempObjList().IsEmpty()) << next;
+        EXPECT_TRUE(m_Drawing.IsEmpty()) << "nothing was committed";
+    }
+}
+
 TEST_F(MouseToolMgrTest, EditingToolsNeedLevelTwo)
 {
     g_pAuthorityMgr->SetCurLevel(1);
