@@ -26,7 +26,7 @@ int DefaultCirclePtCnt(double radius)
     const double n = std::trunc(kCircleOneMMptCnt * (2.0 * std::numbers::pi * radius));
     if (!(n > kMinCircleOneMMptCnt)) // also for a NaN radius
         return kMinCircleOneMMptCnt;
-    return n >= INT_MAX ? INT_MAX : static_cast<int>(n);
+    return n >= kMaxArcPtCnt ? kMaxArcPtCnt : static_cast<int>(n);
 }
 
 int CirclePtCnt(double radius)
@@ -306,6 +306,7 @@ void CreateArcPoints(double cx, double cy, double radius, int count, bool bClose
         count = CirclePtCnt(radius);
     if (count <= 0)
         count = kMinCircleOneMMptCnt;
+    count = std::min(count, kMaxArcPtCnt);
     // Whole degrees as far as they go; above 360 points the whole-degree step would be 0 and never advance.
     const double step = count <= 360 ? static_cast<double>(360 / count) : 360.0 / count;
     if (!std::isfinite(startDeg) || !std::isfinite(endDeg))

@@ -135,7 +135,12 @@ void ExtendRect(DbRect& rect, const Dbxy& pt);
 void UniteRect(DbRect& rect, double left, double right, double top, double bottom);
 void UniteRect(DbRect& rect, const DbRect& other);
 
-// Point count of an automatic arc of the given radius (mm). The display settings install theirs at start-up;
+// Most points one circle or arc is built from, whatever its radius or typed count: a circle of 3 m (twice the
+// canvas) already has this many automatic points, and a damaged or hostile file asking for more must not
+// exhaust memory.
+constexpr int kMaxArcPtCnt = 100000;
+
+// Point count of an automatic arc of the given radius (mm), at most kMaxArcPtCnt. The display settings install theirs at start-up;
 // nullptr restores the built-in one (the display settings' defaults: at least 20, else 5 points a mm of arc).
 using CirclePtCntFunc = int (*)(double radius);
 void SetCirclePtCntFunc(CirclePtCntFunc f);

@@ -242,7 +242,7 @@ int CGlobalDrawMgr::GetCirclePtCnt(double r) const
     const double n = std::trunc(m_CircleOneMMptCnt * (2.0 * std::numbers::pi * r));
     if (!(n > m_MinCircleOneMMptCnt))  // also for a NaN radius
         return m_MinCircleOneMMptCnt;
-    return n >= INT_MAX ? INT_MAX : static_cast<int>(n);
+    return n >= kMaxArcPtCnt ? kMaxArcPtCnt : static_cast<int>(n);
 }
 
 void DrawFillRect(CDrawContext* pDC, COLORREF color, const DbRect& rect)

@@ -82,6 +82,7 @@ void CObjCircle::Creat(const CCirclePar& par)
     int n = par.m_EdgeCnt > 0 ? par.m_EdgeCnt : g_pGlobalDrawMgr->GetCirclePtCnt(r);
     if (n <= 0)
         n = kFallbackEdgeCnt;
+    n = std::min(n, kMaxArcPtCnt);
     ClearPts();
     m_Radius = m_PageRadius = r;
     m_Diameter = m_PageDiameter = 2.0 * r;

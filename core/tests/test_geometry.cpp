@@ -672,3 +672,13 @@ TEST(GeometryBytes, TwoBytes)
 }
 
 } // namespace
+
+TEST(GeometryArcLimit, AbsurdCountsAndRadiiAreHeldToTheMostPointsOfOneCircle)
+{
+    std::vector<Dbxy> pts;
+    CreateArcPoints(0, 0, 1.0, INT_MAX, false, 0, 360, pts);
+    EXPECT_LE(pts.size(), size_t(kMaxArcPtCnt) + 1);
+    CreateArcPoints(0, 0, 1e30, 0, true, 0, 360, pts);  // an automatic count for a huge radius
+    EXPECT_LE(pts.size(), size_t(kMaxArcPtCnt) + 2);
+    EXPECT_GT(pts.size(), 1000u);
+}

@@ -175,7 +175,8 @@ TEST(GlobalDrawMgrArcs, CirclePointCount)
         {5, 20, 100.0, 3141},
         {5, 20, -3.0, 20},
         {5, 20, kNaN, 20},
-        {5, 20, 1e300, INT_MAX},
+        {5, 20, 1e300, kMaxArcPtCnt},
+        {5, 20, 3200.0, kMaxArcPtCnt},
         {10, 5, 0.05, 5},
         {10, 5, 0.1, 6},
     };

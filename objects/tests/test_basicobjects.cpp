@@ -239,6 +239,13 @@ TEST(ObjCircle, CircleWithMoreThan360EdgesEndsAndIsRegular)
     }
 }
 
+TEST(ObjCircle, AbsurdEdgeCountsAreHeldToTheMostPointsOfOneCircle)
+{
+    CObjCircle circle;
+    circle.Creat(Circle(10, 2000000000, {0, 0}));
+    EXPECT_EQ(kMaxArcPtCnt + 1, circle.GetPtCnt());
+}
+
 TEST(ObjCircle, AutomaticCountAboveOneTurnOfWholeDegreesStillEnds)
 {
     // Radius 20 at the defaults: 628 edges, more than whole degrees can step.
