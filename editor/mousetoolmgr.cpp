@@ -13,6 +13,7 @@
 #include "objects/objcontainer.h"
 
 #include <initializer_list>
+#include <map>
 
 CMouseToolMgr g_MouseToolMgr;
 
@@ -66,29 +67,39 @@ void CMouseToolMgr::SetCurTool(int id)
         GetHost().ConfineCursor();
 }
 
+namespace {
+
+// The tools this program has, by id.
+template <class T>
+CMouseTool* MakeTool()
+{
+    return new T;
+}
+
+const std::map<int, CMouseTool* (*)()>& ToolFactories()
+{
+    static const std::map<int, CMouseTool* (*)()> factories = {
+        {CMouseToolMgr::TOOL_POINTER, MakeTool<CMouseToolPointer>},
+        {CMouseToolMgr::TOOL_RECT, MakeTool<CMouseToolRect>},
+        {CMouseToolMgr::TOOL_LINE, MakeTool<CMouseToolLine>},
+        {CMouseToolMgr::TOOL_PLINE, MakeTool<CMouseToolPline>},
+        {CMouseToolMgr::TOOL_CIRCLE, MakeTool<CMouseToolCircle>},
+        {CMouseToolMgr::TOOL_ONE_POINT, MakeTool<CMouseToolOnePoint>},
+        {CMouseToolMgr::TOOL_PT_MOVE_TO_CCD, MakeTool<CMouseToolPtMoveToCCD>},
+        {CMouseToolMgr::TOOL_SET_MARK_PT, MakeTool<CMouseToolSetMarkPt>},
+    };
+    return factories;
+}
+
+}  // namespace
+
 CMouseTool* CMouseToolMgr::CreateMouseTool(int id)
 {
-    switch (id) {
-    case TOOL_POINTER:
-        return new CMouseToolPointer;
-    case TOOL_RECT:
-        return new CMouseToolRect;
-    case TOOL_LINE:
-        return new CMouseToolLine;
-    case TOOL_PLINE:
-        return new CMouseToolPline;
-    case TOOL_CIRCLE:
-        return new CMouseToolCircle;
-    case TOOL_ONE_POINT:
-        return new CMouseToolOnePoint;
-    case TOOL_PT_MOVE_TO_CCD:
-        return new CMouseToolPtMoveToCCD;
-    case TOOL_SET_MARK_PT:
-        return new CMouseToolSetMarkPt;
-    default:
-        return nullptr;
-    }
+    auto it = ToolFactories().find(id);
+    return it == ToolFactories().end() ? nullptr : it->second();
 }
+
+bool CMouseToolMgr::HasTool(int id) { return ToolFactories().count(id) > 0; }
 
 void CMouseToolMgr::DeleteCurTool()
 {

@@ -61,6 +61,8 @@ public:
     CMouseTool* GetCurTool() const { return m_pCurTool.get(); }
     // A new tool of that id (ownership to the caller), or null.
     CMouseTool* CreateMouseTool(int id);
+    // False for a tool id this program has no tool for.
+    static bool HasTool(int id);
     void DeleteCurTool();
     // Drawing and editing tools (level 2).
     static bool IsEditTool(int id);

@@ -393,6 +393,8 @@ CViewCmdState CViewModel::GetCommandState(int id) const
     const CViewCommand* pCmd = FindViewCommand(id);
     if (!pCmd)
         return {false, false};
+    if (pCmd->m_ToolId >= 0 && !CMouseToolMgr::HasTool(pCmd->m_ToolId))
+        return {false, false};  // a tool this program does not have yet
     switch (pCmd->m_Update) {
     case ViewCmdUpdate::CanUndo: return {g_CommandStack.CanUndo(), false};
     case ViewCmdUpdate::CanRedo: return {g_CommandStack.CanRedo(), false};
