@@ -5,11 +5,16 @@
 #include "editor/easyoperationmgr.h"
 #include "editor/globaldrawmgr.h"
 #include "editor/mousetoolcircle.h"
+#include "editor/mousetoolcopy.h"
 #include "editor/mousetoolline.h"
+#include "editor/mousetoolmeasure.h"
+#include "editor/mousetoolmove.h"
 #include "editor/mousetoolpoint.h"
 #include "editor/mousetoolpointer.h"
 #include "editor/mousetoolrect.h"
+#include "editor/mousetoolrotate.h"
 #include "editor/mousetoolsetpoint.h"
+#include "editor/mousetoolstretch.h"
 #include "objects/objcontainer.h"
 
 #include <initializer_list>
@@ -84,7 +89,13 @@ const std::map<int, CMouseTool* (*)()>& ToolFactories()
         {CMouseToolMgr::TOOL_LINE, MakeTool<CMouseToolLine>},
         {CMouseToolMgr::TOOL_PLINE, MakeTool<CMouseToolPline>},
         {CMouseToolMgr::TOOL_CIRCLE, MakeTool<CMouseToolCircle>},
+        {CMouseToolMgr::TOOL_MOVE, MakeTool<CMouseToolMove>},
+        {CMouseToolMgr::TOOL_MOVE2, MakeTool<CMouseToolMove2>},
+        {CMouseToolMgr::TOOL_ROTATE, MakeTool<CMouseToolRotate>},
+        {CMouseToolMgr::TOOL_COPY, MakeTool<CMouseToolCopy>},
+        {CMouseToolMgr::TOOL_MEASURE, MakeTool<CMouseToolMeasure>},
         {CMouseToolMgr::TOOL_ONE_POINT, MakeTool<CMouseToolOnePoint>},
+        {CMouseToolMgr::TOOL_STRETCH, MakeTool<CMouseToolStretch>},
         {CMouseToolMgr::TOOL_PT_MOVE_TO_CCD, MakeTool<CMouseToolPtMoveToCCD>},
         {CMouseToolMgr::TOOL_SET_MARK_PT, MakeTool<CMouseToolSetMarkPt>},
     };

@@ -406,7 +406,7 @@ TEST_F(CViewTest, CommandUpdateRules)
         {ID_DRAW_RECT, true, true, false},      {ID_DELETE, false, true, false},
         {ID_MOVE_TO_ORIGIN, false, true, false}, {ID_EXPLODE, false, true, false},
         {ID_TRIM, false, false, false},  // a tool this program does not have stays off
-        {ID_MOVE, false, false, false},
+        {ID_MOVE, false, true, false},
     };
     for (const Case& c : cases) {
         CViewCmdState state = m_View.GetCommandState(c.id);
