@@ -5,8 +5,10 @@
 #include "editor/easyoperationmgr.h"
 #include "editor/globaldrawmgr.h"
 #include "editor/mousetoolcircle.h"
+#include "editor/mousetoolcut.h"
 #include "editor/mousetoolcopy.h"
 #include "editor/mousetoolline.h"
+#include "editor/mousetoolnode.h"
 #include "editor/mousetoolmeasure.h"
 #include "editor/mousetoolmove.h"
 #include "editor/mousetoolpoint.h"
@@ -94,6 +96,11 @@ const std::map<int, CMouseTool* (*)()>& ToolFactories()
         {CMouseToolMgr::TOOL_ROTATE, MakeTool<CMouseToolRotate>},
         {CMouseToolMgr::TOOL_COPY, MakeTool<CMouseToolCopy>},
         {CMouseToolMgr::TOOL_MEASURE, MakeTool<CMouseToolMeasure>},
+        {CMouseToolMgr::TOOL_CUT, MakeTool<CMouseToolCut>},
+        {CMouseToolMgr::TOOL_ADD_NODE, MakeTool<CMouseToolAddNode>},
+        {CMouseToolMgr::TOOL_DEL_NODE, MakeTool<CMouseToolDelNode>},
+        {CMouseToolMgr::TOOL_BREAK_NODE, MakeTool<CMouseToolBreakNode>},
+        {CMouseToolMgr::TOOL_MOVE_NODE, MakeTool<CMouseToolMoveNode>},
         {CMouseToolMgr::TOOL_ONE_POINT, MakeTool<CMouseToolOnePoint>},
         {CMouseToolMgr::TOOL_STRETCH, MakeTool<CMouseToolStretch>},
         {CMouseToolMgr::TOOL_PT_MOVE_TO_CCD, MakeTool<CMouseToolPtMoveToCCD>},

@@ -405,7 +405,7 @@ TEST_F(CViewTest, CommandUpdateRules)
         {ID_ZOOM_IN, true, true, false},        {ID_DRAW_LINE, true, true, true},
         {ID_DRAW_RECT, true, true, false},      {ID_DELETE, false, true, false},
         {ID_MOVE_TO_ORIGIN, false, true, false}, {ID_EXPLODE, false, true, false},
-        {ID_TRIM, false, false, false},  // a tool this program does not have stays off
+        {ID_TRIM, true, true, false},
         {ID_MOVE, false, true, false},
     };
     for (const Case& c : cases) {
