@@ -3,6 +3,7 @@
 #include "core/ui/mainfrm.h"
 #include "editor/globaldrawmgr.h"
 #include "editor/mousetoolmgr.h"
+#include "editor/ui/dlgarray.h"
 #include "editor/ui/viewcursors.h"
 
 #include <QContextMenuEvent>
@@ -344,5 +345,5 @@ void CDorviLaserView::UpdateCmdLine()
 // The debug panel with the command edit box is not part of this program yet; the view keeps the focus.
 void CDorviLaserView::FocusCmdEdit() {}
 
-// The array dialog is not part of this program yet.
-bool CDorviLaserView::RunArrayDialog() { return false; }
+// A new dialog each time, so that every opening starts from the defaults.
+bool CDorviLaserView::RunArrayDialog() { return CDlgArray(this).exec() == QDialog::Accepted; }
