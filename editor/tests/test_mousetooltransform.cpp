@@ -84,8 +84,13 @@ TEST_F(MouseToolTransformTest, ToolsShowTheirFirstPrompt)
         int id;
         std::string prompt;
     };
-    for (const Case& c : {Case{Id::TOOL_MOVE2, "_move 指定基点>"}, Case{Id::TOOL_ROTATE, "_rotato指定旋转中心>"},
-                          Case{Id::TOOL_COPY, "_copy 指定基点>"}, Case{Id::TOOL_MEASURE, "_measure 指定第一点>"}}) {
+    const Case cases[] = {
+        {Id::TOOL_MOVE2, "_move 指定基点>"},
+        {Id::TOOL_ROTATE, "_rotato指定旋转中心>"},
+        {Id::TOOL_COPY, "_copy 指定基点>"},
+        {Id::TOOL_MEASURE, "_measure 指定第一点>"},
+    };
+    for (const Case& c : cases) {
         g_MouseToolMgr.SetCurTool(c.id);
         EXPECT_EQ(m_Host.m_Prompt, c.prompt) << c.id;
     }
@@ -359,18 +364,19 @@ TEST_F(MouseToolTransformTest, StretchFollowsTheHandleAboutTheOppositeSide)
         int handle;
         Dbxy drag;
         std::vector<Dbxy> expected;  // the box's outline after the stretch
-        std::string logged;
+        char axis;                   // of the command's first record, as logged
+        double oldSize, newSize;     // mm
     };
     const Case cases[] = {
         // The right edge dragged by the box width doubles the width about the left edge.
-        {1, {10, 0}, {{0, 0}, {20, 0}, {20, 5}, {0, 5}, {0, 0}}, "<X> [旧尺寸] : <10.000000> [新尺寸] : <20.000000>"},
+        {1, {10, 0}, {{0, 0}, {20, 0}, {20, 5}, {0, 5}, {0, 0}}, 'X', 10, 20},
         // A vertical-edge handle changes x only, whatever the drag does in y.
-        {2, {2, 3}, {{2, 0}, {10, 0}, {10, 5}, {2, 5}, {2, 0}}, "<X> [旧尺寸] : <10.000000> [新尺寸] : <8.000000>"},
-        {4, {1, -2}, {{0, -2}, {10, -2}, {10, 5}, {0, 5}, {0, -2}}, "<Y> [旧尺寸] : <5.000000> [新尺寸] : <7.000000>"},
+        {2, {2, 3}, {{2, 0}, {10, 0}, {10, 5}, {2, 5}, {2, 0}}, 'X', 10, 8},
+        {4, {1, -2}, {{0, -2}, {10, -2}, {10, 5}, {0, 5}, {0, -2}}, 'Y', 5, 7},
         // A corner grows both directions by the smaller offset: 10 mm out in x and 4 mm out in y give 4 mm.
-        {8, {10, 4}, {{0, 0}, {14, 0}, {14, 9}, {0, 9}, {0, 0}}, "<X> [旧尺寸] : <10.000000> [新尺寸] : <14.000000>"},
-        {5, {-4, 10}, {{-4, 0}, {10, 0}, {10, 9}, {-4, 9}, {-4, 0}}, "<X> [旧尺寸] : <10.000000> [新尺寸] : <14.000000>"},
-        {6, {1, 3}, {{1, 1}, {10, 1}, {10, 5}, {1, 5}, {1, 1}}, "<X> [旧尺寸] : <10.000000> [新尺寸] : <9.000000>"},
+        {8, {10, 4}, {{0, 0}, {14, 0}, {14, 9}, {0, 9}, {0, 0}}, 'X', 10, 14},
+        {5, {-4, 10}, {{-4, 0}, {10, 0}, {10, 9}, {-4, 9}, {-4, 0}}, 'X', 10, 14},
+        {6, {1, 3}, {{1, 1}, {10, 1}, {10, 5}, {1, 5}, {1, 1}}, 'X', 10, 9},
     };
     for (const Case& c : cases) {
         m_Drawing.Clear();
@@ -389,7 +395,9 @@ TEST_F(MouseToolTransformTest, StretchFollowsTheHandleAboutTheOppositeSide)
         ExpectBox(preview, box->GetRect(), what + ", preview");
         EXPECT_EQ(Commands(), 1) << what;
         EXPECT_EQ(CurId(), Id::TOOL_POINTER) << what;
-        EXPECT_TRUE(HasLogLine("_stretch 拉伸-------- [方向] : " + c.logged)) << what;
+        EXPECT_TRUE(HasLogLine(std::string("_stretch 拉伸-------- [方向] : <") + c.axis + "> [旧尺寸] : <" +
+                               std::to_string(c.oldSize) + "> [新尺寸] : <" + std::to_string(c.newSize) + ">"))
+            << what;
         g_CommandStack.Undo();
         ExpectPoints(Outline(box), kBox, what + ", undone");
         g_CommandStack.Redo();
