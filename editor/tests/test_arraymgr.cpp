@@ -1,5 +1,7 @@
 #include "editor/arraymgr.h"
 #include "editor/tests/edittest.h"
+#include "editor/tests/viewtest.h"
+#include "editor/viewcommand.h"
 
 #include <climits>
 #include <cmath>
@@ -317,6 +319,64 @@ TEST_F(ArrayMgrTest, CheckParLooksAtTheValuesOfTheRecordsModeOnly)
     EXPECT_EQ(CArrayMgr::CheckPar(par), "半径必须大于0!");
     par.m_bCircleMode = false;
     EXPECT_EQ(CArrayMgr::CheckPar(par), "阵列参数无效!");
+}
+
+// A window whose array dialog answers from the test: OK generates the scripted record, Cancel does nothing.
+class CScriptedArrayWindow : public CFakeViewWindow {
+public:
+    bool RunArrayDialog() override
+    {
+        ++m_DialogCnt;
+        if (!m_bOk)
+            return false;
+        CArrayPar par = m_Par;
+        return CArrayMgr().CreateArray(par);
+    }
+
+    bool m_bOk = true;
+    CArrayPar m_Par;
+    int m_DialogCnt = 0;
+};
+
+class ArrayCommandTest : public CViewTest {
+protected:
+    CScriptedArrayWindow m_ArrayWindow;
+    CViewModel m_ArrayView{&m_ArrayWindow};
+};
+
+struct CArrayCommandCase {
+    const char* m_Name;
+    int m_Level;
+    bool m_bSelected;
+    bool m_bOk;
+    int m_Dialogs;
+    int m_Copies; // objects in the drawing afterwards
+    bool m_bRepainted;
+};
+
+TEST_F(ArrayCommandTest, OpensTheDialogAtLevelTwoWithASelectionAndRepaintsAfterOk)
+{
+    const CArrayCommandCase cases[] = {
+        {"OK", 2, true, true, 1, 6, true},
+        {"Cancel", 2, true, false, 1, 1, false},
+        {"level 1", 1, true, true, 0, 1, false},
+        {"nothing selected", 2, false, true, 0, 1, false},
+    };
+    for (const CArrayCommandCase& c : cases) {
+        SCOPED_TRACE(c.m_Name);
+        m_Drawing.Clear();
+        g_CommandStack.ClearAll();
+        AddPline(Square(0, 0, 1), c.m_bSelected);
+        g_pAuthorityMgr->SetCurLevel(c.m_Level);
+        m_ArrayWindow = CScriptedArrayWindow();
+        m_ArrayWindow.m_bOk = c.m_bOk;
+        m_ArrayWindow.m_Par = RectPar(3, 2, 2, 2);
+        EXPECT_TRUE(m_ArrayView.OnCommand(ID_ARRAY));
+        EXPECT_EQ(m_ArrayWindow.m_DialogCnt, c.m_Dialogs);
+        EXPECT_EQ(m_Drawing.GetCount(), c.m_Copies);
+        EXPECT_EQ(m_ArrayWindow.m_InvalidateCnt > 0, c.m_bRepainted);
+        EXPECT_EQ(g_CommandStack.GetUndoCount(), c.m_bRepainted ? 1u : 0u);
+    }
 }
 
 } // namespace
