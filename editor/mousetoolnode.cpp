@@ -51,14 +51,14 @@ DbRect CMouseToolNode::GetPickRect(CPoint point)
     return g_pGlobalDrawMgr->GetPickRect(pt.x, pt.y, 1.0);
 }
 
-CMouseToolNode::CPick CMouseToolNode::PickOn(const Sptr<CObjBase>& obj, const DbRect& rect, bool bWithSnapPts)
+CMouseToolNode::CPick CMouseToolNode::PickOn(const Sptr<CObjBase>& obj, const DbRect& rect)
 {
     CPick pick;
     pick.m_Obj = obj;
     if (obj.IsNull())
         return pick;
     std::vector<DbLine> lines;
-    obj->GetLinesInRect(lines, rect, bWithSnapPts);
+    obj->GetLinesInRect(lines, rect, false);
     if (lines.empty())
         return pick;
     pick.m_bHasSeg = true;

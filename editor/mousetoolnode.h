@@ -23,9 +23,8 @@ protected:
 
     // The pick square (mm) around a logical point.
     static DbRect GetPickRect(CPoint point);
-    // Picked segment and node of the object (an empty pointer picks nothing); bWithSnapPts lets the object's
-    // snap points count as zero-length segments after its outline segments.
-    static CPick PickOn(const Sptr<CObjBase>& obj, const DbRect& rect, bool bWithSnapPts = false);
+    // Picked segment and node of the object (an empty pointer picks nothing); snap points do not count.
+    static CPick PickOn(const Sptr<CObjBase>& obj, const DbRect& rect);
     // PickOn the first object of the drawing that touches the square.
     static CPick PickAt(const DbRect& rect);
 };
