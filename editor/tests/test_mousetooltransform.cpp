@@ -456,6 +456,26 @@ TEST_F(MouseToolTransformTest, StretchWithoutASelectionRecordsNothing)
     EXPECT_EQ(Commands(), 0);
 }
 
+// The cancel action (a right click, as Esc) during a drag of the move or stretch tool ends the drag: nothing
+// moves and nothing is recorded.
+TEST_F(MouseToolTransformTest, CancelDuringAMoveOrStretchDragRecordsNothing)
+{
+    for (int handle : {0, 1, 7}) {  // 0: the move tool, over the selection itself
+        m_Drawing.Clear();
+        Sptr<CObjBase> box = AddSelectedBox();
+        const Dbxy start = handle ? g_pEasyOperationMgr->GetHandlePt(handle) : Dbxy(5, 0);
+        Move(start.x, start.y);
+        ASSERT_EQ(CurId(), handle ? Id::TOOL_STRETCH : Id::TOOL_MOVE);
+        Down(start.x, start.y);
+        Move(start.x + 4, start.y + 3, MK_LBUTTON);
+        RightClick(start.x + 4, start.y + 3);
+        Up(start.x + 4, start.y + 3);
+        ExpectPoints(Outline(box), kBox, "handle " + std::to_string(handle));
+        EXPECT_EQ(Commands(), 0) << handle;
+        EXPECT_EQ(CurId(), Id::TOOL_POINTER) << handle;
+    }
+}
+
 // ---- Measure (9)
 
 TEST_F(MouseToolTransformTest, MeasureLogsDistanceOffsetsAndAngles)
