@@ -102,12 +102,6 @@ void CMouseToolMove2::OnMouseMove(unsigned, CPoint point, CDrawContext* pDC)
     Host().SetCmdMsg(kMoveMsg, FormatValue(m_dx), FormatValue(m_dy));
 }
 
-void CMouseToolMove2::OnEscape()
-{
-    SetStep(kStepFinished);
-    CMouseTool::OnEscape();
-}
-
 void CMouseToolMove2::EndOperation()
 {
     Host().ClearCmdLine();

@@ -32,9 +32,8 @@ public:
     void OnLButtonDown(unsigned nFlags, CPoint point, CDrawContext* pDC) override;
     void OnLButtonUp(unsigned nFlags, CPoint point, CDrawContext* pDC) override;
     void OnMouseMove(unsigned nFlags, CPoint point, CDrawContext* pDC) override;
-    // Cancels: the selection stays where it is.
-    void OnEscape() override;
-    // At step 1 the selection is moved by the offsets; the tool ends at step 6.
+    // At step 1 the selection is moved by the offsets (Escape and a right click too: by the offset last
+    // shown); the tool ends at step 6.
     void EndOperation() override;
     // At step 1: "dx,dy" (mm, any sign) moves the selection by that much.
     bool OnCmdLineInput(const std::string& text) override;

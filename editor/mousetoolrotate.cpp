@@ -63,12 +63,6 @@ void CMouseToolRotate::OnMouseMove(unsigned, CPoint point, CDrawContext* pDC)
     SetFirstMove(false);
 }
 
-void CMouseToolRotate::OnEscape()
-{
-    SetStep(kStepFinished);
-    CMouseTool::OnEscape();
-}
-
 void CMouseToolRotate::EndOperation()
 {
     if (GetStep() == 1) {

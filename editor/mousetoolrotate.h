@@ -15,9 +15,8 @@ public:
     void OnLButtonDown(unsigned nFlags, CPoint point, CDrawContext* pDC) override;
     void OnLButtonUp(unsigned nFlags, CPoint point, CDrawContext* pDC) override;
     void OnMouseMove(unsigned nFlags, CPoint point, CDrawContext* pDC) override;
-    // Cancels: the selection stays as it is.
-    void OnEscape() override;
-    // At step 1 the selection is turned by the angle; the tool ends at step 6.
+    // At step 1 the selection is turned by the angle (Escape and a right click too: by the angle last
+    // shown); the tool ends at step 6.
     void EndOperation() override;
     // At step 1: one number, the angle in degrees (counter-clockwise).
     bool OnCmdLineInput(const std::string& text) override;

@@ -244,26 +244,35 @@ TEST_F(MouseToolTransformTest, RotatePreviewTurnsTheSelectionBoxWithTheCursor)
 
 // Esc and a right click cancel the move by base point and the rotation: the selection stays as it was, even
 // after the mouse has shown an offset or an angle.
-TEST_F(MouseToolTransformTest, CancellingMoveOrRotateLeavesTheSelectionAndRecordsNothing)
+TEST_F(MouseToolTransformTest, EscapeOrRightClickAppliesTheOffsetOrAngleLastShown)
 {
     for (int id : {Id::TOOL_MOVE2, Id::TOOL_ROTATE}) {
         for (bool bRightClick : {false, true}) {
+            const std::string what = "tool " + std::to_string(id) + (bRightClick ? ", right click" : ", Escape");
             m_Drawing.Clear();
+            g_CommandStack.ClearAll();
             Sptr<CObjBase> box = AddSelectedBox();
             g_MouseToolMgr.SetCurTool(id);
             Click(1, 1);
             Move(4, 7);
+            std::vector<Dbxy> expected = Shifted(kBox, 3, 6);
+            if (auto* pRotate = dynamic_cast<CMouseToolRotate*>(CurTool())) {
+                expected.clear();
+                const double rad = AngleToRadian(pRotate->GetAngle());
+                for (const Dbxy& pt : kBox)
+                    expected.push_back(RotatePoint(pt.x, pt.y, rad, 1, 1));
+            }
             if (bRightClick)
                 RightClick(4, 7);
             else
                 Escape();
-            ExpectPoints(Outline(box), kBox, "tool " + std::to_string(id));
-            EXPECT_EQ(Commands(), 0) << id;
-            EXPECT_TRUE(GetObjContainer().GetTempObjList().IsEmpty());
+            ExpectPoints(Outline(box), expected, what);
+            EXPECT_EQ(Commands(), 1) << what;
+            EXPECT_TRUE(GetObjContainer().GetTempObjList().IsEmpty()) << what;
             if (bRightClick)
-                EXPECT_EQ(CurId(), Id::TOOL_POINTER) << id;
+                EXPECT_EQ(CurId(), Id::TOOL_POINTER) << what;
             else
-                EXPECT_TRUE(CurTool()->IsFinished()) << id;
+                EXPECT_TRUE(CurTool()->IsFinished()) << what;
         }
     }
 }
