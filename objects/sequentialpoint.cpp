@@ -37,8 +37,12 @@ void CSequentialPoint::DelNode(int idx)
 
 void CSequentialPoint::SetNodePt(int idx, double x, double y)
 {
-    if (idx >= 0 && idx < GetCount() && m_PtVec[idx].IsNode())
-        m_PtVec[idx].SetPt(x, y);
+    if (idx < 0 || idx >= GetCount() || !m_PtVec[idx].IsNode())
+        return;
+    // A closed outline repeats its first node as a plain closing point: it moves along, or the shape opens.
+    if (idx == 0 && GetCount() > 2 && m_PtVec.back().GetPt() == m_PtVec.front().GetPt())
+        m_PtVec.back().SetPt(x, y);
+    m_PtVec[idx].SetPt(x, y);
 }
 
 void CSequentialPoint::InsertNode(int idx, double x, double y)

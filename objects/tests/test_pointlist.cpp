@@ -204,6 +204,24 @@ TEST(SequentialPoint, DeletedLastNodeOfOpenPolylineCanBePutBack)
     EXPECT_EQ((std::vector<bool>{true, true, true}), NodeFlagsOf(list));
 }
 
+TEST(SequentialPoint, MovingTheFirstNodeOfAClosedOutlineKeepsItClosed)
+{
+    CSequentialPoint closed;
+    for (Dbxy pt : {Dbxy(0, 0), Dbxy(10, 0), Dbxy(10, 5), Dbxy(0, 5)})
+        closed.AddPt(CDataPoint(pt.x, pt.y, true));
+    closed.AddPt(CDataPoint(0, 0, false));  // the closing point is a plain point
+    closed.SetNodePt(0, -1, -2);
+    ExpectPts({{-1, -2}, {10, 0}, {10, 5}, {0, 5}, {-1, -2}}, PtsOf(closed));
+    closed.SetNodePt(0, 0, 0);  // and back, as an undo does
+    ExpectPts({{0, 0}, {10, 0}, {10, 5}, {0, 5}, {0, 0}}, PtsOf(closed));
+
+    CSequentialPoint open;
+    open.AddPt(CDataPoint(0, 0, true));
+    open.AddPt(CDataPoint(3, 0, true));
+    open.SetNodePt(0, 1, 1);
+    ExpectPts({{1, 1}, {3, 0}}, PtsOf(open));
+}
+
 TEST(SequentialPoint, SegmentsAndSnapPointsInBox)
 {
     const CSequentialPoint list = MakeList({{0, 0}, {10, 0}, {10, 10}});
