@@ -4,22 +4,11 @@
 #include "editor/commandstack.h"
 #include "editor/globaldrawmgr.h"
 #include "editor/mousetoolhost.h"
-#include "editor/xordrawline.h"
 #include "objects/objcontainer.h"
-#include "objects/transformpar.h"
 
 namespace {
 
 const char* const kBasePrompt = "_copy 指定基点";
-
-CTransformPar MovePar(double dx, double dy)
-{
-    CTransformPar par;
-    par.m_Type = CTransformPar::MOVE;
-    par.m_Offset_x = dx;
-    par.m_Offset_y = dy;
-    return par;
-}
 
 } // namespace
 
@@ -52,15 +41,7 @@ void CMouseToolCopy::OnMouseMove(unsigned, CPoint point, CDrawContext* pDC)
 {
     if (GetStep() != 1)
         return;
-    if (!IsFirstMove())
-        DrawTempObj(pDC);
-    MoveRubberLine(*this, pDC, g_pGlobalDrawMgr->GetXorPen(), m_BasePt, point);
-    const Dbxy cursor = g_pGlobalDrawMgr->LogicPtToDbxy(point);
-    m_dx = cursor.x - m_BasePt.x;
-    m_dy = cursor.y - m_BasePt.y;
-    ApplyTransform(MovePar(m_dx, m_dy));
-    DrawTempObj(pDC);
-    SetFirstMove(false);
+    FollowCursor(pDC, m_BasePt, point);
 }
 
 void CMouseToolCopy::OnEscape() { EndOperation(); }

@@ -4,9 +4,9 @@
 // those of the click in progress selected) until Esc or a right click, which add the placed copies to the
 // drawing as one copy command. Not single-use; typed values are not taken. Steps: 0 before the base point, 1
 // while placing copies, 6 ended.
-#include "editor/mousetool.h"
+#include "editor/mousetooldrag.h"
 
-class CMouseToolCopy : public CMouseTool {
+class CMouseToolCopy : public CMouseToolOffset {
 public:
     CMouseToolCopy();
 
@@ -19,11 +19,7 @@ public:
     void EndOperation() override;
 
     Dbxy GetBasePt() const { return m_BasePt; }  // mm
-    double GetDx() const { return m_dx; }         // mm
-    double GetDy() const { return m_dy; }         // mm
 
 private:
-    Dbxy m_BasePt;      // mm
-    double m_dx = 0.0;  // mm, offset of the copy being placed
-    double m_dy = 0.0;  // mm
+    Dbxy m_BasePt;  // mm; the offsets are those of the copy being placed
 };

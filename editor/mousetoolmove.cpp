@@ -3,9 +3,7 @@
 #include "core/logmgr.h"
 #include "editor/globaldrawmgr.h"
 #include "editor/mousetoolhost.h"
-#include "editor/xordrawline.h"
 #include "objects/objcontainer.h"
-#include "objects/transformpar.h"
 
 namespace {
 
@@ -13,44 +11,15 @@ const char* const kBasePrompt = "_move 指定基点";
 const char* const kOffsetPrompt = "_move指定移动距离[x 方向][y 方向]";
 const char* const kMoveMsg = "移动距离[x 方向] [y 方向]";
 
-CTransformPar MovePar(double dx, double dy)
-{
-    CTransformPar par;
-    par.m_Type = CTransformPar::MOVE;
-    par.m_Offset_x = dx;
-    par.m_Offset_y = dy;
-    return par;
-}
-
 } // namespace
 
 // ---- CMouseToolMove
-
-void CMouseToolMove::OnLButtonDown(unsigned, CPoint point, CDrawContext*)
-{
-    if (!IsIdle())
-        return;
-    SetDownPt(point);
-    SetTempRectFromSel();
-    NextStep();
-}
 
 void CMouseToolMove::OnLButtonUp(unsigned, CPoint, CDrawContext*)
 {
     g_ObjContainer.MoveSelObj(m_dx, m_dy);
     EndOperation();
     SetStep(kStepFinished);
-}
-
-void CMouseToolMove::OnMouseMove(unsigned nFlags, CPoint point, CDrawContext* pDC)
-{
-    if (!(nFlags & MK_LBUTTON) || IsIdle())
-        return;
-    if (!IsFirstMove())
-        DrawTempObj(pDC);
-    DragTo(GetDownPt(), g_pGlobalDrawMgr->LogicPtToDbxy(point));
-    DrawTempObj(pDC);
-    SetFirstMove(false);
 }
 
 void CMouseToolMove::DragTo(const Dbxy& basePt, const Dbxy& curPt)
@@ -89,16 +58,7 @@ void CMouseToolMove2::OnMouseMove(unsigned, CPoint point, CDrawContext* pDC)
 {
     if (GetStep() != 1)
         return;
-    if (!IsFirstMove())
-        DrawTempObj(pDC);
-    const Dbxy base = GetDownPt();
-    MoveRubberLine(*this, pDC, g_pGlobalDrawMgr->GetXorPen(), base, point);
-    const Dbxy cursor = g_pGlobalDrawMgr->LogicPtToDbxy(point);
-    m_dx = cursor.x - base.x;
-    m_dy = cursor.y - base.y;
-    ApplyTransform(MovePar(m_dx, m_dy));
-    DrawTempObj(pDC);
-    SetFirstMove(false);
+    FollowCursor(pDC, GetDownPt(), point);
     Host().SetCmdMsg(kMoveMsg, FormatValue(m_dx), FormatValue(m_dy));
 }
 

@@ -3,15 +3,12 @@
 // selection, the press takes the down point, the release moves the selection by the drag. The move-by-base-
 // point tool (6) takes a base point and then a second point or typed offsets "dx,dy". Both are single-use and
 // make one move command (none without a selection). Steps: 0 before the first point, 1 while moving, 6 ended.
-#include "editor/mousetool.h"
+#include "editor/mousetooldrag.h"
 
-class CMouseToolMove : public CMouseTool {
+class CMouseToolMove : public CMouseToolDrag {
 public:
-    void OnLButtonDown(unsigned nFlags, CPoint point, CDrawContext* pDC) override;
     // Moves the selection by the last drag, also by (0, 0) when the mouse did not move.
     void OnLButtonUp(unsigned nFlags, CPoint point, CDrawContext* pDC) override;
-    // Drags the preview while the left button is held.
-    void OnMouseMove(unsigned nFlags, CPoint point, CDrawContext* pDC) override;
     // Preview and offsets follow the move from basePt to curPt (mm).
     void DragTo(const Dbxy& basePt, const Dbxy& curPt) override;
     bool IsOneShot() const override { return true; }
@@ -24,7 +21,7 @@ private:
     double m_dy = 0.0;  // mm
 };
 
-class CMouseToolMove2 : public CMouseTool {
+class CMouseToolMove2 : public CMouseToolOffset {
 public:
     CMouseToolMove2();
 
@@ -38,11 +35,4 @@ public:
     // At step 1: "dx,dy" (mm, any sign) moves the selection by that much.
     bool OnCmdLineInput(const std::string& text) override;
     bool IsOneShot() const override { return true; }
-
-    double GetDx() const { return m_dx; }  // mm
-    double GetDy() const { return m_dy; }  // mm
-
-private:
-    double m_dx = 0.0;  // mm
-    double m_dy = 0.0;  // mm
 };

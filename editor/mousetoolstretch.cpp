@@ -3,7 +3,6 @@
 #include "editor/commandstack.h"
 #include "editor/commandtransform.h"
 #include "editor/easyoperationmgr.h"
-#include "editor/globaldrawmgr.h"
 
 #include <cmath>
 
@@ -16,15 +15,6 @@ bool IsCornerHandle(int handle) { return handle >= 5 && handle <= 8; }
 int CurHandle() { return g_pEasyOperationMgr ? g_pEasyOperationMgr->GetCurHandle() : 0; }
 
 } // namespace
-
-void CMouseToolStretch::OnLButtonDown(unsigned, CPoint point, CDrawContext*)
-{
-    if (!IsIdle())
-        return;
-    SetDownPt(point);
-    SetTempRectFromSel();
-    NextStep();
-}
 
 void CMouseToolStretch::OnLButtonUp(unsigned, CPoint, CDrawContext*)
 {
@@ -42,17 +32,6 @@ void CMouseToolStretch::OnLButtonUp(unsigned, CPoint, CDrawContext*)
         cmd->Execute();
     EndOperation();
     SetStep(kStepFinished);
-}
-
-void CMouseToolStretch::OnMouseMove(unsigned nFlags, CPoint point, CDrawContext* pDC)
-{
-    if (!(nFlags & MK_LBUTTON) || IsIdle())
-        return;
-    if (!IsFirstMove())
-        DrawTempObj(pDC);
-    DragTo(GetDownPt(), g_pGlobalDrawMgr->LogicPtToDbxy(point));
-    DrawTempObj(pDC);
-    SetFirstMove(false);
 }
 
 Dbxy CMouseToolStretch::EvenCornerDrag(const Dbxy& basePt, const Dbxy& curPt)

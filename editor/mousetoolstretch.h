@@ -4,16 +4,12 @@
 // command. The middle handles of the vertical edges stretch in X, those of the horizontal edges in Y, the
 // corners in both directions by the same amount. Single-use. Steps: 0 before the press, 1 while dragging,
 // 6 ended.
-#include "editor/mousetool.h"
-#include "objects/transformpar.h"
+#include "editor/mousetooldrag.h"
 
-class CMouseToolStretch : public CMouseTool {
+class CMouseToolStretch : public CMouseToolDrag {
 public:
-    void OnLButtonDown(unsigned nFlags, CPoint point, CDrawContext* pDC) override;
     // One stretch command with the records of the last drag (without a drag they change nothing).
     void OnLButtonUp(unsigned nFlags, CPoint point, CDrawContext* pDC) override;
-    // Drags the preview while the left button is held.
-    void OnMouseMove(unsigned nFlags, CPoint point, CDrawContext* pDC) override;
     // Records and preview follow the drag of the current handle from basePt to curPt (mm).
     void DragTo(const Dbxy& basePt, const Dbxy& curPt) override;
     bool IsOneShot() const override { return true; }
