@@ -170,11 +170,15 @@ void CMouseToolCut::CommitTrim(const Sptr<CObjBase>& obj, const CObjList& pieces
     m_ObjList.Clear();
     Sptr<CCommandBase> cmd(new CCommandCut);
     cmd->AddObj(obj);
-    for (const Sptr<CObjBase>& piece : pieces.GetObjVec()) {
-        m_ObjList.AddObj(piece);
-        cmd->AddObj(piece);
-    }
+    for (const Sptr<CObjBase>& piece : pieces.GetObjVec())
+        AddPiece(piece, *cmd);
     g_ObjContainer.AddObjList(m_ObjList);
     g_CommandStack.AddCommand(cmd);
     g_ObjContainer.DelObj(obj);
+}
+
+void CMouseToolCut::AddPiece(const Sptr<CObjBase>& piece, CCommandBase& cmd)
+{
+    m_ObjList.AddObj(piece);
+    cmd.AddObj(piece);
 }

@@ -7,6 +7,8 @@
 
 #include <vector>
 
+class CCommandBase;
+
 class CMouseToolCut : public CMouseToolNode {
 public:
     void OnLButtonDown(unsigned nFlags, CPoint point, CDrawContext* pDC) override;
@@ -35,4 +37,6 @@ private:
     static bool IsSameSegment(const Dbxy& a, const Dbxy& b, const Dbxy& p1, const Dbxy& p2);
     // The pieces replace the object in the drawing; one trim command.
     void CommitTrim(const Sptr<CObjBase>& obj, const CObjList& pieces);
+    // The piece joins the tool's list and the command.
+    void AddPiece(const Sptr<CObjBase>& piece, CCommandBase& cmd);
 };
