@@ -27,9 +27,12 @@ struct CArrayPar {
 class CArrayMgr {
 public:
     // Most copies (objects) one array may make, so that a huge count cannot exhaust memory.
-    static constexpr int kMaxArrayObjs = 100000; // The refusal text for the values of the record's mode (a value that is not finite, a radius that is not
+    static constexpr int kMaxArrayObjs = 100000;
+
+    // The refusal text for the values of the record's mode (a value that is not finite, a radius that is not
     // greater than 0), empty when the record can be generated.
-    static std::string CheckPar(const CArrayPar& par); // Builds the copies of the selected objects and commits them as one command. The circular mode
+    static std::string CheckPar(const CArrayPar& par);
+    // Builds the copies of the selected objects and commits them as one command. The circular mode
     // overwrites the record's rectangular members. With nothing selected, or counts of 0 or less, it makes
     // nothing and returns true. False, with the drawing and the history untouched and GetRefusal telling
     // why, when CheckPar refuses the record or the copies would be more than kMaxArrayObjs.
@@ -41,12 +44,15 @@ public:
 private:
     bool CreateRectArray(const CArrayPar& par);
     bool CreateCircleArray(CArrayPar& par);
-    bool CreateOffsetArray(const CArrayPar& par); // Appends a clone (selected) of every selected object of the drawing and returns the index of the first
+    bool CreateOffsetArray(const CArrayPar& par);
+    // Appends a clone (selected) of every selected object of the drawing and returns the index of the first
     // one; -1, appending nothing, when the list would pass kMaxArrayObjs.
-    int AddClonePass(); // The entries from index first on: transformed, deselected, their boxes united into box.
+    int AddClonePass();
+    // The entries from index first on: transformed, deselected, their boxes united into box.
     void TransformPass(const CTransformPar& par, int first);
     void DeselectPass(int first);
-    void UniteEntryBoxes(DbRect& box, int first) const; // Wraps the row of entries around the circle (radius mm) whose topmost point is the row's bottom centre.
+    void UniteEntryBoxes(DbRect& box, int first) const;
+    // Wraps the row of entries around the circle (radius mm) whose topmost point is the row's bottom centre.
     void BendAroundCircle(double radius);
     void Commit();
 
