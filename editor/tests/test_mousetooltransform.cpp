@@ -242,8 +242,8 @@ TEST_F(MouseToolTransformTest, RotatePreviewTurnsTheSelectionBoxWithTheCursor)
     EXPECT_EQ(XorShapeCnt(g_pGlobalDrawMgr->GetSelObjPen()), 3);
 }
 
-// Esc and a right click cancel the move by base point and the rotation: the selection stays as it was, even
-// after the mouse has shown an offset or an angle.
+// Esc and a right click end the move by base point and the rotation with the offset or angle the mouse showed
+// last, as one command.
 TEST_F(MouseToolTransformTest, EscapeOrRightClickAppliesTheOffsetOrAngleLastShown)
 {
     for (int id : {Id::TOOL_MOVE2, Id::TOOL_ROTATE}) {
