@@ -117,7 +117,7 @@ void CDlgArray::OnInitDialog()
 {
     m_Radios[kRadioRect]->setChecked(true);
     OnRectMode();
-    ValuesToControls();
+    DoDataExchange(false);
 }
 
 void CDlgArray::OnRectMode()
@@ -155,6 +155,14 @@ void CDlgArray::ShowFields(std::initializer_list<int> editIds)
         pEdit->setVisible(bShow);
         m_Labels[id]->setVisible(bShow);
     }
+}
+
+bool CDlgArray::DoDataExchange(bool bSaveAndValidate)
+{
+    if (bSaveAndValidate)
+        return ControlsToValues();
+    ValuesToControls();
+    return true;
 }
 
 void CDlgArray::ValuesToControls()
@@ -208,7 +216,7 @@ bool CDlgArray::ReadDouble(int editId, double& value)
 
 void CDlgArray::OnOK()
 {
-    if (!ControlsToValues())
+    if (!DoDataExchange(true))
         return;
     CArrayMgr mgr;
     if (!mgr.CreateArray(m_Par)) {

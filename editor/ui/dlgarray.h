@@ -31,6 +31,8 @@ private:
     // Shows the labels and edits of the given ids, hides those of the others.
     void ShowFields(std::initializer_list<int> editIds);
     void SetModes(bool bRect, bool bCircle, bool bOffset);
+    // bSaveAndValidate: the controls into the record (ControlsToValues), otherwise the record into the controls.
+    bool DoDataExchange(bool bSaveAndValidate);
     void ValuesToControls();
     // False, with the framework's message shown and the focus on the edit, when an entry is not a number.
     bool ControlsToValues();
