@@ -99,10 +99,10 @@ TEST_F(MouseToolMgrTest, HoverSwitchFollowsTheSelectionItsNodesAndHandles)
 {
     AddPline({{0, 0}, {10, 0}, {10, 5}}, true);
     g_pEasyOperationMgr->RefreshSelRect();
-    const CMouseTool* pFirst = CurTool();
+    CurTool()->SetDownPt(Dbxy(-7, -7));  // a mark that a fresh tool does not carry (addresses may be reused)
     Move(30, 30);
     EXPECT_EQ(CurId(), CMouseToolMgr::TOOL_POINTER);
-    EXPECT_NE(CurTool(), pFirst) << "the idle pointer is made afresh on every move";
+    EXPECT_FALSE(CurTool()->GetDownPt() == Dbxy(-7, -7)) << "the idle pointer is made afresh on every move";
     Move(5, 0.2);
     EXPECT_EQ(CurId(), CMouseToolMgr::TOOL_MOVE);
     Move(10, 0.2);
