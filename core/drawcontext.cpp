@@ -1,27 +1,31 @@
 #include "core/drawcontext.h"
 
-CPen CRecordingDC::SelectPen(const CPen& pen)
+CPen CDrawContext::SelectPen(const CPen& pen)
 {
     CPen old = m_Pen;
+    if (pen == old)
+        return old;
     m_Pen = pen;
+    OnLineStyleChanged();
     return old;
 }
 
-CBrush CRecordingDC::SelectBrush(const CBrush& brush)
+CBrush CDrawContext::SelectBrush(const CBrush& brush)
 {
     CBrush old = m_Brush;
     m_Brush = brush;
     return old;
 }
 
-int CRecordingDC::SetROP2(int mode)
+int CDrawContext::SetROP2(int mode)
 {
     int old = m_Rop;
     m_Rop = mode;
+    OnLineStyleChanged();
     return old;
 }
 
-COLORREF CRecordingDC::SetTextColor(COLORREF color)
+COLORREF CDrawContext::SetTextColor(COLORREF color)
 {
     COLORREF old = m_TextColor;
     m_TextColor = color;

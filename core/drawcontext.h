@@ -51,10 +51,10 @@ class CDrawContext {
 public:
     virtual ~CDrawContext() = default;
     // Each returns the previous setting.
-    virtual CPen SelectPen(const CPen& pen) = 0;
-    virtual CBrush SelectBrush(const CBrush& brush) = 0;
-    virtual int SetROP2(int mode) = 0;
-    virtual COLORREF SetTextColor(COLORREF color) = 0;
+    CPen SelectPen(const CPen& pen);
+    CBrush SelectBrush(const CBrush& brush);
+    int SetROP2(int mode);
+    COLORREF SetTextColor(COLORREF color);
 
     virtual void MoveTo(int x, int y) = 0;
     virtual void LineTo(int x, int y) = 0;
@@ -66,6 +66,15 @@ public:
 
     // The view's zoom factor: device pixels per logical unit (1.0 at zoom 1).
     virtual double GetZoom() const = 0;
+
+protected:
+    // Called after the pen or the raster mode changed.
+    virtual void OnLineStyleChanged() {}
+
+    CPen m_Pen;
+    CBrush m_Brush;
+    int m_Rop = R2_COPYPEN;
+    COLORREF m_TextColor = 0;
 };
 
 // One recorded drawing call, with the pen, brush and raster mode in effect.
@@ -84,10 +93,6 @@ struct CDrawOp {
 class CRecordingDC : public CDrawContext {
 public:
     explicit CRecordingDC(double zoom = 1.0) : m_Zoom(zoom) {}
-    CPen SelectPen(const CPen& pen) override;
-    CBrush SelectBrush(const CBrush& brush) override;
-    int SetROP2(int mode) override;
-    COLORREF SetTextColor(COLORREF color) override;
     void MoveTo(int x, int y) override;
     void LineTo(int x, int y) override;
     void Polyline(const std::vector<CPoint>& pts) override;
@@ -107,9 +112,5 @@ private:
     void Add(CDrawOp::Kind kind, std::vector<CPoint> pts, std::string text = {}, COLORREF color = 0);
 
     std::vector<CDrawOp> m_Ops;
-    CPen m_Pen;
-    CBrush m_Brush;
-    int m_Rop = R2_COPYPEN;
-    COLORREF m_TextColor = 0;
     double m_Zoom;
 };

@@ -51,7 +51,7 @@ CQtDrawContext::CQtDrawContext(QImage& image, const CViewMapping& mapping)
       m_Raster(reinterpret_cast<uint32_t*>(image.bits()), image.width(), image.height(),
                static_cast<int>(image.bytesPerLine()))
 {
-    SetLineOp();
+    OnLineStyleChanged();
 }
 
 CQtDrawContext::~CQtDrawContext() = default;
@@ -77,38 +77,6 @@ void CQtDrawContext::ApplyRop(QPainter& painter) const
     }
 }
 
-CPen CQtDrawContext::SelectPen(const CPen& pen)
-{
-    CPen old = m_Pen;
-    if (pen == old)
-        return old;
-    m_Pen = pen;
-    SetLineOp();
-    return old;
-}
-
-CBrush CQtDrawContext::SelectBrush(const CBrush& brush)
-{
-    CBrush old = m_Brush;
-    m_Brush = brush;
-    return old;
-}
-
-int CQtDrawContext::SetROP2(int mode)
-{
-    int old = m_Rop;
-    m_Rop = mode;
-    SetLineOp();
-    return old;
-}
-
-COLORREF CQtDrawContext::SetTextColor(COLORREF color)
-{
-    COLORREF old = m_TextColor;
-    m_TextColor = color;
-    return old;
-}
-
 CLogFont CQtDrawContext::SelectFont(const CLogFont& font)
 {
     CLogFont old = m_Font;
@@ -116,7 +84,7 @@ CLogFont CQtDrawContext::SelectFont(const CLogFont& font)
     return old;
 }
 
-void CQtDrawContext::SetLineOp()
+void CQtDrawContext::OnLineStyleChanged()
 {
     m_Raster.SetOp(RasterOp(m_Rop), ToRgb(m_Pen.m_Color));
     SetDashPattern(m_Raster, m_Pen.m_Style);
@@ -198,7 +166,7 @@ void CQtDrawContext::Rectangle(const CRect& rect)
     if (!m_Brush.m_bNull) {
         m_Raster.SetOp(RasterOp(m_Rop), ToRgb(m_Brush.m_Color));
         m_Raster.FillRect(l + 1, t + 1, r - 1, b - 1);
-        SetLineOp();
+        OnLineStyleChanged();
     }
     if (PenPixels() == 0)
         return;
@@ -232,7 +200,7 @@ void CQtDrawContext::FillSolidRect(const CRect& rect, COLORREF color)
         return;
     m_Raster.SetOp(CPixelRaster::OP_COPY, ToRgb(color));
     m_Raster.FillRect(l, t, r, b);
-    SetLineOp();
+    OnLineStyleChanged();
 }
 
 void CQtDrawContext::TextOut(int x, int y, const std::string& text)

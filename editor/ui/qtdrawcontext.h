@@ -19,10 +19,6 @@ public:
     CQtDrawContext(QImage& image, const CViewMapping& mapping);
     ~CQtDrawContext() override;
 
-    CPen SelectPen(const CPen& pen) override;
-    CBrush SelectBrush(const CBrush& brush) override;
-    int SetROP2(int mode) override;
-    COLORREF SetTextColor(COLORREF color) override;
     void MoveTo(int x, int y) override;
     void LineTo(int x, int y) override;
     void Polyline(const std::vector<CPoint>& pts) override;
@@ -42,7 +38,7 @@ private:
     void ApplyRop(QPainter& painter) const;
     // Width of the current pen in pixels (0 for a null pen).
     int PenPixels() const;
-    void SetLineOp();
+    void OnLineStyleChanged() override;
     void WideLine(double x0, double y0, double x1, double y1, int width);
     // The rectangle in device pixels, normalised and cut to a margin around the image; false when empty.
     bool DeviceRect(const CRect& rect, int& l, int& t, int& r, int& b) const;
@@ -51,10 +47,6 @@ private:
     const CViewMapping& m_Map;
     CPixelRaster m_Raster;
     std::unique_ptr<QPainter> m_pPainter;
-    CPen m_Pen;
-    CBrush m_Brush;
-    int m_Rop = R2_COPYPEN;
-    COLORREF m_TextColor = 0;
     CLogFont m_Font;
     CPoint m_Cur;
 };
