@@ -1,6 +1,6 @@
 #pragma once
 // A log module installed for one test: its pane lines are kept; the log before it comes back afterwards.
-// Debug.txt is written to the program folder once Init ran (InitFile).
+// Debug.txt is written to the program folder once InitFile ran.
 #include "core/logmgr.h"
 #include "core/uiservices.h"
 
@@ -16,6 +16,12 @@ public:
         g_pLogMgr = &m_Log;
     }
     ~CLogCapture() override { g_pLogMgr = m_pPrev; }
+    // Opens Debug.txt (and Result.txt) in the program folder, as the module's start does.
+    void InitFile()
+    {
+        m_Log.Init();
+        m_Log.SetLogList(this);
+    }
     void AddLogLine(const std::string& text, int) override { m_Lines.push_back(text); }
     // Lines carry the time in front; true when one ends with text.
     bool HasLine(const std::string& text) const

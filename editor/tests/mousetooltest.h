@@ -5,6 +5,7 @@
 #include "core/authoritymgr.h"
 #include "core/filemgr.h"
 #include "core/logmgr.h"
+#include "core/tests/logcapture.h"
 #include "core/tests/tempdir.h"
 #include "editor/catchpointmgr.h"
 #include "editor/mousetoolmgr.h"
@@ -73,9 +74,7 @@ protected:
     void SetUp() override
     {
         CEditTest::SetUp();
-        m_Log.Init();
-        m_pPrevLog = g_pLogMgr;
-        g_pLogMgr = &m_Log;
+        m_Log.InitFile();
         m_PrevLevel = g_pAuthorityMgr->GetCurLevel();
         g_pAuthorityMgr->SetCurLevel(2);
         // 1 mm on screen is 10 pixels: pick half size 0.5 mm, snap search half size 1 mm, marker 0.6 mm.
@@ -96,7 +95,6 @@ protected:
         GetObjContainer().ClearTempObj();
         RestoreFlags();
         g_pAuthorityMgr->SetCurLevel(m_PrevLevel);
-        g_pLogMgr = m_pPrevLog;
         CEditTest::TearDown();
     }
 
@@ -155,7 +153,7 @@ protected:
     }
 
     CTempDir m_Dir;
-    CLogMgr m_Log;
+    CLogCapture m_Log;
     CFakeToolHost m_Host;
     CRecordingDC m_DC;
 
@@ -179,6 +177,5 @@ private:
     }
 
     bool m_SavedFlags[kFlagCnt] = {};
-    CLogMgr* m_pPrevLog = nullptr;
     int m_PrevLevel = 1;
 };

@@ -1,5 +1,6 @@
 #include "core/filemgr.h"
 #include "core/logmgr.h"
+#include "core/tests/logcapture.h"
 #include "core/tests/tempdir.h"
 #include "editor/commands.h"
 #include "editor/tests/edittest.h"
@@ -15,17 +16,9 @@ protected:
     void SetUp() override
     {
         CEditTest::SetUp();
-        m_Log.Init();
-        m_pPrevLog = g_pLogMgr;
-        g_pLogMgr = &m_Log;
+        m_Log.InitFile();
         m_Line = AddPline({{0, 0}, {1, 0}});
     }
-    void TearDown() override
-    {
-        g_pLogMgr = m_pPrevLog;
-        CEditTest::TearDown();
-    }
-
     std::vector<std::string> LogLines() const
     {
         std::vector<std::string> lines;
@@ -48,8 +41,7 @@ protected:
     double LineX() const { return m_Line->GetFirstPt().x; }
 
     CTempDir m_Dir;
-    CLogMgr m_Log;
-    CLogMgr* m_pPrevLog = nullptr;
+    CLogCapture m_Log;
     Sptr<CObjBase> m_Line;
 };
 
