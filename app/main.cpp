@@ -1,9 +1,9 @@
 // DorviLaser: the desktop program. With --headless the modules start and stop without a window and the log
 // lines are printed (for checks without a display).
 #include "core/appstart.h"
-#include "core/keystate.h"
+#include "platform/system/keystate.h"
 #include "core/logmgr.h"
-#include "core/uiservices.h"
+#include "platform/system/uiservices.h"
 #include "core/workerthreads.h"
 #include "core/ui/dorvilaser.h"
 #include "core/ui/qtkeystate.h"

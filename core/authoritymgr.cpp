@@ -1,6 +1,6 @@
 #include "core/authoritymgr.h"
 
-#include "core/archive.h"
+#include "platform/system/archive.h"
 #include "core/filemgr.h"
 #include "core/logmgr.h"
 #include "core/passwordhash.h"

@@ -1,34 +1,19 @@
 #include "core/filemgr.h"
 
-#include "core/gbkcodec.h"
+#include "platform/system/fileio.h"
+#include "platform/system/gbkcodec.h"
 
 #include <glob.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
-#include <atomic>
 #include <charconv>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <mutex>
 
 namespace {
-
-std::mutex g_ProgramDirMutex;
-std::string g_ProgramDir;
-
-std::string ExecutableDir()
-{
-    char buf[4096];
-    ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
-    if (n <= 0)
-        return ".";
-    std::string path(buf, n);
-    return path.substr(0, path.find_last_of('/'));
-}
 
 std::string ToSlashes(std::string s)
 {
@@ -39,12 +24,6 @@ std::string ToSlashes(std::string s)
 }
 
 }  // namespace
-
-void SetProgramDir(const std::string& dir)
-{
-    std::lock_guard<std::mutex> lock(g_ProgramDirMutex);
-    g_ProgramDir = dir;
-}
 
 // Reads as strtod does in the "C" locale, whatever locale the process runs in: the GUI takes the user's
 // locale, whose decimal mark may be a comma, while files and grid lines always use a point.
@@ -63,10 +42,7 @@ double TextToDouble(const std::string& text)
 
 void CFileMgr::GetExeDir(std::string& out)
 {
-    std::lock_guard<std::mutex> lock(g_ProgramDirMutex);
-    if (g_ProgramDir.empty())
-        g_ProgramDir = ExecutableDir();
-    out = g_ProgramDir;
+    out = GetProgramDir();
 }
 
 void CFileMgr::GetFullFilePath(std::string& out, const std::string& rel)
@@ -94,15 +70,7 @@ void CFileMgr::GetFullFilePathToBuf(char* out, const std::string& rel, size_t si
 
 void CFileMgr::ReadFileLines(const std::string& path, std::vector<std::string>& lines)
 {
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        return;
-    std::string line;
-    while (std::getline(in, line)) {
-        if (!line.empty() && line.back() == '\r')
-            line.pop_back();
-        lines.push_back(GbkToUtf8(line));
-    }
+    ReadTextFileLines(path, lines);
 }
 
 void CFileMgr::ReadDoubleTable(const std::string& path, std::vector<std::vector<double>>& rows)
@@ -189,21 +157,5 @@ bool CFileMgr::ReadFileBytes(const std::string& path, std::vector<uint8_t>& byte
 
 bool CFileMgr::WriteFileAtomic(const std::string& path, const std::vector<uint8_t>& bytes)
 {
-    std::error_code ec;
-    std::filesystem::path target(path);
-    if (target.has_parent_path())
-        std::filesystem::create_directories(target.parent_path(), ec);
-    // One temporary name per write: threads that save the same file at once must not share one.
-    static std::atomic<unsigned> s_WriteCount{0};
-    std::string tmp = path + ".tmp" + std::to_string(getpid()) + "." + std::to_string(++s_WriteCount);
-    FILE* f = std::fopen(tmp.c_str(), "wb");
-    if (!f)
-        return false;
-    bool ok = bytes.empty() || std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-    ok = std::fflush(f) == 0 && ok;
-    ok = std::fclose(f) == 0 && ok;
-    if (ok && std::rename(tmp.c_str(), path.c_str()) == 0)
-        return true;
-    std::remove(tmp.c_str());
-    return false;
+    return ::WriteFileAtomic(path, bytes);
 }

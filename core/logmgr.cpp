@@ -1,11 +1,11 @@
 #include "core/logmgr.h"
 
-#include "core/clock.h"
+#include "platform/system/clock.h"
 #include "core/filemgr.h"
-#include "core/gbkcodec.h"
+#include "platform/system/gbkcodec.h"
 #include "core/propertie.h"
 #include "core/report.h"
-#include "core/uiservices.h"
+#include "platform/system/uiservices.h"
 
 #include <cstdio>
 

@@ -1,6 +1,6 @@
 #include "core/modulemgr.h"
 
-#include "core/clock.h"
+#include "platform/system/clock.h"
 #include "core/logmgr.h"
 #include "core/propertie.h"
 #include "core/propertygrid.h"

@@ -1,6 +1,6 @@
 #include "core/propertie.h"
 
-#include "core/archive.h"
+#include "platform/system/archive.h"
 #include "core/authoritymgr.h"
 #include "core/filemgr.h"
 #include "core/logmgr.h"

@@ -1,6 +1,6 @@
 #include "core/taggedvalue.h"
 
-#include "core/archive.h"
+#include "platform/system/archive.h"
 
 #include <bit>
 #include <cstring>

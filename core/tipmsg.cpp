@@ -1,7 +1,7 @@
 #include "core/tipmsg.h"
 
 #include "core/logmgr.h"
-#include "core/uiservices.h"
+#include "platform/system/uiservices.h"
 
 void CTipMsg::ShowMsg(const std::string& text, bool bError)
 {

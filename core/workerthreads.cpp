@@ -1,6 +1,6 @@
 #include "core/workerthreads.h"
 
-#include "core/clock.h"
+#include "platform/system/clock.h"
 
 #include <cstdio>
 

@@ -3,7 +3,7 @@
 #include "core/authoritymgr.h"
 #include "core/propertie.h"
 #include "core/propertygrid.h"
-#include "core/uiservices.h"
+#include "platform/system/uiservices.h"
 #include "editor/mousetoolmgr.h"
 #include "editor/viewmodel.h"
 

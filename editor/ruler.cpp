@@ -1,7 +1,7 @@
 #include "editor/ruler.h"
 
 #include "core/propertie.h"
-#include "core/uiservices.h"
+#include "platform/system/uiservices.h"
 #include "editor/globaldrawmgr.h"
 #include "editor/viewmodel.h"
 

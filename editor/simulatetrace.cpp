@@ -1,7 +1,7 @@
 #include "editor/simulatetrace.h"
 
-#include "core/clock.h"
-#include "core/keystate.h"
+#include "platform/system/clock.h"
+#include "platform/system/keystate.h"
 #include "core/propertie.h"
 #include "core/tipmsg.h"
 #include "objects/tracestep.h"

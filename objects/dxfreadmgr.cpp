@@ -2,7 +2,7 @@
 
 #include "core/filemgr.h"
 #include "core/logmgr.h"
-#include "core/uiservices.h"
+#include "platform/system/uiservices.h"
 #include "editor/commandstack.h"
 #include "objects/markobjpropertiemgr.h"
 #include "objects/objcircle.h"

@@ -1,7 +1,7 @@
 #include "objects/markobjpropertiemgr.h"
 
 #include "core/propertie.h"
-#include "core/uiservices.h"
+#include "platform/system/uiservices.h"
 #include "editor/commands.h"
 #include "editor/commandstack.h"
 #include "objects/objcontainer.h"

@@ -4,7 +4,7 @@
 #include "core/logmgr.h"
 #include "core/propertie.h"
 #include "core/report.h"
-#include "core/uiservices.h"
+#include "platform/system/uiservices.h"
 #include "objects/markobjpropertiemgr.h"
 #include "objects/objcomposite.h"
 #include "objects/objcontainer.h"

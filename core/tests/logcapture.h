@@ -2,7 +2,7 @@
 // A log module installed for one test: its pane lines are kept; the log before it comes back afterwards.
 // Debug.txt is written to the program folder once InitFile ran.
 #include "core/logmgr.h"
-#include "core/uiservices.h"
+#include "platform/system/uiservices.h"
 
 #include <string>
 #include <vector>

@@ -3,7 +3,7 @@
 #include "core/filemgr.h"
 #include "core/logmgr.h"
 #include "core/passwordhash.h"
-#include "core/uiservices.h"
+#include "platform/system/uiservices.h"
 
 #include <gtest/gtest.h>
 

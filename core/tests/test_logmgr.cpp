@@ -1,8 +1,8 @@
-#include "core/clock.h"
+#include "platform/system/clock.h"
 #include "core/logmgr.h"
 #include "core/tests/tempdir.h"
 #include "core/tipmsg.h"
-#include "core/uiservices.h"
+#include "platform/system/uiservices.h"
 
 #include <gtest/gtest.h>
 

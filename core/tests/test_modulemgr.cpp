@@ -1,7 +1,7 @@
 #include "core/apppriority.h"
 #include "core/appstart.h"
 #include "core/authoritymgr.h"
-#include "core/clock.h"
+#include "platform/system/clock.h"
 #include "core/logmgr.h"
 #include "core/modulemgr.h"
 #include "core/propertie.h"

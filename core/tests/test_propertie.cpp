@@ -1,4 +1,4 @@
-#include "core/archive.h"
+#include "platform/system/archive.h"
 #include "core/authoritymgr.h"
 #include "core/logmgr.h"
 #include "core/module.h"

@@ -1,4 +1,4 @@
-#include "core/regsettings.h"
+#include "platform/system/regsettings.h"
 #include "core/tests/tempdir.h"
 
 #include <gtest/gtest.h>

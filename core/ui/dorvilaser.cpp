@@ -2,7 +2,7 @@
 
 #include "core/appstart.h"
 #include "core/filemgr.h"
-#include "core/uiservices.h"
+#include "platform/system/uiservices.h"
 #include "core/workerthreads.h"
 #include "core/ui/aboutdlg.h"
 #include "core/ui/dorvilaserdoc.h"

@@ -2,7 +2,7 @@
 // The application object of DorviLaser: the start-up (single-instance lock, profile, the drawing window, the
 // main frame, then the modules) and the exit (modules stopped, worker threads joined, the frame closed).
 #include "core/instancelock.h"
-#include "core/regsettings.h"
+#include "platform/system/regsettings.h"
 
 #include <memory>
 #include <string>

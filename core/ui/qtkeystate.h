@@ -1,7 +1,7 @@
 #pragma once
 // The Shift key state on Qt: every key and pointer event the application receives updates it, so worker
 // threads can ask for it at any moment. Leaving the application counts as Shift released.
-#include "core/keystate.h"
+#include "platform/system/keystate.h"
 
 #include <QObject>
 

@@ -3,7 +3,7 @@
 // thread: the worker blocks until the operator answered, except once the program is exiting, when boxes and
 // dialogs return at once (Cancel) and waiting workers are released. Log lines of every thread reach the log
 // pane in the order they were logged. Make it on the GUI thread; it must outlive every thread that uses it.
-#include "core/uiservices.h"
+#include "platform/system/uiservices.h"
 
 #include <QObject>
 

@@ -5,7 +5,7 @@
 #include "core/propertygrid.h"
 #include "core/tests/pagemapscope.h"
 #include "core/tests/tempdir.h"
-#include "core/uiservices.h"
+#include "platform/system/uiservices.h"
 #include "editor/mousetoolmgr.h"
 
 #include <gtest/gtest.h>

@@ -1,11 +1,11 @@
 #include "editor/simulatetrace.h"
 
 #include "core/authoritymgr.h"
-#include "core/clock.h"
-#include "core/keystate.h"
+#include "platform/system/clock.h"
+#include "platform/system/keystate.h"
 #include "core/propertie.h"
 #include "core/tests/tempdir.h"
-#include "core/uiservices.h"
+#include "platform/system/uiservices.h"
 #include "objects/sequentialpoint.h"
 #include "objects/tracestep.h"
 

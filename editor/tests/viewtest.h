@@ -2,7 +2,7 @@
 // Test fixture for the drawing view's logic: a view model in a fake window of 1000 by 600 pixels, a drawing
 // of the test, level 2, the display settings' defaults, scripted message boxes, the pointer tool.
 #include "core/authoritymgr.h"
-#include "core/uiservices.h"
+#include "platform/system/uiservices.h"
 #include "editor/mousetoolmgr.h"
 #include "editor/tests/edittest.h"
 #include "editor/viewmodel.h"

@@ -1,7 +1,7 @@
 #include "editor/ui/dlgarray.h"
 
 #include "core/tipmsg.h"
-#include "core/uiservices.h"
+#include "platform/system/uiservices.h"
 
 #include <QGridLayout>
 #include <QGroupBox>

@@ -6,7 +6,7 @@
 #include "core/modulemgr.h"
 #include "core/tests/logcapture.h"
 #include "core/tests/tempdir.h"
-#include "core/uiservices.h"
+#include "platform/system/uiservices.h"
 #include "editor/commandstack.h"
 #include "editor/globaldrawmgr.h"
 #include "objects/objcontainer.h"

@@ -1,4 +1,4 @@
-#include "core/archive.h"
+#include "platform/system/archive.h"
 #include "objects/objcircle.h"
 #include "objects/objcomposite.h"
 #include "objects/objpline.h"

@@ -1,6 +1,6 @@
 #include "core/authoritymgr.h"
 #include "core/filemgr.h"
-#include "core/uiservices.h"
+#include "platform/system/uiservices.h"
 #include "core/ui/dlgauthoritymgr.h"
 #include "core/ui/dlgcreataccount.h"
 #include "core/ui/dlgusermgr.h"

@@ -2,7 +2,7 @@
 #include "core/modulemgr.h"
 #include "core/propertie.h"
 #include "core/tests/tempdir.h"
-#include "core/uiservices.h"
+#include "platform/system/uiservices.h"
 #include "core/ui/propertieswnd.h"
 #include "core/ui/propertygridctrl.h"
 #include "core/ui/tests/qttestapp.h"

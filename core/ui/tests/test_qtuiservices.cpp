@@ -1,6 +1,6 @@
-#include "core/clock.h"
+#include "platform/system/clock.h"
 #include "core/logmgr.h"
-#include "core/regsettings.h"
+#include "platform/system/regsettings.h"
 #include "core/tests/tempdir.h"
 #include "core/ui/mainfrm.h"
 #include "core/ui/outputwnd.h"

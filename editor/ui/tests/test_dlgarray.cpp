@@ -1,6 +1,6 @@
 #include "core/authoritymgr.h"
 #include "core/ui/tests/qttestapp.h"
-#include "core/uiservices.h"
+#include "platform/system/uiservices.h"
 #include "editor/commandstack.h"
 #include "editor/ui/dlgarray.h"
 #include "editor/ui/dorvilaserview.h"

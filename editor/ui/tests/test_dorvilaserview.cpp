@@ -1,7 +1,7 @@
 #include "core/authoritymgr.h"
 #include "core/modulemgr.h"
 #include "core/ui/tests/qttestapp.h"
-#include "core/uiservices.h"
+#include "platform/system/uiservices.h"
 #include "editor/catchpointmgr.h"
 #include "editor/commandstack.h"
 #include "editor/globaldrawmgr.h"

@@ -1,4 +1,4 @@
-#include "core/keystate.h"
+#include "platform/system/keystate.h"
 
 #include <atomic>
 

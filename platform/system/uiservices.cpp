@@ -1,4 +1,4 @@
-#include "core/uiservices.h"
+#include "platform/system/uiservices.h"
 
 #include <atomic>
 

@@ -1,6 +1,6 @@
-#include "core/archive.h"
+#include "platform/system/archive.h"
 
-#include "core/gbkcodec.h"
+#include "platform/system/gbkcodec.h"
 
 #include <cstring>
 

@@ -1,7 +1,7 @@
-#include "core/regsettings.h"
+#include "platform/system/regsettings.h"
 
-#include "core/filemgr.h"
-#include "core/gbkcodec.h"
+#include "platform/system/fileio.h"
+#include "platform/system/gbkcodec.h"
 
 #include <cerrno>
 #include <climits>
@@ -35,7 +35,7 @@ CRegSettings::CRegSettings(std::string path) : m_Path(std::move(path)) { Read();
 void CRegSettings::Read()
 {
     std::vector<std::string> lines;
-    CFileMgr().ReadFileLines(m_Path, lines);
+    ReadTextFileLines(m_Path, lines);
     for (const std::string& line : lines) {
         size_t eq = line.find('=');
         if (eq == std::string::npos || eq == 0)
@@ -92,7 +92,7 @@ bool CRegSettings::Write() const
             text += key + "=" + kText + std::get<std::string>(value) + "\r\n";
     }
     std::string bytes = Utf8ToGbk(text);
-    return CFileMgr().WriteFileAtomic(m_Path, std::vector<uint8_t>(bytes.begin(), bytes.end()));
+    return WriteFileAtomic(m_Path, std::vector<uint8_t>(bytes.begin(), bytes.end()));
 }
 
 void CRecentFileList::ReadList(const CRegSettings& settings)

@@ -1,4 +1,4 @@
-#include "core/gbkcodec.h"
+#include "platform/system/gbkcodec.h"
 
 #include <iconv.h>
 
