@@ -16,7 +16,6 @@
 #include "core/ui/outputwnd.h"
 #include "core/ui/panedialogtmp.h"
 #include "core/ui/propertieswnd.h"
-#include "objects/taggedfile.h"
 
 #include <QAbstractEventDispatcher>
 #include <QAction>
@@ -35,6 +34,7 @@
 namespace {
 
 CMainFrame* g_pMainFrame = nullptr;
+std::function<void(CMainFrame&)> g_MainFrameBuilder;
 
 const char* const kLookKey = "ApplicationLook";
 
@@ -78,15 +78,16 @@ CMainFrame::CMainFrame(CRegSettings& settings, QWidget* pParent) : QMainWindow(p
     setDockOptions(QMainWindow::AnimatedDocks | QMainWindow::AllowTabbedDocks | QMainWindow::AllowNestedDocks);
     CreateDockingWindows();
 
-    m_Handlers[ID_OPEN_MARK_FILE] = [] { OnMarkFileOpenCmd(); };
-    m_Handlers[ID_SAVE_MARK_FILE] = [] { OnMarkFileSaveCmd(); };
-    m_Handlers[ID_SAVE_MARK_FILE_AS] = [] { OnMarkFileSaveAsCmd(); };
     m_Handlers[ID_SETTINGS_REPORT] = [this] { OnSettingsReport(); };
     m_Handlers[ID_USER_MGR] = [this] { OnUserMgr(); };
     m_Handlers[ID_DEVICE_PAR_SET] = [] {};
     for (auto& [id, pAction] : m_Actions)
         pAction->setEnabled(m_Handlers.count(id) > 0);
+    if (g_MainFrameBuilder)
+        g_MainFrameBuilder(*this);
 }
+
+void SetMainFrameBuilder(std::function<void(CMainFrame&)> builder) { g_MainFrameBuilder = std::move(builder); }
 
 CMainFrame::~CMainFrame()
 {

@@ -1,4 +1,4 @@
-#include "editor/commanddrawing.h"
+#include "objects/commanddrawing.h"
 
 namespace {
 // "[数量] : <n>" when the condition holds.

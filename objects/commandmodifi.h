@@ -1,7 +1,7 @@
 #pragma once
 // Commands that change a value record of their objects, keeping the value before and after the edit:
 // a circle's radius and edge count, the hatch-fill settings.
-#include "editor/commandbase.h"
+#include "objects/commandbase.h"
 
 class CObjCircle;
 

@@ -1,5 +1,6 @@
+#include "app/moduleregistry.h"
 #include "core/modulemgr.h"
-#include "editor/easyoperationmgr.h"
+#include "objects/easyoperationmgr.h"
 #include "editor/simulatetrace.h"
 
 #include <gtest/gtest.h>
@@ -16,7 +17,9 @@ public:
 
 TEST(DrawModulesTest, TraceSimulationIsFifthAndHandlesAreLast)
 {
+    InstallModuleLists();
     CPeekDrawMgr mgr;
+    mgr.SetModuleList(g_ModuleDrawMgr.GetModuleList());
     mgr.RegisterModules();
     const std::vector<CModule*>& modules = mgr.GetModules();
     auto trace = std::find(modules.begin(), modules.end(), g_pSimulateTrace);

@@ -1,3 +1,5 @@
+#include "app/moduleregistry.h"
+#include "app/shellwiring.h"
 #include "core/authoritymgr.h"
 #include "platform/system/clock.h"
 #include "platform/system/gbkcodec.h"
@@ -80,6 +82,8 @@ protected:
         SetClock(s_pClock);
         s_pUi = new CScriptedQtUi;
         SetUiServices(s_pUi);
+        InstallModuleLists();
+        WireShell(*s_pUi);
         s_pApp = new CDorviLaserApp;
         s_bStarted = s_pApp->InitInstance({"/data/产品/测试.mak"});
     }

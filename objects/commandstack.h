@@ -2,7 +2,7 @@
 // The undo history: an undo stack of at most 100 commands and a redo stack that only receives commands taken
 // off the undo stack and is emptied by every new command. Main thread only.
 #include "core/sptr.h"
-#include "editor/commandbase.h"
+#include "objects/commandbase.h"
 
 #include <deque>
 

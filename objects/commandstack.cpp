@@ -1,7 +1,7 @@
-#include "editor/commandstack.h"
+#include "objects/commandstack.h"
 
 #include "core/logmgr.h"
-#include "editor/commandmodifi.h"
+#include "objects/commandmodifi.h"
 #include "objects/objcircle.h"
 #include "objects/objcontainer.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 // Commands that put objects into the drawing and take them out: create, delete, copy, array, join, trim and
 // break. "Adding all" deselects each object first; single additions keep the selection flags.
-#include "editor/commandbase.h"
+#include "objects/commandbase.h"
 
 // Objects made by the drawing tools.
 class CCommandCreat : public CCommandBase {

@@ -1,6 +1,6 @@
-#include "editor/commandbase.h"
+#include "objects/commandbase.h"
 
-#include "editor/easyoperationmgr.h"
+#include "objects/easyoperationmgr.h"
 #include "objects/objcontainer.h"
 
 #include <algorithm>

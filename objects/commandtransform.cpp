@@ -1,4 +1,4 @@
-#include "editor/commandtransform.h"
+#include "objects/commandtransform.h"
 
 std::string CCommandMove::GetName() const
 {

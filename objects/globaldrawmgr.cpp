@@ -1,16 +1,15 @@
-#include "editor/globaldrawmgr.h"
+#include "objects/globaldrawmgr.h"
 
 #include "core/authoritymgr.h"
 #include "core/propertie.h"
 #include "core/propertygrid.h"
 #include "platform/system/uiservices.h"
-#include "editor/mousetoolmgr.h"
-#include "editor/viewmodel.h"
 
 #include <algorithm>
 #include <climits>
 #include <cmath>
 #include <numbers>
+#include <utility>
 
 CGlobalDrawMgr* g_pGlobalDrawMgr = new CGlobalDrawMgr;
 
@@ -20,6 +19,8 @@ constexpr double kPickHalfSize = 0.0005;   // mm at zoom 1: 5 pixels
 constexpr double kSnapHalfSize = 0.001;    // mm at zoom 1: 10 pixels
 constexpr double kMarkerHalfSize = 0.0006; // mm at zoom 1: 6 pixels
 constexpr const char* kSection = "ViewDraw";
+
+DrawStartHook g_DrawStartHook = nullptr;
 
 int CirclePtCntHook(double r)
 {
@@ -62,12 +63,16 @@ CGlobalDrawMgr::~CGlobalDrawMgr()
     }
 }
 
+DrawStartHook SetDrawStartHook(DrawStartHook hook)
+{
+    return std::exchange(g_DrawStartHook, hook);
+}
+
 void CGlobalDrawMgr::Init()
 {
-    g_MouseToolMgr.SetCurTool(CMouseToolMgr::TOOL_POINTER);
     OnParamChanged();
-    if (CViewModel* pView = GetActiveView())
-        pView->ZoomWorkArea();
+    if (g_DrawStartHook)
+        g_DrawStartHook();
 }
 
 void CGlobalDrawMgr::OnParamChanged()

@@ -1,6 +1,6 @@
-#include "editor/easyoperationmgr.h"
+#include "objects/easyoperationmgr.h"
 
-#include "editor/globaldrawmgr.h"
+#include "objects/globaldrawmgr.h"
 #include "objects/objcontainer.h"
 
 #include <array>

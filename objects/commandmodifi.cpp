@@ -1,6 +1,6 @@
-#include "editor/commandmodifi.h"
+#include "objects/commandmodifi.h"
 
-#include "editor/commandstack.h"
+#include "objects/commandstack.h"
 #include "objects/objcircle.h"
 #include "objects/objcontainer.h"
 

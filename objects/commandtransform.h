@@ -1,7 +1,7 @@
 #pragma once
 // Commands that transform their objects with the command's record: move, rotate, mirror, reverse the point
 // order, stretch. They act on all of their own objects, whatever is selected when they run.
-#include "editor/commandbase.h"
+#include "objects/commandbase.h"
 
 class CCommandMove : public CCommandBase {
 public:

@@ -1,4 +1,4 @@
-#include "editor/commandnode.h"
+#include "objects/commandnode.h"
 
 void CCommandNodeBase::SetNodePar(int idx, const Dbxy& pt)
 {

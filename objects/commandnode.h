@@ -1,7 +1,7 @@
 #pragma once
 // Node edits: adding, deleting and moving one node. The node tools make the change themselves and then
 // record the command.
-#include "editor/commandbase.h"
+#include "objects/commandbase.h"
 
 // One node of every object, at an index: inserted at that point or deleted from there.
 class CCommandNodeBase : public CCommandBase {
