@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -105,41 +106,117 @@ int Reflect(int k, int n)
     return k;
 }
 
-// Box mean of a height x width block in place (strides in bytes), with the reflections of mean_image.
+// floor(total / area) for every total of one row. Single precision is exact while area <= 8192: the fractional
+// part of (total + 0.5) / area stays at least 0.5 / area away from a whole number, more than the rounding error.
+void DivideRow(const int32_t* __restrict__ totals, unsigned char* __restrict__ out, int width, int area)
+{
+    if (area <= 8192) {
+        const float inverse = 1.0f / static_cast<float>(area);
+        for (int x = 0; x < width; ++x)
+            out[x] = static_cast<unsigned char>(static_cast<int>((static_cast<float>(totals[x]) + 0.5f) * inverse));
+        return;
+    }
+    for (int x = 0; x < width; ++x)
+        out[x] = static_cast<unsigned char>(totals[x] / area);
+}
+
+// Window sums of 2 hw + 1 column sums along a row, reflected at both ends as mean_image defines (requires
+// width >= 2 hw + 1). The reflected row is laid out once; then four running sums over the four quarters of the
+// row advance side by side, so that the additions do not wait on each other.
+class CWindowSums {
+public:
+    CWindowSums(int width, int hw) : m_Width(width), m_Hw(hw), m_Extended(static_cast<size_t>(width + 2 * hw) + 1) {}
+
+    void Compute(const int32_t* column, int32_t* totals)
+    {
+        // e[k + 1] holds the column at k - hw, so that e[x] is the one leaving the window of x.
+        int32_t* e = m_Extended.data();
+        e[0] = 0;
+        for (int j = 0; j < m_Hw; ++j)
+            e[1 + j] = column[m_Hw - j];
+        std::memcpy(e + 1 + m_Hw, column, static_cast<size_t>(m_Width) * sizeof(int32_t));
+        for (int j = 0; j < m_Hw; ++j)
+            e[1 + m_Hw + m_Width + j] = column[m_Width - 1 - j];
+        const int span = 2 * m_Hw + 1;
+        const int part = (m_Width + 3) / 4;
+        const int lastPart = m_Width - 3 * part;  // 1 .. part: the width is at least 2 hw + 1 >= 1
+        if (lastPart <= 0) {
+            RunningSums(e, totals, 0, m_Width, span);
+            return;
+        }
+        int32_t w0 = Initial(e, 0, span), w1 = Initial(e, part, span), w2 = Initial(e, 2 * part, span),
+                w3 = Initial(e, 3 * part, span);
+        int32_t* __restrict__ t = totals;
+        t[0] = w0, t[part] = w1, t[2 * part] = w2, t[3 * part] = w3;
+        for (int i = 1; i < lastPart; ++i) {
+            const int x0 = i, x1 = part + i, x2 = 2 * part + i, x3 = 3 * part + i;
+            w0 += e[x0 + span] - e[x0];
+            w1 += e[x1 + span] - e[x1];
+            w2 += e[x2 + span] - e[x2];
+            w3 += e[x3 + span] - e[x3];
+            t[x0] = w0, t[x1] = w1, t[x2] = w2, t[x3] = w3;
+        }
+        for (int i = std::max(lastPart, 1); i < part; ++i) {
+            const int x0 = i, x1 = part + i, x2 = 2 * part + i;
+            w0 += e[x0 + span] - e[x0];
+            w1 += e[x1 + span] - e[x1];
+            w2 += e[x2 + span] - e[x2];
+            t[x0] = w0, t[x1] = w1, t[x2] = w2;
+        }
+    }
+
+private:
+    // The window sum at x from the reflected row e (e[j + 1] is the column at j - hw).
+    static int32_t Initial(const int32_t* e, int x, int span)
+    {
+        int32_t w = 0;
+        for (int k = 1; k <= span; ++k)
+            w += e[x + k];
+        return w;
+    }
+
+    static void RunningSums(const int32_t* e, int32_t* totals, int from, int to, int span)
+    {
+        int32_t w = Initial(e, from, span);
+        totals[from] = w;
+        for (int x = from + 1; x < to; ++x) {
+            w += e[x + span] - e[x];
+            totals[x] = w;
+        }
+    }
+
+    int m_Width;
+    int m_Hw;
+    std::vector<int32_t> m_Extended;
+};
+
+// Box mean of a height x width block in place (row pointers, first column col0), with the reflections of
+// mean_image: column sums run down the rows, window sums along each row.
 void BoxMean(unsigned char* const* rows, int col0, int width, int height, int hw, int hh)
 {
-    std::vector<unsigned char> source(static_cast<size_t>(width) * height);
+    std::unique_ptr<unsigned char[]> source(new unsigned char[static_cast<size_t>(width) * height]);
     for (int y = 0; y < height; ++y)
-        std::memcpy(source.data() + static_cast<size_t>(y) * width, rows[y] + col0, static_cast<size_t>(width));
-    auto sourceRow = [&](int y) { return source.data() + static_cast<size_t>(Reflect(y, height)) * width; };
+        std::memcpy(source.get() + static_cast<size_t>(y) * width, rows[y] + col0, static_cast<size_t>(width));
+    auto sourceRow = [&](int y) { return source.get() + static_cast<size_t>(Reflect(y, height)) * width; };
 
-    std::vector<uint32_t> column(static_cast<size_t>(width), 0);
+    std::vector<int32_t> column(static_cast<size_t>(width), 0);
     for (int d = -hh; d <= hh; ++d) {
         const unsigned char* p = sourceRow(d);
         for (int x = 0; x < width; ++x)
             column[static_cast<size_t>(x)] += p[x];
     }
-    const int span = 2 * hw + 1;
-    const double inverse = 1.0 / (static_cast<double>(span) * (2 * hh + 1));
-    std::vector<uint32_t> prefix(static_cast<size_t>(width + 2 * hw) + 1, 0);
+    const int area = (2 * hw + 1) * (2 * hh + 1);
+    std::vector<int32_t> totals(static_cast<size_t>(width));
+    CWindowSums window(width, hw);
     for (int y = 0; y < height; ++y) {
-        // Window sums along the row by differences of prefix sums (exact in wrap-around arithmetic).
-        uint32_t sum = 0;
-        for (int j = 0; j < width + 2 * hw; ++j) {
-            sum += column[static_cast<size_t>(Reflect(j - hw, width))];
-            prefix[static_cast<size_t>(j) + 1] = sum;
-        }
-        unsigned char* out = rows[y] + col0;
-        for (int x = 0; x < width; ++x) {
-            const uint32_t total = prefix[static_cast<size_t>(x + span)] - prefix[static_cast<size_t>(x)];
-            // The small offset keeps exact multiples exact; it is far below 1 / (mask area).
-            out[x] = static_cast<unsigned char>(static_cast<int>(total * inverse + 1e-9));
-        }
+        window.Compute(column.data(), totals.data());
+        DivideRow(totals.data(), rows[y] + col0, width, area);
         if (y + 1 < height) {
-            const unsigned char* add = sourceRow(y + 1 + hh);
-            const unsigned char* sub = sourceRow(y - hh);
+            const unsigned char* __restrict__ add = sourceRow(y + 1 + hh);
+            const unsigned char* __restrict__ sub = sourceRow(y - hh);
+            int32_t* __restrict__ col = column.data();
             for (int x = 0; x < width; ++x)
-                column[static_cast<size_t>(x)] += static_cast<uint32_t>(add[x]) - sub[x];
+                col[x] += static_cast<int32_t>(add[x]) - sub[x];
         }
     }
 }
