@@ -294,3 +294,31 @@ TEST(ImagePixels, UnsupportedDepthThrowsNotSupportNow)
     }
     image->GetInfoHeader()->biBitCount = 8;
 }
+
+TEST(ImagePixels, OneBitFileIsReadMostSignificantBitFirstAndByteOperatorsStayInsideItsRows)
+{
+    // 10 x 2 pixels, stride 4; top row 1000000001, bottom row 0100000000; a two-entry colour table.
+    std::vector<unsigned char> bytes = {'B', 'M', 70, 0, 0, 0, 0, 0, 0, 0, 62, 0, 0, 0, 40, 0, 0, 0, 10, 0, 0, 0,
+                                        2,   0,   0,  0, 1, 0, 1, 0, 0, 0, 0, 0, 8, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+                                        0,   0,   2,  0, 0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 255, 255, 255, 0,
+                                        0x40, 0, 0, 0, 0x80, 0x40, 0, 0};
+    CTempDir dir;
+    WriteBytes(dir.File("one.bmp"), bytes);
+    std::unique_ptr<CImg> image(create_image(nullptr));
+    ASSERT_EQ(image->ReadBmp(dir.File("one.bmp").c_str()), 1);
+    EXPECT_EQ(image->GetBitCount(), 1);
+    EXPECT_EQ(image->GetStride(), 4);
+    EXPECT_EQ(image->GetPixelRgb(0, 0), 0xFFFFFFu);
+    EXPECT_EQ(image->GetPixelRgb(1, 0), 0u);
+    EXPECT_EQ(image->GetPixelRgb(9, 0), 0xFFFFFFu);
+    EXPECT_EQ(image->GetPixelRgb(1, 1), 0xFFFFFFu);
+    EXPECT_EQ(image->GetGrayPixel(0, 0), 255);
+    // Operators that read bytes as pixels refuse or read 0 beyond the 4 bytes of a row (ASan watches).
+    EXPECT_EQ(mean_image(image.get(), 0, 0, 10, 2, 3, 3), 0);
+    COut<CImg> diff;
+    abs_diff_image(image.get(), image.get(), &diff);
+    EXPECT_EQ(diff->GetWidth(), 10);
+    std::unique_ptr<CImg> grey(create_gray_image(image.get()));
+    EXPECT_EQ(grey->GetRowPtr(0)[9], 255);
+    EXPECT_EQ(grey->GetRowPtr(1)[9], 0);
+}

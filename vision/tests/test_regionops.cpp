@@ -220,6 +220,12 @@ TEST(DiscMorphology, SmallCases)
     const CExtRegion empty;
     opening_circle(&empty, &nothing, 3);
     EXPECT_EQ(nothing->GetRL(), nullptr);
+    // A disc of radius 200 has more elements than a 16-bit counter can count: the centre of a 401 x 401 square
+    // is still found.
+    const CExtRegion big(CRectangle1(0, 0, 400, 400));
+    COut<CExtRegion> centre;
+    erosion_pix(&big, &centre, 200);
+    EXPECT_EQ(RunsOf(*centre), (RunList{{200, 200, 200}}));
     // Dilation near the origin drops negative coordinates.
     const CExtRegion corner = RegionOf({{0, 0, 0}});
     COut<CExtRegion> grown;
@@ -373,6 +379,14 @@ TEST(AffineTransRegion, IdentityKeepsTheRegionAndScalingLeavesNoGaps)
     area_center(big.p, &area, &row, &col);
     EXPECT_EQ(area, 24);
     EXPECT_EQ(RunsOf(*big).size(), 4u);
+    // Half the size: a 4 x 4 block becomes 2 x 2.
+    const CExtRegion four(CRectangle1(10, 20, 13, 23));
+    const float halfScale = 0.5f;
+    float halved[9];
+    hom_mat2d_scale(m, &halfScale, &halfScale, &origin, &origin, halved);
+    COut<CExtRegion> small;
+    affine_trans_region(&four, &small, halved);
+    EXPECT_EQ(RunsOf(*small), (RunList{{10, 5, 6}, {11, 5, 6}}));
     // A translation moves every pixel.
     const float dCol = 5, dRow = 3;
     float moved[9];
