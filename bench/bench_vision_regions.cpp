@@ -92,7 +92,8 @@ cv::Mat MaskOf(const CExtRegion& region)
 
 void Report(const char* what, double ours, double theirs, const char* goal)
 {
-    std::printf("%-34s lumivex %8.3f ms   OpenCV %8.3f ms   ratio %5.2fx   %s\n", what, ours, theirs, ours / theirs, goal);
+    std::printf("%-34s lumivex %8.3f ms   OpenCV %8.3f ms   ratio %5.2fx   %s\n", what, ours, theirs,
+                ours / theirs, goal);
 }
 
 void WriteGrey(const cv::Mat& grey, const std::string& path)

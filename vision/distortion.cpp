@@ -402,6 +402,8 @@ unsigned char auto_par_est(DistortionParams* p, double d0, double d1, double d2,
                            double d6, double d7, double d8, double d9, double d10, double d11, double d12, double d13,
                            double d14, double d15, double ox, double oy)
 {
+    if (!p)
+        return 0;
     const double d[16] = {d0, d1, d2, d3, d4, d5, d6, d7, d8, d9, d10, d11, d12, d13, d14, d15};
     const int oxi = lvx::TruncToInt(ox);
     const int oyi = lvx::TruncToInt(oy);
@@ -438,6 +440,8 @@ unsigned char auto_par_est(DistortionParams* p, double d0, double d1, double d2,
 unsigned char coordinate_correct(double* out_row, double* out_col, double row, double col, const DistortionParams* p,
                                  double cy, double cx, double ox, double oy)
 {
+    if (!out_row || !out_col || !p)
+        return 0;
     const int oxi = lvx::TruncToInt(ox);
     const int oyi = lvx::TruncToInt(oy);
     double r = (row - cy) * p->m_ScaleY + cy;

@@ -72,6 +72,8 @@ std::vector<unsigned char> ChosenPixels(const CImg* a, const CImg* b, int width,
 template <typename Combine>
 int CombineImages(const CImg* a, const CImg* b, CImg** out, Combine combine)
 {
+    if (!a || !b || !out)
+        return 0;
     auto* result = new CBMPImg;
     *out = result;
     const int width = std::min(a->GetWidth(), b->GetWidth());
@@ -250,7 +252,7 @@ CImg* create_gray_image(const CImg* source)
 
 int decompose3(const CImg* image, CImg** first, CImg** second, CImg** third)
 {
-    if (!image || image->GetBitCount() != 24)
+    if (!image || image->GetBitCount() != 24 || !first || !second || !third)
         return 0;
     const int width = image->GetWidth();
     const int height = image->GetHeight();
@@ -288,6 +290,8 @@ int sub_image(const CImg* a, const CImg* b, CImg** out, float mult, float add)
 
 int extract_image(const CImg* image, const CPoint2D* topLeft, const CPoint2D* bottomRight, CImg** out)
 {
+    if (!image || !topLeft || !bottomRight || !out)
+        return 0;
     const int64_t width = static_cast<int64_t>(bottomRight->X()) - topLeft->X();
     const int64_t height = static_cast<int64_t>(bottomRight->Y()) - topLeft->Y();
     if (width < 1 || height < 1 || width > INT32_MAX || height > INT32_MAX)

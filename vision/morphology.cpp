@@ -180,6 +180,8 @@ enum class MorphStep { Erode, Dilate };
 
 int Morph(const CExtRegion* region, CExtRegion** out, unsigned char radius, std::initializer_list<MorphStep> steps)
 {
+    if (!out)
+        return 0;
     const int r = radius;
     const std::vector<int> w = DiscHalfWidths(r);
     RowTable table = TableOf(lvx::CanonicalRunsOf(region));
@@ -241,6 +243,8 @@ int closing_circle1(const CExtRegion* region, CExtRegion** out, unsigned char ra
 
 int fill_up(const CExtRegion* region, CExtRegion** out)
 {
+    if (!out)
+        return 0;
     int count = 0;
     const RegionRun* runs = lvx::RunsOf(region, count);
     const Runs canonical = lvx::CanonicalRuns(runs, count);

@@ -87,7 +87,7 @@ int threshold(CImg* image, const CExtRegion* domain, CExtRegion** out, int min, 
 {
     int count = 0;
     const RegionRun* runs = lvx::RunsOf(domain, count);
-    if (!image || image->GetBitCount() != 8 || count == 0)
+    if (!image || !out || image->GetBitCount() != 8 || count == 0)
         return 0;
     const int width = image->GetWidth();
     const int height = image->GetHeight();
@@ -109,6 +109,8 @@ int threshold(CImg* image, const CExtRegion* domain, CExtRegion** out, int min, 
 
 int area_center(const CExtRegion* region, int* area, int* row, int* column)
 {
+    if (!area || !row || !column)
+        return 0;
     *area = *row = *column = 0;
     int count = 0;
     const RegionRun* runs = lvx::RunsOf(region, count);
@@ -133,6 +135,8 @@ int area_center(const CExtRegion* region, int* area, int* row, int* column)
 
 int connection(const CExtRegion* region, CExtRegionArray* components, int* count)
 {
+    if (!components || !count)
+        return 0;
     *count = 0;
     int runCount = 0;
     const RegionRun* runs = lvx::RunsOf(region, runCount);
@@ -154,7 +158,8 @@ int connection(const CExtRegion* region, CExtRegionArray* components, int* count
     for (int k = 1; k <= number; ++k) {
         const int n = sizes[static_cast<size_t>(k)];
         auto* component = new CExtRegion;
-        CExtRegionAccess::Adopt(*component, lvx::NewRecord(grouped.data() + start[static_cast<size_t>(k)], n, n, false));
+        const RegionRun* first = grouped.data() + start[static_cast<size_t>(k)];
+        CExtRegionAccess::Adopt(*component, lvx::NewRecord(first, n, n, false));
         components->AddItem(component);
         ++*count;
     }
@@ -165,7 +170,7 @@ int select_shape(const CExtRegion* region, CExtRegion** out, int min, int max)
 {
     int count = 0;
     const RegionRun* runs = lvx::RunsOf(region, count);
-    if (count == 0)
+    if (count == 0 || !out)
         return 0;
     const Runs kept = SelectComponents(runs, count, min, max);
     if (!kept.empty())
@@ -175,6 +180,8 @@ int select_shape(const CExtRegion* region, CExtRegion** out, int min, int max)
 
 int select_shape1(const CExtRegionArray* regions, CExtRegion** out, int min, int max)
 {
+    if (!regions || !out)
+        return 0;
     *out = nullptr;
     for (int i = 0; i < regions->GetRegionNum(); ++i) {
         const CExtRegion* region = regions->GetRegion(i);
@@ -201,7 +208,7 @@ int select_shape1(const CExtRegionArray* regions, CExtRegion** out, int min, int
 int affine_trans_region(const CExtRegion* region, CExtRegion** out, const float* m)
 {
     double inv[6];
-    if (!InvertAffine(m, inv))
+    if (!out || !m || !InvertAffine(m, inv))
         return 0;
     int count = 0;
     const RegionRun* runs = lvx::RunsOf(region, count);

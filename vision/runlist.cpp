@@ -198,7 +198,8 @@ Runs RunsDifference(const Runs& a, const Runs& b)
             size_t k = j;
             while (k < nb && rb[k].first <= last && first <= last) {
                 if (rb[k].first > first)
-                    out.push_back(RegionRun{ra[i].row, static_cast<int16_t>(first), static_cast<int16_t>(rb[k].first - 1)});
+                    out.push_back(
+                        RegionRun{ra[i].row, static_cast<int16_t>(first), static_cast<int16_t>(rb[k].first - 1)});
                 first = rb[k].last + 1;
                 ++k;
             }

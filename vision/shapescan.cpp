@@ -123,7 +123,7 @@ extern "C" {
 int rectangle2binregion(const int* column, const int* row, const double* phi, const int* ra, const int* rb,
                         unsigned char* grid, int height, int width, int col0, int row0)
 {
-    if (!grid || height <= 0 || width <= 0)
+    if (!column || !row || !phi || !ra || !rb || !grid || height <= 0 || width <= 0)
         return 1;
     const lvx::CRectangleScan scan(*column, *row, *phi, *ra / 2, *rb / 2);
     const int64_t from = std::max<int64_t>(scan.TopRow(), row0);
@@ -141,7 +141,7 @@ int rectangle2binregion(const int* column, const int* row, const double* phi, co
 int ellipse2binregion(const int* column, const int* row, const double* phi, const int* ra, const int* rb,
                       unsigned char* grid, int height, int width, int col0, int row0)
 {
-    if (!grid || height <= 0 || width <= 0)
+    if (!column || !row || !phi || !ra || !rb || !grid || height <= 0 || width <= 0)
         return 1;
     const lvx::CEllipseScan scan(*column, *phi, *ra, *rb);
     const int64_t from = std::max<int64_t>(scan.FirstDy(), static_cast<int64_t>(row0) - *row);

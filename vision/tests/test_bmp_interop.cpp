@@ -79,8 +79,8 @@ TEST(BmpInterop, ImageMagickBmpFilesReadBackIdentical)
         WritePnm(dir.File("in.pnm"), pixels, c.channels);
         const std::string bmp = dir.File("im.bmp");
         std::filesystem::remove(bmp);
-        ASSERT_TRUE(Convert(dir.File("in.pnm") + (c.channels == 1 ? " -type Palette -compress None " : " -type TrueColor ") +
-                            c.target + bmp));
+        const std::string type = c.channels == 1 ? " -type Palette -compress None " : " -type TrueColor ";
+        ASSERT_TRUE(Convert(dir.File("in.pnm") + type + c.target + bmp));
         std::unique_ptr<CImg> image(create_image(nullptr));
         ASSERT_EQ(image->ReadBmp(bmp.c_str()), 1);
         ASSERT_EQ(image->GetWidth(), kWidth);

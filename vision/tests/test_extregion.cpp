@@ -99,7 +99,8 @@ TEST(RunGenerator, BinArrayEdgeCases)
         {"run to the last column", 5, 7, 4, 1, {1, 1, 1, 1}, {{7, 5, 8}}},
         {"negative origin", -2, -1, 4, 2, {1, 1, 1, 1, 1, 1, 1, 0}, {{0, 0, 0}}},
         {"only 1 counts", 0, 0, 3, 1, {2, 255, 0}, {}},
-        {"two runs and two rows", 0, 3, 5, 2, {1, 0, 1, 1, 0, 0, 1, 0, 0, 1}, {{3, 0, 0}, {3, 2, 3}, {4, 1, 1}, {4, 4, 4}}},
+        {"two runs and two rows", 0, 3, 5, 2, {1, 0, 1, 1, 0, 0, 1, 0, 0, 1},
+         {{3, 0, 0}, {3, 2, 3}, {4, 1, 1}, {4, 4, 4}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -109,7 +109,9 @@ TEST(Connection, RunsJoinOnlyOnAdjacentRowsWithSharedColumns)
         {"a row between", {{0, 0, 4}, {2, 0, 4}}, {{{0, 0, 4}}, {{2, 0, 4}}}},
         {"corner only", {{0, 0, 4}, {1, 5, 9}}, {{{0, 0, 4}}, {{1, 5, 9}}}},
         {"joined below", {{0, 0, 2}, {0, 6, 8}, {1, 0, 8}}, {{{0, 0, 2}, {0, 6, 8}, {1, 0, 8}}}},
-        {"u shape", {{0, 0, 0}, {0, 4, 4}, {1, 0, 0}, {1, 4, 4}, {2, 0, 4}}, {{{0, 0, 0}, {0, 4, 4}, {1, 0, 0}, {1, 4, 4}, {2, 0, 4}}}},
+        {"u shape",
+         {{0, 0, 0}, {0, 4, 4}, {1, 0, 0}, {1, 4, 4}, {2, 0, 4}},
+         {{{0, 0, 0}, {0, 4, 4}, {1, 0, 0}, {1, 4, 4}, {2, 0, 4}}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -403,4 +405,26 @@ TEST(AffineTransRegion, IdentityKeepsTheRegionAndScalingLeavesNoGaps)
     COut<CExtRegion> none;
     EXPECT_EQ(affine_trans_region(&empty, &none, m), 1);
     EXPECT_EQ(none->GetRL(), nullptr);
+}
+
+TEST(RegionOperators, MissingOutputsAreRefused)
+{
+    const CExtRegion region(CRectangle1(0, 0, 3, 3));
+    auto image = GreyImage(4, 4, std::vector<unsigned char>(16, 9));
+    CExtRegionArray array;
+    int value = 0;
+    const float identity[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
+    EXPECT_EQ(threshold(image.get(), &region, nullptr, 0, 255), 0);
+    EXPECT_EQ(area_center(&region, nullptr, &value, &value), 0);
+    EXPECT_EQ(connection(&region, nullptr, &value), 0);
+    EXPECT_EQ(connection(&region, &array, nullptr), 0);
+    EXPECT_EQ(select_shape(&region, nullptr, 0, 100), 0);
+    EXPECT_EQ(select_shape1(nullptr, nullptr, 0, 100), 0);
+    EXPECT_EQ(opening_circle(&region, nullptr, 1), 0);
+    EXPECT_EQ(fill_up(&region, nullptr), 0);
+    EXPECT_EQ(affine_trans_region(&region, nullptr, identity), 0);
+    EXPECT_EQ(abs_diff_image(image.get(), nullptr, nullptr), 0);
+    EXPECT_EQ(extract_image(image.get(), nullptr, nullptr, nullptr), 0);
+    EXPECT_EQ(coordinate_correct(nullptr, nullptr, 0, 0, nullptr, 0, 0, 0, 0), 0);
+    EXPECT_EQ(array.GetRegionNum(), 0);
 }
