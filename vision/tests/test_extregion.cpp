@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 using namespace lvxtest;
 
 namespace {
@@ -263,4 +265,22 @@ TEST(RegionCopies, CopyAndAssignmentAreIndependent)
     EXPECT_EQ(RunsOf(b), (RunList{{0, 0, 3}, {1, 0, 3}}));
     b = CExtRegion();
     EXPECT_EQ(b.GetRL(), nullptr);
+}
+
+TEST(RegionConstructors, TurnedEllipseHasItsAreaAndCentre)
+{
+    for (double phi : {0.0, 0.5, 1.2, -0.8}) {
+        SCOPED_TRACE(phi);
+        const CExtRegion ellipse(CEllipse(CPoint2D(50, 60), 40, 10, phi));
+        int area = 0, row = 0, col = 0;
+        ASSERT_EQ(area_center(&ellipse, &area, &row, &col), 1);
+        EXPECT_NEAR(area, 3.1415926 * 20 * 5, 30);
+        EXPECT_NEAR(row, 60, 1);
+        EXPECT_NEAR(col, 50, 1);
+        // The long axis points along phi, counter-clockwise on the screen (rows grow downwards).
+        const PixelSet pixels = PixelsOf(ellipse);
+        const int alongRow = static_cast<int>(60 - 15 * std::sin(phi));
+        const int alongCol = static_cast<int>(50 + 15 * std::cos(phi));
+        EXPECT_TRUE(pixels.count({alongRow, alongCol}));
+    }
 }
