@@ -122,21 +122,24 @@ void DivideRow(const int32_t* __restrict__ totals, unsigned char* __restrict__ o
         out[x] = static_cast<unsigned char>(totals[x] / area);
 }
 
-// Window sums of 2 hw + 1 column sums along a row, reflected at both ends as mean_image defines (requires
-// width >= 2 hw + 1). The reflected row is laid out once; then four running sums over the four quarters of the
-// row advance side by side, so that the additions do not wait on each other.
+// Column sums of a row laid out with their reflections, and their window sums of 2 hw + 1 columns as mean_image
+// defines (requires width >= 2 hw + 1). Four running sums over the four quarters of the row advance side by side,
+// so that the additions do not wait on each other.
 class CWindowSums {
 public:
     CWindowSums(int width, int hw) : m_Width(width), m_Hw(hw), m_Extended(static_cast<size_t>(width + 2 * hw) + 1) {}
 
-    void Compute(const int32_t* column, int32_t* totals)
+    // The column sums themselves: width values, kept by the caller between rows.
+    int32_t* Columns() { return m_Extended.data() + 1 + m_Hw; }
+
+    void Compute(int32_t* totals)
     {
         // e[k + 1] holds the column at k - hw, so that e[x] is the one leaving the window of x.
         int32_t* e = m_Extended.data();
+        const int32_t* column = Columns();
         e[0] = 0;
         for (int j = 0; j < m_Hw; ++j)
             e[1 + j] = column[m_Hw - j];
-        std::memcpy(e + 1 + m_Hw, column, static_cast<size_t>(m_Width) * sizeof(int32_t));
         for (int j = 0; j < m_Hw; ++j)
             e[1 + m_Hw + m_Width + j] = column[m_Width - 1 - j];
         const int span = 2 * m_Hw + 1;
@@ -201,22 +204,22 @@ void BoxMean(unsigned char* const* rows, int col0, int width, int height, int hw
         std::memcpy(source.get() + static_cast<size_t>(y) * width, rows[y] + col0, static_cast<size_t>(width));
     auto sourceRow = [&](int y) { return source.get() + static_cast<size_t>(Reflect(y, height)) * width; };
 
-    std::vector<int32_t> column(static_cast<size_t>(width), 0);
+    CWindowSums window(width, hw);
+    int32_t* column = window.Columns();
     for (int d = -hh; d <= hh; ++d) {
         const unsigned char* p = sourceRow(d);
         for (int x = 0; x < width; ++x)
-            column[static_cast<size_t>(x)] += p[x];
+            column[x] += p[x];
     }
     const int area = (2 * hw + 1) * (2 * hh + 1);
     std::vector<int32_t> totals(static_cast<size_t>(width));
-    CWindowSums window(width, hw);
     for (int y = 0; y < height; ++y) {
-        window.Compute(column.data(), totals.data());
+        window.Compute(totals.data());
         DivideRow(totals.data(), rows[y] + col0, width, area);
         if (y + 1 < height) {
             const unsigned char* __restrict__ add = sourceRow(y + 1 + hh);
             const unsigned char* __restrict__ sub = sourceRow(y - hh);
-            int32_t* __restrict__ col = column.data();
+            int32_t* __restrict__ col = column;
             for (int x = 0; x < width; ++x)
                 col[x] += static_cast<int32_t>(add[x]) - sub[x];
         }
