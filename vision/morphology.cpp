@@ -29,6 +29,12 @@ struct RowTable {
     const Span* End(int row) const { return spans.data() + offset[static_cast<size_t>(row - row0) + 1]; }
     bool HasRow(int row) const { return row >= row0 && row < row0 + rows; }
 
+    void Reserve(size_t rowCount, size_t spanCount)
+    {
+        offset.reserve(rowCount + 1);
+        spans.reserve(spanCount);
+    }
+
     void AddRow(const Spans& rowSpans)
     {
         spans.insert(spans.end(), rowSpans.begin(), rowSpans.end());
@@ -46,6 +52,7 @@ RowTable TableOf(const Runs& canonical)
     const int rows = canonical.back().row - table.row0 + 1;
     table.offset.assign(static_cast<size_t>(rows) + 1, 0);
     table.rows = rows;
+    table.spans.reserve(canonical.size());
     for (const RegionRun& r : canonical) {
         table.spans.push_back(Span{r.first, r.last});
         ++table.offset[static_cast<size_t>(r.row - table.row0) + 1];
@@ -123,6 +130,7 @@ RowTable Erode(const RowTable& in, const std::vector<int>& w, int r)
 {
     RowTable out;
     out.row0 = in.row0 + r;
+    out.Reserve(static_cast<size_t>(std::max(in.rows - 2 * r, 0)), in.spans.size());
     Spans cur;
     Spans scratch;
     for (int y = in.row0 + r; y <= in.row0 + in.rows - 1 - r; ++y) {
@@ -145,6 +153,7 @@ RowTable Dilate(const RowTable& in, const std::vector<int>& w, int r)
     if (in.rows == 0)
         return out;
     out.row0 = in.row0 - r;
+    out.Reserve(static_cast<size_t>(in.rows + 2 * r), in.spans.size() + static_cast<size_t>(in.rows + 2 * r));
     Spans cur;
     Spans scratch;
     for (int y = in.row0 - r; y <= in.row0 + in.rows - 1 + r; ++y) {
@@ -161,6 +170,7 @@ RowTable Dilate(const RowTable& in, const std::vector<int>& w, int r)
 Runs RunsOfTable(const RowTable& table)
 {
     Runs runs;
+    runs.reserve(table.spans.size());
     for (int i = 0; i < table.rows; ++i) {
         const int row = table.row0 + i;
         if (row < 0 || row > INT16_MAX)
