@@ -83,6 +83,18 @@ BmpFileHeaders ReadHeaders(CLeReader& in)
     return h;
 }
 
+void FlipRows(unsigned char* pixels, int height, size_t stride)
+{
+    std::vector<unsigned char> swap(stride);
+    for (int top = 0, bottom = height - 1; top < bottom; ++top, --bottom) {
+        unsigned char* a = pixels + static_cast<size_t>(top) * stride;
+        unsigned char* b = pixels + static_cast<size_t>(bottom) * stride;
+        std::memcpy(swap.data(), a, stride);
+        std::memcpy(a, b, stride);
+        std::memcpy(b, swap.data(), stride);
+    }
+}
+
 bool SupportedDepth(int bitCount)
 {
     return bitCount == 1 || bitCount == 8 || bitCount == 24;
@@ -282,35 +294,36 @@ int CBMPImg::GetBitCount() const
 
 int CBMPImg::ReadBmp(const char* path)
 {
-    std::vector<unsigned char> file;
-    if (!path || !ReadWholeFile(path, file))
+    if (!path)
         return 0;
-    CLeReader in(file.data(), file.size());
+    const CReadOnlyFile file(path);
+    unsigned char head[kFileHeaderSize + kInfoHeaderSize] = {};
+    if (!file.IsOpen() || !file.ReadAt(0, head, sizeof head))
+        return 0;
+    CLeReader in(head, sizeof head);
     BmpFileHeaders h = ReadHeaders(in);
     BmpInfoHeader& info = h.info;
     if (in.Failed() || h.signature != kBmpSignature || info.biSize < kInfoHeaderSize ||
         !SupportedDepth(info.biBitCount) || info.biCompression != 0 || info.biWidth <= 0 ||
-        info.biHeight == 0 || info.biHeight == INT_MIN || h.pixelOffset < kFileHeaderSize + info.biSize)
+        info.biHeight == 0 || info.biHeight == INT_MIN ||
+        h.pixelOffset < static_cast<uint64_t>(kFileHeaderSize) + info.biSize)
         return 0;
     const bool topDown = info.biHeight < 0;
     const int height = topDown ? -info.biHeight : info.biHeight;
     const int64_t stride = ((static_cast<int64_t>(info.biBitCount) * info.biWidth + 31) / 32) * 4;
     const int64_t bytes = PixelBytes(height, stride);
-    if (bytes < 0 || h.pixelOffset + static_cast<uint64_t>(bytes) > file.size())
+    if (bytes < 0 || h.pixelOffset + static_cast<uint64_t>(bytes) > file.Size())
         return 0;
+    auto pixels = std::unique_ptr<unsigned char[]>(new unsigned char[static_cast<size_t>(bytes)]);
+    if (!file.ReadAt(h.pixelOffset, pixels.get(), static_cast<size_t>(bytes)))
+        return 0;
+    if (topDown)
+        FlipRows(pixels.get(), height, static_cast<size_t>(stride));
 
     // Kept as read, except that extended headers are stored as the 40-byte form and rows bottom-up.
     info.biSize = kInfoHeaderSize;
     info.biHeight = height;
-    auto header = NewHeaderBlock(info);
-    auto pixels = std::make_unique<unsigned char[]>(static_cast<size_t>(bytes));
-    const unsigned char* fileRows = file.data() + h.pixelOffset;
-    for (int i = 0; i < height; ++i) {
-        const int fileRow = topDown ? height - 1 - i : i;
-        std::memcpy(pixels.get() + static_cast<size_t>(i) * stride, fileRows + static_cast<size_t>(fileRow) * stride,
-                    static_cast<size_t>(stride));
-    }
-    Adopt(std::move(header), std::move(pixels), static_cast<int>(stride));
+    Adopt(NewHeaderBlock(info), std::move(pixels), static_cast<int>(stride));
     return 1;
 }
 

@@ -78,21 +78,38 @@ void CLeWriter::WriteBytes(const void* data, size_t count)
     m_Out.insert(m_Out.end(), p, p + count);
 }
 
-bool ReadWholeFile(const char* path, std::vector<unsigned char>& out)
+CReadOnlyFile::CReadOnlyFile(const char* path) : m_Fd(open(path, O_RDONLY | O_CLOEXEC))
 {
-    FILE* f = std::fopen(path, "rb");
-    if (!f)
+    struct stat info {};
+    if (m_Fd >= 0 && fstat(m_Fd, &info) == 0 && S_ISREG(info.st_mode)) {
+        m_Size = static_cast<uint64_t>(info.st_size);
+        return;
+    }
+    if (m_Fd >= 0)
+        close(m_Fd);
+    m_Fd = -1;
+}
+
+CReadOnlyFile::~CReadOnlyFile()
+{
+    if (m_Fd >= 0)
+        close(m_Fd);
+}
+
+bool CReadOnlyFile::ReadAt(uint64_t offset, void* target, size_t count) const
+{
+    if (m_Fd < 0 || offset > m_Size || count > m_Size - offset)
         return false;
-    std::vector<unsigned char> bytes;
-    unsigned char chunk[65536];
-    size_t n;
-    while ((n = std::fread(chunk, 1, sizeof chunk, f)) > 0)
-        bytes.insert(bytes.end(), chunk, chunk + n);
-    const bool ok = !std::ferror(f);
-    std::fclose(f);
-    if (ok)
-        out.swap(bytes);
-    return ok;
+    auto* p = static_cast<unsigned char*>(target);
+    while (count > 0) {
+        const ssize_t n = pread(m_Fd, p, count, static_cast<off_t>(offset));
+        if (n <= 0)
+            return false;
+        p += n;
+        offset += static_cast<uint64_t>(n);
+        count -= static_cast<size_t>(n);
+    }
+    return true;
 }
 
 bool WriteFileReplacing(const char* path, const std::vector<unsigned char>& bytes)

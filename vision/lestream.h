@@ -48,8 +48,23 @@ private:
     std::vector<unsigned char>& m_Out;
 };
 
-// Reads a whole file, opened read-only. Returns false when it cannot be opened or read.
-bool ReadWholeFile(const char* path, std::vector<unsigned char>& out);
+// A file opened read-only, read at given offsets.
+class CReadOnlyFile {
+public:
+    explicit CReadOnlyFile(const char* path);
+    ~CReadOnlyFile();
+    CReadOnlyFile(const CReadOnlyFile&) = delete;
+    CReadOnlyFile& operator=(const CReadOnlyFile&) = delete;
+
+    bool IsOpen() const { return m_Fd >= 0; }
+    uint64_t Size() const { return m_Size; }
+    // Reads exactly count bytes at offset; false when the file holds fewer or reading fails.
+    bool ReadAt(uint64_t offset, void* target, size_t count) const;
+
+private:
+    int m_Fd = -1;
+    uint64_t m_Size = 0;
+};
 // Writes bytes to a temporary file beside path and renames it over path. Returns false (path untouched) when any
 // step fails.
 bool WriteFileReplacing(const char* path, const std::vector<unsigned char>& bytes);

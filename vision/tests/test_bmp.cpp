@@ -184,6 +184,8 @@ TEST(BmpFile, DamagedFilesAreRefusedAndTheImageIsKept)
     }
     std::unique_ptr<CImg> image(create_image(nullptr));
     EXPECT_EQ(image->ReadBmp(dir.File("missing.bmp").c_str()), 0);
+    EXPECT_EQ(image->ReadBmp(dir.Path().c_str()), 0);  // a folder
+    EXPECT_EQ(image->ReadBmp(nullptr), 0);
     EXPECT_EQ(image->GetInfoHeader(), nullptr);
 }
 
