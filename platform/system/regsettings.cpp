@@ -72,6 +72,14 @@ bool CRegSettings::SetInt(const std::string& key, int value) { return Store(key,
 
 bool CRegSettings::SetString(const std::string& key, const std::string& value) { return Store(key, value); }
 
+bool CRegSettings::RemoveKey(const std::string& key)
+{
+    std::string below = key + "\\";
+    size_t before = m_Values.size();
+    std::erase_if(m_Values, [&](const auto& item) { return item.first == key || StartsWith(item.first, below); });
+    return m_Values.size() == before || Write();
+}
+
 bool CRegSettings::Store(const std::string& key, CValue value)
 {
     const std::string* pText = std::get_if<std::string>(&value);

@@ -20,6 +20,9 @@ public:
     // line break.
     bool SetInt(const std::string& key, int value);
     bool SetString(const std::string& key, const std::string& value);
+    // Removes the key and every key below it ("<key>\\...") and rewrites the file; false when it cannot be
+    // written. Removing an absent key succeeds without writing.
+    bool RemoveKey(const std::string& key);
 
     const std::string& GetPath() const { return m_Path; }
 
