@@ -72,7 +72,11 @@ std::string cMRUFileList::MenuCaption(int32_t index) const
         if (bLongTail)
             shown = u"..." + name.substr(fitting != std::u16string::npos ? fitting : first);
     }
-    return "&" + std::to_string(index) + ")  " + Utf8FromUtf16(shown);
+    std::string caption = "&";
+    caption += std::to_string(index);
+    caption += ")  ";
+    caption += Utf8FromUtf16(shown);
+    return caption;
 }
 
 void cMRUFileList::AddFile(const std::string& name)

@@ -36,6 +36,8 @@ public:
     {
         const char* absent = std::getenv("CH365SIM_ABSENT");
         m_bAbsent = absent && absent[0] == '1';
+        // Address space only: pages are touched as the trace fills, and it never moves while it grows.
+        m_Trace.reserve(kTraceCapacity);
         ResetLocked();
     }
     ~CSimCard()
