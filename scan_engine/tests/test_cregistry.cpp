@@ -105,6 +105,25 @@ TEST_F(RegistryTest, BinaryAndNumberWrites)
     EXPECT_NE("(none)", ErrorTextOf([&] { reg.SetValue(std::string("a")); }));
 }
 
+TEST_F(RegistryTest, EveryStoredFormHasItsLine)
+{
+    cRegistry reg = Skin();
+    reg.SetValue(std::string("%A%b"));
+    reg.ValueKey = "Data";
+    reg.ValueType = REG_BINARY;
+    reg.SetValue(std::vector<uint8_t>{0x00, 0x7F, 0xFF});
+    reg.ValueKey = "Count";
+    reg.ValueType = REG_DWORD;
+    reg.SetValue(int32_t(-7));
+    reg.ValueKey = "Empty";
+    reg.ValueType = REG_BINARY;
+    reg.SetValue(std::vector<uint8_t>{});
+    const std::string key = "HKEY_CURRENT_USER\\Software\\vorkel\\\xD3\xC3\xBB\xA7\xD7\xA2\xB2\xE1\\";
+    EXPECT_EQ(key + "Count=dword:-7\r\n" + key + "Data=hex:00,7f,ff\r\n" + key + "Empty=hex:\r\n" + key +
+                  "Skin=expand_sz:%A%b\r\n",
+              FileText());
+}
+
 TEST_F(RegistryTest, DeleteFailuresCarryTheirTexts)
 {
     cRegistry reg = Skin();

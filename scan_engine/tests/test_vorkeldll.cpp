@@ -71,7 +71,10 @@ TEST_F(VorkelDllTest, CreatedByProgIdItRunsTheSetUpOnTheCard)
     _vorkel_dll* pEngine = Create();
     ASSERT_NE(nullptr, pEngine);
     EXPECT_EQ(S_OK, SetUpPci(pEngine));
-    EXPECT_EQ(std::string("P FF FFDE=80 FFDD=80 FFDB=00"), WriteText().substr(0, 28));
+    EXPECT_EQ("P FF FFDE=80 FFDD=80 FFDB=00 FFD7=00 FFCF=C8 FFCF=CC FFDB=00 FFD7=00 FFCF=8C FFCF=CC "
+              "P 7B 7BDF=00 7BDF=03 7BDF=02 7BDF=DE 7BDF=01 7BDF=0D 7BDF=06 7BDF=DF 7BDF=05 7BDF=F9 7BDF=04 "
+              "7BDF=BF 7BDF=03 7BDF=FF P FF",
+              WriteText());
     EXPECT_EQ(0x03, CH365Sim_GetParameter(0));
     EXPECT_EQ(0xDE, CH365Sim_GetParameter(2));
     pEngine->Release();

@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -136,6 +140,28 @@ TEST_F(CH365SimTest, TraceCanBeSwitchedOffAndWrittenAsText)
     std::stringstream text;
     text << in.rdbuf();
     EXPECT_EQ("100.000 W FFDE 7F\n101.000 R FF1F FF\n", text.str());
+    std::remove(path.c_str());
+}
+
+TEST_F(CH365SimTest, TraceFileIsWrittenAtExitWhenAsked)
+{
+    std::string path = ::testing::TempDir() + "ch365exit.txt";
+    std::remove(path.c_str());
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        setenv("CH365SIM_TRACE", path.c_str(), 1);
+        CH365Sim_SetTimeSource(nullptr, nullptr);
+        CH365mSetA15_A8(0, 0x7B);
+        std::exit(0);
+    }
+    int status = -1;
+    waitpid(child, &status, 0);
+    std::ifstream in(path);
+    std::string time, op, page;
+    in >> time >> op >> page;
+    EXPECT_EQ("P", op);
+    EXPECT_EQ("7B", page);
     std::remove(path.c_str());
 }
 
