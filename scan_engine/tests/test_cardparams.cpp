@@ -141,7 +141,7 @@ TEST_F(CardParamsTest, TimerValueOutOfRangeWritesNoPair)
 {
     m_State.m_Sys.m_FixedPulseWidth = 10000;  // 65536 - 10000 x 8.17 < 0
     EXPECT_EQ(6, ErrorNumberOf([&] { Upload(0, 40, 150, 10); }));
-    EXPECT_EQ("", Pairs());
+    EXPECT_EQ(0u, CH365Sim_GetTraceCount());  // checked before the page moved
     EXPECT_EQ(0xFF, CH365Sim_GetPage());
     EXPECT_EQ(65471, CardTimerValue(8));
     EXPECT_EQ(6, ErrorNumberOf([] { CardTimerValue(-0.1); }));
