@@ -176,6 +176,25 @@ TEST_F(VorkelDllTest, RunTimeErrorsReachTheClientWithTheirText)
     pSecond->Release();
 }
 
+TEST_F(VorkelDllTest, EngineStateBelongsToTheCreatingThread)
+{
+    _vorkel_dll* pEngine = Create();
+    ASSERT_EQ(S_OK, SetUpPci(pEngine));
+    HRESULT other = S_OK;
+    std::thread([&] {
+        CoInitialize(nullptr);
+        _vorkel_dll* pOther = Create();
+        int16_t bit = 1, result = 0;
+        other = pOther->port_In_Bit(&bit, &result);  // this thread has not set the card up
+        pOther->Release();
+        CoUninitialize();
+    }).join();
+    EXPECT_EQ(static_cast<HRESULT>(0x800A0000 + 68), other);
+    int16_t bit = 1, result = -1;
+    EXPECT_EQ(S_OK, pEngine->port_In_Bit(&bit, &result));
+    pEngine->Release();
+}
+
 TEST_F(VorkelDllTest, CallsFromAnotherThreadAreRefused)
 {
     _vorkel_dll* pEngine = Create();
