@@ -48,6 +48,23 @@ bool CPropertie::LoadSave(bool bLoad)
     return bLoad ? LoadFromFile(FilePath()) : SaveToFile(FilePath());
 }
 
+static_assert(std::atomic<bool>::is_always_lock_free);
+
+bool CPropertie::GetBoolMember() const
+{
+    if (m_bAtomicBool)
+        return static_cast<std::atomic<bool>*>(m_pMember)->load();
+    return *static_cast<bool*>(m_pMember);
+}
+
+void CPropertie::SetBoolMember(bool v)
+{
+    if (m_bAtomicBool)
+        static_cast<std::atomic<bool>*>(m_pMember)->store(v);
+    else
+        *static_cast<bool*>(m_pMember) = v;
+}
+
 std::vector<uint8_t> CPropertie::EncodeMember() const
 {
     CArchive ar;
@@ -55,7 +72,7 @@ std::vector<uint8_t> CPropertie::EncodeMember() const
     case PROP_INT: ar.WriteInt(*static_cast<int*>(m_pMember)); break;
     case PROP_DOUBLE: ar.WriteDouble(*static_cast<double*>(m_pMember)); break;
     case PROP_TEXT: ar.WriteString(*static_cast<std::string*>(m_pMember)); break;
-    case PROP_BOOL: ar.WriteBool(*static_cast<bool*>(m_pMember)); break;
+    case PROP_BOOL: ar.WriteBool(GetBoolMember()); break;
     case PROP_COLOR: ar.WriteColor(*static_cast<COLORREF*>(m_pMember)); break;
     }
     return ar.Bytes();
@@ -86,7 +103,7 @@ bool CPropertie::DecodeMember(const std::vector<uint8_t>& bytes)
     case PROP_BOOL: {
         bool v = ar.ReadBool();
         if (ar.IsOk())
-            *static_cast<bool*>(m_pMember) = v;
+            SetBoolMember(v);
         break;
     }
     case PROP_COLOR: {
@@ -123,7 +140,7 @@ CPropValue CPropertie::GetMemberValue() const
     switch (m_Type) {
     case PROP_DOUBLE: return *static_cast<double*>(m_pMember);
     case PROP_TEXT: return *static_cast<std::string*>(m_pMember);
-    case PROP_BOOL: return *static_cast<bool*>(m_pMember);
+    case PROP_BOOL: return GetBoolMember();
     case PROP_COLOR: return *static_cast<COLORREF*>(m_pMember);
     default: return *static_cast<int*>(m_pMember);
     }
@@ -135,7 +152,7 @@ void CPropertie::SetValue(const CPropValue& value)
     case PROP_INT: *static_cast<int*>(m_pMember) = static_cast<int>(NumberOf(value)); break;
     case PROP_DOUBLE: *static_cast<double*>(m_pMember) = NumberOf(value); break;
     case PROP_TEXT: *static_cast<std::string*>(m_pMember) = TextOf(value); break;
-    case PROP_BOOL: *static_cast<bool*>(m_pMember) = NumberOf(value) != 0.0; break;
+    case PROP_BOOL: SetBoolMember(NumberOf(value) != 0.0); break;
     case PROP_COLOR: *static_cast<COLORREF*>(m_pMember) = static_cast<COLORREF>(NumberOf(value)); break;
     }
     if (!m_Name.empty())
@@ -186,6 +203,23 @@ void CPropertieMap::SaveAll()
         pItem->LoadSave(false);
 }
 
+namespace {
+
+// Binds `pItem` (member and type already set) to <section>/<key>.var, loads it and adds its grid line.
+CPropertyGridProperty* AddBoundParam(CPropertyGridProperty* pGroup, CPropertieMap& map, CModule* pModule,
+                                     const std::string& section, const std::string& key, CPropertie* pItem,
+                                     const std::string& caption, const std::string& description)
+{
+    pItem->SetModule(pModule).SetGroup(section).SetName(key);
+    pItem->LoadSave(true);
+    auto* pProp = new CPropertyGridProperty(caption, pItem->GetMemberValue(), description);
+    pGroup->AddSubItem(pProp);
+    map.AddPropertie(pProp, pItem);
+    return pProp;
+}
+
+}  // namespace
+
 template <class T>
 CPropertyGridProperty* AddParam(CPropertyGridProperty* pGroup, CPropertieMap& map, CModule* pModule,
                                 const std::string& section, const std::string& key, T& member,
@@ -195,12 +229,19 @@ CPropertyGridProperty* AddParam(CPropertyGridProperty* pGroup, CPropertieMap& ma
         return nullptr;
     CPropValue typed = member;
     CPropertie* pItem = new CPropertie;
-    pItem->SetMember(&member).SetType(GetPropType(typed)).SetModule(pModule).SetGroup(section).SetName(key);
-    pItem->LoadSave(true);
-    auto* pProp = new CPropertyGridProperty(caption, CPropValue(member), description);
-    pGroup->AddSubItem(pProp);
-    map.AddPropertie(pProp, pItem);
-    return pProp;
+    pItem->SetMember(&member).SetType(GetPropType(typed));
+    return AddBoundParam(pGroup, map, pModule, section, key, pItem, caption, description);
+}
+
+CPropertyGridProperty* AddParam(CPropertyGridProperty* pGroup, CPropertieMap& map, CModule* pModule,
+                                const std::string& section, const std::string& key, std::atomic<bool>& member,
+                                const std::string& caption, const std::string& description, int level)
+{
+    if (!g_pAuthorityMgr->HasRight(level, false))
+        return nullptr;
+    CPropertie* pItem = new CPropertie;
+    pItem->SetMember(&member).SetType(PROP_BOOL).SetAtomicBool();
+    return AddBoundParam(pGroup, map, pModule, section, key, pItem, caption, description);
 }
 
 template CPropertyGridProperty* AddParam<int>(CPropertyGridProperty*, CPropertieMap&, CModule*, const std::string&,
