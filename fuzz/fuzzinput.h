@@ -1,0 +1,31 @@
+#pragma once
+// Shared by the fuzz targets: a private program folder for the process and the input written as a file there,
+// for the readers that take a path.
+#include "core/filemgr.h"
+
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+// The program folder of this process, made once in /tmp and installed with SetProgramDir.
+inline const std::string& FuzzProgramDir()
+{
+    static const std::string s_Dir = [] {
+        std::string pattern = (std::filesystem::temp_directory_path() / "dorvi-fuzz-XXXXXX").string();
+        std::string dir = mkdtemp(pattern.data());
+        SetProgramDir(dir);
+        return dir;
+    }();
+    return s_Dir;
+}
+
+// Writes the input to `rel` below the program folder and returns its path.
+inline std::string WriteFuzzInput(const std::string& rel, const uint8_t* data, size_t size)
+{
+    std::filesystem::path path = std::filesystem::path(FuzzProgramDir()) / rel;
+    std::filesystem::create_directories(path.parent_path());
+    CFileMgr().WriteFileAtomic(path.string(), std::vector<uint8_t>(data, data + size));
+    return path.string();
+}
