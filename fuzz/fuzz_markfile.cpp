@@ -1,5 +1,5 @@
 // Fuzz target: a mark file (.mak; object files share the format) loaded into the drawing, then the drawing
-// saved again and cleared.
+// stored again (in memory) and cleared.
 #include "core/modulemgr.h"
 #include "editor/globaldrawmgr.h"
 #include "fuzz/fuzzinput.h"
@@ -30,8 +30,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const std::string path = WriteFuzzInput("in.mak", data, size);
     g_pGlobalDrawMgr->SetClearBeforeLoad(true);
     g_pTemplateMgr->Init();
-    if (CTaggedFile().LoadFile(path))
-        CTaggedFile().SaveTemplateFile(FuzzProgramDir() + "/out.mak");
+    if (CTaggedFile().LoadFile(path)) {
+        std::vector<TaggedValue> values;
+        WriteModuleBlock(g_pTemplateMgr, values);
+        WriteTaggedValues(values);
+    }
     g_pTemplateMgr->Init();
     return 0;
 }

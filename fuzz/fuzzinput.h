@@ -1,13 +1,13 @@
 #pragma once
 // Shared by the fuzz targets: a private program folder for the process and the input written as a file there,
-// for the readers that take a path.
+// for the readers that take a path (written plainly: no sync per input).
 #include "core/filemgr.h"
 
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
-#include <vector>
 
 // The program folder of this process, made once in /tmp and installed with SetProgramDir.
 inline const std::string& FuzzProgramDir()
@@ -26,6 +26,7 @@ inline std::string WriteFuzzInput(const std::string& rel, const uint8_t* data, s
 {
     std::filesystem::path path = std::filesystem::path(FuzzProgramDir()) / rel;
     std::filesystem::create_directories(path.parent_path());
-    CFileMgr().WriteFileAtomic(path.string(), std::vector<uint8_t>(data, data + size));
+    std::ofstream(path, std::ios::binary | std::ios::trunc).write(reinterpret_cast<const char*>(data),
+                                                                   static_cast<std::streamsize>(size));
     return path.string();
 }
