@@ -57,6 +57,13 @@ public:
             texts.push_back(m.m_Bytes);
         return texts;
     }
+    // The messages once at least `count` arrived (or after 5 s of real time).
+    std::vector<CMessage> WaitMessages(size_t count)
+    {
+        std::unique_lock<std::mutex> lock(m_Mutex);
+        m_Cv.wait_for(lock, std::chrono::seconds(5), [&] { return m_Messages.size() >= count; });
+        return m_Messages;
+    }
     // Returns once the peer is idle with nothing unread: at once after a newly handled message, else after a
     // quiet spell in which nothing arrived.
     void Settle()
