@@ -141,7 +141,7 @@ bool cnComm::OpenBySetting(int port, const std::string& setting)
     return false;
 }
 
-int cnComm::Read(void* pBuf, int len, int waitMs)
+int cnComm::Read(void* pBuf, int len)
 {
     if (!IsOpen() || !pBuf || len <= 0)
         return 0;
@@ -149,14 +149,14 @@ int cnComm::Read(void* pBuf, int len, int waitMs)
         m_Device.Purge(true, false);
         return 0;
     }
-    return m_Device.ReadQueued(pBuf, len, waitMs);
+    return m_Device.ReadQueued(pBuf, len);
 }
 
-char* cnComm::ReadString(char* pBuf, int size, int waitMs)
+char* cnComm::ReadString(char* pBuf, int size)
 {
     if (!pBuf || size <= 0)
         return pBuf;
-    int n = Read(pBuf, size - 1, waitMs);
+    int n = Read(pBuf, size - 1);
     pBuf[n] = '\0';
     return pBuf;
 }
@@ -325,15 +325,15 @@ int CCommPortMgr::WriteString(const std::string& text)
     return m_Comm.Write(text.data(), static_cast<int>(text.size()));
 }
 
-int CCommPortMgr::Read(void* pBuf, int len) { return m_Comm.Read(pBuf, len, 10); }
+int CCommPortMgr::Read(void* pBuf, int len) { return m_Comm.Read(pBuf, len); }
 
-void CCommPortMgr::ReadStringToBuf(char* pBuf, int size) { m_Comm.ReadString(pBuf, size, 20); }
+void CCommPortMgr::ReadStringToBuf(char* pBuf, int size) { m_Comm.ReadString(pBuf, size); }
 
 std::string CCommPortMgr::ReadString()
 {
     GetLog().Log("Function :[ReadString][读取串口消息]", 0);
     char buf[500];
-    m_Comm.ReadString(buf, sizeof buf, 20);
+    m_Comm.ReadString(buf, sizeof buf);
     return buf;
 }
 

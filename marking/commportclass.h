@@ -70,11 +70,12 @@ public:
     bool Open(int port, int baud);
     bool OpenBySetting(int port, const std::string& setting);
 
-    // At most `len` of the bytes already received; 0 when closed, when nothing waits, or when a line error
-    // was found (the received bytes are then dropped). `waitMs` bounds the wait for a transfer under way.
-    int Read(void* pBuf, int len, int waitMs);
+    // At most `len` of the bytes already received, without waiting (a raw terminal hands over every queued
+    // byte at once, so there is no transfer under way to wait for); 0 when closed, when nothing waits, or
+    // when a line error was found (the received bytes are then dropped).
+    int Read(void* pBuf, int len);
     // At most size - 1 bytes, zero-terminated; size <= 0 reads and writes nothing. Returns pBuf.
-    char* ReadString(char* pBuf, int size, int waitMs);
+    char* ReadString(char* pBuf, int size);
     // Hands the bytes to the driver and returns the count handed over; 0 when closed. A pending line error
     // drops the unsent output first. Waits only for room in the driver's queue (1 s + 1 ms a byte at most).
     int Write(const void* pBuf, int len);
@@ -142,9 +143,9 @@ public:
     bool IsOpen() const { return m_Comm.IsOpen(); }
     int Write(const void* pBuf, int len);
     int WriteString(const std::string& text);
-    // What has arrived, up to len bytes (10 ms wait for a transfer under way).
+    // What has arrived, up to len bytes.
     int Read(void* pBuf, int len);
-    // At most size - 1 bytes, zero-terminated (20 ms wait); size <= 0 touches nothing.
+    // At most size - 1 bytes, zero-terminated; size <= 0 touches nothing.
     void ReadStringToBuf(char* pBuf, int size);
     // At most 499 bytes of what has arrived, up to the first zero byte; empty when nothing waits.
     std::string ReadString();

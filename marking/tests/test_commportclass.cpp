@@ -213,7 +213,7 @@ TEST_F(CommPortTest, EachArrivalIsNotifiedOnceAndUnreadBytesDoNotKeepTheMonitorB
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     EXPECT_EQ(receives, 2);
     char buf[8];
-    EXPECT_EQ(comm.Read(buf, sizeof buf, 10), 3);
+    EXPECT_EQ(comm.Read(buf, sizeof buf), 3);
 }
 
 // A port whose driver counts line errors; the test raises them.
@@ -239,18 +239,18 @@ TEST_F(CommPortTest, ALineErrorDropsTheReceivedBytesAndTheReadGivesNothing)
     WaitForQueued(m_Pty, 7);
     comm.m_Frames = 1;
     char buf[16];
-    EXPECT_EQ(comm.Read(buf, sizeof buf, 10), 0);
+    EXPECT_EQ(comm.Read(buf, sizeof buf), 0);
     EXPECT_EQ(comm.GetInQueueCount(), 0);
     m_Pty.WriteMaster("OK");
     WaitForQueued(m_Pty, 2);
-    EXPECT_EQ(comm.Read(buf, sizeof buf, 10), 2) << "an error is reported once";
+    EXPECT_EQ(comm.Read(buf, sizeof buf), 2) << "an error is reported once";
     EXPECT_EQ(std::string(buf, 2), "OK");
     comm.m_Breaks = 1;
     EXPECT_EQ(comm.WriteString("go"), 2) << "a write goes ahead after a line error";
     EXPECT_EQ(m_Pty.ReadMaster(2000, 2), "go");
     m_Pty.WriteMaster("x");
     WaitForQueued(m_Pty, 1);
-    EXPECT_EQ(comm.Read(buf, sizeof buf, 10), 0) << "the write did not hide the error from the next read";
+    EXPECT_EQ(comm.Read(buf, sizeof buf), 0) << "the write did not hide the error from the next read";
 }
 
 }  // namespace

@@ -260,27 +260,16 @@ int CSerialDevice::GetOutQueueCount() const
     return IsOpen() && ioctl(m_Fd, TIOCOUTQ, &count) == 0 ? count : -1;
 }
 
-int CSerialDevice::ReadQueued(void* pBuf, int len, int waitMs)
+int CSerialDevice::ReadQueued(void* pBuf, int len)
 {
-    int queued = GetInQueueCount();
-    if (len <= 0 || queued <= 0)
+    if (!IsOpen() || len <= 0)
         return 0;
-    const int want = len < queued ? len : queued;
-    auto* p = static_cast<uint8_t*>(pBuf);
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMs > 0 ? waitMs : 0);
-    int got = 0;
-    while (got < want) {
-        ssize_t n = read(m_Fd, p + got, want - got);
-        if (n > 0) {
-            got += static_cast<int>(n);
-            continue;
-        }
-        if (n < 0 && errno == EINTR)
-            continue;
-        if ((n < 0 && errno != EAGAIN) || !WaitReady(m_Fd, POLLIN, MsLeft(deadline)))
-            break;
-    }
-    return got;
+    // Raw mode with no minimum count and no timer: one read hands over what is queued, up to len.
+    ssize_t n;
+    do {
+        n = read(m_Fd, pBuf, len);
+    } while (n < 0 && errno == EINTR);
+    return n > 0 ? static_cast<int>(n) : 0;
 }
 
 int CSerialDevice::Write(const void* pBuf, int len, int timeoutMs)

@@ -67,9 +67,8 @@ public:
     // Bytes not yet sent; -1 when the device cannot tell.
     int GetOutQueueCount() const;
 
-    // Reads at most `len` of the bytes already queued and never waits for others; `waitMs` bounds the wait
-    // for queued bytes that a read did not hand over at once. The count read.
-    int ReadQueued(void* pBuf, int len, int waitMs);
+    // Reads at most `len` of the bytes already queued (set up with SetRaw) and never waits. The count read.
+    int ReadQueued(void* pBuf, int len);
     // Hands every byte to the driver, waiting up to `timeoutMs` for room in its output queue; the count
     // handed over.
     int Write(const void* pBuf, int len, int timeoutMs);

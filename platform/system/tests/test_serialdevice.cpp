@@ -134,11 +134,11 @@ TEST(SerialDevice, ReadTakesOnlyWhatIsQueuedAndWriteHandsEverythingOver)
     ASSERT_TRUE(dev.Open(pty.SlavePath()));
     ASSERT_TRUE(dev.SetRaw());
     char buf[16];
-    EXPECT_EQ(dev.ReadQueued(buf, sizeof buf, 10), 0);
+    EXPECT_EQ(dev.ReadQueued(buf, sizeof buf), 0);
     pty.WriteMaster("abcdef");
     for (int i = 0; i < 1000 && dev.GetInQueueCount() < 6; ++i)
         usleep(1000);
-    EXPECT_EQ(dev.ReadQueued(buf, 4, 10), 4);
+    EXPECT_EQ(dev.ReadQueued(buf, 4), 4);
     EXPECT_EQ(std::string(buf, 4), "abcd");
     EXPECT_EQ(dev.GetInQueueCount(), 2);
     EXPECT_EQ(dev.Write("xyz", 3, 1000), 3);
