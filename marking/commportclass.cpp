@@ -65,18 +65,18 @@ bool cnComm::BeginThread()
     if (HasThread())
         return false;
     m_WakeFd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-    if (m_WakeFd < 0)
-        return false;
-    m_bThreadRunning = true;
-    try {
-        m_Thread = std::thread([this] { MonitorLoop(); });
-    } catch (const std::system_error&) {
-        m_bThreadRunning = false;
-        close(m_WakeFd);
-        m_WakeFd = -1;
-        return false;
+    m_EpollFd = epoll_create1(EPOLL_CLOEXEC);
+    m_bThreadRunning = m_WakeFd >= 0 && m_EpollFd >= 0;
+    if (m_bThreadRunning) {
+        try {
+            m_Thread = std::thread([this] { MonitorLoop(); });
+        } catch (const std::system_error&) {
+            m_bThreadRunning = false;
+        }
     }
-    return true;
+    if (!m_bThreadRunning)
+        CloseMonitorFds();
+    return m_bThreadRunning;
 }
 
 bool cnComm::EndThread()
@@ -88,9 +88,19 @@ bool cnComm::EndThread()
     if (write(m_WakeFd, &one, sizeof one) != sizeof one)
         std::fprintf(stderr, "[Error]cnComm: monitor wake-up failed: %s\n", std::strerror(errno));
     m_Thread.join();
-    close(m_WakeFd);
-    m_WakeFd = -1;
+    CloseMonitorFds();
     return true;
+}
+
+void cnComm::CloseMonitorFds()
+{
+    std::lock_guard<std::mutex> lock(m_NotifyMutex);
+    m_bPortWatched = false;
+    for (int* pFd : {&m_WakeFd, &m_EpollFd}) {
+        if (*pFd >= 0)
+            close(*pFd);
+        *pFd = -1;
+    }
 }
 
 void cnComm::SetPortName(unsigned port)
@@ -183,6 +193,18 @@ void cnComm::SetWnd(NotifyFunc receiver)
 {
     std::lock_guard<std::mutex> lock(m_NotifyMutex);
     m_Receiver = std::move(receiver);
+    if (m_bPortWatched)
+        WatchPort(EPOLL_CTL_MOD);
+}
+
+// The monitor wakes for arrivals only while a receiver is bound: an unwatched arrival costs nothing.
+// Called with m_NotifyMutex held.
+bool cnComm::WatchPort(int op)
+{
+    epoll_event portEvent{};
+    portEvent.events = EPOLLET | (m_Receiver ? EPOLLIN : 0u);
+    portEvent.data.u32 = kPortEvent;
+    return epoll_ctl(m_EpollFd, op, m_Device.GetFd(), &portEvent) == 0;
 }
 
 void cnComm::Notify(unsigned msg, long param)
@@ -194,6 +216,13 @@ void cnComm::Notify(unsigned msg, long param)
     }
     if (receiver)
         receiver(msg, m_dwPort, param);
+}
+
+// The queue is only counted when a notify count asks for it: counting holds up the bytes arriving.
+bool cnComm::IsNotifyCountReached() const
+{
+    const unsigned count = m_dwNotifyNum;
+    return count == 0 || m_Device.GetInQueueCount() >= static_cast<int>(count);
 }
 
 void cnComm::OnReceive() { Notify(ON_COM_RECEIVE, 0); }
@@ -262,19 +291,17 @@ void cnComm::ReportMonitorFailure(int err)
 
 int cnComm::MonitorLoop()
 {
-    int ep = epoll_create1(EPOLL_CLOEXEC);
-    // Edge-triggered on the port: one wake-up for each arrival, none for bytes that stay unread.
-    epoll_event portEvent{};
-    portEvent.events = EPOLLIN | EPOLLET;
-    portEvent.data.u32 = kPortEvent;
     epoll_event wakeEvent{};
     wakeEvent.events = EPOLLIN;
     wakeEvent.data.u32 = kWakeEvent;
-    if (ep < 0 || epoll_ctl(ep, EPOLL_CTL_ADD, m_Device.GetFd(), &portEvent) != 0 ||
-        epoll_ctl(ep, EPOLL_CTL_ADD, m_WakeFd, &wakeEvent) != 0) {
-        int err = errno;
-        if (ep >= 0)
-            close(ep);
+    bool bWatching = epoll_ctl(m_EpollFd, EPOLL_CTL_ADD, m_WakeFd, &wakeEvent) == 0;
+    int err = errno;
+    if (bWatching) {
+        std::lock_guard<std::mutex> lock(m_NotifyMutex);
+        bWatching = m_bPortWatched = WatchPort(EPOLL_CTL_ADD);
+        err = errno;
+    }
+    if (!bWatching) {
         ReportMonitorFailure(err);
         return 1;
     }
@@ -283,7 +310,7 @@ int cnComm::MonitorLoop()
     int result = 0;
     while (m_bThreadRunning && IsOpen()) {
         epoll_event events[2];
-        int n = epoll_wait(ep, events, 2, m_bHasCounters ? kLineEventPollMs : -1);
+        int n = epoll_wait(m_EpollFd, events, 2, m_bHasCounters ? kLineEventPollMs : -1);
         if (n < 0) {
             if (errno == EINTR)
                 continue;
@@ -291,14 +318,12 @@ int cnComm::MonitorLoop()
             break;
         }
         for (int i = 0; i < n && m_bThreadRunning; ++i) {
-            if (events[i].data.u32 == kPortEvent && (events[i].events & EPOLLIN) &&
-                m_Device.GetInQueueCount() >= static_cast<int>(m_dwNotifyNum))
+            if (events[i].data.u32 == kPortEvent && (events[i].events & EPOLLIN) && IsNotifyCountReached())
                 OnReceive();
         }
         if (m_bHasCounters && m_bThreadRunning)
             DispatchLineEvents(seen, outQueue);
     }
-    close(ep);
     return result;
 }
 

@@ -85,7 +85,8 @@ public:
     // Bytes waiting to be read; -1 when closed or unknown.
     int GetInQueueCount() const;
 
-    // Binds the receiver of the notifications (an empty function unbinds).
+    // Binds the receiver of the notifications (an empty function unbinds). The monitor watches for arrivals
+    // only while one is bound, so OnReceive runs only then.
     void SetWnd(NotifyFunc receiver);
     // A receive notification is handed on only when at least this many bytes wait.
     void SetNotifyNum(unsigned count) { m_dwNotifyNum = count; }
@@ -112,6 +113,9 @@ private:
     // so none of them hides an error from the others).
     unsigned TakeLineErrors(CSerialCounters& seen);
     void DispatchLineEvents(CSerialCounters& seen, int& outQueue);
+    bool IsNotifyCountReached() const;
+    bool WatchPort(int op);
+    void CloseMonitorFds();
     void ReportMonitorFailure(int err);
 
     unsigned m_dwPort = 0;
@@ -122,6 +126,8 @@ private:
     std::thread m_Thread;
     std::atomic<bool> m_bThreadRunning{false};
     int m_WakeFd = -1;
+    int m_EpollFd = -1;
+    bool m_bPortWatched = false;  // the port is in the monitor's epoll set (under m_NotifyMutex)
     bool m_bHasCounters = false;
     CSerialCounters m_ReadSeen;
     CSerialCounters m_WriteSeen;

@@ -216,6 +216,24 @@ TEST_F(CommPortTest, EachArrivalIsNotifiedOnceAndUnreadBytesDoNotKeepTheMonitorB
     EXPECT_EQ(comm.Read(buf, sizeof buf), 3);
 }
 
+TEST_F(CommPortTest, AReceiverBoundToAnOpenPortGetsTheNextArrivalAndNoneAfterUnbinding)
+{
+    CCommPortMgr port;
+    ASSERT_TRUE(port.Open(kPort, 9600));
+    std::atomic<int> receives{0};
+    port.SetWnd([&](unsigned msg, unsigned, long) { receives += msg == cnComm::ON_COM_RECEIVE; });
+    EXPECT_TRUE(m_Log.HasLine("Function :[SetWnd][绑定串口消息的响应窗口ID]"));
+    m_Pty.WriteMaster("x");
+    for (int i = 0; i < 2000 && receives == 0; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_EQ(receives, 1);
+    port.SetWnd(nullptr);
+    m_Pty.WriteMaster("y");
+    WaitForQueued(m_Pty, 2);
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_EQ(receives, 1);
+}
+
 // A port whose driver counts line errors; the test raises them.
 class CInjectedErrorComm : public cnComm {
 public:
