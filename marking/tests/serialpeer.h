@@ -83,7 +83,8 @@ public:
     }
 
 private:
-    static constexpr int kQuietMs = 40;
+    // Long enough for bytes a loaded machine is still moving through the terminal to show up.
+    static constexpr int kQuietMs = 150;
 
     int PendingAtPeer() const
     {
