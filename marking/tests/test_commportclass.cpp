@@ -216,6 +216,25 @@ TEST_F(CommPortTest, EachArrivalIsNotifiedOnceAndUnreadBytesDoNotKeepTheMonitorB
     EXPECT_EQ(comm.Read(buf, sizeof buf), 3);
 }
 
+TEST_F(CommPortTest, AReceiveNotificationWaitsForTheNotifyCount)
+{
+    cnComm comm;
+    std::atomic<int> receives{0};
+    comm.SetWnd([&](unsigned msg, unsigned, long) { receives += msg == cnComm::ON_COM_RECEIVE; });
+    comm.SetNotifyNum(4);
+    ASSERT_TRUE(comm.Open(kPort, 9600));
+    EXPECT_EQ(comm.GetPortNum(), 7u);
+    EXPECT_EQ(comm.GetPortName(), "COM7");
+    m_Pty.WriteMaster("ab");
+    WaitForQueued(m_Pty, 2);
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    EXPECT_EQ(receives, 0) << "two bytes are fewer than the count";
+    m_Pty.WriteMaster("cd");
+    for (int i = 0; i < 2000 && receives == 0; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_EQ(receives, 1);
+}
+
 TEST_F(CommPortTest, AReceiverBoundToAnOpenPortGetsTheNextArrivalAndNoneAfterUnbinding)
 {
     CCommPortMgr port;
