@@ -5,6 +5,10 @@
 #include "core/modulemgr.h"
 #include "editor/ruler.h"
 #include "editor/simulatetrace.h"
+#include "marking/laserdevicemgr.h"
+#include "marking/optowavelasermgr.h"
+#include "marking/singlechipcardmgr.h"
+#include "marking/socketmgr.h"
 #include "objects/easyoperationmgr.h"
 #include "objects/globaldrawmgr.h"
 #include "objects/markobjpropertiemgr.h"
@@ -18,6 +22,11 @@ void InstallModuleLists()
         [] { return g_pAuthorityMgr; },
         [] { return g_pAppPriorityMgr; },
         [] { return g_pPltReader; },
+        [] { return g_pSinglechipCardMgr; },
+        [] { return g_pSocketMgr; },
+        [] { return g_pLaserDeviceMgr; },
+        // Last: its default port is the one the line's second track opens first.
+        [] { return g_pOptoWaveLaserMgr; },
     });
     g_ModuleDrawMgr.SetModuleList({
         [] { return g_pTemplateMgr; },
