@@ -5,6 +5,11 @@
 #include "core/modulemgr.h"
 #include "editor/ruler.h"
 #include "editor/simulatetrace.h"
+#include "marking/laser.h"
+#include "marking/markareamgr.h"
+#include "marking/markparmgr.h"
+#include "marking/mirror.h"
+#include "marking/workareamgr.h"
 #include "objects/easyoperationmgr.h"
 #include "objects/globaldrawmgr.h"
 #include "objects/markobjpropertiemgr.h"
@@ -17,7 +22,12 @@ void InstallModuleLists()
     g_ModuleDeviceMgr.SetModuleList({
         [] { return g_pAuthorityMgr; },
         [] { return g_pAppPriorityMgr; },
+        [] { return g_pWorkAreaMgr; },
         [] { return g_pPltReader; },
+        [] { return g_pMirror; },
+        [] { return g_pLaser; },
+        [] { return g_pMarkParMgr; },
+        [] { return g_pMarkAreaMgr; },
     });
     g_ModuleDrawMgr.SetModuleList({
         [] { return g_pTemplateMgr; },
