@@ -17,6 +17,12 @@ namespace {
 
 constexpr double kHatchStep = 1.0;  // mm
 
+bool IsBoxInside(const DbRect& inner, const DbRect& outer)
+{
+    return inner.left >= outer.left && inner.right <= outer.right && inner.bottom >= outer.bottom &&
+           inner.top <= outer.top;
+}
+
 bool HasNonEmptyLine(const PolylineList& data)
 {
     return std::any_of(data.begin(), data.end(), [](const std::vector<Dbxy>& line) { return !line.empty(); });
@@ -90,21 +96,29 @@ void CMarkArea::CollectDrawingObjs(const CObjBoxIndex* pIndex)
     const DbRect rect = GetRect();
     const std::vector<Sptr<CObjBase>>& objs = GetObjContainer().GetObjVec().GetObjVec();
     // Only selected objects are collected, and an object touching the area has a box overlapping it, so
-    // both tests come before the exact one.
-    auto collect = [&](const Sptr<CObjBase>& obj) {
-        if (obj->IsSelected() && obj->IsInRect(rect, false))
+    // both tests come before the exact one. An outline of at least one segment lying wholly inside the
+    // area has its end points inside: it touches the area without the exact test.
+    auto collect = [&](const Sptr<CObjBase>& obj, const DbRect& box) {
+        if (!obj->IsSelected())
+            return;
+        const bool bInside = obj->GetPtCnt() >= 2 && IsBoxInside(box, rect);
+        if (bInside || obj->IsInRect(rect, false))
             obj->CollectPtData(m_WorkData);
     };
     if (pIndex) {
         std::vector<int> candidates;
         pIndex->Query(rect, candidates);
         for (int i : candidates)
-            collect(objs[i]);
+            collect(objs[i], pIndex->GetBox(i));
         return;
     }
-    for (const Sptr<CObjBase>& obj : objs)
-        if (obj->GetPtCnt() > 0 && CObjBoxIndex::IsBoxOverlap(rect, obj->GetRect()))
-            collect(obj);
+    for (const Sptr<CObjBase>& obj : objs) {
+        if (obj->GetPtCnt() == 0)
+            continue;
+        const DbRect box = obj->GetRect();
+        if (CObjBoxIndex::IsBoxOverlap(rect, box))
+            collect(obj, box);
+    }
 }
 
 void CMarkArea::CollectSrcWorkData()

@@ -17,9 +17,15 @@ public:
     // Objects without points have no box and never appear.
     void Query(const DbRect& rect, std::vector<int>& out) const;
 
+    // The box of object i as the index saw it.
+    const DbRect& GetBox(int i) const { return m_Boxes[i]; }
+
     static bool IsBoxOverlap(const DbRect& a, const DbRect& b);
 
 private:
+    // Calls f(cell) for every cell the object's box covers; false (and no calls) when it covers too many.
+    template <class F>
+    bool ForEachCell(const DbRect& box, F f) const;
     int CellCol(double x) const;
     int CellRow(double y) const;
 
@@ -29,6 +35,9 @@ private:
     int m_Rows = 0;
     double m_CellW = 1.0;  // mm
     double m_CellH = 1.0;  // mm
-    std::vector<std::vector<int>> m_Cells;  // row-major object indices
+    // Object indices of all cells back to back, row-major; cell k holds m_CellObjs[m_CellStart[k] ..
+    // m_CellStart[k + 1]).
+    std::vector<int> m_CellStart;
+    std::vector<int> m_CellObjs;
     std::vector<int> m_Large;               // objects spanning too many cells: checked by every query
 };

@@ -2,6 +2,9 @@
 #include "core/authoritymgr.h"
 #include "core/tests/tempdir.h"
 #include "core/ui/mainfrm.h"
+#include "core/ui/panedialogtmp.h"
+#include "marking/markparmgr.h"
+#include "marking/ui/dlgmarkpar.h"
 #include "core/ui/qtuiservices.h"
 #include "core/ui/tests/qttestapp.h"
 #include "objects/objcontainer.h"
@@ -13,6 +16,7 @@
 #include "platform/system/uiservices.h"
 
 #include <QAction>
+#include <QDockWidget>
 #include <QToolBar>
 
 #include <gtest/gtest.h>
@@ -64,6 +68,27 @@ TEST_F(MainFrameTest, CtrlSAndCtrlOAreTheMarkFileCommands)
     EXPECT_EQ(2, shortcuts);
 }
 
+
+TEST_F(MainFrameTest, PenPaneIsDockedAsGalvoParametersAndReadsThePenTable)
+{
+    CMarkParMgr written;
+    CMarkPar par = written.GetMarkPar(0);
+    par.m_Speed = 321.0f;
+    ASSERT_TRUE(written.SetMarkPar(0, par));
+    const CMarkPar before = g_pMarkParMgr->GetMarkPar(0);
+
+    CRegSettings settings(SettingsPath());
+    CMainFrame frame(settings);
+    CPaneDialogTmp* pPane = nullptr;
+    for (CPaneDialogTmp* pDock : frame.findChildren<CPaneDialogTmp*>())
+        if (pDock->windowTitle() == "振镜参数")
+            pPane = pDock;
+    ASSERT_NE(pPane, nullptr);
+    ASSERT_NE(dynamic_cast<CDlgMarkPar*>(pPane->GetDlg()), nullptr);
+    EXPECT_EQ(pPane->GetDlg()->GetIDD(), 326);
+    EXPECT_EQ(g_pMarkParMgr->GetMarkPar(0).m_Speed, 321.0f);
+    ASSERT_TRUE(g_pMarkParMgr->SetMarkPar(0, before));
+}
 
 TEST_F(MainFrameTest, SaveAsThenOpenBringsTheDrawingBack)
 {
