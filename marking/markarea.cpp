@@ -171,8 +171,11 @@ void CMarkArea::Draw(CDrawContext* pDC, bool bCurrent, bool bShowWorkData, const
     DrawDbRect(pDC, pen, GetRect(), false);
     if (m_bSel)
         DrawHatch(pDC, pen, pClip);
-    if (bShowWorkData)
+    if (bShowWorkData) {
+        const CPen old = pDC->SelectPen(pen);
         g_pGlobalDrawMgr->DrawPolylines(pDC, m_WorkData, m_BasePt.x, m_BasePt.y);
+        pDC->SelectPen(old);
+    }
 }
 
 void CMarkArea::DrawHatch(CDrawContext* pDC, const CPen& pen, const DbRect* pClip) const

@@ -1,6 +1,7 @@
 #include "core/drawcontext.h"
 #include "marking/markareamgr.h"
 #include "marking/tests/markingtest.h"
+#include "objects/globaldrawmgr.h"
 #include "objects/objcontainer.h"
 #include "objects/objlist.h"
 #include "objects/objpline.h"
@@ -521,6 +522,18 @@ TEST_F(MarkAreaMgrTest, OverlayOutlinesAndHatchOfASelectedArea)
     dc.Clear();
     mgr.DrawOverlay(&dc);
     EXPECT_TRUE(dc.Ops().empty());
+}
+
+TEST_F(MarkAreaMgrTest, ShownWorkDataIsDrawnAtTheAreaInItsPen)
+{
+    CMarkArea area({10, 0}, {4, 4});
+    area.m_WorkData = {{{0, 0}, {1, 0}}};
+    CRecordingDC dc;
+    area.Draw(&dc, false, true, nullptr);
+    const CDrawOp& last = dc.Ops().back();
+    EXPECT_EQ(last.m_Kind, CDrawOp::LineTo);
+    EXPECT_EQ(last.m_Pen.m_Color, CMarkArea::kColor);
+    EXPECT_EQ(last.m_Pts[0], g_pGlobalDrawMgr->DbxyToLogicPt(11, 0));
 }
 
 TEST_F(MarkAreaMgrTest, HatchOfAHugeAreaIsClippedToTheView)
