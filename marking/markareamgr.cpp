@@ -8,6 +8,7 @@
 #include "marking/objboxindex.h"
 #include "objects/globaldrawmgr.h"
 #include "objects/objcontainer.h"
+#include "objects/objdrawsuppress.h"
 #include "objects/objlist.h"
 #include "objects/objpline.h"
 #include "objects/taggedfile.h"
@@ -18,9 +19,11 @@
 #include <cstdio>
 #include <optional>
 
-// The view's area pick reaches the areas from program load on.
+// The view's area pick reaches the areas, and the objects stay out of the paint while the areas show their
+// work data, from program load on.
 CMarkAreaMgr* g_pMarkAreaMgr = [] {
     SetMarkAreaPickFunc([](const Dbxy& pt) { g_pMarkAreaMgr->SelectAreaByPt(pt); });
+    SetObjDrawSuppressQuery([] { return g_pMarkAreaMgr->IsShowWorkData(); });
     return new CMarkAreaMgr;
 }();
 

@@ -548,6 +548,18 @@ TEST_F(MarkAreaMgrTest, HatchOfAHugeAreaIsClippedToTheView)
     EXPECT_GE(segments.size(), 2u * 10);
 }
 
+TEST_F(MarkAreaMgrTest, ObjectsStayOutOfThePaintWhileTheAreasShowTheirWorkData)
+{
+    AddPline({{0, 0}, {1, 1}}, false);
+    CRecordingDC dc;
+    g_pMarkAreaMgr->m_bShowWorkData = true;
+    GetObjContainer().Draw(&dc);
+    g_pMarkAreaMgr->m_bShowWorkData = false;
+    EXPECT_TRUE(dc.Ops().empty());
+    GetObjContainer().Draw(&dc);
+    EXPECT_FALSE(dc.Ops().empty());
+}
+
 TEST_F(MarkAreaMgrTest, CrossesReplaceTheDrawing)
 {
     CObjContainer& container = GetGlobalObjContainer();
