@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <utility>
 
 namespace {
 
@@ -558,5 +559,16 @@ void CViewModel::RefreshObjPropertyPane()
         g_pMarkObjPropertieMgr->RefreshPane();
 }
 
-// No mark areas exist in this program yet; the current one stays.
-void CViewModel::SelectMarkAreaByPt(const Dbxy& pt) { (void)pt; }
+namespace {
+
+MarkAreaPickFunc g_MarkAreaPickFunc = nullptr;
+
+}  // namespace
+
+MarkAreaPickFunc SetMarkAreaPickFunc(MarkAreaPickFunc func) { return std::exchange(g_MarkAreaPickFunc, func); }
+
+void CViewModel::SelectMarkAreaByPt(const Dbxy& pt)
+{
+    if (g_MarkAreaPickFunc)
+        g_MarkAreaPickFunc(pt);
+}
