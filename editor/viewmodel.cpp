@@ -533,7 +533,7 @@ void CViewModel::OnEscape()
     GetObjContainer().NotSelectAll();
     g_MouseToolMgr.SetCurTool(0);
     m_pWindow->ClearCmdLine();
-    RefreshView();
+    Refresh();  // the object-property page must not keep showing what is no longer selected
     CLogLine line("_esc * 取销 *");
     line.SetFileOnly();
     GetLog().WriteLine(line);

@@ -38,9 +38,10 @@ CObjContainer::~CObjContainer() = default;
 
 void CObjContainer::SetCurObjList(CObjList* pList)
 {
-    g_CommandStack.ResetHistory();
     m_pOwnList->Clear();
     m_pCurList = pList;
+    // After the switch: the history's reset rebuilds the object-property page from the new list.
+    g_CommandStack.ResetHistory();
 }
 
 void CObjContainer::AddNewObj(CObjBase* pObj) { m_pCurList->AddNewObj(pObj); }

@@ -366,6 +366,20 @@ TEST_F(CViewTest, EscapeCancelsEvenFromTheCommandBox)
     EXPECT_GT(m_Window.m_InvalidateCnt, 0);
 }
 
+// Escape empties the selection: the object page must not keep the lines of the object that was selected.
+TEST_F(CViewTest, EscapeRebuildsTheObjectPage)
+{
+    struct CPageUi : CScriptedUiServices {
+        void UpdateDrawParPageIfCur(int page) override { m_Pages.push_back(page); }
+        std::vector<int> m_Pages;
+    } ui;
+    SetUiServices(&ui);
+    AddPline({{0, 0}, {10, 0}}, true);
+    m_View.OnKeyDown(Key(CViewModel::VK_ESCAPE));
+    EXPECT_EQ(ui.m_Pages, std::vector<int>{0});
+    SetUiServices(&m_Ui);
+}
+
 TEST_F(CViewTest, DeleteKeyDeletesTheSelectionWithItsLevelCheck)
 {
     AddPline({{0, 0}, {10, 0}}, true);
