@@ -23,6 +23,8 @@
 #include "objects/templatemgr.h"
 
 #include <QAction>
+#include <QDialogButtonBox>
+#include <QPushButton>
 
 #include <gtest/gtest.h>
 
@@ -217,6 +219,14 @@ TEST_F(DorviLaserStartTest, OpeningAMarkFileWithAnObjectSelectedLeavesNoPageLine
         pPane->GetGrid()->CommitValue(pOffset, CPropValue(5.0));
     g_pTemplateMgr->Init();
     g_CurMarkFilePath.clear();
+}
+
+TEST_F(DorviLaserStartTest, QtsOwnButtonsAndDialogsSpeakChinese)
+{
+    QDialogButtonBox buttons(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
+    EXPECT_EQ("取消", buttons.button(QDialogButtonBox::Cancel)->text().toStdString());
+    EXPECT_EQ("确定", buttons.button(QDialogButtonBox::Ok)->text().remove('&').toStdString());
+    EXPECT_NE("Look in:", QCoreApplication::translate("QFileDialog", "Look in:").toStdString());
 }
 
 }  // namespace
