@@ -77,6 +77,9 @@ void CViewModel::SetScrollPos(int x, int y)
         return;
     m_Map.m_ScrollX = nx;
     m_Map.m_ScrollY = ny;
+    // The bars must show where the view is: an arrow click steps from the bar's value, and a bar left behind
+    // by a zoom or a centring would send the view back there whatever the direction.
+    m_pWindow->UpdateScrollBars();
     RefreshView();
 }
 

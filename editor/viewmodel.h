@@ -56,7 +56,7 @@ public:
     // ---- Window geometry (pixels).
     void SetClientSize(int cx, int cy);
     CPoint GetClientSize() const { return {m_ClientW, m_ClientH}; }
-    // Scrolls to the position, kept within the scroll range.
+    // Scrolls to the position, kept within the scroll range; the window's scroll bars follow.
     void SetScrollPos(int x, int y);
     CPoint GetScrollPos() const { return {m_Map.m_ScrollX, m_Map.m_ScrollY}; }
     // Largest scroll position on each axis.
