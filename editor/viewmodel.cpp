@@ -363,7 +363,7 @@ void CViewModel::MoveSelByKey(int direction)
     double dx = direction == 1 ? d : direction == 2 ? -d : 0.0;
     double dy = direction == 3 ? d : direction == 4 ? -d : 0.0;
     container.MoveSelObj(dx, dy, true);
-    RefreshView();
+    Refresh();  // a page left on the old position would move the selection back at its next edit
 }
 
 void CViewModel::MoveSelToOrigin()

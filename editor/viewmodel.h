@@ -122,7 +122,8 @@ public:
     void OnKeyDown(const CViewKey& key);
     void OnKeyUp(const CViewKey& key);
     bool IsCtrlHeld() const { return m_bCtrlHeld; }
-    // Nudges the selection by m_KeyboardMoveDis: 1 +x, 2 -x, 3 +y, 4 -y (one undo step each).
+    // Nudges the selection by m_KeyboardMoveDis: 1 +x, 2 -x, 3 +y, 4 -y (one undo step each); the object page
+    // shows the new position.
     void MoveSelByKey(int direction);
     // The centre of the selection's box to (0, 0) mm.
     void MoveSelToOrigin();

@@ -40,7 +40,8 @@ void CObjContainer::SetCurObjList(CObjList* pList)
 {
     m_pOwnList->Clear();
     m_pCurList = pList;
-    // After the switch: the history's reset rebuilds the object-property page from the new list.
+    // After the switch: the handles and the object-property page are those of the new list's selection.
+    RefreshSelRect();
     g_CommandStack.ResetHistory();
 }
 

@@ -58,8 +58,9 @@ TEST_F(MouseToolDrawTest, ToolsRefuseTypedTextThatDoesNotFitTheirStep)
         }
         const int objCnt = m_Drawing.GetCount();
         g_MouseToolMgr.SetCurTool(c.id);
-        if (c.beforeClick)
+        if (c.beforeClick) {
             EXPECT_FALSE(Type(c.beforeClick)) << "before the first click";
+        }
         Move(1, 1);
         Click(1, 1);
         for (const std::string& text : c.refused)

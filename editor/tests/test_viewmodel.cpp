@@ -366,17 +366,21 @@ TEST_F(CViewTest, EscapeCancelsEvenFromTheCommandBox)
     EXPECT_GT(m_Window.m_InvalidateCnt, 0);
 }
 
-// Escape empties the selection: the object page must not keep the lines of the object that was selected.
-TEST_F(CViewTest, EscapeRebuildsTheObjectPage)
+// The object page follows the selection: Escape empties it, an arrow key moves it. A page left behind would
+// show lines of what is no longer selected, or move the selection back at its next edit.
+TEST_F(CViewTest, EscapeAndArrowKeysRebuildTheObjectPage)
 {
     struct CPageUi : CScriptedUiServices {
         void UpdateDrawParPageIfCur(int page) override { m_Pages.push_back(page); }
         std::vector<int> m_Pages;
     } ui;
     SetUiServices(&ui);
-    AddPline({{0, 0}, {10, 0}}, true);
-    m_View.OnKeyDown(Key(CViewModel::VK_ESCAPE));
-    EXPECT_EQ(ui.m_Pages, std::vector<int>{0});
+    for (int key : {CViewModel::VK_RIGHT, CViewModel::VK_ESCAPE}) {
+        ui.m_Pages.clear();
+        AddPline({{0, 0}, {10, 0}}, true);
+        m_View.OnKeyDown(Key(key));
+        EXPECT_EQ(ui.m_Pages, std::vector<int>{0}) << key;
+    }
     SetUiServices(&m_Ui);
 }
 
