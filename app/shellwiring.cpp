@@ -7,6 +7,7 @@
 #include "editor/ui/viewtoolbar.h"
 #include "editor/viewmodel.h"
 #include "marking/ui/dlgmarkpar.h"
+#include "objects/commandstack.h"
 #include "objects/taggedfile.h"
 
 void WireShell(CQtUiServices& ui)
@@ -28,5 +29,6 @@ void WireShell(CQtUiServices& ui)
         frame.SetCommandHandler(ID_SAVE_MARK_FILE_AS, [] { OnMarkFileSaveAsCmd(); });
         // The pen pane reads the pen table as it starts, before the modules start.
         frame.AddDialogPane("振镜参数", new CDlgMarkPar);
+        frame.SetDrawingChangedQuery([] { return g_CommandStack.IsChangedSinceSave(); });
     });
 }

@@ -40,9 +40,11 @@ CObjContainer::~CObjContainer() = default;
 
 void CObjContainer::SetCurObjList(CObjList* pList)
 {
-    g_CommandStack.ResetHistory();
     m_pOwnList->Clear();
     m_pCurList = pList;
+    // After the switch: the handles and the object-property page are those of the new list's selection.
+    RefreshSelRect();
+    g_CommandStack.ResetHistory();
 }
 
 void CObjContainer::AddNewObj(CObjBase* pObj) { m_pCurList->AddNewObj(pObj); }

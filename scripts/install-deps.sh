@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build, the tests and the screenshots need; does nothing when present.
 set -euo pipefail
-packages=(g++ cmake ninja-build pkg-config libgtest-dev libgmock-dev libbenchmark-dev qt6-base-dev
+packages=(g++ cmake ninja-build pkg-config libgtest-dev libgmock-dev libbenchmark-dev qt6-base-dev qt6-translations-l10n
           libfreetype-dev libfontconfig-dev fonts-wqy-zenhei libcrypt-dev xvfb xauth locales
           libopencv-imgproc-dev imagemagick)
 missing=()
