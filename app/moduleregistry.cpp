@@ -1,13 +1,16 @@
 #include "app/moduleregistry.h"
 
 #include "core/apppriority.h"
+#include "core/appstart.h"
 #include "core/authoritymgr.h"
 #include "core/modulemgr.h"
 #include "editor/ruler.h"
 #include "editor/simulatetrace.h"
 #include "objects/easyoperationmgr.h"
+#include "objects/fonttype.h"
 #include "objects/globaldrawmgr.h"
 #include "objects/markobjpropertiemgr.h"
+#include "objects/objfill.h"
 #include "objects/pltreader.h"
 #include "objects/templatemgr.h"
 
@@ -27,4 +30,6 @@ void InstallModuleLists()
         [] { return g_pSimulateTrace; },
         [] { return g_pEasyOperationMgr; },
     });
+    SetFillGenerator(ObjFillGenerator);
+    SetStartDoneHook([] { GetFontTypeMgr().CreatFontTypes(); });
 }

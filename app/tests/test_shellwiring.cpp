@@ -2,12 +2,14 @@
 #include "core/authoritymgr.h"
 #include "core/tests/tempdir.h"
 #include "core/ui/mainfrm.h"
+#include "core/ui/panedialogtmp.h"
 #include "core/ui/qtuiservices.h"
 #include "core/ui/tests/qttestapp.h"
 #include "objects/objcontainer.h"
 #include "objects/objlist.h"
 #include "objects/objpline.h"
 #include "objects/taggedfile.h"
+#include "objects/ui/dlgvariablestring.h"
 #include "objects/tests/drawingtest.h"
 #include "platform/system/regsettings.h"
 #include "platform/system/uiservices.h"
@@ -101,5 +103,18 @@ TEST_F(MainFrameTest, SaveAsThenOpenBringsTheDrawingBack)
     g_CurMarkFilePath.clear();
 }
 
+
+TEST_F(MainFrameTest, VariableTextPaneIsDockedHidden)
+{
+    CRegSettings settings(SettingsPath());
+    CMainFrame frame(settings);
+    CPaneDialogTmp* pPane = nullptr;
+    for (CPaneDialogTmp* pDock : frame.findChildren<CPaneDialogTmp*>())
+        if (dynamic_cast<CDlgVariableString*>(pDock->GetDlg()))
+            pPane = pDock;
+    ASSERT_NE(pPane, nullptr);
+    EXPECT_FALSE(pPane->isVisible());
+    EXPECT_EQ(pPane->windowTitle(), "变量文本");
+}
 
 }  // namespace
