@@ -100,7 +100,7 @@ TEST_F(TextCommandTest, StringEditChangesTheFont)
     edited.m_FontName = "test.sl";
     ASSERT_TRUE(RecordStringEdit(m_Txt, Txt().GetStringPar(), edited));
     EXPECT_EQ(Txt().GetFontType(), "FontDorvi");
-    // Single-line "0" has no glyph in the test font: squares of 100 units, scaled to 2 mm.
+    // The single-line digits are 4 units high, scaled to 2 mm.
     EXPECT_NEAR(m_Txt->GetRect().Height(), 2, 1e-9);
     g_CommandStack.Undo();
     EXPECT_EQ(Txt().GetFontType(), "FontTrueType");
