@@ -5,9 +5,9 @@
 
 #include <zint.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
-#include <numbers>
 
 namespace {
 

@@ -27,9 +27,11 @@ void CObjFill::BuildEdges(const std::vector<std::vector<Dbxy>>& contours)
             e.a = c[j];
             e.b = c[j + 1];
             e.bHasNext = j + 2 < n || bClosed;
-            e.next = j + 2 < n ? c[j + 2] : bClosed ? c[1] : c[j + 1];
-            e.lo = std::min(Across(e.a), Across(e.b));
-            e.hi = std::max(Across(e.a), Across(e.b));
+            e.ta = Across(e.a);
+            e.tb = Across(e.b);
+            e.tn = Across(j + 2 < n ? c[j + 2] : bClosed ? c[1] : c[j + 1]);
+            e.lo = std::min(e.ta, e.tb);
+            e.hi = std::max(e.ta, e.tb);
             m_Edges.push_back(e);
         }
     }
@@ -45,14 +47,14 @@ CObjFill::Cross CObjFill::GetCrossPts(double t, const std::vector<const Edge*>& 
                p.y <= m_Box.top + kBoxTol;
     };
     for (const Edge* e : active) {
-        const double sa = Across(e->a) - t, sb = Across(e->b) - t;
+        const double sa = e->ta - t, sb = e->tb - t;
         const bool aOn = std::abs(sa) <= kOnLineTol, bOn = std::abs(sb) <= kOnLineTol;
         if (aOn && bOn)
             return Cross::OnEdge;
         if (aOn)
             continue;
         if (bOn) {
-            const double sn = Across(e->next) - t;
+            const double sn = e->tn - t;
             // The contour goes on to the other side: it crosses here; touching the line is no crossing.
             if (e->bHasNext && std::abs(sn) > kOnLineTol && (sa < 0) != (sn < 0) && inBox(e->b))
                 pts.push_back(e->b);
@@ -72,10 +74,10 @@ void CObjFill::AddFillLines(std::vector<Dbxy>& pts)
 {
     std::sort(pts.begin(), pts.end(), [this](const Dbxy& a, const Dbxy& b) { return Along(a) > Along(b); });
     for (size_t i = 0; i + 1 < pts.size(); i += 2) {
-        CSequentialPoint line;
-        line.AddPt(CDataPoint(pts[i]));
-        line.AddPt(CDataPoint(pts[i + 1]));
-        m_FillLines.push_back(line);
+        m_FillLines.emplace_back();
+        m_FillLines.back().Reserve(2);
+        m_FillLines.back().AddPt(CDataPoint(pts[i]));
+        m_FillLines.back().AddPt(CDataPoint(pts[i + 1]));
     }
 }
 

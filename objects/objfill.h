@@ -24,7 +24,7 @@ public:
 private:
     struct Edge {
         Dbxy a, b;
-        Dbxy next;          // the point after b on the contour
+        double ta, tb, tn;  // offsets across the lines of a, b and the point after b on the contour
         bool bHasNext;      // false for the last segment of an open contour
         double lo, hi;      // range of the segment across the hatch lines
     };
