@@ -109,6 +109,8 @@ void CObjFill::Fill(const std::vector<std::vector<Dbxy>>& contours, double left,
         return;
     }
     BuildEdges(contours);
+    // Most lines of a filled outline give at least one piece: room for them saves moving the list as it grows.
+    m_FillLines.reserve(m_FillLines.size() + static_cast<size_t>(std::min(lineCnt, 65536.0)));
     // The 45-degree shift of a line lying along an edge; when that runs along the lines it moves across them.
     const Dbxy shift(-kShift, -kShift);
     const double shiftAcross = std::abs(Across(shift)) > kShift * 0.01 ? Across(shift) : kShift;
