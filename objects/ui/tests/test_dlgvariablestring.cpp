@@ -22,6 +22,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QTableWidget>
 
 #include <functional>
@@ -300,6 +301,38 @@ TEST_F(VariableStringPaneTest, LayoutDialogIsNotOpenedForABarcodeAndOtherObjects
     EXPECT_EQ(m_Pane.m_DialogCnt, 0);
     m_Pane.SetObj(Sptr<CObjBase>(new CObjPline));
     EXPECT_TRUE(m_Pane.GetObj().IsNull());
+}
+
+TEST_F(VariableStringPaneTest, LayoutDialogShowsTheRecordAndEnablesTheArcEditsWithTheBox)
+{
+    CFontPar par;
+    par.m_GapType = 0;
+    par.m_bReverse = true;
+    CDlgFontSet dlg(m_Txt, par);
+    EXPECT_FALSE(Child<QLineEdit>(dlg, "edit1025")->isEnabled());
+    EXPECT_FALSE(Child<QLineEdit>(dlg, "edit1029")->isEnabled());
+    EXPECT_TRUE(dlg.findChild<QRadioButton*>("radio1031")->isChecked());
+    EXPECT_EQ(Child<QComboBox>(dlg, "combo1027")->currentIndex(), 1);
+    EXPECT_EQ(Child<QComboBox>(dlg, "combo1028")->itemText(1), "外向");
+    Child<QCheckBox>(dlg, "check1026")->click();
+    EXPECT_TRUE(Child<QLineEdit>(dlg, "edit1025")->isEnabled());
+    EXPECT_TRUE(dlg.GetPar().m_bArcText);
+    dlg.findChild<QRadioButton*>("radio1032")->click();
+    EXPECT_EQ(dlg.GetPar().m_GapType, 1);
+    // Cancel records nothing.
+    Click(dlg, "button2");
+    EXPECT_EQ(g_CommandStack.GetUndoCount(), 0u);
+}
+
+TEST_F(VariableStringPaneTest, EmptyFixedItemAddsNothingButCountsAsOk)
+{
+    CVariableString vs;
+    CDlgValStrFixed dlg(vs, true, -1);
+    EXPECT_EQ(Child<QLineEdit>(dlg, "edit1017")->text(), "TEXT");
+    Child<QLineEdit>(dlg, "edit1017")->setText("");
+    Click(dlg, "button1");
+    EXPECT_EQ(dlg.result(), QDialog::Accepted);
+    EXPECT_EQ(vs.GetItemCnt(), 0);
 }
 
 }  // namespace
