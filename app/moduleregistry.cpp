@@ -1,6 +1,7 @@
 #include "app/moduleregistry.h"
 
 #include "core/apppriority.h"
+#include "core/appstart.h"
 #include "core/authoritymgr.h"
 #include "core/modulemgr.h"
 #include "editor/ruler.h"
@@ -15,8 +16,10 @@
 #include "marking/socketmgr.h"
 #include "marking/workareamgr.h"
 #include "objects/easyoperationmgr.h"
+#include "objects/fonttype.h"
 #include "objects/globaldrawmgr.h"
 #include "objects/markobjpropertiemgr.h"
+#include "objects/objfill.h"
 #include "objects/pltreader.h"
 #include "objects/templatemgr.h"
 
@@ -46,4 +49,6 @@ void InstallModuleLists()
         [] { return g_pSimulateTrace; },
         [] { return g_pEasyOperationMgr; },
     });
+    SetFillGenerator(ObjFillGenerator);
+    SetStartDoneHook([] { GetFontTypeMgr().CreatFontTypes(); });
 }

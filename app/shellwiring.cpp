@@ -2,6 +2,7 @@
 
 #include "core/ui/childfrm.h"
 #include "core/ui/mainfrm.h"
+#include "core/ui/panedialogtmp.h"
 #include "core/ui/qtuiservices.h"
 #include "editor/ui/dorvilaserview.h"
 #include "editor/ui/viewtoolbar.h"
@@ -9,6 +10,7 @@
 #include "marking/ui/dlgmarkpar.h"
 #include "objects/commandstack.h"
 #include "objects/taggedfile.h"
+#include "objects/ui/dlgvariablestring.h"
 
 void WireShell(CQtUiServices& ui)
 {
@@ -30,5 +32,7 @@ void WireShell(CQtUiServices& ui)
         // The pen pane reads the pen table as it starts, before the modules start.
         frame.AddDialogPane("振镜参数", new CDlgMarkPar);
         frame.SetDrawingChangedQuery([] { return g_CommandStack.IsChangedSinceSave(); });
+        // The variable-text pane is docked hidden: no command of the frame opens it.
+        frame.AddDialogPane("变量文本", new CDlgVariableString)->hide();
     });
 }

@@ -9,6 +9,7 @@
 #include "objects/objlist.h"
 #include "objects/objpline.h"
 #include "objects/taggedfile.h"
+#include "objects/ui/dlgvariablestring.h"
 #include "objects/tests/drawingtest.h"
 #include "platform/system/regsettings.h"
 
@@ -109,5 +110,18 @@ TEST_F(WiredMainFrameTest, SaveAsThenOpenBringsTheDrawingBack)
     g_CurMarkFilePath.clear();
 }
 
+
+TEST_F(MainFrameTest, VariableTextPaneIsDockedHidden)
+{
+    CRegSettings settings(SettingsPath());
+    CMainFrame frame(settings);
+    CPaneDialogTmp* pPane = nullptr;
+    for (CPaneDialogTmp* pDock : frame.findChildren<CPaneDialogTmp*>())
+        if (dynamic_cast<CDlgVariableString*>(pDock->GetDlg()))
+            pPane = pDock;
+    ASSERT_NE(pPane, nullptr);
+    EXPECT_FALSE(pPane->isVisible());
+    EXPECT_EQ(pPane->windowTitle(), "变量文本");
+}
 
 }  // namespace
