@@ -3,9 +3,13 @@
 #include "core/authoritymgr.h"
 #include "core/modulemgr.h"
 #include "marking/laser.h"
+#include "marking/laserdevicemgr.h"
 #include "marking/markareamgr.h"
 #include "marking/markparmgr.h"
 #include "marking/mirror.h"
+#include "marking/optowavelasermgr.h"
+#include "marking/singlechipcardmgr.h"
+#include "marking/socketmgr.h"
 #include "marking/workareamgr.h"
 #include "objects/pltreader.h"
 
@@ -27,13 +31,14 @@ TEST(DeviceModulesTest, MarkingModulesTakeTheirPlacesInTheDeviceOrder)
     CPeekMgr mgr;
     mgr.SetModuleList(g_ModuleDeviceMgr.GetModuleList());
     mgr.RegisterModules();
-    const std::vector<CModule*> expected = {g_pAuthorityMgr, g_pAppPriorityMgr, g_pWorkAreaMgr, g_pPltReader,
-                                            g_pMirror,       g_pLaser,          g_pMarkParMgr,  g_pMarkAreaMgr};
+    const std::vector<CModule*> expected = {
+        g_pAuthorityMgr, g_pAppPriorityMgr, g_pWorkAreaMgr, g_pPltReader,     g_pSinglechipCardMgr, g_pMirror,
+        g_pLaser,        g_pSocketMgr,      g_pMarkParMgr,  g_pMarkAreaMgr,   g_pLaserDeviceMgr,    g_pOptoWaveLaserMgr};
     EXPECT_EQ(mgr.GetModules(), expected);
     std::vector<int> ids;
     for (CModule* pModule : mgr.GetModules())
         ids.push_back(pModule->GetModuleId());
-    EXPECT_EQ(ids, std::vector<int>({27, 10, 11, 4, 17, 23, 32, 28}));
+    EXPECT_EQ(ids, std::vector<int>({27, 10, 11, 4, 18, 17, 23, 21, 32, 28, 31, 34}));
 }
 
 TEST(DeviceModulesTest, PagesFiveAndSevenShowTheMarkingSettings)

@@ -111,7 +111,7 @@ TEST_F(WiredMainFrameTest, SaveAsThenOpenBringsTheDrawingBack)
 }
 
 
-TEST_F(MainFrameTest, VariableTextPaneIsDockedHidden)
+TEST_F(WiredMainFrameTest, VariableTextPaneIsDockedHidden)
 {
     CRegSettings settings(SettingsPath());
     CMainFrame frame(settings);
