@@ -18,3 +18,6 @@
 #include "imageops.h"
 #include "regionops.h"
 #include "distortion.h"
+#include "measure.h"
+#include "fitting.h"
+#include "calibmark.h"
