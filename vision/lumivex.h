@@ -21,3 +21,4 @@
 #include "measure.h"
 #include "fitting.h"
 #include "calibmark.h"
+#include "extshapemode.h"
