@@ -22,3 +22,4 @@
 #include "fitting.h"
 #include "calibmark.h"
 #include "extshapemode.h"
+#include "extxld.h"
