@@ -23,3 +23,4 @@
 #include "calibmark.h"
 #include "extshapemode.h"
 #include "extxld.h"
+#include "extnccmode.h"

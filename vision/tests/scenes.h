@@ -20,6 +20,12 @@ inline double TemplateValue(double u, double v, double size)
     return bar || leg || disc ? 40 : 200;
 }
 
+// The template with a shading that turns with it (for grey-value correlation, which needs texture off the edges).
+inline double TexturedValue(double u, double v, double size)
+{
+    return TemplateValue(u, v, size) + 30 * std::sin(u * 0.5) * std::sin(v * 0.45 + 0.5);
+}
+
 // An 8-bit image whose pixels are the means of 4 x 4 samples of value(x, y) (pixel x covers x - 0.5 .. x + 0.5).
 inline std::unique_ptr<CImg> RenderImage(int height, int width, const std::function<double(double, double)>& value)
 {
@@ -39,21 +45,21 @@ inline std::unique_ptr<CImg> RenderImage(int height, int width, const std::funct
 
 // The template of the given size turned by angle (radians, counter-clockwise on the screen) around (col, row).
 inline std::unique_ptr<CImg> RenderScene(int height, int width, double row, double col, double angle, double size,
-                                         double scale = 1.0)
+                                         double scale = 1.0, bool textured = false)
 {
     const double c = std::cos(angle);
     const double s = std::sin(angle);
     return RenderImage(height, width, [=](double x, double y) {
         const double u = (c * (x - col) - s * (y - row)) / scale;
         const double v = (s * (x - col) + c * (y - row)) / scale;
-        return TemplateValue(u, v, size);
+        return textured ? TexturedValue(u, v, size) : TemplateValue(u, v, size);
     });
 }
 
 // A template image with its domain: the template upright at (centre, centre), domain half sizes half.
-inline std::unique_ptr<CImg> TemplateImage(int imageSize, int centre, int half, double size)
+inline std::unique_ptr<CImg> TemplateImage(int imageSize, int centre, int half, double size, bool textured = false)
 {
-    auto image = RenderScene(imageSize, imageSize, centre, centre, 0, size);
+    auto image = RenderScene(imageSize, imageSize, centre, centre, 0, size, 1.0, textured);
     std::vector<RegionRun> runs;
     for (int r = centre - half; r <= centre + half; ++r)
         runs.push_back({static_cast<int16_t>(r), static_cast<int16_t>(centre - half),
