@@ -19,10 +19,12 @@ constexpr int kNmsCol[9] = {0, 0, 1, 1, 1, 0, -1, -1, -1};
 constexpr int kChainRow[9] = {0, 0, 1, 1, 1, 0, -1, -1, -1};
 constexpr int kChainCol[9] = {0, -1, -1, 0, 1, 1, 1, 0, -1};
 
+// sqrt of the single-precision sum of squares; the float square root is correctly rounded, so it equals the square
+// root taken in double precision and rounded to float.
 float Magnitude(float gx, float gy)
 {
     const float sum = gx * gx + gy * gy;
-    return static_cast<float>(std::sqrt(static_cast<double>(sum)));
+    return std::sqrt(sum);
 }
 
 // Index of a mirrored sample: before 0 without repeating the first, after n - 1 repeating the last.
@@ -204,10 +206,16 @@ int sobel_gradient(const CImg* image, int x0, int y0, int x1, int y1, float** A,
     if (rows <= 0 || cols <= 0)
         return 1;
     // Each source row is copied once into a line with the border columns replicated on both sides.
+    const int width = std::min(image->GetWidth(), image->GetStride());
     auto lineOf = [&](int r, std::vector<int>& line) {
-        line.resize(cols + 2);
-        for (int c = 0; c < cols; ++c)
-            line[c + 1] = ImageByte(image, x0 + c, y0 + r);
+        line.assign(cols + 2, 0);
+        const unsigned char* src = image->GetRowPtr(y0 + r);
+        if (src) {
+            const int from = std::max(0, -x0);
+            const int to = std::min(cols, width - x0);
+            for (int c = from; c < to; ++c)
+                line[c + 1] = src[x0 + c];
+        }
         line[0] = line[1];
         line[cols + 1] = line[cols];
     };
@@ -228,9 +236,11 @@ int sobel_gradient(const CImg* image, int x0, int y0, int x1, int y1, float** A,
             ox[c] = static_cast<float>((p[c + 1] - p[c - 1]) + 2 * (q[c + 1] - q[c - 1]) + (n[c + 1] - n[c - 1]));
             oy[c] = static_cast<float>((n[c - 1] + 2 * n[c] + n[c + 1]) - (p[c - 1] + 2 * p[c] + p[c + 1]));
         }
-        if (A)
+        if (A) {
+            float* oa = A[r];
             for (int c = 0; c < cols; ++c)
-                A[r][c] = Magnitude(ox[c], oy[c]);
+                oa[c] = Magnitude(ox[c], oy[c]);
+        }
         std::swap(prev, cur);
         std::swap(cur, next);
     }

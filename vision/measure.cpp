@@ -184,10 +184,10 @@ LVX_API int measure_pos(int* n, float** x, float** y, float** amplitude, float**
             ++i;
         }
     }
-    if (select == 1 && found.size() > 1)
-        found.resize(1);
-    if (select == 2 && found.size() > 1)
-        found.erase(found.begin(), found.end() - 1);
+    if (select != 0 && found.size() > 1) {
+        const int kept = select == 1 ? found.front() : found.back();
+        found.assign(1, kept);
+    }
     const size_t count = found.size();
     std::vector<double> positions(count);
     for (size_t k = 0; k < count; ++k)

@@ -300,10 +300,12 @@ void CNCCMode::MakeRotations(int l, const std::vector<GridPoint>& edgePoints, fl
         for (const Sample& s : samples) {
             const double R = s.row - H;
             const double C = s.col - W;
-            const int sr = TruncToInt(R * ca + C * sa + Er);
-            const int sc = TruncToInt(C * ca - R * sa + Ec);
-            const int dr = TruncToInt(sr - Er);
-            const int dc = TruncToInt(sc - Ec);
+            // Positions are rounded around the box centre, which the search reports: truncating from the box
+            // corner would shift every point by up to a pixel and a half against it.
+            const int sr = rot.boxRows / 2 + static_cast<int>(std::lround(R * ca + C * sa));
+            const int sc = rot.boxCols / 2 + static_cast<int>(std::lround(C * ca - R * sa));
+            const int dr = sr - rot.boxRows / 2;
+            const int dc = sc - rot.boxCols / 2;
             const int rr = TruncToInt(dr * std::cos(-a) + dc * std::sin(-a) + H);
             const int cc = TruncToInt(dc * std::cos(-a) - dr * std::sin(-a) + W);
             double v = s.value;

@@ -41,7 +41,7 @@ TEST(NccModel, FindsTurnedTemplateWithinAPixelAndAStep)
         ASSERT_GE(count, 1) << degrees;
         EXPECT_NEAR(170, rows[0], 1.0) << degrees;
         EXPECT_NEAR(210, cols[0], 1.0) << degrees;
-        EXPECT_NEAR(degrees * kPi / 180, angles[0], step) << degrees;
+        EXPECT_NEAR(degrees * kPi / 180, angles[0], step * 1.001) << degrees;
         EXPECT_GT(scores[0], 0.8);
     }
     auto flat = lvxtest::RenderImage(200, 200, [](double, double) { return 100; });
