@@ -208,33 +208,41 @@ int sobel_gradient(const CImg* image, int x0, int y0, int x1, int y1, float** A,
     // Each source row is copied once into a line with the border columns replicated on both sides.
     const int width = std::min(image->GetWidth(), image->GetStride());
     auto lineOf = [&](int r, std::vector<int>& line) {
-        line.assign(cols + 2, 0);
+        line.resize(cols + 2);
         const unsigned char* src = image->GetRowPtr(y0 + r);
-        if (src) {
-            const int from = std::max(0, -x0);
-            const int to = std::min(cols, width - x0);
-            for (int c = from; c < to; ++c)
-                line[c + 1] = src[x0 + c];
-        }
+        const int from = src ? std::max(0, -x0) : 0;
+        const int to = src ? std::min(cols, width - x0) : 0;
+        if (from > 0 || to < cols)
+            std::fill(line.begin(), line.end(), 0);
+        for (int c = from; c < to; ++c)
+            line[c + 1] = src[x0 + c];
         line[0] = line[1];
         line[cols + 1] = line[cols];
     };
     std::vector<int> prev, cur, next;
     lineOf(0, cur);
     prev = cur;
+    // Separable form: column sums (1 2 1) and differences (next - previous), then along the row.
+    std::vector<int> smooth(cols + 2), diff(cols + 2);
     for (int r = 0; r < rows; ++r) {
         if (r + 1 < rows)
             lineOf(r + 1, next);
         else
             next = cur;
-        const int* p = prev.data() + 1;
-        const int* q = cur.data() + 1;
-        const int* n = next.data() + 1;
+        const int* p = prev.data();
+        const int* q = cur.data();
+        const int* n = next.data();
+        int* sm = smooth.data();
+        int* df = diff.data();
+        for (int c = 0; c < cols + 2; ++c) {
+            sm[c] = p[c] + 2 * q[c] + n[c];
+            df[c] = n[c] - p[c];
+        }
         float* ox = gx[r];
         float* oy = gy[r];
         for (int c = 0; c < cols; ++c) {
-            ox[c] = static_cast<float>((p[c + 1] - p[c - 1]) + 2 * (q[c + 1] - q[c - 1]) + (n[c + 1] - n[c - 1]));
-            oy[c] = static_cast<float>((n[c - 1] + 2 * n[c] + n[c + 1]) - (p[c - 1] + 2 * p[c] + p[c + 1]));
+            ox[c] = static_cast<float>(sm[c + 2] - sm[c]);
+            oy[c] = static_cast<float>(df[c] + 2 * df[c + 1] + df[c + 2]);
         }
         if (A) {
             float* oa = A[r];
