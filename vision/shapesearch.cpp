@@ -32,13 +32,15 @@ struct Candidate {
 };
 using Candidates = std::vector<Candidate>;
 
-// The grey image of one pyramid level (block means) and its Sobel gradients, computed on demand. Pixels on the
+// The grey image of one pyramid level (block means) and its Sobel gradients. Level 0 reads the image's rows and
+// computes each gradient where it is asked for; coarser levels cache theirs, computed on demand. Pixels on the
 // level's outer rows and columns have no gradient.
 class CLevelGradients {
 public:
     explicit CLevelGradients(const CImg& image) : m_Image(image), m_W(image.GetWidth()), m_H(image.GetHeight()) {}
 
-    void SetLevel(int level, float gradientLimit, bool l2)
+    // cache: keep the gradients also at level 0 (needed when only a region's gradients are computed).
+    void SetLevel(int level, float gradientLimit, bool l2, bool cache = false)
     {
         m_Level = level;
         m_Limit = gradientLimit;
@@ -46,7 +48,16 @@ public:
         const int f = 1 << level;
         m_Rows = (m_H + f - 1) / f;
         m_Cols = (m_W + f - 1) / f;
+        m_RowPtrs.assign(m_Rows, nullptr);
+        m_Cached = level > 0 || cache;
+        if (!m_Cached) {
+            for (int r = 0; r < m_Rows; ++r)
+                m_RowPtrs[r] = m_Image.GetRowPtr(r);
+            return;
+        }
         m_Grey.assign(static_cast<size_t>(m_Rows) * m_Cols, 0);
+        for (int r = 0; r < m_Rows; ++r)
+            m_RowPtrs[r] = m_Grey.data() + static_cast<size_t>(r) * m_Cols;
         const int fullRows = m_H / f;
         const int fullCols = m_W / f;
         std::vector<unsigned> sums(fullCols);
@@ -66,18 +77,18 @@ public:
         }
         m_Gx.assign(m_Grey.size(), 0);
         m_Gy.assign(m_Grey.size(), 0);
-        m_Ux.assign(m_Grey.size(), 0);
-        m_Uy.assign(m_Grey.size(), 0);
         m_Valid.assign(m_Grey.size(), 0);
     }
 
-    // Computes every interior pixel, or only the pixels of the runs' level rows.
+    // Computes every interior pixel, or only the pixels of the runs' level rows; the others stay 0.
     void ComputeAll(const RegionRun* runs, int count)
     {
+        if (!m_Cached)
+            return;
         if (!runs) {
             for (int r = 1; r < m_Rows - 1; ++r)
                 for (int c = 1; c < m_Cols - 1; ++c)
-                    Compute(r, c);
+                    Raw(r, c);
             return;
         }
         const int f = 1 << m_Level;
@@ -90,7 +101,7 @@ public:
             if (r < 1 || r > m_Rows - 2)
                 continue;
             for (int c = std::max(1, runs[i].first / f); c <= std::min(m_Cols - 2, runs[i].last / f); ++c)
-                Compute(r, c);
+                Raw(r, c);
         }
         std::fill(m_Valid.begin(), m_Valid.end(), 1);
     }
@@ -98,46 +109,57 @@ public:
     int Rows() const { return m_Rows; }
     int Cols() const { return m_Cols; }
 
-    // Normalised gradient at (r, c): zero below the limit.
+    // Normalised gradient at (r, c): zero unless |gx| or |gy| is above the limit.
     void At(int r, int c, float& ux, float& uy)
     {
-        const size_t i = static_cast<size_t>(r) * m_Cols + c;
-        if (!m_Valid[i])
-            Compute(r, c);
-        ux = m_Ux[i];
-        uy = m_Uy[i];
+        int gx, gy;
+        Raw(r, c, gx, gy);
+        ux = uy = 0;
+        if (std::abs(gx) > m_Limit || std::abs(gy) > m_Limit) {
+            const float norm = m_L2 ? std::sqrt(static_cast<float>(gx * gx + gy * gy))
+                                    : static_cast<float>(std::abs(gx) + std::abs(gy));
+            ux = static_cast<float>(gx) / norm;
+            uy = static_cast<float>(gy) / norm;
+        }
     }
-    int RawGx(int r, int c)
+
+    void Raw(int r, int c, int& gx, int& gy)
     {
-        At(r, c, m_Scratch, m_Scratch);
-        return m_Gx[static_cast<size_t>(r) * m_Cols + c];
-    }
-    int RawGy(int r, int c)
-    {
-        At(r, c, m_Scratch, m_Scratch);
-        return m_Gy[static_cast<size_t>(r) * m_Cols + c];
+        if (r < 1 || r > m_Rows - 2 || c < 1 || c > m_Cols - 2) {
+            gx = gy = 0;
+            return;
+        }
+        if (m_Cached) {
+            const size_t i = static_cast<size_t>(r) * m_Cols + c;
+            if (!m_Valid[i])
+                Raw(r, c);
+            gx = m_Gx[i];
+            gy = m_Gy[i];
+            return;
+        }
+        Sobel(r, c, gx, gy);
     }
 
 private:
-    void Compute(int r, int c)
+    void Raw(int r, int c)
     {
         const size_t i = static_cast<size_t>(r) * m_Cols + c;
         m_Valid[i] = 1;
         if (r < 1 || r > m_Rows - 2 || c < 1 || c > m_Cols - 2)
             return;
-        const unsigned char* p = m_Grey.data() + (i - m_Cols);
-        const unsigned char* q = m_Grey.data() + i;
-        const unsigned char* n = m_Grey.data() + (i + m_Cols);
-        const int gx = (p[1] - p[-1]) + 2 * (q[1] - q[-1]) + (n[1] - n[-1]);
-        const int gy = (n[-1] + 2 * n[0] + n[1]) - (p[-1] + 2 * p[0] + p[1]);
+        int gx, gy;
+        Sobel(r, c, gx, gy);
         m_Gx[i] = static_cast<int16_t>(gx);
         m_Gy[i] = static_cast<int16_t>(gy);
-        if (std::abs(gx) > m_Limit || std::abs(gy) > m_Limit) {
-            const float norm = m_L2 ? std::sqrt(static_cast<float>(gx * gx + gy * gy))
-                                    : static_cast<float>(std::abs(gx) + std::abs(gy));
-            m_Ux[i] = static_cast<float>(gx) / norm;
-            m_Uy[i] = static_cast<float>(gy) / norm;
-        }
+    }
+
+    void Sobel(int r, int c, int& gx, int& gy) const
+    {
+        const unsigned char* p = m_RowPtrs[r - 1] + c;
+        const unsigned char* q = m_RowPtrs[r] + c;
+        const unsigned char* n = m_RowPtrs[r + 1] + c;
+        gx = (p[1] - p[-1]) + 2 * (q[1] - q[-1]) + (n[1] - n[-1]);
+        gy = (n[-1] + 2 * n[0] + n[1]) - (p[-1] + 2 * p[0] + p[1]);
     }
 
     const CImg& m_Image;
@@ -146,12 +168,12 @@ private:
     int m_Level = 0;
     float m_Limit = 0;
     bool m_L2 = false;
+    bool m_Cached = false;
     int m_Rows = 0;
     int m_Cols = 0;
-    float m_Scratch = 0;
+    std::vector<const unsigned char*> m_RowPtrs;
     std::vector<unsigned char> m_Grey;
     std::vector<int16_t> m_Gx, m_Gy;
-    std::vector<float> m_Ux, m_Uy;
     std::vector<unsigned char> m_Valid;
 };
 
@@ -328,7 +350,7 @@ Candidates CShapeSearch::ScanTop()
     const double s = m_Settings.minScore;
     const float scanThr = static_cast<float>((m_Top == 5 ? 0.4 : m_Top == 4 ? 0.5 : 0.6) * s * P);
     const float nbhdThr = static_cast<float>((m_Top == 5 ? 0.5 : m_Top == 4 ? 0.6 : 0.8) * s * P);
-    m_Gradients.SetLevel(m_Top, kTopGradientLimit, false);
+    m_Gradients.SetLevel(m_Top, kTopGradientLimit, false, m_Settings.runs != nullptr);
     m_Gradients.ComputeAll(m_Settings.runs, m_Settings.runCount);
     const int rows = m_Gradients.Rows();
     const int cols = m_Gradients.Cols();
@@ -455,8 +477,8 @@ void CShapeSearch::SubPixel(Candidate& c)
                 const int py = cy + r + pose.dy[k];
                 if (px < 0 || py < 0 || px >= m_Gradients.Cols() || py >= m_Gradients.Rows())
                     break;
-                const int gx = m_Gradients.RawGx(py, px);
-                const int gy = m_Gradients.RawGy(py, px);
+                int gx, gy;
+                m_Gradients.Raw(py, px, gx, gy);
                 if (std::abs(gx) > low || std::abs(gy) > low)
                     sum += (gx * pose.nx[k] + gy * pose.ny[k]) / std::sqrt(static_cast<double>(gx * gx + gy * gy));
             }
