@@ -148,3 +148,25 @@ TEST(NccModel, DiagnosticImagesOnlyWithTheVariable)
     EXPECT_TRUE(std::filesystem::exists(dir.File("mod1.bmp")));
     EXPECT_TRUE(std::filesystem::exists(dir.File("NCCPic0.bmp")));
 }
+
+TEST(NccModel, ReadsOnlyInsideTheImageAndRefusesTemplatesWithoutEdges)
+{
+    auto model = BuildNcc(2, -10, 10);
+    ASSERT_TRUE(model);
+    // The template half outside the scene, and a scene smaller than the template: nothing is read outside.
+    auto edge = lvxtest::RenderScene(200, 200, 20, 190, 0, 100, 1.0, true);
+    auto tiny = lvxtest::RenderScene(30, 40, 15, 20, 0, 100, 1.0, true);
+    for (CImg* scene : {edge.get(), tiny.get()}) {
+        double r[4], c[4], a[4], s[4];
+        int count = 4;
+        ASSERT_EQ(1, find_NCC_model(scene, model.get(), 2, r, c, a, s, &count, 0, 0, 0, nullptr));
+        for (int i = 0; i < count; ++i)
+            EXPECT_LE(s[i], 1.0001);
+    }
+    auto flat = lvxtest::RenderImage(100, 100, [](double, double) { return 90; });
+    const RegionRun run{50, 20, 80};
+    flat->SetDomain(&run, 1);
+    CExtNCCMode* none = nullptr;
+    EXPECT_EQ(0, create_ncc_model(flat.get(), &none, 2, -5, 5));
+    EXPECT_EQ(nullptr, none);
+}

@@ -145,6 +145,11 @@ TEST(ShapeModelFile, GoldenHeaderRoundTripAndNoDiagnostics)
     const std::vector<unsigned char> scales = {0xCD, 0xCC, 0x4C, 0x3F, 0x9A, 0x99, 0x99, 0x3F};
     EXPECT_EQ(scales, std::vector<unsigned char>(bytes.begin() + 56, bytes.begin() + 64));
     EXPECT_EQ(1, bytes[64]);  // minimum chain length
+    // A 100 x 100 box: angle step 1 degree, 11 angles from -5 to 5 and 21 scales 0.8 .. 1.2 at level 0.
+    const size_t level0 = 65 + 101 * 101 + 4 + 6 * 101;
+    EXPECT_EQ(11u, lvxtest::U32At(bytes, level0));
+    EXPECT_EQ(21u, lvxtest::U32At(bytes, level0 + 4));
+    EXPECT_EQ(0x3F800000u, lvxtest::U32At(bytes, 52));  // angle step 1.0
     EXPECT_EQ(7u, lvxtest::U32At(bytes, bytes.size() - 4));
 
     std::unique_ptr<CExtShapeMode> loaded(CExtShapeMode::CreateShapeModeFromFile(path.c_str()));
@@ -202,4 +207,26 @@ TEST(ShapeModelFile, DamagedFilesGiveNull)
     lvxtest::WriteBytes(bad, wrongId);
     EXPECT_EQ(nullptr, CExtShapeMode::CreateShapeModeFromFile(bad.c_str()));
     EXPECT_EQ(nullptr, CExtShapeMode::CreateShapeModeFromFile(dir.File("none").c_str()));
+}
+
+TEST(ShapeModel, LevelCountsAboveTheTableStopAtItsEnd)
+{
+    auto image = lvxtest::TemplateImage(160, 80, 50, 100);
+    CExtShapeMode* raw = nullptr;
+    ASSERT_EQ(1, create_scaled_shape_model(image.get(), &raw, 200, -5, 5, 1, 1, 0, 0, 1));
+    std::unique_ptr<CExtShapeMode> model(raw);
+    EXPECT_LE(model->LevelCount(), 9);
+    EXPECT_GE(model->LevelCount(), 1);
+}
+
+TEST(ShapeSearch, ScenesSmallerThanTheTemplateFindNothing)
+{
+    auto model = BuildModel(3, -5, 5, 1, 1);
+    ASSERT_TRUE(model);
+    auto tiny = lvxtest::RenderScene(40, 50, 20, 25, 0, 100);
+    double rows[2], cols[2], angles[2], scales[2], scores[2];
+    int count = 2;
+    ASSERT_EQ(1, find_scaled_shape_model_m(tiny.get(), model.get(), 3, rows, cols, angles, scales, scores, &count,
+                                           0.5, 2, nullptr));
+    EXPECT_EQ(0, count);
 }
