@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <memory>
 
 namespace {
@@ -150,4 +151,34 @@ TEST(ContourModels, FindsADarkRectangleAndItsShift)
     EXPECT_NEAR(a1, a2, 1e-6);
     EXPECT_NEAR(20, r2 - r1, 0.5);
     EXPECT_NEAR(30, c2 - c1, 0.5);
+}
+
+TEST(ContourModels, NormalsAcrossTheNegativeXAxisKeepTheirSide)
+{
+    // A zigzag heading left: its segments alternate between angles just below +pi and just above -pi. Averaging
+    // the angles themselves would turn the normal by half a turn; it must match a straight line heading left,
+    // whose gradient points down (+200 rows).
+    CExtxld zigzag;
+    const int n = 62;
+    for (int i = 0; i < n; ++i)
+        zigzag.addPoint(static_cast<float>(400 - 5 * i), static_cast<float>(100 + i % 2));
+    CExtShapeMode* raw = nullptr;
+    ASSERT_EQ(1, create_scaled_shape_model_xld(&zigzag, &raw, 1, 0, 0, 1, 1));
+    std::unique_ptr<CExtShapeMode> model(raw);
+    lvxtest::CTempDir dir;
+    const std::string path = dir.File("zigzag.shm");
+    ASSERT_EQ(1, model->SaveToFile(path.c_str()));
+    const auto bytes = lvxtest::ReadBytes(path);
+    const size_t rows = 101 + 3 - 100 + 1;
+    const size_t cols = 403 - 95 + 1;
+    const size_t level0 = 8 + 8 * n + 32 + 28 + 1 + rows * cols + 4;
+    ASSERT_EQ(1u, lvxtest::U32At(bytes, level0));
+    ASSERT_EQ(1u, lvxtest::U32At(bytes, level0 + 4));
+    ASSERT_GT(lvxtest::U32At(bytes, level0 + 8), 10u);
+    const size_t point0 = level0 + 12 + 16;
+    double gx, gy;
+    std::memcpy(&gx, bytes.data() + point0 + 8, sizeof gx);
+    std::memcpy(&gy, bytes.data() + point0 + 16, sizeof gy);
+    EXPECT_NEAR(0, gx, 1e-3);
+    EXPECT_NEAR(200, gy, 1e-3);
 }
