@@ -1,6 +1,7 @@
 #include "scan_engine/scanengine.h"
 
 #include "platform/ch365/latchshadows.h"
+#include "scan_engine/calibrationgrid.h"
 #include "scan_engine/cardparams.h"
 #include "scan_engine/frmcom.h"
 #include "scan_engine/vectoroutput.h"
@@ -24,9 +25,9 @@ public:
         x = VbCSng(m_S.m_CurX * mmPerCount);
         y = VbCSng(m_S.m_CurY * mmPerCount);
     }
-    void MoveMarkTo(float, float, float, float) override
+    void MoveMarkTo(float x1, float y1, float x2, float y2) override
     {
-        throw CVbError(VBERR_INVALID_CALL, "Vector output on the PCI card is not available");
+        CVectorOutput(m_S).MoveMarkTo(x1, y1, x2, y2);
     }
     void SetPen(int16_t on) override { CVectorOutput(m_S).SetPen(on); }
     void PulseLaserOutput(double count) override { CCardParams(m_S).PulseLaserOutput(count); }
@@ -105,6 +106,8 @@ void CScanEngine::SetUpPciCard(uint8_t low, uint8_t high, int16_t laser_sw)
     CPciCard& card = m_S.m_Card;
     if (!card.OpenPciCard())
         throw CVbError(VBERR_DEVICE_UNAVAILABLE, kIoPortErrorText);
+    m_S.m_Grid.m_bLoaded = 0;
+    CCalibrationGrid(m_S.m_Grid, m_S.m_Sys).LoadCalibrationGrid(m_S.m_EngineFolder, true, 0, false);
     CCardParams params(m_S);
     params.InitSystemParameters(-1);
     params.InitSystemParameters(0);
@@ -158,6 +161,7 @@ int16_t CScanEngine::MarkingStart()
             return 0;
         double now = m_S.m_Clock.GetTimeMicroseconds();
         m_S.m_StepMarkers = {now, now, now};
+        m_S.m_FlyingStartTime = now;
         m_S.m_bStop = 0;
         m_S.m_Card.ResetGalvoDac();
         ResetPositions();
