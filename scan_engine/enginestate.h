@@ -2,6 +2,7 @@
 // Everything the engine keeps between member calls. It exists once per client thread: every `vorkel_dll`
 // object created on a thread shares that thread's copy, which lives until the thread ends.
 #include "scan_engine/calibrationgrid.h"
+#include "scan_engine/controllerstate.h"
 #include "scan_engine/engineclock.h"
 #include "scan_engine/pcicard.h"
 #include "scan_engine/systemparams.h"
@@ -54,6 +55,7 @@ struct CEngineState {
     float m_DrumDiameter = 0;
 
     CGridState m_Grid;
+    CControllerState m_Ctl;
     // [orientation][axis 0 X, 1 Y][direction 0 positive, 1 negative]
     std::array<std::array<std::array<COrientationEntry, 2>, 2>, 4> m_Orientation{};
 
