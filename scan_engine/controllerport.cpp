@@ -1,5 +1,6 @@
 #include "scan_engine/controllerport.h"
 
+#include "platform/com/combase.h"
 #include "platform/system/fileio.h"
 #include "scan_engine/vbruntime.h"
 
@@ -89,7 +90,7 @@ std::string ControllerDevicePath(int port)
     if (port < 1)
         return {};
     std::vector<std::string> lines;
-    ReadTextFileLines(GetProgramDir() + "/ComPorts.txt", lines);
+    ReadTextFileLines(CoGetProgramFolder() + "/ComPorts.txt", lines);
     const std::string key = "COM" + std::to_string(port) + "=";
     for (const std::string& line : lines) {
         if (line.compare(0, key.size(), key) != 0)

@@ -7,6 +7,7 @@
 
 #include "platform/com/safearray.h"
 #include "platform/system/fileio.h"
+#include "scan_engine/frmcom.h"
 #include "scan_engine/scanengine.h"
 
 #include <fcntl.h>
@@ -67,7 +68,7 @@ public:
                 ADD_FAILURE() << "answer not written";
             m_Pending.pop_front();
             // Lets the terminal hand the bytes to the engine's side before the engine polls again.
-            usleep(2000);
+            usleep(500);
         }
     }
 
