@@ -126,6 +126,8 @@ std::string ReadWholeFile(const std::string& path)
     return bytes;
 }
 
+}  // namespace
+
 std::shared_ptr<const CGridTables> ParseGridFile(const std::string& path)
 {
     std::string bytes = ReadWholeFile(path);
@@ -147,6 +149,8 @@ std::shared_ptr<const CGridTables> ParseGridFile(const std::string& path)
     }
     return tables;
 }
+
+namespace {
 
 struct CFileVersion {
     dev_t dev = 0;

@@ -47,6 +47,8 @@ struct CGridState {
 std::string GridFileName(int32_t head);
 std::string MeasuredFileName(int32_t head);
 
+// Reads and parses a grid file now, whatever was read before.
+std::shared_ptr<const CGridTables> ParseGridFile(const std::string& path);
 // Reads a grid file, or takes the tables of the same file version (path, size, modification time) read
 // before. Fails with CVbError (error 62 short file, 13 damaged line, 6 value outside 16 bits) naming the
 // file and line.
