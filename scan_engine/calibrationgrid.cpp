@@ -182,6 +182,17 @@ bool VersionOf(const std::string& path, CFileVersion& version)
 // of k1..k4.
 constexpr int kCurvature[4][4] = {{3, 2, 0, 1}, {0, 1, 2, 3}, {2, 3, 1, 0}, {1, 0, 3, 2}};
 
+// Nearest integer, halves to even; error 6 beyond 32 bits. Adding and taking away 1.5 x 2^52 leaves a double
+// below 2^51 in magnitude rounded in the default rounding mode (to nearest, halves to even).
+int32_t RoundToCounts(float v)
+{
+    double d = static_cast<double>(v);
+    if (!(d > -2147483648.5 && d < 2147483647.5))
+        throw CVbError(VBERR_OVERFLOW);
+    double shifted = d + 6755399441055744.0;
+    return static_cast<int32_t>(shifted - 6755399441055744.0);
+}
+
 std::string NumberText(double v)
 {
     char buf[32];
@@ -301,25 +312,22 @@ void CCalibrationGrid::AnalyticCorrection(int32_t& x, int32_t& y) const
     }
     float scale = m_Sys.m_DataScale;
     int32_t n = m_Sys.m_FieldDivisions;
-    double zoneW = VbDivide(VbDivide(m_Sys.m_FieldWidth, n), 2.0);
-    double zoneH = VbDivide(VbDivide(m_Sys.m_FieldHeight, n), 2.0);
-    int32_t last = std::min(n, kCorrectionQuadCount) - 1;
-    auto zone = [&](float v, double size) {
-        double z = std::floor(VbDivide(VbDivide(std::fabs(v), scale), size));
-        return static_cast<int32_t>(std::min<double>(z, last < 0 ? 0 : last));
-    };
-    const CCorrectionQuad& qx = m_Grid.m_Quads[static_cast<size_t>(zone(fx, zoneW))];
-    const CCorrectionQuad& qy = m_Grid.m_Quads[static_cast<size_t>(zone(fy, zoneH))];
+    double width = m_Sys.m_FieldWidth, height = m_Sys.m_FieldHeight;
+    if (scale == 0 || n == 0 || width == 0 || height == 0)
+        throw CVbError(VBERR_DIVISION_BY_ZERO);
+    double zoneW = width / n / 2.0, zoneH = height / n / 2.0;
+    double last = std::max(std::min(n, kCorrectionQuadCount) - 1, 0);
+    auto zone = [&](float v, double size) { return static_cast<size_t>(std::min(std::floor(std::fabs(v) / scale / size), last)); };
+    const CCorrectionQuad& qx = m_Grid.m_Quads[zone(fx, zoneW)];
+    const CCorrectionQuad& qy = m_Grid.m_Quads[zone(fy, zoneH)];
     float top = fx > 0 ? qx.m_XFactor[0] : qx.m_XFactor[1];
     float bottom = fx > 0 ? qx.m_XFactor[3] : qx.m_XFactor[2];
-    fx = fx * static_cast<float>((top - bottom) * VbDivide(fy, scale * static_cast<float>(m_Sys.m_FieldHeight)) +
-                                 (top + bottom) / 2.0);
+    fx = fx * static_cast<float>((top - bottom) * (fy / (scale * height)) + (top + bottom) / 2.0);
     float right = fy > 0 ? qy.m_YFactor[0] : qy.m_YFactor[3];
     float left = fy > 0 ? qy.m_YFactor[1] : qy.m_YFactor[2];
-    fy = fy * static_cast<float>((right - left) * VbDivide(fx, scale * static_cast<float>(m_Sys.m_FieldWidth)) +
-                                 (right + left) / 2.0);
-    x = VbCLng(fx);
-    y = VbCLng(fy);
+    fy = fy * static_cast<float>((right - left) * (fx / (scale * width)) + (right + left) / 2.0);
+    x = RoundToCounts(fx);
+    y = RoundToCounts(fy);
 }
 
 void CCalibrationGrid::ConvertMeasuredPoints(const std::string& folder, int32_t head, bool bKeepOrientation)

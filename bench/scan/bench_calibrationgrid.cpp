@@ -1,4 +1,5 @@
-// Calibration of one output point: through a loaded grid and through the analytic field correction.
+// Calibration of one output point of a walk across the field: through a loaded grid and through the analytic
+// field correction.
 // Anchor: the same node lookup written as a plain array index and add.
 // Loading grid_data.dat (40 MB, generated here): the engine's cold read and its unchanged-file read, beside
 // an fread of the whole file with a strtod parse of every value, the way a plain reader would do it.
@@ -26,18 +27,26 @@ std::shared_ptr<CGridTables> SampleTables()
     return tables;
 }
 
-int32_t NextCoordinate(uint32_t& seed)
-{
-    seed = seed * 1664525u + 1013904223u;
-    return static_cast<int32_t>(seed >> 16) - 32768;
-}
+// The points of a walk across the field: 53-count steps along x, rows 1000 counts apart.
+struct CWalk {
+    int32_t x = -32768, y = -32768;
+    void Next()
+    {
+        x += 53;
+        if (x > 32767) {
+            x = -32768;
+            y = y + 1000 > 32767 ? -32768 : y + 1000;
+        }
+    }
+};
 
 void PlainLookupAnchor(benchmark::State& state)
 {
     auto tables = SampleTables();
-    uint32_t seed = 1;
+    CWalk walk;
     for (auto _ : state) {
-        int32_t x = NextCoordinate(seed), y = NextCoordinate(seed);
+        walk.Next();
+        int32_t x = walk.x, y = walk.y;
         size_t entry = static_cast<size_t>((y + 32768) / 32) * 2048 + static_cast<size_t>((x + 32768) / 32);
         x += tables->m_X[entry];
         y += tables->m_Y[entry];
@@ -54,9 +63,10 @@ void GridCorrection(benchmark::State& state)
     grid.m_bLoaded = state.range(0) ? -1 : 0;
     SystemParams sys;
     CCalibrationGrid correction(grid, sys);
-    uint32_t seed = 1;
+    CWalk walk;
     for (auto _ : state) {
-        int32_t x = NextCoordinate(seed), y = NextCoordinate(seed);
+        walk.Next();
+        int32_t x = walk.x, y = walk.y;
         benchmark::DoNotOptimize(correction.ComputeGridCorrection(x, y));
         benchmark::DoNotOptimize(x);
     }

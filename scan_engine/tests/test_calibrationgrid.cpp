@@ -150,6 +150,15 @@ TEST_F(CalibrationGridTest, AnalyticCurvatureAndZoneFactors)
     x = 1000, y = -280 * 55;
     Grid().ComputeGridCorrection(x, y);
     EXPECT_EQ(900, x);
+    // Results round halves to the even neighbour.
+    m_Grid.m_Quads[0] = {{0.5f, 0.5f, 0.5f, 0.5f}, {1, 1, 1, 1}};
+    for (auto [in, out] : {std::pair{5, 2}, {7, 4}, {-5, -2}, {-7, -4}}) {
+        x = in, y = 0;
+        Grid().ComputeGridCorrection(x, y);
+        EXPECT_EQ(out, x) << in;
+    }
+    m_Sys.m_FieldDivisions = 0;
+    EXPECT_EQ(11, ErrorNumberOf([&] { Grid().ComputeGridCorrection(x, y); }));
 }
 
 TEST_F(CalibrationGridTest, GridFileGoldenBytesAndRoundTrip)
