@@ -4,7 +4,10 @@
 #include "scan_engine/enginehelpers.h"
 #include "scan_engine/vbruntime.h"
 
+#include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <cstdio>
@@ -112,29 +115,51 @@ struct CGridParser {
     }
 };
 
-std::string ReadWholeFile(const std::string& path)
-{
-    std::string bytes;
-    FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f)
-        throw CVbError(VBERR_FILE_NOT_FOUND, BaseName(path) + ": cannot be opened");
-    char buf[1 << 16];
-    size_t n = 0;
-    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0)
-        bytes.append(buf, n);
-    std::fclose(f);
-    return bytes;
-}
+// The file's bytes mapped read-only for the time of the parse.
+class CMappedFile {
+public:
+    explicit CMappedFile(const std::string& path)
+    {
+        int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        struct stat st {};
+        if (fd < 0 || fstat(fd, &st) != 0) {
+            if (fd >= 0)
+                ::close(fd);
+            throw CVbError(VBERR_FILE_NOT_FOUND, BaseName(path) + ": cannot be opened");
+        }
+        m_Size = static_cast<size_t>(st.st_size);
+        if (m_Size > 0) {
+            void* p = mmap(nullptr, m_Size, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0);
+            m_pData = p == MAP_FAILED ? nullptr : static_cast<const char*>(p);
+        }
+        ::close(fd);
+        if (m_Size > 0 && !m_pData)
+            throw CVbError(VBERR_FILE_NOT_FOUND, BaseName(path) + ": cannot be read");
+    }
+    ~CMappedFile()
+    {
+        if (m_pData)
+            munmap(const_cast<char*>(m_pData), m_Size);
+    }
+    CMappedFile(const CMappedFile&) = delete;
+    CMappedFile& operator=(const CMappedFile&) = delete;
+    const char* Begin() const { return m_pData; }
+    const char* End() const { return m_pData + m_Size; }
+
+private:
+    const char* m_pData = nullptr;
+    size_t m_Size = 0;
+};
 
 }  // namespace
 
 std::shared_ptr<const CGridTables> ParseGridFile(const std::string& path)
 {
-    std::string bytes = ReadWholeFile(path);
+    CMappedFile file(path);
     auto tables = std::make_shared<CGridTables>();
     tables->m_X.resize(kGridEntries);
     tables->m_Y.resize(kGridEntries);
-    CGridParser parser{bytes.data(), bytes.data() + bytes.size(), path};
+    CGridParser parser{file.Begin(), file.End(), path};
     parser.SkipLine();
     parser.SkipLine();
     for (int32_t e = 0; e < kGridEntries; ++e) {
