@@ -218,6 +218,24 @@ int32_t RoundToCounts(float v)
     return static_cast<int32_t>(shifted - 6755399441055744.0);
 }
 
+// Writes a 16-bit value in decimal; returns the end.
+uint8_t* AppendInteger(uint8_t* out, int32_t v)
+{
+    if (v < 0) {
+        *out++ = '-';
+        v = -v;
+    }
+    uint8_t digits[6];
+    int n = 0;
+    do {
+        digits[n++] = static_cast<uint8_t>('0' + v % 10);
+        v /= 10;
+    } while (v > 0);
+    while (n > 0)
+        *out++ = digits[--n];
+    return out;
+}
+
 std::string NumberText(double v)
 {
     char buf[32];
@@ -264,15 +282,20 @@ std::shared_ptr<const CGridTables> ReadGridFile(const std::string& path)
 std::vector<uint8_t> GridFileBytes(double rangeX, double rangeY, const CGridTables& tables)
 {
     std::string text;
-    text.reserve(static_cast<size_t>(kGridEntries) * 10 + 64);
     text += kGridTitle;
     text += "\r\n" + NumberText(rangeX) + "," + NumberText(rangeY) + ",32,32\r\n";
-    char buf[32];
+    std::vector<uint8_t> bytes(text.begin(), text.end());
+    bytes.resize(text.size() + static_cast<size_t>(kGridEntries) * 14);
+    uint8_t* out = bytes.data() + text.size();
     for (int32_t e = 0; e < kGridEntries; ++e) {
-        int n = std::snprintf(buf, sizeof buf, "%d,%d\r\n", tables.m_X[e], tables.m_Y[e]);
-        text.append(buf, static_cast<size_t>(n));
+        out = AppendInteger(out, tables.m_X[e]);
+        *out++ = ',';
+        out = AppendInteger(out, tables.m_Y[e]);
+        *out++ = '\r';
+        *out++ = '\n';
     }
-    return std::vector<uint8_t>(text.begin(), text.end());
+    bytes.resize(static_cast<size_t>(out - bytes.data()));
+    return bytes;
 }
 
 void CCalibrationGrid::LoadCalibrationGrid(const std::string& folder, bool bLoad, int32_t head, bool bKeepOrientation)
