@@ -165,10 +165,9 @@ TEST_F(CalibrationGridTest, GridFileGoldenBytesAndRoundTrip)
 {
     auto tables = CountingTables();
     std::vector<uint8_t> bytes = GridFileBytes(20, 20.5, *tables);
-    std::string text(bytes.begin(), bytes.end());
     const std::string golden = "\"Marking calibrate Data Ver 1.0\"\r\n20,20.5,32,32\r\n0,0\r\n1,-1\r\n2,-2\r\n";
-    EXPECT_EQ(golden, text.substr(0, golden.size()));
-    EXPECT_EQ("\r\n14304,-1304\r\n", text.substr(text.size() - 15));  // entry 4194304
+    EXPECT_EQ(golden, std::string(bytes.begin(), bytes.begin() + static_cast<long>(golden.size())));
+    EXPECT_EQ("\r\n14304,-1304\r\n", std::string(bytes.end() - 15, bytes.end()));  // entry 4194304
     ASSERT_TRUE(WriteFileAtomic(m_Dir + "/grid_data.dat", bytes));
     Grid().LoadCalibrationGrid(m_Dir, true, 0, false);
     EXPECT_EQ(-1, m_Grid.m_bLoaded);
@@ -183,12 +182,13 @@ TEST_F(CalibrationGridTest, GridFileGoldenBytesAndRoundTrip)
 
     // LF line ends, blanks and blank lines are read alike; a new version is read again.
     size_t data = golden.size() - 17;  // the first correction line
-    std::string relaxed = text.substr(0, data);
-    relaxed += "0 , 0\n\n  \n 1,-1 \r\n\t\n";
-    std::string rest = text.substr(data + 11);
-    std::erase(rest, '\r');
-    relaxed += rest;
-    WriteText("grid_data.dat1", relaxed);
+    const std::string changed = "0 , 0\n\n  \n 1,-1 \r\n\t\n";
+    std::vector<uint8_t> relaxed(bytes.begin(), bytes.begin() + static_cast<long>(data));
+    relaxed.insert(relaxed.end(), changed.begin(), changed.end());
+    relaxed.insert(relaxed.end(), bytes.begin() + static_cast<long>(data + 11), bytes.end());
+    relaxed.erase(std::remove(relaxed.begin() + static_cast<long>(data + changed.size()), relaxed.end(), '\r'),
+                  relaxed.end());
+    ASSERT_TRUE(WriteFileAtomic(m_Dir + "/grid_data.dat1", relaxed));
     CGridState lf;
     CCalibrationGrid(lf, m_Sys).LoadCalibrationGrid(m_Dir, true, 3, false);
     ASSERT_TRUE(lf.m_pTables);
