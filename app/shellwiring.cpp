@@ -6,6 +6,7 @@
 #include "editor/ui/dorvilaserview.h"
 #include "editor/ui/viewtoolbar.h"
 #include "editor/viewmodel.h"
+#include "motion/ui/dlgplatformctrlpane.h"
 #include "objects/taggedfile.h"
 
 void WireShell(CQtUiServices& ui)
@@ -25,5 +26,6 @@ void WireShell(CQtUiServices& ui)
         frame.SetCommandHandler(ID_OPEN_MARK_FILE, [] { OnMarkFileOpenCmd(); });
         frame.SetCommandHandler(ID_SAVE_MARK_FILE, [] { OnMarkFileSaveCmd(); });
         frame.SetCommandHandler(ID_SAVE_MARK_FILE_AS, [] { OnMarkFileSaveAsCmd(); });
+        frame.AddDialogPane("平台控制", new CDlgPlatformCtrlPane);
     });
 }

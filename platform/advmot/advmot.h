@@ -11,7 +11,7 @@ enum EAcmAxisState : uint16_t {
     ACM_STA_DISABLE = 0,
     ACM_STA_READY = 1,
     ACM_STA_STOPPING = 2,
-    ACM_STA_ERROR_STOP = 3,  // stopped by a limit switch; moves are refused until Acm_AxResetError
+    ACM_STA_ERROR_STOP = 3,  // stopped by a limit switch; until Acm_AxResetError only a move off the switch
     ACM_STA_HOMING = 4,
     ACM_STA_MOVING = 5,
 };

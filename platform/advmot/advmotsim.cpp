@@ -143,12 +143,13 @@ CSimAxis* OpenAxis(CSimCard& c, AcmHandle h)
 uint32_t StartMotion(CSimCard& c, CSimAxis& a, double target, bool bHoming, bool bGoalIsHome)
 {
     double pos = Settle(c, a);
-    if (a.m_State == ACM_STA_ERROR_STOP)
-        return ACM_ERR_ERROR_STOP;
     if (a.m_bMoving)
         return ACM_ERR_BUSY;
     double dist = target - pos;
     double sign = dist >= 0 ? 1 : -1;
+    // Stopped on a limit switch: only a move off the switch is taken.
+    if (a.m_State == ACM_STA_ERROR_STOP && (bHoming || sign == a.m_Sign))
+        return ACM_ERR_ERROR_STOP;
     CTrapezoid profile;
     if (!CTrapezoid::Make(dist, a.m_VelLow, a.m_VelHigh, a.m_Acc, a.m_Dec, profile))
         return ACM_ERR_BAD_PROFILE;

@@ -110,10 +110,14 @@ TEST_F(CAdvmotSim, LimitSwitchStopsTheAxisInErrorStopUntilReset)
     m_NowMs = 60000;
     EXPECT_EQ(State(), ACM_STA_ERROR_STOP);
     EXPECT_NEAR(Cmd(), 1000, 1e-9);
-    EXPECT_EQ(Acm_AxMoveAbs(m_Ax, 0), uint32_t(ACM_ERR_ERROR_STOP));
+    EXPECT_EQ(Acm_AxMoveAbs(m_Ax, 6000), uint32_t(ACM_ERR_ERROR_STOP));
+    EXPECT_EQ(Acm_AxHome(m_Ax, 6, 0), uint32_t(ACM_ERR_ERROR_STOP));
     EXPECT_EQ(Acm_AxResetError(m_Ax), 0u);
     EXPECT_EQ(State(), ACM_STA_READY);
-    EXPECT_EQ(Acm_AxMoveAbs(m_Ax, 0), 0u);
+    EXPECT_EQ(Acm_AxMoveAbs(m_Ax, 6000), 0u);  // on the switch again at once
+    EXPECT_EQ(State(), ACM_STA_ERROR_STOP);
+    EXPECT_EQ(Acm_AxMoveAbs(m_Ax, 0), 0u);  // off the switch
+    EXPECT_EQ(State(), ACM_STA_MOVING);
 }
 
 TEST_F(CAdvmotSim, HomingEndsOnTheHomeSwitchWithThePositionZeroed)
