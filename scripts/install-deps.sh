@@ -2,7 +2,8 @@
 # Installs the Debian packages the build, the tests and the screenshots need; does nothing when present.
 set -euo pipefail
 packages=(g++ cmake ninja-build pkg-config libgtest-dev libgmock-dev libbenchmark-dev qt6-base-dev
-          libfreetype-dev libfontconfig-dev fonts-wqy-zenhei libcrypt-dev xvfb xauth locales)
+          libfreetype-dev libfontconfig-dev fonts-wqy-zenhei libcrypt-dev xvfb xauth locales
+          libopencv-imgproc-dev imagemagick)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
