@@ -4,11 +4,11 @@
 #include "core/logmgr.h"
 #include "motion/motionhooks.h"
 #include "motion/pciportmgr.h"
+#include "platform/ch365/latchshadows.h"
 
 #include <dlfcn.h>
 
 #include <ctime>
-#include <mutex>
 
 CPciCh365Mgr* g_pPciCh365Mgr = new CPciCh365Mgr;
 
@@ -21,10 +21,6 @@ constexpr uint32_t kInHighAddr = 223;
 constexpr int kLaserPort = 7;
 
 std::string g_LibraryName = "libCH365DLL.so";
-
-// The latch shadows and the lock that keeps one read-modify-write of a latch whole.
-std::mutex g_LatchMutex;
-int g_Shadow[2] = {0, 0};
 
 int64_t CounterNow()
 {
@@ -42,10 +38,8 @@ CPciCh365Mgr::CPciCh365Mgr() = default;
 void CPciCh365Mgr::Init()
 {
     m_bInit = false;
-    {
-        std::lock_guard lock(g_LatchMutex);
-        g_Shadow[0] = g_Shadow[1] = 0;
-    }
+    CCh365LatchShadows::Set(ECh365Latch::Low, 0);
+    CCh365LatchShadows::Set(ECh365Latch::High, 0);
     InitTimer();
     if (!LoadLib())
         return;
@@ -72,11 +66,11 @@ bool CPciCh365Mgr::LoadLib()
         GetLog().Log("pci 卡动态链接库CH365DLL.DLL 读取失败", 1);
         return false;
     }
-    m_pOpen = reinterpret_cast<PfnOpen>(dlsym(m_hLib, "CH365mOpenDevice"));
-    m_pRead = reinterpret_cast<PfnRead>(dlsym(m_hLib, "CH365mReadIoByte"));
-    m_pSetA15 = reinterpret_cast<PfnSetA15>(dlsym(m_hLib, "CH365mSetA15_A8"));
-    m_pWrite = reinterpret_cast<PfnWrite>(dlsym(m_hLib, "CH365mWriteIoByte"));
-    m_pClose = reinterpret_cast<PfnClose>(dlsym(m_hLib, "CH365mCloseDevice"));
+    m_pOpen = reinterpret_cast<PFN_CH365mOpenDevice>(dlsym(m_hLib, "CH365mOpenDevice"));
+    m_pRead = reinterpret_cast<PFN_CH365mReadIoByte>(dlsym(m_hLib, "CH365mReadIoByte"));
+    m_pSetA15 = reinterpret_cast<PFN_CH365mSetA15_A8>(dlsym(m_hLib, "CH365mSetA15_A8"));
+    m_pWrite = reinterpret_cast<PFN_CH365mWriteIoByte>(dlsym(m_hLib, "CH365mWriteIoByte"));
+    m_pClose = reinterpret_cast<PFN_CH365mCloseDevice>(dlsym(m_hLib, "CH365mCloseDevice"));
     if (!m_pOpen || !m_pRead || !m_pSetA15 || !m_pWrite || !m_pClose) {
         m_pOpen = nullptr;
         GetLog().Log("CH365DLL.DLL 函数提取失败", 1);
@@ -106,8 +100,7 @@ void CPciCh365Mgr::CheckInit() const
 
 int CPciCh365Mgr::GetOutPortState(bool bFirstBank) const
 {
-    std::lock_guard lock(g_LatchMutex);
-    return g_Shadow[bFirstBank ? 0 : 1];
+    return CCh365LatchShadows::Get(bFirstBank ? ECh365Latch::Low : ECh365Latch::High);
 }
 
 bool CPciCh365Mgr::ReadIoByte(uint32_t address, uint8_t& byte)
@@ -116,10 +109,12 @@ bool CPciCh365Mgr::ReadIoByte(uint32_t address, uint8_t& byte)
         return false;
     if (address < 255)
         return m_pRead(0, address, &byte) != 0;
-    std::lock_guard lock(g_LatchMutex);
-    m_pSetA15(0, address / 256);
-    bool bOk = m_pRead(0, address % 256, &byte) != 0;
-    m_pSetA15(0, 255);
+    bool bOk = false;
+    CCh365LatchShadows::PagedAccess([&] {
+        m_pSetA15(0, address / 256);
+        bOk = m_pRead(0, address % 256, &byte) != 0;
+        m_pSetA15(0, 255);
+    });
     return bOk;
 }
 
@@ -131,20 +126,21 @@ void CPciCh365Mgr::WriteIoByte(uint32_t address, uint8_t byte)
         m_pWrite(0, address, byte);
         return;
     }
-    std::lock_guard lock(g_LatchMutex);
-    m_pSetA15(0, address / 256);
-    m_pWrite(0, address % 256, byte);
-    m_pSetA15(0, 255);
+    CCh365LatchShadows::PagedAccess([&] {
+        m_pSetA15(0, address / 256);
+        m_pWrite(0, address % 256, byte);
+        m_pSetA15(0, 255);
+    });
 }
 
 void CPciCh365Mgr::WriteBankBit(int port, bool bOn)
 {
     bool bLow = port < 8;
     int bit = bLow ? port : port - 8;
-    std::lock_guard lock(g_LatchMutex);
-    int& shadow = g_Shadow[bLow ? 0 : 1];
-    shadow = bOn ? SetBitOn(shadow, bit) : SetBitOff(shadow, bit);
-    m_pWrite(0, bLow ? kOutLowAddr : kOutHighAddr, uint8_t(shadow));
+    CCh365LatchShadows::Update(
+        bLow ? ECh365Latch::Low : ECh365Latch::High,
+        [&](uint8_t shadow) { return uint8_t(bOn ? SetBitOn(shadow, bit) : SetBitOff(shadow, bit)); },
+        [&](uint8_t value) { m_pWrite(0, bLow ? kOutLowAddr : kOutHighAddr, value); });
 }
 
 void CPciCh365Mgr::WritePortBit(CPciPort port, bool bOn)

@@ -4,6 +4,7 @@
 // Outputs 0-7 are the latch at I/O address 222, 8-15 at 221; inputs 0-7 read at 31, 8-15 at 223.
 #include "core/module.h"
 #include "motion/pciport.h"
+#include "platform/ch365/ch365dll.h"
 
 #include <cstdint>
 #include <string>
@@ -18,7 +19,7 @@ public:
     bool IsInit() const { return m_bInit; }
     // NOTE: throws CExceptionMsg "PCI 卡未初始化" while the card is not open.
     void CheckInit() const;
-    // The latch shadow of outputs 0-7 (true) or 8-15 (false); the low byte is the latch.
+    // The latch shadow of outputs 0-7 (true) or 8-15 (false), shared with the scan engine.
     int GetOutPortState(bool bFirstBank) const;
     int64_t GetCounterFreq() const { return m_Freq; }
     // False (byte untouched) when the library call failed.
@@ -45,16 +46,11 @@ private:
     void WriteBankBit(int port, bool bOn);
 
     bool m_bInit = false;
-    using PfnOpen = intptr_t (*)(uint32_t, int32_t, int32_t);
-    using PfnRead = int32_t (*)(uint32_t, uint32_t, uint8_t*);
-    using PfnSetA15 = int32_t (*)(uint32_t, uint32_t);
-    using PfnWrite = int32_t (*)(uint32_t, uint32_t, uint8_t);
-    using PfnClose = void (*)(uint32_t);
-    PfnOpen m_pOpen = nullptr;
-    PfnRead m_pRead = nullptr;
-    PfnSetA15 m_pSetA15 = nullptr;
-    PfnWrite m_pWrite = nullptr;
-    PfnClose m_pClose = nullptr;
+    PFN_CH365mOpenDevice m_pOpen = nullptr;
+    PFN_CH365mReadIoByte m_pRead = nullptr;
+    PFN_CH365mSetA15_A8 m_pSetA15 = nullptr;
+    PFN_CH365mWriteIoByte m_pWrite = nullptr;
+    PFN_CH365mCloseDevice m_pClose = nullptr;  // taken, never called: the card stays open
     void* m_hLib = nullptr;
     intptr_t m_hDevice = -1;
     bool m_bTimer = false;
