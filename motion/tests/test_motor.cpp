@@ -244,3 +244,31 @@ TEST_F(CMotorTest, ParameterPageAtFactoryLevel)
 }
 
 }  // namespace
+
+namespace {
+
+class CPlatformPulseTest : public CMotorTest {};
+
+TEST_F(CPlatformPulseTest, PulseJogSetsTheDirectionAndPulsesOneMotor)
+{
+    EXPECT_TRUE(m_Platform->MovePulseByDir(0, 1));
+    EXPECT_TRUE(m_Pci.m_Delays.empty());
+    EXPECT_TRUE(m_Platform->MovePulseByDir(4, 2));
+    EXPECT_EQ(m_Pci.m_Writes, (std::vector<std::pair<int, bool>>{{2, false}}));
+    EXPECT_EQ(m_Pci.m_Delays.size(), 4u);
+    m_Pci.m_Delays.clear();
+    EXPECT_TRUE(m_Platform->MovePulseByDir(4, 7));
+    EXPECT_TRUE(m_Pci.m_Delays.empty());
+}
+
+TEST_F(CPlatformPulseTest, BresenhamSendsTheMinorPulsesAlongTheMajor)
+{
+    EXPECT_TRUE(m_Platform->MoveBresenham(false, m_X.get(), 10, m_Y.get(), 4));
+    EXPECT_EQ(m_Pci.m_Delays.size(), 14u);
+    m_Pci.m_Delays.clear();
+    EXPECT_TRUE(m_Platform->MoveBresenham(false, m_X.get(), 3, m_Y.get(), 3));
+    EXPECT_EQ(m_Pci.m_Delays.size(), 6u);
+    EXPECT_TRUE(m_Log.HasLine("[Bresenham 算法脉冲补偿]"));
+}
+
+}  // namespace

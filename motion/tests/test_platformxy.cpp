@@ -1,7 +1,9 @@
 #include "core/exceptionmsg.h"
 #include "core/taggedvalue.h"
 #include "motion/tests/motionfixture.h"
+#include "objects/globaldrawmgr.h"
 #include "objects/taggedfile.h"
+#include "core/drawcontext.h"
 
 #include <sstream>
 
@@ -306,6 +308,51 @@ TEST_F(CPlatformTest, OperationsNoFlowCalls)
     m_Platform->SetCurPosOrigin();
     EXPECT_EQ(m_Card->GetCurGpIdx(), 1);
     EXPECT_TRUE(m_Log.HasLine("[func][SetCurPosOrigin] [设置当前位置为工作原点]"));
+}
+
+}  // namespace
+
+namespace {
+
+class CPlatformOverlayTest : public CMotionTest {};
+
+TEST_F(CPlatformOverlayTest, SafeBoxIsDrawnWhenThePlatformPositionIsShown)
+{
+    ASSERT_NE(g_pGlobalDrawMgr, nullptr);
+    bool bPrev = g_pGlobalDrawMgr->m_bShowPlatformPos;
+    m_Platform->m_MaxDisL = m_Platform->m_MaxDisR = 10;
+    m_Platform->m_MaxDisU = m_Platform->m_MaxDisD = 5;
+    CRecordingDC dc;
+    g_pGlobalDrawMgr->m_bShowPlatformPos = false;
+    m_Platform->DrawOverlay(&dc);
+    EXPECT_TRUE(dc.Segments().empty());
+    g_pGlobalDrawMgr->m_bShowPlatformPos = true;
+    m_Platform->DrawOverlay(&dc);
+    EXPECT_EQ(dc.Segments().size(), 4u);
+    g_pGlobalDrawMgr->m_bShowPlatformPos = bPrev;
+}
+
+TEST(DeviceState, TextsAndChecks)
+{
+    CDeviceState state;
+    EXPECT_EQ(state.GetStateText(), "未初始化");
+    state.SetInited(true);
+    EXPECT_EQ(state.GetStateText(), "待机中");
+    state.SetState(1);
+    EXPECT_EQ(state.GetStateText(), "工作中");
+    state.SetState(7);
+    EXPECT_EQ(state.GetStateText(), "");
+    CLogCapture log;
+    state.SetState(1);
+    EXPECT_FALSE(state.CheckState(1, false));
+    EXPECT_TRUE(log.HasLine("error : 设备工作中"));
+    EXPECT_TRUE(state.CheckState(1, true));
+    CScriptedUiServices ui;
+    SetUiServices(&ui);
+    state.SetInited(false);
+    EXPECT_FALSE(state.CheckInited());
+    EXPECT_EQ(ui.Messages(), (std::vector<std::string>{"error : 设备未初始化"}));
+    SetUiServices(nullptr);
 }
 
 }  // namespace
