@@ -29,7 +29,7 @@ struct CMachine {
         AcmSim_SetTraceEnabled(0);
         AcmSim_SetTimeSource([](void*) { return double(GetClock().NowMs()); }, nullptr);
         for (uint32_t axis : {0u, 1u, 3u}) {
-            CAcmSimAxisMachine m{40000, -40000, 0, 0};
+            CAcmSimAxisMachine m{400000, -40000, 0, 0};
             AcmSim_SetMachine(axis, &m);
         }
         CAcmSimAxisMachine z{100000, -100000, -60000, 0};
@@ -37,6 +37,7 @@ struct CMachine {
         for (CMotor* pMotor : {g_pMotorX, g_pMotorX2, g_pMotorY}) {
             pMotor->m_bReverseMoveDis = 400;
             pMotor->m_OriginOffsetDis = 20;
+            pMotor->m_FindOriginDir = false;
         }
         g_pMotorZ->m_FindOriginDir = false;
         m_Card = std::make_unique<MotionCard_PCI1245>();
@@ -66,7 +67,7 @@ void MachineRun(benchmark::State& state)
     long long machineMs = 0;
     for (auto _ : state) {
         CMachine machine;
-        CMachineRunResult r = RunMachineSequence(200, 50);
+        CMachineRunResult r = RunMachineSequence(state.range(0), 50);
         if (!r.m_bOk)
             state.SkipWithError(r.m_Error.c_str());
         machineMs = r.m_MachineMs;
@@ -75,7 +76,7 @@ void MachineRun(benchmark::State& state)
     state.counters["machine_s"] = double(machineMs) / 1000;
     state.counters["state_reads"] = double(g_LastPolls * 4);
 }
-BENCHMARK(MachineRun)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(MachineRun)->Arg(20)->Arg(200)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void AnchorPlainStateReads(benchmark::State& state)
 {

@@ -44,7 +44,7 @@ CMachineRunResult RunMachineSequence(int platformMoves, double moveDis)
         for (CMotor* pMotor : xy) {
             card.SetMotorSpeed(pMotor, 1);
             pMotor->SetCurCoord(card.GetAsixCoord(pMotor));
-            if (!pMotor->MoveRelative(-pMotor->GetOriginOffsetDis()))
+            if (!pMotor->MoveRelative(pMotor->GetOriginOffsetDis()))
                 throw CExceptionMsg(pMotor->GetName() + "电机移动失败!");
         }
         if (!WaitMotorsStopped(xy, 600000))

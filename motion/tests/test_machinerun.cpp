@@ -8,9 +8,9 @@ protected:
     void SetUp() override
     {
         CMotionTest::SetUp();
-        // X, X2 and Y meet their positive limits 200 mm out; Z its home switch 300 mm below.
+        // X, X2 and Y home on their negative limits 200 mm out; Z on its home switch 300 mm below.
         for (uint32_t axis : {0u, 1u, 3u}) {
-            CAcmSimAxisMachine m{40000, -40000, 0, 0};
+            CAcmSimAxisMachine m{400000, -40000, 0, 0};
             AcmSim_SetMachine(axis, &m);
         }
         CAcmSimAxisMachine z{100000, -100000, -60000, 0};
@@ -18,6 +18,7 @@ protected:
         for (CMotor* pMotor : {m_X.get(), m_X2.get(), m_Y.get()}) {
             pMotor->m_bReverseMoveDis = 400;
             pMotor->m_OriginOffsetDis = 20;
+            pMotor->m_FindOriginDir = false;
         }
         m_Z->m_FindOriginDir = false;
         StartCard();
@@ -33,13 +34,14 @@ TEST_F(CMachineRunTest, HomesZeroesAndMovesThePlatformOnTheVirtualClock)
     for (CMotor* pMotor : {m_X.get(), m_X2.get(), m_Y.get(), m_Z.get()})
         EXPECT_EQ(pMotor->GetHomingState(), EHomingState::Homed) << pMotor->GetName();
     // X ended 20 mm off its limit, zeroed there, then went out and back 10 times.
-    EXPECT_NEAR(AcmSim_GetMachinePosition(1), 40000 - 4000, 1e-6);
-    EXPECT_NEAR(AcmSim_GetMachinePosition(0), 40000 - 4000, 1e-6);
+    EXPECT_NEAR(AcmSim_GetMachinePosition(1), -40000 + 4000, 1e-6);
+    EXPECT_NEAR(AcmSim_GetMachinePosition(3), -40000 + 4000, 1e-6);
+    EXPECT_NEAR(AcmSim_GetMachinePosition(0), -40000 + 4000, 1e-6);
     EXPECT_NEAR(AcmSim_GetMachinePosition(2), -60000, 1e-6);
     EXPECT_NEAR(m_Platform->GetCurPos().x, 0, 1e-9);
-    // Homing about 10 s (Z: 300 mm at 50 mm/s, then 1 s), 20 moves of about 1.4 s each with waits.
-    EXPECT_GT(r.m_MachineMs, 20000);
-    EXPECT_LT(r.m_MachineMs, 60000);
+    // Homing about 8 s (Z: 300 mm at 50 mm/s, then 1 s), 20 moves of 1.4 s each with their waits.
+    EXPECT_GT(r.m_MachineMs, 8000 + 20 * 1360);
+    EXPECT_LT(r.m_MachineMs, 8000 + 20 * 1800);
 }
 
 TEST_F(CMachineRunTest, AMotorThatMissesItsSwitchEndsTheRun)

@@ -14,32 +14,37 @@ constexpr int64_t kAway = std::numeric_limits<int64_t>::min() + 1;  // blocked o
 }  // namespace
 
 struct CSharedVirtualClock::CState {
+    struct CThreadEntry {
+        int64_t m_Wake = kRunning;  // kRunning, kAway, or the time the thread sleeps until
+        std::condition_variable* m_pWake = nullptr;  // the thread's own, so that only it is woken
+    };
+
     std::mutex m_Mutex;
-    std::condition_variable m_Wake;
     int64_t m_NowMs = 0;
-    // Each taking-part thread: kRunning, kAway, or the time it sleeps until.
-    std::map<std::thread::id, int64_t> m_Threads;
+    std::map<std::thread::id, CThreadEntry> m_Threads;
     int m_Starting = 0;  // threads started that have not taken their place yet; they count as running
 
-    // With every thread asleep (or away), moves the time to the earliest wake-up and sets those threads running.
+    // With every thread asleep (or away), moves the time to the earliest wake-up and wakes those threads.
     void AdvanceIfAllAsleep()
     {
         if (m_Starting > 0)
             return;
         int64_t earliest = std::numeric_limits<int64_t>::max();
-        for (auto& [id, wake] : m_Threads) {
-            if (wake == kRunning)
+        for (auto& [id, entry] : m_Threads) {
+            if (entry.m_Wake == kRunning)
                 return;
-            if (wake != kAway)
-                earliest = std::min(earliest, wake);
+            if (entry.m_Wake != kAway)
+                earliest = std::min(earliest, entry.m_Wake);
         }
         if (earliest == std::numeric_limits<int64_t>::max())
             return;
         m_NowMs = std::max(m_NowMs, earliest);
-        for (auto& [id, wake] : m_Threads)
-            if (wake != kAway && wake <= m_NowMs)
-                wake = kRunning;
-        m_Wake.notify_all();
+        for (auto& [id, entry] : m_Threads)
+            if (entry.m_Wake != kAway && entry.m_Wake <= m_NowMs) {
+                entry.m_Wake = kRunning;
+                if (entry.m_pWake && id != std::this_thread::get_id())
+                    entry.m_pWake->notify_one();
+            }
     }
 
     void Leave(std::thread::id id)
@@ -54,6 +59,7 @@ namespace {
 
 // Ends a thread's part in every shared clock it slept on when the thread ends.
 struct CThreadParts {
+    std::condition_variable m_Wake;
     std::vector<std::weak_ptr<CSharedVirtualClock::CState>> m_States;
     ~CThreadParts()
     {
@@ -76,7 +82,7 @@ void Join(const std::shared_ptr<CSharedVirtualClock::CState>& state)
 
 CSharedVirtualClock::CSharedVirtualClock() : m_pState(std::make_shared<CState>())
 {
-    m_pState->m_Threads[std::this_thread::get_id()] = kRunning;
+    m_pState->m_Threads[std::this_thread::get_id()] = {kRunning, &t_Parts.m_Wake};
     Join(m_pState);
 }
 
@@ -93,16 +99,17 @@ void CSharedVirtualClock::SleepMs(int64_t ms)
     CState& s = *m_pState;
     Join(m_pState);
     std::unique_lock lock(s.m_Mutex);
-    int64_t& wake = s.m_Threads[std::this_thread::get_id()];
+    CState::CThreadEntry& entry = s.m_Threads[std::this_thread::get_id()];
+    entry.m_pWake = &t_Parts.m_Wake;
     if (ms <= 0) {
-        wake = kRunning;
+        entry.m_Wake = kRunning;
         return;
     }
     int64_t until = s.m_NowMs + ms;
-    wake = until;
+    entry.m_Wake = until;
     s.AdvanceIfAllAsleep();
-    s.m_Wake.wait(lock, [&] { return s.m_NowMs >= until; });
-    s.m_Threads[std::this_thread::get_id()] = kRunning;
+    t_Parts.m_Wake.wait(lock, [&] { return s.m_NowMs >= until; });
+    s.m_Threads[std::this_thread::get_id()].m_Wake = kRunning;
 }
 
 std::tm CSharedVirtualClock::LocalTime()
@@ -121,7 +128,9 @@ CClockWaitScope::CClockWaitScope()
     m_pState = pClock->m_pState;
     Join(m_pState);
     std::lock_guard lock(m_pState->m_Mutex);
-    m_pState->m_Threads[std::this_thread::get_id()] = kAway;
+    auto& entry = m_pState->m_Threads[std::this_thread::get_id()];
+    entry.m_Wake = kAway;
+    entry.m_pWake = &t_Parts.m_Wake;
     m_pState->AdvanceIfAllAsleep();
 }
 
@@ -130,7 +139,7 @@ CClockWaitScope::~CClockWaitScope()
     if (!m_pState)
         return;
     std::lock_guard lock(m_pState->m_Mutex);
-    m_pState->m_Threads[std::this_thread::get_id()] = kRunning;
+    m_pState->m_Threads[std::this_thread::get_id()].m_Wake = kRunning;
 }
 
 std::thread StartClockThread(std::function<void()> body)
@@ -148,7 +157,7 @@ std::thread StartClockThread(std::function<void()> body)
         {
             std::lock_guard lock(state->m_Mutex);
             --state->m_Starting;
-            state->m_Threads[std::this_thread::get_id()] = kRunning;
+            state->m_Threads[std::this_thread::get_id()] = {kRunning, &t_Parts.m_Wake};
         }
         body();
     });
