@@ -1,4 +1,5 @@
 #include "app/moduleregistry.h"
+#include "marking/optowavelasermgr.h"
 #include "core/appstart.h"
 #include "core/authoritymgr.h"
 #include "core/modulemgr.h"
@@ -43,7 +44,7 @@ public:
     std::vector<std::unique_ptr<CPropertyGridProperty>> m_Groups;
 };
 
-TEST(MotionModules, RegisteredInOrderWithTheCardLast)
+TEST(MotionModules, RegisteredInOrderWithTheCardBeforeTheGreenLaser)
 {
     RunStartupScenario([] {
         CTempDir dir;
@@ -57,7 +58,9 @@ TEST(MotionModules, RegisteredInOrderWithTheCardLast)
         long first = at(g_pPciPortMgr);
         for (size_t i = 0; i < expected.size(); ++i)
             EXPECT_EQ(at(expected[i]), first + long(i)) << i;
-        EXPECT_EQ(modules.back(), g_pMotionCard);
+        ASSERT_GE(modules.size(), 2u);
+        EXPECT_EQ(modules[modules.size() - 2], g_pMotionCard);
+        EXPECT_EQ(modules.back(), g_pOptoWaveLaserMgr);
     });
 }
 

@@ -10,6 +10,7 @@
 #include <ctime>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <sstream>
 #include <string>
@@ -49,7 +50,7 @@ struct CSimCard {
     uint32_t m_AxisCount = 4;
     bool m_bDeviceOpen = false;
     CSimAxis m_Axes[kMaxAxes];
-    std::vector<CSimGroup*> m_Groups;
+    std::vector<std::unique_ptr<CSimGroup>> m_Groups;
     std::map<std::string, uint32_t> m_Errors;
     bool m_bTrace = true;
     std::vector<std::string> m_Trace;
@@ -97,8 +98,8 @@ std::string HandleText(CSimCard& c, AcmHandle h)
     int i = AxisIndex(c, h);
     if (i >= 0)
         return "ax" + std::to_string(i);
-    for (CSimGroup* g : c.m_Groups)
-        if (h == g)
+    for (const auto& g : c.m_Groups)
+        if (h == g.get())
             return "gp";
     return "null";
 }
@@ -280,8 +281,8 @@ uint32_t Acm_SetF64Property(AcmHandle handle, uint32_t property, double value)
         default: return ACM_ERR_BAD_PROPERTY;
         }
     }
-    for (CSimGroup* g : c.m_Groups)
-        if (handle == g)
+    for (const auto& g : c.m_Groups)
+        if (handle == g.get())
             return property >= ACM_PAR_GP_VEL_LOW && property <= ACM_PAR_GP_JERK ? ACM_OK : ACM_ERR_BAD_PROPERTY;
     return ACM_ERR_BAD_HANDLE;
 }
@@ -325,11 +326,11 @@ uint32_t Acm_GpAddAxis(AcmHandle* pGroup, AcmHandle axis)
     if (!pGroup || !a)
         return ACM_ERR_BAD_HANDLE;
     if (!*pGroup) {
-        c.m_Groups.push_back(new CSimGroup);
-        *pGroup = c.m_Groups.back();
+        c.m_Groups.push_back(std::make_unique<CSimGroup>());
+        *pGroup = c.m_Groups.back().get();
     }
-    for (CSimGroup* g : c.m_Groups)
-        if (*pGroup == g) {
+    for (const auto& g : c.m_Groups)
+        if (*pGroup == g.get()) {
             g->m_Axes.push_back(a);
             return ACM_OK;
         }
@@ -342,8 +343,8 @@ uint32_t Acm_GpGetState(AcmHandle group, uint16_t* pState)
     std::lock_guard lock(c.m_Mutex);
     if (uint32_t e = Enter(c, "Acm_GpGetState", HandleText(c, group)))
         return e;
-    for (CSimGroup* g : c.m_Groups)
-        if (group == g && pState) {
+    for (const auto& g : c.m_Groups)
+        if (group == g.get() && pState) {
             *pState = ACM_STA_READY;
             for (CSimAxis* a : g->m_Axes) {
                 Settle(c, *a);
@@ -523,8 +524,6 @@ void AcmSim_Reset()
     c.m_bDeviceOpen = false;
     for (CSimAxis& a : c.m_Axes)
         a = CSimAxis{};
-    for (CSimGroup* g : c.m_Groups)
-        delete g;
     c.m_Groups.clear();
     c.m_Errors.clear();
     c.m_bTrace = true;
