@@ -1,4 +1,5 @@
 #include "objects/commandbase.h"
+#include "core/numbertext.h"
 
 #include "objects/easyoperationmgr.h"
 #include "objects/objcontainer.h"
@@ -87,16 +88,6 @@ std::vector<Sptr<CObjBase>> CCommandBase::GetObjRange(size_t from, size_t to) co
     return {objs.begin() + from, objs.begin() + to};
 }
 
-std::string CCommandBase::FormatCount(long count)
-{
-    char buf[32];
-    std::snprintf(buf, sizeof buf, "%ld", count);
-    return buf;
-}
+std::string CCommandBase::FormatCount(long count) { return FormatLong(count); }
 
-std::string CCommandBase::FormatValue(double value)
-{
-    char buf[512];
-    std::snprintf(buf, sizeof buf, "%lf", value);
-    return buf;
-}
+std::string CCommandBase::FormatValue(double value) { return FormatLf(value); }

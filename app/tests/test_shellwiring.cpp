@@ -1,16 +1,13 @@
 #include "app/shellwiring.h"
-#include "core/authoritymgr.h"
-#include "core/tests/tempdir.h"
 #include "core/ui/mainfrm.h"
 #include "core/ui/qtuiservices.h"
-#include "core/ui/tests/qttestapp.h"
+#include "core/ui/tests/mainframetest.h"
 #include "objects/objcontainer.h"
 #include "objects/objlist.h"
 #include "objects/objpline.h"
 #include "objects/taggedfile.h"
 #include "objects/tests/drawingtest.h"
 #include "platform/system/regsettings.h"
-#include "platform/system/uiservices.h"
 
 #include <QAction>
 #include <QToolBar>
@@ -22,28 +19,14 @@
 namespace {
 
 // The main frame as the program wires it: the mark-file commands reach the mark files.
-class MainFrameTest : public CQtTest {
+class WiredMainFrameTest : public MainFrameTest {
 protected:
-    MainFrameTest()
-    {
-        m_SavedLevel = g_pAuthorityMgr->GetCurLevel();
-        SetUiServices(&m_Ui);
-        WireShell(m_QtUi);
-    }
-    ~MainFrameTest() override
-    {
-        SetUiServices(nullptr);
-        g_pAuthorityMgr->SetCurLevel(m_SavedLevel);
-    }
-    std::string SettingsPath() const { return m_Dir.File("DorviLaser.reg"); }
+    WiredMainFrameTest() { WireShell(m_QtUi); }
 
-    CTempDir m_Dir;
-    CScriptedUiServices m_Ui;
     CQtUiServices m_QtUi;
-    int m_SavedLevel = 0;
 };
 
-TEST_F(MainFrameTest, CtrlSAndCtrlOAreTheMarkFileCommands)
+TEST_F(WiredMainFrameTest, CtrlSAndCtrlOAreTheMarkFileCommands)
 {
     CRegSettings settings(SettingsPath());
     CMainFrame frame(settings);
@@ -65,7 +48,7 @@ TEST_F(MainFrameTest, CtrlSAndCtrlOAreTheMarkFileCommands)
 }
 
 
-TEST_F(MainFrameTest, SaveAsThenOpenBringsTheDrawingBack)
+TEST_F(WiredMainFrameTest, SaveAsThenOpenBringsTheDrawingBack)
 {
     static bool bProxyRegistered = false;
     if (!std::exchange(bProxyRegistered, true))

@@ -1,4 +1,5 @@
 #include "core/ui/mainfrm.h"
+#include "core/numbertext.h"
 
 #include "core/authoritymgr.h"
 #include "core/filemgr.h"
@@ -47,13 +48,6 @@ const CCommandRight kCommandRights[] = {
     {ID_OPEN_MARK_FILE, 1}, {ID_SAVE_MARK_FILE, 2}, {ID_SAVE_MARK_FILE_AS, 2}, {ID_SAVE_SRC_MAK, 2},
     {ID_SETTINGS_REPORT, 2}, {ID_USER_MGR, 2},     {ID_DEVICE_PAR_SET, 2},
 };
-
-std::string FormatLf(double v)
-{
-    char buf[512];
-    std::snprintf(buf, sizeof buf, "%lf", v);
-    return buf;
-}
 
 }  // namespace
 
@@ -181,7 +175,7 @@ void CMainFrame::CreateStatusBar()
     m_pStatusText = new QLabel("就绪");
     m_pStatusText->setObjectName("statusText");
     statusBar()->addWidget(m_pStatusText, 1);
-    // The lock-key states are not read on this platform; the indicators show as the original shows them off.
+    // The lock-key states are not read on this platform; the indicators always show them off.
     for (const char* indicator : {"CAP", "NUM", "SCRL"}) {
         auto* pLabel = new QLabel(indicator);
         pLabel->setEnabled(false);

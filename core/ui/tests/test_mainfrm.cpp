@@ -11,6 +11,7 @@
 #include "core/ui/outputwnd.h"
 #include "core/ui/panedialogtmp.h"
 #include "core/ui/propertieswnd.h"
+#include "core/ui/tests/mainframetest.h"
 #include "core/ui/tests/qttestapp.h"
 
 #include <QAction>
@@ -30,25 +31,6 @@
 #include <set>
 
 namespace {
-
-class MainFrameTest : public CQtTest {
-protected:
-    MainFrameTest()
-    {
-        m_SavedLevel = g_pAuthorityMgr->GetCurLevel();
-        SetUiServices(&m_Ui);
-    }
-    ~MainFrameTest() override
-    {
-        SetUiServices(nullptr);
-        g_pAuthorityMgr->SetCurLevel(m_SavedLevel);
-    }
-    std::string SettingsPath() const { return m_Dir.File("DorviLaser.reg"); }
-
-    CTempDir m_Dir;
-    CScriptedUiServices m_Ui;
-    int m_SavedLevel = 0;
-};
 
 std::set<QString> DockTitles(const CMainFrame& frame)
 {

@@ -1,0 +1,39 @@
+#include "platform/ch365/latchshadows.h"
+
+#include <array>
+#include <mutex>
+
+namespace {
+std::recursive_mutex g_CardLock;
+std::array<uint8_t, 2> g_Shadows{};
+
+uint8_t& Shadow(ECh365Latch latch) { return g_Shadows[latch == ECh365Latch::Low ? 0 : 1]; }
+}  // namespace
+
+uint8_t CCh365LatchShadows::Get(ECh365Latch latch)
+{
+    std::lock_guard<std::recursive_mutex> lock(g_CardLock);
+    return Shadow(latch);
+}
+
+void CCh365LatchShadows::Set(ECh365Latch latch, uint8_t value)
+{
+    std::lock_guard<std::recursive_mutex> lock(g_CardLock);
+    Shadow(latch) = value;
+}
+
+uint8_t CCh365LatchShadows::Update(ECh365Latch latch, const std::function<uint8_t(uint8_t)>& change,
+                                   const std::function<void(uint8_t)>& write)
+{
+    std::lock_guard<std::recursive_mutex> lock(g_CardLock);
+    uint8_t value = change(Shadow(latch));
+    write(value);
+    Shadow(latch) = value;
+    return value;
+}
+
+void CCh365LatchShadows::PagedAccess(const std::function<void()>& access)
+{
+    std::lock_guard<std::recursive_mutex> lock(g_CardLock);
+    access();
+}

@@ -1,0 +1,90 @@
+#pragma once
+// A fresh scripted host (a 1 MHz virtual counter that advances one tick per reading), a fresh simulated card
+// whose trace runs on the same counter, cleared latch shadows and a temporary program folder.
+#include "platform/ch365/ch365dll.h"
+#include "platform/ch365/latchshadows.h"
+#include "platform/com/combase.h"
+#include "platform/com/hostservices.h"
+#include "scan_engine/vbruntime.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+struct CTraceLine {
+    double timeUs;
+    char op;
+    int busAddress;
+    int value;
+};
+
+class CEngineTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        std::string pattern = (std::filesystem::temp_directory_path() / "vorkel-XXXXXX").string();
+        m_Dir = mkdtemp(pattern.data());
+        m_OldFolder = CoGetProgramFolder();
+        CoSetProgramFolder(m_Dir);
+        SetHostServices(&m_Host);
+        CH365Sim_Reset();
+        CH365Sim_SetAbsent(0);
+        CH365Sim_SetTimeSource([](void* p) { return static_cast<double>(static_cast<CScriptedHostServices*>(p)->PeekCounter()); },
+                               &m_Host);
+        CCh365LatchShadows::Set(ECh365Latch::Low, 0);
+        CCh365LatchShadows::Set(ECh365Latch::High, 0);
+    }
+    void TearDown() override
+    {
+        CH365Sim_SetTimeSource(nullptr, nullptr);
+        SetHostServices(nullptr);
+        CoSetProgramFolder(m_OldFolder);
+        std::error_code ec;
+        std::filesystem::remove_all(m_Dir, ec);
+    }
+
+    static std::vector<CTraceLine> Trace()
+    {
+        std::vector<CTraceLine> lines;
+        for (size_t i = 0; i < CH365Sim_GetTraceCount(); ++i) {
+            CH365SimTraceEntry e{};
+            CH365Sim_GetTraceEntry(i, &e);
+            lines.push_back({e.timeUs, e.op, e.busAddress, e.value});
+        }
+        return lines;
+    }
+
+    // The trace's writes and page changes as text: "P FF", "FFDE=80", ... (reads left out).
+    static std::string WriteText()
+    {
+        std::string text;
+        char buf[32];
+        for (const CTraceLine& line : Trace()) {
+            if (line.op == 'R')
+                continue;
+            if (line.op == 'P')
+                std::snprintf(buf, sizeof buf, "P %02X", line.value);
+            else
+                std::snprintf(buf, sizeof buf, "%04X=%02X", line.busAddress, line.value);
+            text += (text.empty() ? "" : " ") + std::string(buf);
+        }
+        return text;
+    }
+
+    static int ErrorNumberOf(const std::function<void()>& call)
+    {
+        try {
+            call();
+        } catch (const CVbError& e) {
+            return e.Number();
+        }
+        return 0;
+    }
+
+    CScriptedHostServices m_Host;
+    std::string m_Dir;
+    std::string m_OldFolder;
+};
