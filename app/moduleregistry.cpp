@@ -9,6 +9,8 @@
 #include "marking/optowavelasermgr.h"
 #include "marking/singlechipcardmgr.h"
 #include "marking/socketmgr.h"
+#include "motion/gratingruler.h"
+#include "motion/plciomgr.h"
 #include "objects/easyoperationmgr.h"
 #include "objects/globaldrawmgr.h"
 #include "objects/markobjpropertiemgr.h"
@@ -23,8 +25,10 @@ void InstallModuleLists()
         [] { return g_pAppPriorityMgr; },
         [] { return g_pPltReader; },
         [] { return g_pSinglechipCardMgr; },
+        [] { return g_pGratingRuler; },
         [] { return g_pSocketMgr; },
         [] { return g_pLaserDeviceMgr; },
+        [] { return g_pPlcIOMgr; },
         // Last: its default port is the one the line's second track opens first.
         [] { return g_pOptoWaveLaserMgr; },
     });
