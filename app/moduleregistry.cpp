@@ -9,6 +9,7 @@
 #include "marking/optowavelasermgr.h"
 #include "marking/singlechipcardmgr.h"
 #include "marking/socketmgr.h"
+#include "motion/cameralumivex.h"
 #include "motion/gratingruler.h"
 #include "motion/plciomgr.h"
 #include "objects/easyoperationmgr.h"
@@ -27,6 +28,7 @@ void InstallModuleLists()
         [] { return g_pSinglechipCardMgr; },
         [] { return g_pGratingRuler; },
         [] { return g_pSocketMgr; },
+        [] { return g_pCameraLumivex; },
         [] { return g_pLaserDeviceMgr; },
         [] { return g_pPlcIOMgr; },
         // Last: its default port is the one the line's second track opens first.

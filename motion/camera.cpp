@@ -118,7 +118,7 @@ Dbxy CCamera::CCDcoord2Platformcoord(double x, double y)
 Dbxy CCamera::FovMmToPlatform(double x, double y)
 {
     if (!m_pPlatform) {
-        GetLog().Log("[Error] 相机没有平台", 1);
+        GetLog().Log("相机没有平台", 1);
         throw CExceptionMsg(kCatchFailed);
     }
     const Dbxy c = m_Coord;

@@ -65,20 +65,20 @@ bool CGratingRuler::DecodeReply(const uint8_t* pReply, Dbxy& reading)
     const uint8_t status = pReply[1];
     const uint8_t faults = pReply[2];
     if (status & 0x10) {
-        GetLog().Log("[error] [数显表单位设置为英尺]", 1);
+        GetLog().Log("[error] [数显表单位设置为英尺]", 0);
         return false;
     }
     if (faults & 0x01) {
-        GetLog().Log("[error] [X 轴光栅尺异常]", 1);
+        GetLog().Log("[error] [X 轴光栅尺异常]", 0);
         return false;
     }
     if (faults & 0x02) {
-        GetLog().Log("[error] [Y 轴光栅尺异常]", 1);
+        GetLog().Log("[error] [Y 轴光栅尺异常]", 0);
         return false;
     }
     Dbxy value;
     if (!DecodeBcd(pReply + 3, value.x) || !DecodeBcd(pReply + 7, value.y)) {
-        GetLog().Log("[Error] [光栅尺读数不是BCD码]", 1);
+        GetLog().Log("[光栅尺读数不是BCD码]", 1);
         return false;
     }
     if (status & 0x01)

@@ -8,6 +8,7 @@
 #include "marking/optowavelasermgr.h"
 #include "marking/socketmgr.h"
 #include "motion/camerakeyence.h"
+#include "motion/cameralumivex.h"
 #include "motion/gratingruler.h"
 #include "motion/plciomgr.h"
 
@@ -30,7 +31,7 @@ public:
     std::vector<size_t> m_ItemCounts;
 };
 
-TEST(MotionModules, RulerBeforeTheSocketPlcAfterTheLaserDevicesKeyenceUnregistered)
+TEST(MotionModules, RulerBeforeTheSocketCameraAndPlcAroundTheLaserDevicesKeyenceUnregistered)
 {
     InstallModuleLists();
     std::vector<CModule*> modules;
@@ -43,13 +44,14 @@ TEST(MotionModules, RulerBeforeTheSocketPlcAfterTheLaserDevicesKeyenceUnregister
     EXPECT_EQ(pos(g_pGratingRuler) + 1, pos(g_pSocketMgr));
     EXPECT_EQ(pos(g_pLaserDeviceMgr) + 1, pos(g_pPlcIOMgr));
     EXPECT_EQ(pos(g_pCameraKeyence), count);
+    EXPECT_EQ(pos(g_pCameraLumivex) + 1, pos(g_pLaserDeviceMgr));
     EXPECT_EQ(g_pGratingRuler->GetModuleId(), 13);
     EXPECT_EQ(g_pPlcIOMgr->GetModuleId(), 46);
     EXPECT_EQ(g_pCameraKeyence->GetModuleId(), 19);
 }
 
 // Start-up registers the global modules once per process: the scenario runs in a child process.
-TEST(MotionModules, PageFiveShowsThePlcAfterTheLaserDevicesAndTheReportHoldsBoth)
+TEST(MotionModules, PageFiveShowsCameraLaserDevicesAndPlcInOrderAndTheReportHoldsThem)
 {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(
@@ -62,7 +64,11 @@ TEST(MotionModules, PageFiveShowsThePlcAfterTheLaserDevicesAndTheReportHoldsBoth
             g_ModuleDeviceMgr.SetPropertyPane(&page);
             g_ModuleDeviceMgr.ShowPropertyPage(5);
             g_ModuleDeviceMgr.SetPropertyPane(nullptr);
+            auto camera = std::find(page.m_Names.begin(), page.m_Names.end(), "CCD ");
             auto laser = std::find(page.m_Names.begin(), page.m_Names.end(), "激光器");
+            EXPECT_LT(camera, laser);
+            ASSERT_NE(camera, page.m_Names.end());
+            EXPECT_EQ(page.m_ItemCounts[camera - page.m_Names.begin()], 2u);
             auto plc = std::find(page.m_Names.begin(), page.m_Names.end(), "PLC I/O");
             EXPECT_LT(laser, plc);
             ASSERT_NE(plc, page.m_Names.end());
@@ -76,6 +82,7 @@ TEST(MotionModules, PageFiveShowsThePlcAfterTheLaserDevicesAndTheReportHoldsBoth
             EXPECT_NE(ruler, std::string::npos);
             EXPECT_NE(plcReport, std::string::npos);
             EXPECT_LT(ruler, plcReport);
+            EXPECT_LT(report.find("[模块] [CCameraLumivex]"), plcReport);
             StopModules();
             std::exit(::testing::Test::HasFailure() ? 1 : 0);
         },

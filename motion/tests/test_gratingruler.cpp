@@ -86,8 +86,8 @@ TEST_F(RulerTest, RefusedReplies)
         {Reply(0x00, 0x01, 0, 0), "[error] [X 轴光栅尺异常]"},
         {Reply(0x00, 0x03, 0, 0), "[error] [X 轴光栅尺异常]"},
         {Reply(0x00, 0x02, 0, 0), "[error] [Y 轴光栅尺异常]"},
-        {Reply(0x00, 0, 0x0000000A, 0), "[Error] [光栅尺读数不是BCD码]"},
-        {Reply(0x00, 0, 0, 0xF0000000), "[Error] [光栅尺读数不是BCD码]"},
+        {Reply(0x00, 0, 0x0000000A, 0), "[Error][光栅尺读数不是BCD码]"},
+        {Reply(0x00, 0, 0, 0xF0000000), "[Error][光栅尺读数不是BCD码]"},
         {Reply(0x00, 0, 0, 0).substr(0, 16), nullptr},
         {"", nullptr},
     };
