@@ -14,6 +14,8 @@ namespace {
 
 constexpr int kBaud = 9600;
 constexpr int kAnswerMs = 100;
+// More measuring positions than any platform travel needs: a gap this fine is a setting error.
+constexpr double kMaxMeasureSteps = 100000.0;
 
 // Eight packed BCD digits, least significant byte first, four decimals.
 bool DecodeBcd(const uint8_t* pBytes, double& value)
@@ -162,8 +164,12 @@ bool CGratingRuler::MeasureAxis(IPlatformAccess& platform, Axis axis, double sta
         return false;
     const Dbxy cur = platform.GetCurPos();
     // Positions are counted, not accumulated, so the last one does not drift past the end.
-    const double span = end - start;
-    const int64_t count = span < 0.0 ? 0 : static_cast<int64_t>(std::floor(span / m_MeasureErrorGap + 1e-9)) + 1;
+    const double steps = std::floor((end - start) / m_MeasureErrorGap + 1e-9);
+    if (steps > kMaxMeasureSteps) {
+        GetLog().Log("[光栅尺测量点数过多]", 1);
+        return false;
+    }
+    const int64_t count = steps < 0.0 ? 0 : static_cast<int64_t>(steps) + 1;
     for (int64_t i = 0; i < count; i++) {
         const double pos = start + static_cast<double>(i) * m_MeasureErrorGap;
         platform.MovePtToPt(axis == AXIS_X ? Dbxy(pos, cur.y) : Dbxy(cur.x, pos));

@@ -28,7 +28,8 @@ public:
     bool GetOffset(Dbxy& offset);
     bool CalibrateOrigin(IPlatformAccess& platform);
     bool MeasureErrorTable(const DbRect& area, IPlatformAccess& platform);
-    // Positions from start to end inclusive, m_MeasureErrorGap apart; false for a gap not above 0.
+    // Positions from start to end inclusive, m_MeasureErrorGap apart; false for a gap not above 0 or one that
+    // gives more than 100000 positions.
     bool MeasureAxis(IPlatformAccess& platform, Axis axis, double start, double end, ErrorTable& table);
 
     const ErrorTable& XErrorTable() const { return m_XErrorTable; }

@@ -198,6 +198,8 @@ TEST_F(RulerTest, MeasureAxisRefusesABadGapAndStopsOnAFailedRead)
         EXPECT_FALSE(m_Ruler.MeasureAxis(m_Platform, CGratingRuler::AXIS_X, 0, 5, table));
         EXPECT_TRUE(table.empty());
     }
+    m_Ruler.m_MeasureErrorGap = 1e-300;
+    EXPECT_FALSE(m_Ruler.MeasureAxis(m_Platform, CGratingRuler::AXIS_X, 0, 5, table));
     EXPECT_TRUE(m_Platform.m_Moves.empty());
     m_Ruler.m_MeasureErrorGap = 1.0;
     m_Platform.m_OnMove = [&](Dbxy pos) { m_Peer.Answer("R\r\n", pos.x > 1.5 ? "" : ReplyOf(pos)); };
