@@ -22,6 +22,9 @@
 #include "motion/pcich365mgr.h"
 #include "motion/pciportmgr.h"
 #include "motion/platformxy.h"
+#include "motion/cameralumivex.h"
+#include "motion/gratingruler.h"
+#include "motion/plciomgr.h"
 #include "objects/easyoperationmgr.h"
 #include "objects/fonttype.h"
 #include "objects/globaldrawmgr.h"
@@ -56,10 +59,13 @@ void InstallModuleLists()
             return g_pPlatformXY;
         },
         [] { return g_pLaser; },
+        [] { return g_pGratingRuler; },
         [] { return g_pSocketMgr; },
         [] { return g_pMarkParMgr; },
         [] { return g_pMarkAreaMgr; },
+        [] { return g_pCameraLumivex; },
         [] { return g_pLaserDeviceMgr; },
+        [] { return g_pPlcIOMgr; },
         [] { return g_pMotionCard; },
         // Last: its default port is the one the line's second track opens first.
         [] { return g_pOptoWaveLaserMgr; },

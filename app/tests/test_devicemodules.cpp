@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <set>
 
 namespace {
 
@@ -33,10 +34,9 @@ TEST(DeviceModulesTest, MarkingModulesTakeTheirPlacesInTheDeviceOrder)
     mgr.SetModuleList(g_ModuleDeviceMgr.GetModuleList());
     mgr.RegisterModules();
     std::vector<CModule*> modules = mgr.GetModules();
-    // The motion modules between them are checked by the motion tests.
-    std::erase_if(modules, [](CModule* p) { return p->GetModuleId() == 5 || p->GetModuleId() == 7 ||
-                                                  p->GetModuleId() == 8 || p->GetModuleId() == 6 ||
-                                                  p->GetModuleId() == 47; });
+    // The motion and camera modules between them are checked by their own tests.
+    const std::set<int> motionIds = {5, 6, 7, 8, 13, 44, 46, 47};
+    std::erase_if(modules, [&](CModule* p) { return motionIds.count(p->GetModuleId()) > 0; });
     const std::vector<CModule*> expected = {
         g_pAuthorityMgr, g_pAppPriorityMgr, g_pWorkAreaMgr, g_pPltReader,     g_pSinglechipCardMgr, g_pMirror,
         g_pLaser,        g_pSocketMgr,      g_pMarkParMgr,  g_pMarkAreaMgr,   g_pLaserDeviceMgr,    g_pOptoWaveLaserMgr};
