@@ -143,3 +143,8 @@ bool CFileMgr::WriteFileAtomic(const std::string& path, const std::vector<uint8_
 {
     return ::WriteFileAtomic(path, bytes);
 }
+
+bool CFileMgr::WriteFileAtomic(const std::string& path, const FileChunkSource& source)
+{
+    return ::WriteFileAtomic(path, source);
+}
