@@ -1,6 +1,7 @@
 #include "core/taggedvalue.h"
 
 #include "platform/system/archive.h"
+#include "platform/system/memadvise.h"
 
 #include <bit>
 #include <cstring>
@@ -127,6 +128,7 @@ bool ReadTaggedValues(CArchive& ar, std::vector<TaggedValue>& values)
         return false;
     values.clear();
     values.reserve(count);
+    AdviseLargeBuffer(values.data(), count * sizeof(TaggedValue));
     const std::vector<uint8_t>& bytes = ar.Bytes();
     const uint8_t* const pEnd = bytes.data() + bytes.size();
     const uint8_t* p = bytes.data() + ar.GetPos();
@@ -172,7 +174,10 @@ bool ReadTaggedValues(CArchive& ar, std::vector<TaggedValue>& values)
 std::vector<int> IndexBlockEnds(const std::vector<TaggedValue>& values)
 {
     static constexpr int kOpenTags[] = {TAG_MODULE_BEGIN, TAG_TEMPLATE_BEGIN, TAG_OBJ_BEGIN, TAG_PT_BEGIN};
-    std::vector<int> ends(values.size(), -1);
+    std::vector<int> ends;
+    ends.reserve(values.size());
+    AdviseLargeBuffer(ends.data(), values.size() * sizeof(int));
+    ends.assign(values.size(), -1);
     std::vector<int> open[std::size(kOpenTags)];
     for (size_t i = 0; i < values.size(); ++i) {
         const int tag = values[i].m_Tag;
