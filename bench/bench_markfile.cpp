@@ -10,6 +10,7 @@
 #include "objects/templatemgr.h"
 
 #include <benchmark/benchmark.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -173,6 +174,24 @@ void BM_MarkFileSaveAnchorPlainWrite(benchmark::State& state)
     std::filesystem::remove(path);
 }
 BENCHMARK(BM_MarkFileSaveAnchorPlainWrite)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+// The same plain write with the sync to disk that every mark-file save makes before its rename: the difference
+// to the plain write is the cost of the sync alone.
+void BM_MarkFileSaveAnchorPlainWriteSync(benchmark::State& state)
+{
+    std::vector<uint8_t> bytes = MarkFileSizedBytes(static_cast<int>(state.range(0)));
+    std::string path = TempPath("dorvi_bench_anchor.bin");
+    for (auto _ : state) {
+        FILE* f = std::fopen(path.c_str(), "wb");
+        std::fwrite(bytes.data(), 1, bytes.size(), f);
+        std::fflush(f);
+        fsync(fileno(f));
+        std::fclose(f);
+    }
+    state.counters["MB"] = bytes.size() / 1e6;
+    std::filesystem::remove(path);
+}
+BENCHMARK(BM_MarkFileSaveAnchorPlainWriteSync)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 void BM_MarkFileLoad(benchmark::State& state)
 {

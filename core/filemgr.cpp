@@ -2,6 +2,7 @@
 
 #include "platform/system/fileio.h"
 #include "platform/system/gbkcodec.h"
+#include "platform/system/memadvise.h"
 
 #include <glob.h>
 #include <sys/stat.h>
@@ -134,6 +135,9 @@ bool CFileMgr::ReadFileBytes(const std::string& path, std::vector<uint8_t>& byte
     std::streamoff size = in.tellg();
     if (size < 0)
         return false;
+    bytes.clear();
+    bytes.reserve(static_cast<size_t>(size));
+    AdviseLargeBuffer(bytes.data(), static_cast<size_t>(size));
     bytes.resize(static_cast<size_t>(size));
     in.seekg(0);
     return static_cast<bool>(in.read(reinterpret_cast<char*>(bytes.data()), size));
@@ -142,4 +146,9 @@ bool CFileMgr::ReadFileBytes(const std::string& path, std::vector<uint8_t>& byte
 bool CFileMgr::WriteFileAtomic(const std::string& path, const std::vector<uint8_t>& bytes)
 {
     return ::WriteFileAtomic(path, bytes);
+}
+
+bool CFileMgr::WriteFileAtomic(const std::string& path, const FileChunkSource& source)
+{
+    return ::WriteFileAtomic(path, source);
 }

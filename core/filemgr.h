@@ -33,5 +33,7 @@ public:
     // Writes a temporary file beside `path` and renames it over the old one, creating missing folders;
     // on failure the old file is untouched and false is returned.
     bool WriteFileAtomic(const std::string& path, const std::vector<uint8_t>& bytes);
+    // The same, with the bytes produced part by part (see FileChunkSource).
+    bool WriteFileAtomic(const std::string& path, const FileChunkSource& source);
 };
 

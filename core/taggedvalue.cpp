@@ -1,6 +1,7 @@
 #include "core/taggedvalue.h"
 
 #include "platform/system/archive.h"
+#include "platform/system/memadvise.h"
 
 #include <bit>
 #include <cstring>
@@ -11,11 +12,18 @@ namespace {
 static_assert(std::endian::native == std::endian::little, "stored records are little-endian");
 
 template <class T>
-void Append(std::vector<uint8_t>& out, T v)
+uint8_t* Put(uint8_t* p, T v)
 {
-    size_t n = out.size();
-    out.resize(n + sizeof(T));
-    std::memcpy(out.data() + n, &v, sizeof(T));
+    std::memcpy(p, &v, sizeof(T));
+    return p + sizeof(T);
+}
+
+// The stored text of a text record: its length prefix and GBK bytes.
+std::vector<uint8_t> StoredText(const TaggedValue& value)
+{
+    CArchive ar;
+    ar.WriteString(value.m_Text);
+    return ar.Bytes();
 }
 
 // Bytes of a record without its text.
@@ -29,30 +37,47 @@ size_t FixedSize(const TaggedValue& value)
     }
 }
 
+// Writes the record at p (its text already converted when it has one) and returns the end.
+uint8_t* PutRecord(uint8_t* p, const TaggedValue& value, const std::vector<uint8_t>* pText)
+{
+    p = Put<int32_t>(p, value.m_Kind);
+    p = Put<int32_t>(p, value.m_Tag);
+    switch (value.m_Kind) {
+    case TaggedValue::KIND_INT: return Put<int32_t>(p, value.m_Int);
+    case TaggedValue::KIND_DOUBLE: return Put<double>(p, value.m_Double);
+    case TaggedValue::KIND_FLAG: return Put<uint8_t>(p, value.m_bFlag ? 1 : 0);
+    case TaggedValue::KIND_TEXT:
+        if (!pText->empty())
+            std::memcpy(p, pText->data(), pText->size());
+        return p + pText->size();
+    default: return p;
+    }
+}
+
 }  // namespace
+
+const std::string& CRecordText::Get() const
+{
+    static const std::string s_Empty;
+    return m_pText ? *m_pText : s_Empty;
+}
 
 void TaggedValue::Write(std::vector<uint8_t>& out) const
 {
-    Append<int32_t>(out, m_Kind);
-    Append<int32_t>(out, m_Tag);
-    switch (m_Kind) {
-    case KIND_INT: Append<int32_t>(out, m_Int); break;
-    case KIND_DOUBLE: Append<double>(out, m_Double); break;
-    case KIND_FLAG: Append<uint8_t>(out, m_bFlag ? 1 : 0); break;
-    case KIND_TEXT: {
-        CArchive ar;
-        ar.WriteString(m_Text);
-        out.insert(out.end(), ar.Bytes().begin(), ar.Bytes().end());
-        break;
-    }
-    default: break;
-    }
+    std::vector<uint8_t> text;
+    if (m_Kind == KIND_TEXT)
+        text = StoredText(*this);
+    size_t n = out.size();
+    out.resize(n + FixedSize(*this) + text.size());
+    PutRecord(out.data() + n, *this, &text);
 }
 
 void TaggedValue::Read(CArchive& ar)
 {
     m_Kind = ar.ReadInt();
     m_Tag = ar.ReadInt();
+    m_Double = 0.0;
+    m_Text = std::string();
     switch (m_Kind) {
     case KIND_INT: m_Int = ar.ReadInt(); break;
     case KIND_DOUBLE: m_Double = ar.ReadDouble(); break;
@@ -62,23 +87,97 @@ void TaggedValue::Read(CArchive& ar)
     }
 }
 
+size_t AppendTaggedValues(const std::vector<TaggedValue>& values, size_t from, std::vector<uint8_t>& out,
+                          size_t limit)
+{
+    if (from == 0) {
+        out.resize(out.size() + 4);
+        Put<uint32_t>(out.data() + out.size() - 4, static_cast<uint32_t>(values.size()));
+    }
+    size_t i = from;
+    while (i < values.size() && out.size() < limit) {
+        // A run of records without text is sized first and then written in place.
+        size_t runEnd = i;
+        size_t runBytes = 0;
+        while (runEnd < values.size() && values[runEnd].m_Kind != TaggedValue::KIND_TEXT &&
+               out.size() + runBytes < limit)
+            runBytes += FixedSize(values[runEnd++]);
+        const size_t n = out.size();
+        out.resize(n + runBytes);
+        uint8_t* p = out.data() + n;
+        for (; i < runEnd; ++i)
+            p = PutRecord(p, values[i], nullptr);
+        if (i < values.size() && values[i].m_Kind == TaggedValue::KIND_TEXT && out.size() < limit)
+            values[i++].Write(out);
+    }
+    return i;
+}
+
 std::vector<uint8_t> WriteTaggedValues(const std::vector<TaggedValue>& values)
 {
-    size_t size = 4;
-    for (const TaggedValue& value : values)
-        size += FixedSize(value) + (value.m_Kind == TaggedValue::KIND_TEXT ? value.m_Text.size() + 9 : 0);
     std::vector<uint8_t> out;
-    out.reserve(size);
-    Append<uint32_t>(out, static_cast<uint32_t>(values.size()));
-    for (const TaggedValue& value : values)
-        value.Write(out);
+    AppendTaggedValues(values, 0, out, SIZE_MAX);
     return out;
+}
+
+bool ReadTaggedValues(CArchive& ar, std::vector<TaggedValue>& values)
+{
+    const uint32_t count = ar.ReadUInt32();
+    // Every record holds at least its kind and tag: a count beyond that is damage, not a reason to allocate.
+    if (!ar.IsOk() || count > ar.Remaining() / 8)
+        return false;
+    values.clear();
+    values.reserve(count);
+    AdviseLargeBuffer(values.data(), count * sizeof(TaggedValue));
+    const std::vector<uint8_t>& bytes = ar.Bytes();
+    const uint8_t* const pEnd = bytes.data() + bytes.size();
+    const uint8_t* p = bytes.data() + ar.GetPos();
+    for (uint32_t i = 0; i < count; ++i) {
+        if (pEnd - p < 8)
+            return false;
+        TaggedValue& value = values.emplace_back();
+        std::memcpy(&value.m_Kind, p, 4);
+        std::memcpy(&value.m_Tag, p + 4, 4);
+        p += 8;
+        switch (value.m_Kind) {
+        case TaggedValue::KIND_INT:
+            if (pEnd - p < 4)
+                return false;
+            std::memcpy(&value.m_Int, p, 4);
+            p += 4;
+            break;
+        case TaggedValue::KIND_DOUBLE:
+            if (pEnd - p < 8)
+                return false;
+            std::memcpy(&value.m_Double, p, 8);
+            p += 8;
+            break;
+        case TaggedValue::KIND_FLAG:
+            if (pEnd - p < 1)
+                return false;
+            value.m_bFlag = *p++ != 0;
+            break;
+        case TaggedValue::KIND_TEXT:
+            ar.SetPos(static_cast<size_t>(p - bytes.data()));
+            value.m_Text = ar.ReadString();
+            if (!ar.IsOk())
+                return false;
+            p = bytes.data() + ar.GetPos();
+            break;
+        default: break;
+        }
+    }
+    ar.SetPos(static_cast<size_t>(p - bytes.data()));
+    return true;
 }
 
 std::vector<int> IndexBlockEnds(const std::vector<TaggedValue>& values)
 {
     static constexpr int kOpenTags[] = {TAG_MODULE_BEGIN, TAG_TEMPLATE_BEGIN, TAG_OBJ_BEGIN, TAG_PT_BEGIN};
-    std::vector<int> ends(values.size(), -1);
+    std::vector<int> ends;
+    ends.reserve(values.size());
+    AdviseLargeBuffer(ends.data(), values.size() * sizeof(int));
+    ends.assign(values.size(), -1);
     std::vector<int> open[std::size(kOpenTags)];
     for (size_t i = 0; i < values.size(); ++i) {
         const int tag = values[i].m_Tag;

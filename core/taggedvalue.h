@@ -2,6 +2,7 @@
 // One record of a document file (mark file, object file, cutting parameters) and a view of one block of
 // such records. Modules append their document data as records and read their own block back.
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -31,14 +32,43 @@ enum TaggedFileTag {
     TAG_RECT_OBJ = 64,
 };
 
+// The text of a text record, held out of line so that the records of other kinds stay small (a file holds
+// millions of number records and few texts). Reads as an empty string when unset.
+class CRecordText {
+public:
+    CRecordText() = default;
+    CRecordText(const CRecordText& other) : m_pText(other.m_pText ? new std::string(*other.m_pText) : nullptr) {}
+    CRecordText(CRecordText&&) noexcept = default;
+    CRecordText& operator=(const CRecordText& other)
+    {
+        if (this != &other)
+            *this = other.Get();
+        return *this;
+    }
+    CRecordText& operator=(CRecordText&&) noexcept = default;
+    CRecordText& operator=(std::string text)
+    {
+        m_pText = text.empty() ? nullptr : std::make_unique<std::string>(std::move(text));
+        return *this;
+    }
+    const std::string& Get() const;
+    operator const std::string&() const { return Get(); }
+    size_t size() const { return Get().size(); }
+    friend bool operator==(const CRecordText& a, const std::string& b) { return a.Get() == b; }
+    friend bool operator==(const CRecordText& a, const char* b) { return a.Get() == b; }
+
+private:
+    std::unique_ptr<std::string> m_pText;
+};
+
 struct TaggedValue {
     enum Kind { KIND_MARKER = 0, KIND_INT = 1, KIND_DOUBLE = 2, KIND_TEXT = 3, KIND_FLAG = 4 };
 
     TaggedValue() = default;
     explicit TaggedValue(int tag) : m_Tag(tag) {}
-    TaggedValue(int tag, int value) : m_Kind(KIND_INT), m_Tag(tag), m_Int(value) {}
-    TaggedValue(int tag, double value) : m_Kind(KIND_DOUBLE), m_Tag(tag), m_Double(value) {}
-    TaggedValue(int tag, bool value) : m_Kind(KIND_FLAG), m_Tag(tag), m_bFlag(value) {}
+    TaggedValue(int tag, int value) : m_Kind(KIND_INT), m_Tag(tag) { m_Int = value; }
+    TaggedValue(int tag, double value) : m_Kind(KIND_DOUBLE), m_Tag(tag) { m_Double = value; }
+    TaggedValue(int tag, bool value) : m_Kind(KIND_FLAG), m_Tag(tag) { m_bFlag = value; }
 
     // Appends the stored form: kind, tag, then the value by kind (kinds outside 1-4 carry no value),
     // little-endian; text as a length-prefixed GBK string (CArchive::WriteString).
@@ -46,16 +76,31 @@ struct TaggedValue {
     // Reads one record; a short input leaves the archive failed (CArchive::IsOk).
     void Read(CArchive& ar);
 
+    // The value when the record is of that kind, otherwise 0 / false.
+    int GetInt() const { return m_Kind == KIND_INT ? m_Int : 0; }
+    double GetDouble() const { return m_Kind == KIND_DOUBLE ? m_Double : 0.0; }
+    bool GetFlag() const { return m_Kind == KIND_FLAG && m_bFlag; }
+
     int m_Kind = KIND_MARKER;
     int m_Tag = 0;
-    int m_Int = 0;
-    double m_Double = 0.0;
-    bool m_bFlag = false;
-    std::string m_Text;  // UTF-8 in memory, GBK in the file
+    // One value, by kind: read it through the member of the record's kind (or the getters above).
+    union {
+        double m_Double = 0.0;
+        int m_Int;
+        bool m_bFlag;
+    };
+    CRecordText m_Text;  // UTF-8 in memory, GBK in the file
 };
 
 // A value list as stored in a document file: unsigned 32-bit record count, then the records.
 std::vector<uint8_t> WriteTaggedValues(const std::vector<TaggedValue>& values);
+// The same form part by part: appends the records from index `from` on (from 0, the record count first)
+// until `out` holds at least `limit` bytes or the list ends; returns the index of the first record left.
+size_t AppendTaggedValues(const std::vector<TaggedValue>& values, size_t from, std::vector<uint8_t>& out,
+                          size_t limit);
+// Reads a value list from the archive into `values` (replacing what it held). False on a short or damaged
+// list; `values` is then unspecified.
+bool ReadTaggedValues(CArchive& ar, std::vector<TaggedValue>& values);
 
 // For every record whose tag opens a block (1, 4, 6, 10), the index of the record that closes it (the tag
 // one higher, with the same-tag blocks between counted), or -1 when none does; -1 for every other record.
@@ -80,8 +125,8 @@ public:
     int GetEndIdx() const { return m_End; }
     bool IsEmpty() const { return m_Begin > m_End; }
     int GetTag(int idx) const { return (*m_pList)[idx].m_Tag; }
-    int GetInt(int idx) const { return (*m_pList)[idx].m_Int; }
-    double GetDouble(int idx) const { return (*m_pList)[idx].m_Double; }
+    int GetInt(int idx) const { return (*m_pList)[idx].GetInt(); }
+    double GetDouble(int idx) const { return (*m_pList)[idx].GetDouble(); }
     const TaggedValue& GetValue(int idx) const { return (*m_pList)[idx]; }
     const std::vector<TaggedValue>& GetValueList() const { return *m_pList; }
     // Index of the first record with this tag inside the block, -1 when there is none.

@@ -4,6 +4,7 @@
 #include "objects/objpline.h"
 #include "objects/recordvalue.h"
 #include "objects/taggedfile.h"
+#include "platform/system/memadvise.h"
 
 #include <algorithm>
 #include <cmath>
@@ -141,6 +142,16 @@ void CObjList::CloneObjTo(CObjList& target, bool bOnlySel) const
 
 void CObjList::SaveObjList(std::vector<TaggedValue>& values) const
 {
+    // Room for the point records and a few records of each object, taken once, with a margin for the records
+    // that the owners append after the list: a large drawing's list is filled without being moved again and
+    // again, on large pages where the system grants them. Room never used costs no memory.
+    size_t need = values.size();
+    for (const Sptr<CObjBase>& obj : m_ObjVec)
+        need += 5 * static_cast<size_t>(obj->GetPtCnt()) + 8;
+    if (values.capacity() < need) {
+        values.reserve(std::max(need + need / 4 + 1024, 2 * values.capacity()));
+        AdviseLargeBuffer(values.data() + values.size(), (values.capacity() - values.size()) * sizeof(TaggedValue));
+    }
     for (const Sptr<CObjBase>& obj : m_ObjVec) {
         values.emplace_back(TAG_OBJ_BEGIN);
         obj->Save(values);

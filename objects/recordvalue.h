@@ -7,7 +7,7 @@ inline bool FindRecordValue(const TaggedValueBlock& block, int tag, int& value)
 {
     const int idx = block.FindTag(tag);
     if (idx >= 0)
-        value = block.GetValue(idx).m_Int;
+        value = block.GetValue(idx).GetInt();
     return idx >= 0;
 }
 
@@ -15,7 +15,7 @@ inline bool FindRecordValue(const TaggedValueBlock& block, int tag, double& valu
 {
     const int idx = block.FindTag(tag);
     if (idx >= 0)
-        value = block.GetValue(idx).m_Double;
+        value = block.GetValue(idx).GetDouble();
     return idx >= 0;
 }
 
@@ -23,6 +23,6 @@ inline bool FindRecordValue(const TaggedValueBlock& block, int tag, bool& value)
 {
     const int idx = block.FindTag(tag);
     if (idx >= 0)
-        value = block.GetValue(idx).m_bFlag;
+        value = block.GetValue(idx).GetFlag();
     return idx >= 0;
 }

@@ -68,8 +68,46 @@ void CSequentialPoint::Write(std::vector<TaggedValue>& values) const
     }
 }
 
+namespace {
+
+// Records [idx, idx + 4] are a point record exactly as Write stores it; then the point is taken from them.
+bool ReadWrittenPoint(const TaggedValueBlock& block, int idx, CDataPoint& pt)
+{
+    if (idx + 4 > block.GetEndIdx())
+        return false;
+    const TaggedValue* p = &block.GetValue(idx);
+    if (p[0].m_Tag != TAG_PT_BEGIN || p[1].m_Tag != TAG_PT_X || p[1].m_Kind != TaggedValue::KIND_DOUBLE ||
+        p[2].m_Tag != TAG_PT_Y || p[2].m_Kind != TaggedValue::KIND_DOUBLE || p[3].m_Tag != TAG_PT_NODE ||
+        p[3].m_Kind != TaggedValue::KIND_FLAG || p[4].m_Tag != TAG_PT_END)
+        return false;
+    pt = CDataPoint(p[1].m_Double, p[2].m_Double, p[3].m_bFlag);
+    return true;
+}
+
+}  // namespace
+
 void CSequentialPoint::Read(const TaggedValueBlock& block)
 {
+    // The usual block holds its point records exactly as Write stores them: each is taken from its five
+    // records in one step. Any other point record (optional records left out, others between, unpaired
+    // tags) sends the whole block through the tag-by-tag pairing instead.
+    const size_t oldCount = m_PtVec.size();
+    CDataPoint pt;
+    int idx = block.GetBeginIdx();
+    while (idx <= block.GetEndIdx()) {
+        const int tag = block.GetTag(idx);
+        if (tag != TAG_PT_BEGIN && tag != TAG_PT_END) {
+            ++idx;
+            continue;
+        }
+        if (!ReadWrittenPoint(block, idx, pt))
+            break;
+        AddPt(pt);
+        idx += 5;
+    }
+    if (idx > block.GetEndIdx())
+        return;
+    m_PtVec.resize(oldCount);
     std::vector<TaggedValueBlock> records;
     CTaggedFile().SplitBlock(block, records, TAG_PT_BEGIN, TAG_PT_END);
     for (const TaggedValueBlock& record : records) {

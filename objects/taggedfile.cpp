@@ -24,8 +24,6 @@ namespace {
 
 const char* const kMarkFileFilter = "MAK 文件(*.mak)";
 const char* const kObjFileFilter = "OBJ 文件(*.obj)";
-// Every record holds at least its kind and tag.
-constexpr size_t kMinRecordSize = 8;
 
 // The deepest nesting of object records (open and close tags counted as the loader pairs them).
 int MaxObjNesting(const std::vector<TaggedValue>& values)
@@ -71,7 +69,14 @@ void SplitFrom(const TaggedValueBlock& block, int from, std::vector<TaggedValueB
 
 bool CTaggedFile::WriteFile(const std::string& path, const std::vector<TaggedValue>& values)
 {
-    if (CFileMgr().WriteFileAtomic(path, WriteTaggedValues(values)))
+    // Written in parts of about 1 MB: a file of millions of records needs no buffer of its own size.
+    constexpr size_t kChunkBytes = 1 << 20;
+    size_t next = 0;
+    auto source = [&](std::vector<uint8_t>& chunk) {
+        next = AppendTaggedValues(values, next, chunk, kChunkBytes);
+        return next < values.size();
+    };
+    if (CFileMgr().WriteFileAtomic(path, source))
         return true;
     CTipMsg().ShowMsg("文件保存失败: " + path, true);
     return false;
@@ -85,15 +90,8 @@ bool CTaggedFile::ReadFile(const std::string& path, std::vector<TaggedValue>& va
         return false;
     }
     CArchive ar(std::move(bytes));
-    uint32_t count = ar.ReadUInt32();
-    bool bOk = ar.IsOk() && count <= ar.Remaining() / kMinRecordSize;
     std::vector<TaggedValue> read;
-    if (bOk)
-        read.resize(count);
-    for (uint32_t i = 0; bOk && i < count; ++i) {
-        read[i].Read(ar);
-        bOk = ar.IsOk();
-    }
+    const bool bOk = ReadTaggedValues(ar, read);
     if (!bOk) {
         GetLog().Log("文件读取失败: 文件不完整 " + path, 1);
         return false;

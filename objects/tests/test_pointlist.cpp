@@ -314,6 +314,54 @@ TEST(SequentialPoint, PointRecordsRoundTrip)
     EXPECT_FALSE(partial[0].IsNode());
 }
 
+TEST(SequentialPoint, WrittenAndOtherPointRecordsReadAlike)
+{
+    using V = std::vector<TaggedValue>;
+    const V written1 = {TaggedValue(10), TaggedValue(12, 1.0), TaggedValue(13, 2.0), TaggedValue(14, true),
+                        TaggedValue(11)};
+    const V written2 = {TaggedValue(10), TaggedValue(12, 3.0), TaggedValue(13, 4.0), TaggedValue(14, false),
+                        TaggedValue(11)};
+    auto concat = [](std::initializer_list<V> parts) {
+        V all;
+        for (const V& part : parts)
+            all.insert(all.end(), part.begin(), part.end());
+        return all;
+    };
+    struct Case {
+        const char* name;
+        V values;
+        std::vector<Dbxy> pts;
+        std::vector<bool> nodes;
+    };
+    const std::vector<Case> cases = {
+        {"records of the object around the points", concat({{TaggedValue(8, 1)}, written1, written2,
+                                                             {TaggedValue(62, 0.5)}}),
+         {{1, 2}, {3, 4}}, {true, false}},
+        {"a sparse record between written ones", concat({written1, {TaggedValue(10), TaggedValue(13, 7.0),
+                                                                    TaggedValue(11)}, written2}),
+         {{1, 2}, {0, 7}, {3, 4}}, {true, false, false}},
+        {"a coordinate stored as a whole number reads as 0",
+         {TaggedValue(10), TaggedValue(12, 5), TaggedValue(13, 2.0), TaggedValue(14, true), TaggedValue(11)},
+         {{0, 2}}, {true}},
+        {"the flag before the coordinates",
+         {TaggedValue(10), TaggedValue(14, true), TaggedValue(12, 1.0), TaggedValue(13, 2.0), TaggedValue(11)},
+         {{1, 2}}, {true}},
+        {"a point record never closed", concat({written1, {TaggedValue(10), TaggedValue(12, 9.0)}}),
+         {{1, 2}}, {true}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::vector<int> ends = IndexBlockEnds(c.values);
+        const int last = static_cast<int>(c.values.size()) - 1;
+        for (const std::vector<int>* pEnds : {static_cast<const std::vector<int>*>(nullptr), &ends}) {
+            CSequentialPoint list;
+            list.Read(TaggedValueBlock(&c.values, 0, last, pEnds));
+            ExpectPts(c.pts, PtsOf(list));
+            EXPECT_EQ(c.nodes, NodeFlagsOf(list));
+        }
+    }
+}
+
 TEST(SequentialPoint, DiagonalCross)
 {
     CRecordingDC dc;

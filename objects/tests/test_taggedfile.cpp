@@ -130,6 +130,45 @@ TEST(TaggedValueStream, RecordsOfEveryKindHaveTheirStoredBytes)
     EXPECT_EQ(read[6].m_Tag, 5);
 }
 
+TEST(TaggedValueStream, FilesLargerThanOneWritePartHoldTheWholeList)
+{
+    // About 3 MB: the file is written in several parts, a text record among them.
+    std::vector<TaggedValue> values;
+    for (int i = 0; i < 200000; ++i) {
+        values.emplace_back(TAG_PT_X, i * 0.5);
+        if (i == 123456) {
+            TaggedValue text;
+            text.m_Kind = TaggedValue::KIND_TEXT;
+            text.m_Tag = 99;
+            text.m_Text = "中文";
+            values.push_back(text);
+        }
+    }
+    CTempDir dir;
+    ASSERT_TRUE(CTaggedFile().WriteFile(dir.File("big.mak"), values));
+    EXPECT_EQ(dir.ReadBytes("big.mak"), WriteTaggedValues(values));
+    std::vector<TaggedValue> read;
+    ASSERT_TRUE(CTaggedFile().ReadFile(dir.File("big.mak"), read));
+    ASSERT_EQ(read.size(), values.size());
+    EXPECT_EQ(read[123457].m_Text, "中文");
+    EXPECT_EQ(read.back().m_Double, 199999 * 0.5);
+}
+
+TEST(TaggedValueStream, ValuesOfAnotherKindReadAsZero)
+{
+    const TaggedValue number(12, 2.5);
+    const TaggedValue count(12, 7);
+    const TaggedValue flag(12, true);
+    EXPECT_EQ(number.GetInt(), 0);
+    EXPECT_FALSE(number.GetFlag());
+    EXPECT_EQ(count.GetDouble(), 0.0);
+    EXPECT_EQ(flag.GetInt(), 0);
+    EXPECT_EQ(number.GetDouble(), 2.5);
+    EXPECT_EQ(count.GetInt(), 7);
+    EXPECT_TRUE(flag.GetFlag());
+    EXPECT_EQ(count.m_Text, "");
+}
+
 TEST(TaggedValueStream, EmptyListIsFourZeroBytes)
 {
     CTempDir dir;

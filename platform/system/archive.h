@@ -40,6 +40,13 @@ public:
     bool IsOk() const { return m_bOk; }
     bool AtEnd() const { return m_Pos >= m_Bytes.size(); }
     size_t Remaining() const { return m_Bytes.size() - m_Pos; }
+    // The read position, for readers that parse the bytes in place; SetPos beyond the end fails the archive.
+    size_t GetPos() const { return m_Pos; }
+    void SetPos(size_t pos)
+    {
+        m_bOk = m_bOk && pos <= m_Bytes.size();
+        m_Pos = m_bOk ? pos : m_Bytes.size();
+    }
     const std::vector<uint8_t>& Bytes() const { return m_Bytes; }
 
 private:

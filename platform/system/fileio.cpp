@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <mutex>
 
 namespace {
@@ -46,11 +47,11 @@ void SetProgramDir(const std::string& dir)
 
 namespace {
 
-bool WriteAll(int fd, const std::vector<uint8_t>& bytes)
+bool WriteAll(int fd, const uint8_t* data, size_t size)
 {
     size_t done = 0;
-    while (done < bytes.size()) {
-        ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
+    while (done < size) {
+        ssize_t n = write(fd, data + done, size - done);
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0)
@@ -61,12 +62,12 @@ bool WriteAll(int fd, const std::vector<uint8_t>& bytes)
 }
 
 // Writes and syncs the whole file: after a power cut the renamed file holds these bytes, not nothing.
-bool WriteSyncedFile(const std::string& path, const std::vector<uint8_t>& bytes)
+bool WriteSyncedFile(const std::string& path, const std::function<bool(int fd)>& writeBody)
 {
     int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
     if (fd < 0)
         return false;
-    bool ok = WriteAll(fd, bytes);
+    bool ok = writeBody(fd);
     ok = ok && fsync(fd) == 0;
     ok = close(fd) == 0 && ok;
     return ok;
@@ -84,7 +85,9 @@ void SyncFolder(const std::filesystem::path& folder)
 
 }  // namespace
 
-bool WriteFileAtomic(const std::string& path, const std::vector<uint8_t>& bytes)
+namespace {
+
+bool WriteFileAtomicBody(const std::string& path, const std::function<bool(int fd)>& writeBody)
 {
     std::error_code ec;
     std::filesystem::path target(path);
@@ -93,12 +96,34 @@ bool WriteFileAtomic(const std::string& path, const std::vector<uint8_t>& bytes)
     // One temporary name per write: threads that save the same file at once must not share one.
     static std::atomic<unsigned> s_WriteCount{0};
     std::string tmp = path + ".tmp" + std::to_string(getpid()) + "." + std::to_string(++s_WriteCount);
-    if (WriteSyncedFile(tmp, bytes) && std::rename(tmp.c_str(), path.c_str()) == 0) {
+    if (WriteSyncedFile(tmp, writeBody) && std::rename(tmp.c_str(), path.c_str()) == 0) {
         SyncFolder(target.parent_path());
         return true;
     }
     std::remove(tmp.c_str());
     return false;
+}
+
+}  // namespace
+
+bool WriteFileAtomic(const std::string& path, const std::vector<uint8_t>& bytes)
+{
+    return WriteFileAtomicBody(path, [&](int fd) { return WriteAll(fd, bytes.data(), bytes.size()); });
+}
+
+bool WriteFileAtomic(const std::string& path, const FileChunkSource& source)
+{
+    return WriteFileAtomicBody(path, [&](int fd) {
+        std::vector<uint8_t> chunk;
+        bool bMore = true;
+        while (bMore) {
+            chunk.clear();
+            bMore = source(chunk);
+            if (!WriteAll(fd, chunk.data(), chunk.size()))
+                return false;
+        }
+        return true;
+    });
 }
 
 void ReadTextFileLines(const std::string& path, std::vector<std::string>& lines)

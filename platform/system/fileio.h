@@ -1,6 +1,7 @@
 #pragma once
 // The program folder and whole-file writes: the two file services every library of the program shares.
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,10 @@ void SetProgramDir(const std::string& dir);
 // missing folders): after a crash or power cut the file holds the old bytes or the new ones. On failure the old
 // file is untouched and false is returned.
 bool WriteFileAtomic(const std::string& path, const std::vector<uint8_t>& bytes);
+// Fills the next part of a file into `chunk` (empty on entry); returns false once this part is the last.
+using FileChunkSource = std::function<bool(std::vector<uint8_t>& chunk)>;
+// The same, with the file's bytes produced part by part, so that a large file needs no buffer of its size.
+bool WriteFileAtomic(const std::string& path, const FileChunkSource& source);
 
 // Appends the lines of a GBK text file in UTF-8, without their line ends; a missing file adds nothing.
 void ReadTextFileLines(const std::string& path, std::vector<std::string>& lines);
