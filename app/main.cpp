@@ -1,5 +1,7 @@
 // DorviLaser: the desktop program. With --headless the modules start and stop without a window and the log
 // lines are printed (for checks without a display).
+#include "app/moduleregistry.h"
+#include "app/shellwiring.h"
 #include "core/appstart.h"
 #include "platform/system/keystate.h"
 #include "core/logmgr.h"
@@ -55,12 +57,14 @@ bool HasArg(int argc, char** argv, const char* arg)
 
 int main(int argc, char** argv)
 {
+    InstallModuleLists();
     if (HasArg(argc, argv, "--headless"))
         return RunHeadless();
 
     QApplication app(argc, argv);
     CQtUiServices ui;
     SetUiServices(&ui);
+    WireShell(ui);
     CQtKeyState keyState;
     SetKeyStateProvider(&keyState);
 

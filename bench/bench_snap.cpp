@@ -3,8 +3,8 @@
 // move after a repaint, which builds the snap's object grid again.
 #include "core/authoritymgr.h"
 #include "editor/catchpointmgr.h"
-#include "editor/easyoperationmgr.h"
-#include "editor/globaldrawmgr.h"
+#include "objects/easyoperationmgr.h"
+#include "objects/globaldrawmgr.h"
 #include "editor/mousetoolmgr.h"
 #include "objects/objcontainer.h"
 #include "objects/objpline.h"

@@ -1,7 +1,7 @@
 // Undo of one command that holds many objects, in a drawing of twice as many: creating them (undo takes
 // them out again) and deleting them (undo puts them back).
-#include "editor/commanddrawing.h"
-#include "editor/commandstack.h"
+#include "objects/commanddrawing.h"
+#include "objects/commandstack.h"
 #include "objects/objcontainer.h"
 #include "objects/objpline.h"
 

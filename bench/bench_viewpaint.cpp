@@ -2,7 +2,7 @@
 // 100,000 one-segment objects, or 1,000 polylines of 100 segments, at the work-area zoom and with the whole
 // canvas in the window. Goal: well under 16 ms.
 #include "core/modulemgr.h"
-#include "editor/globaldrawmgr.h"
+#include "objects/globaldrawmgr.h"
 #include "editor/ruler.h"
 #include "editor/ui/dorvilaserview.h"
 #include "objects/objcontainer.h"

@@ -9,7 +9,7 @@
 CAppPriorityMgr* g_pAppPriorityMgr = new CAppPriorityMgr;
 
 // The highest nice level stands in for the real-time priority class: it needs the right to raise priority,
-// and a refusal is reported like the original's.
+// and a refusal is reported as a failed result line.
 bool RaiseProcessPriority() { return setpriority(PRIO_PROCESS, 0, -20) == 0; }
 
 void CAppPriorityMgr::Init()

@@ -6,7 +6,6 @@
 #include <glob.h>
 #include <sys/stat.h>
 
-#include <charconv>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -24,21 +23,6 @@ std::string ToSlashes(std::string s)
 }
 
 }  // namespace
-
-// Reads as strtod does in the "C" locale, whatever locale the process runs in: the GUI takes the user's
-// locale, whose decimal mark may be a comma, while files and grid lines always use a point.
-double TextToDouble(const std::string& text)
-{
-    const char* p = text.data();
-    const char* end = p + text.size();
-    while (p < end && (*p == ' ' || (*p >= '\t' && *p <= '\r')))
-        ++p;
-    if (p < end && *p == '+' && !(p + 1 < end && p[1] == '-'))
-        ++p;
-    double v = 0.0;
-    const auto res = std::from_chars(p, end, v, std::chars_format::general);
-    return res.ec == std::errc() ? v : 0.0;
-}
 
 void CFileMgr::GetExeDir(std::string& out)
 {

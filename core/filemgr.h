@@ -2,6 +2,7 @@
 // File helper made on the stack: paths below the program folder, text lines, number tables, file tests.
 // Paths are UTF-8; relative paths may be written with '\' as the machine folders always were ("\Parameter\").
 #include "core/geometry.h"
+#include "core/numbertext.h"
 #include "platform/system/fileio.h"
 
 #include <cstdint>
@@ -34,5 +35,3 @@ public:
     bool WriteFileAtomic(const std::string& path, const std::vector<uint8_t>& bytes);
 };
 
-// The leading number of a text, 0 when there is none.
-double TextToDouble(const std::string& text);

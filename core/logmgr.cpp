@@ -1,4 +1,5 @@
 #include "core/logmgr.h"
+#include "core/numbertext.h"
 
 #include "platform/system/clock.h"
 #include "core/filemgr.h"
@@ -88,15 +89,6 @@ void CLogMgr::LogDetail(const std::string& text, const std::string& a, const std
     logLine.SetFileOnly();
     WriteLine(logLine);
 }
-
-namespace {
-std::string FormatLf(double v)
-{
-    char buf[512];
-    std::snprintf(buf, sizeof buf, "%lf", v);
-    return buf;
-}
-}  // namespace
 
 void CLogMgr::LogValue(const std::string& prefix, const std::string& name, double value)
 {

@@ -5,7 +5,24 @@
 #include "core/propertie.h"
 #include "core/propertygrid.h"
 
+// Defined together, device manager first: at process end the drawing manager is destroyed first.
+CModuleDeviceMgr g_ModuleDeviceMgr;
+CModuleDrawMgr g_ModuleDrawMgr;
+
 CModuleMgr::~CModuleMgr() { DeleteAllModules(); }
+
+void CModuleMgr::RegisterModules()
+{
+    for (const std::function<CModule*()>& module : m_ModuleList)
+        AddModule(module());
+}
+
+void CModuleDeviceMgr::RegisterModules()
+{
+    g_pLogMgr = new CLogMgr;
+    AddModule(g_pLogMgr);
+    CModuleMgr::RegisterModules();
+}
 
 void CModuleMgr::Startup()
 {

@@ -3,6 +3,7 @@
 // overlays and reports) and owns them once registered.
 #include "core/module.h"
 
+#include <functional>
 #include <ostream>
 #include <set>
 #include <string>
@@ -17,6 +18,10 @@ struct CPropertyPageDef {
     std::set<int> m_ModuleIds;
 };
 
+// The modules a registry registers, in registration order: each entry gives one module (made by its own
+// library). The program's composition root hands each registry its list before the start.
+using ModuleList = std::vector<std::function<CModule*()>>;
+
 class CModuleMgr {
 public:
     CModuleMgr() = default;
@@ -25,7 +30,10 @@ public:
     virtual ~CModuleMgr();
 
     virtual void ShowPropertyPage(int page) { (void)page; }
-    virtual void RegisterModules() {}
+    // Registers the modules of the list set with SetModuleList, in its order.
+    virtual void RegisterModules();
+    void SetModuleList(ModuleList list) { m_ModuleList = std::move(list); }
+    const ModuleList& GetModuleList() const { return m_ModuleList; }
 
     void Startup();
     void LoadAllParams();
@@ -55,11 +63,15 @@ protected:
 
     std::vector<CModule*> m_Modules;
     CPropertyPageSink* m_pPane = nullptr;
+
+private:
+    ModuleList m_ModuleList;
 };
 
 class CModuleDeviceMgr : public CModuleMgr {
 public:
     void ShowPropertyPage(int page) override;
+    // Creates the log module first (no module logs before it exists), then registers the list.
     void RegisterModules() override;
     static const std::vector<CPropertyPageDef>& GetPages();
 };
@@ -67,7 +79,6 @@ public:
 class CModuleDrawMgr : public CModuleMgr {
 public:
     void ShowPropertyPage(int page) override;
-    void RegisterModules() override;
     static const std::vector<CPropertyPageDef>& GetPages();
 };
 

@@ -7,6 +7,7 @@
 #include "core/module.h"
 
 #include <type_traits>
+#include <utility>
 
 CPropertieMap g_DevicePropertieMap;
 CPropertieMap g_DrawPropertieMap;
@@ -34,6 +35,61 @@ std::string TextOf(const CPropValue& v)
     return {};
 }
 
+// How a member of each parameter type is stored in its file and taken from an edited grid value.
+template <class T>
+struct CMemberCodec;
+
+template <>
+struct CMemberCodec<int> {
+    static void Write(CArchive& ar, int v) { ar.WriteInt(v); }
+    static int Read(CArchive& ar) { return ar.ReadInt(); }
+    static int FromGrid(const CPropValue& v) { return static_cast<int>(NumberOf(v)); }
+};
+
+template <>
+struct CMemberCodec<double> {
+    static void Write(CArchive& ar, double v) { ar.WriteDouble(v); }
+    static double Read(CArchive& ar) { return ar.ReadDouble(); }
+    static double FromGrid(const CPropValue& v) { return NumberOf(v); }
+};
+
+template <>
+struct CMemberCodec<std::string> {
+    static void Write(CArchive& ar, const std::string& v) { ar.WriteString(v); }
+    static std::string Read(CArchive& ar) { return ar.ReadString(); }
+    static std::string FromGrid(const CPropValue& v) { return TextOf(v); }
+};
+
+template <>
+struct CMemberCodec<bool> {
+    static void Write(CArchive& ar, bool v) { ar.WriteBool(v); }
+    static bool Read(CArchive& ar) { return ar.ReadBool(); }
+    static bool FromGrid(const CPropValue& v) { return NumberOf(v) != 0.0; }
+};
+
+template <>
+struct CMemberCodec<COLORREF> {
+    static void Write(CArchive& ar, COLORREF v) { ar.WriteColor(v); }
+    static COLORREF Read(CArchive& ar) { return ar.ReadColor(); }
+    static COLORREF FromGrid(const CPropValue& v) { return static_cast<COLORREF>(NumberOf(v)); }
+};
+
+// Calls `f` with the member as the type the item holds.
+template <class F>
+decltype(auto) VisitMember(int type, void* pMember, F&& f)
+{
+    switch (type) {
+    case PROP_DOUBLE: return f(*static_cast<double*>(pMember));
+    case PROP_TEXT: return f(*static_cast<std::string*>(pMember));
+    case PROP_BOOL: return f(*static_cast<bool*>(pMember));
+    case PROP_COLOR: return f(*static_cast<COLORREF*>(pMember));
+    default: return f(*static_cast<int*>(pMember));
+    }
+}
+
+template <class M>
+using CodecOf = CMemberCodec<std::decay_t<M>>;
+
 }  // namespace
 
 std::string CPropertie::FilePath() const
@@ -51,51 +107,18 @@ bool CPropertie::LoadSave(bool bLoad)
 std::vector<uint8_t> CPropertie::EncodeMember() const
 {
     CArchive ar;
-    switch (m_Type) {
-    case PROP_INT: ar.WriteInt(*static_cast<int*>(m_pMember)); break;
-    case PROP_DOUBLE: ar.WriteDouble(*static_cast<double*>(m_pMember)); break;
-    case PROP_TEXT: ar.WriteString(*static_cast<std::string*>(m_pMember)); break;
-    case PROP_BOOL: ar.WriteBool(*static_cast<bool*>(m_pMember)); break;
-    case PROP_COLOR: ar.WriteColor(*static_cast<COLORREF*>(m_pMember)); break;
-    }
+    VisitMember(m_Type, m_pMember, [&ar](auto& member) { CodecOf<decltype(member)>::Write(ar, member); });
     return ar.Bytes();
 }
 
 bool CPropertie::DecodeMember(const std::vector<uint8_t>& bytes)
 {
     CArchive ar(bytes);
-    switch (m_Type) {
-    case PROP_INT: {
-        int v = ar.ReadInt();
+    VisitMember(m_Type, m_pMember, [&ar](auto& member) {
+        auto v = CodecOf<decltype(member)>::Read(ar);
         if (ar.IsOk())
-            *static_cast<int*>(m_pMember) = v;
-        break;
-    }
-    case PROP_DOUBLE: {
-        double v = ar.ReadDouble();
-        if (ar.IsOk())
-            *static_cast<double*>(m_pMember) = v;
-        break;
-    }
-    case PROP_TEXT: {
-        std::string v = ar.ReadString();
-        if (ar.IsOk())
-            *static_cast<std::string*>(m_pMember) = v;
-        break;
-    }
-    case PROP_BOOL: {
-        bool v = ar.ReadBool();
-        if (ar.IsOk())
-            *static_cast<bool*>(m_pMember) = v;
-        break;
-    }
-    case PROP_COLOR: {
-        COLORREF v = ar.ReadColor();
-        if (ar.IsOk())
-            *static_cast<COLORREF*>(m_pMember) = v;
-        break;
-    }
-    }
+            member = std::move(v);
+    });
     return ar.IsOk();
 }
 
@@ -120,24 +143,13 @@ bool CPropertie::LoadFromFile(const std::string& path)
 
 CPropValue CPropertie::GetMemberValue() const
 {
-    switch (m_Type) {
-    case PROP_DOUBLE: return *static_cast<double*>(m_pMember);
-    case PROP_TEXT: return *static_cast<std::string*>(m_pMember);
-    case PROP_BOOL: return *static_cast<bool*>(m_pMember);
-    case PROP_COLOR: return *static_cast<COLORREF*>(m_pMember);
-    default: return *static_cast<int*>(m_pMember);
-    }
+    return VisitMember(m_Type, m_pMember, [](auto& member) { return CPropValue(member); });
 }
 
 void CPropertie::SetValue(const CPropValue& value)
 {
-    switch (m_Type) {
-    case PROP_INT: *static_cast<int*>(m_pMember) = static_cast<int>(NumberOf(value)); break;
-    case PROP_DOUBLE: *static_cast<double*>(m_pMember) = NumberOf(value); break;
-    case PROP_TEXT: *static_cast<std::string*>(m_pMember) = TextOf(value); break;
-    case PROP_BOOL: *static_cast<bool*>(m_pMember) = NumberOf(value) != 0.0; break;
-    case PROP_COLOR: *static_cast<COLORREF*>(m_pMember) = static_cast<COLORREF>(NumberOf(value)); break;
-    }
+    VisitMember(m_Type, m_pMember,
+                [&value](auto& member) { member = CodecOf<decltype(member)>::FromGrid(value); });
     if (!m_Name.empty())
         LoadSave(false);
     if (m_pModule)

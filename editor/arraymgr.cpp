@@ -1,7 +1,7 @@
 #include "editor/arraymgr.h"
 
-#include "editor/commanddrawing.h"
-#include "editor/commandstack.h"
+#include "objects/commanddrawing.h"
+#include "objects/commandstack.h"
 #include "objects/objcontainer.h"
 #include "objects/transformpar.h"
 

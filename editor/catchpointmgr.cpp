@@ -1,6 +1,6 @@
 #include "editor/catchpointmgr.h"
 
-#include "editor/globaldrawmgr.h"
+#include "objects/globaldrawmgr.h"
 #include "editor/mousetoolmgr.h"
 #include "objects/objcontainer.h"
 #include "objects/objlist.h"

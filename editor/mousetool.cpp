@@ -1,8 +1,9 @@
 #include "editor/mousetool.h"
+#include "core/numbertext.h"
 
-#include "editor/commanddrawing.h"
-#include "editor/commandstack.h"
-#include "editor/globaldrawmgr.h"
+#include "objects/commanddrawing.h"
+#include "objects/commandstack.h"
+#include "objects/globaldrawmgr.h"
 #include "editor/mousetoolmgr.h"
 #include "objects/objcontainer.h"
 
@@ -123,16 +124,6 @@ void CMouseTool::StartPrompt(const std::string& prompt)
     host.UpdateCmdLine();
 }
 
-std::string CMouseTool::FormatValue(double value)
-{
-    char buf[400];  // "%lf" of the largest double fits
-    std::snprintf(buf, sizeof buf, "%lf", value);
-    return buf;
-}
+std::string CMouseTool::FormatValue(double value) { return FormatLf(value); }
 
-std::string CMouseTool::FormatCount(long count)
-{
-    char buf[32];
-    std::snprintf(buf, sizeof buf, "%ld", count);
-    return buf;
-}
+std::string CMouseTool::FormatCount(long count) { return FormatLong(count); }

@@ -1,7 +1,7 @@
 #include "editor/mousetoolcircle.h"
 
 #include "core/logmgr.h"
-#include "editor/globaldrawmgr.h"
+#include "objects/globaldrawmgr.h"
 #include "editor/mousetoolhost.h"
 #include "objects/objcircle.h"
 

@@ -1,7 +1,7 @@
 #include "editor/mousetoolcut.h"
 
-#include "editor/commanddrawing.h"
-#include "editor/commandstack.h"
+#include "objects/commanddrawing.h"
+#include "objects/commandstack.h"
 #include "editor/mousetoolhost.h"
 #include "objects/objcontainer.h"
 #include "objects/objpline.h"

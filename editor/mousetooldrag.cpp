@@ -1,6 +1,6 @@
 #include "editor/mousetooldrag.h"
 
-#include "editor/globaldrawmgr.h"
+#include "objects/globaldrawmgr.h"
 #include "editor/xordrawline.h"
 
 CTransformPar MovePar(double dx, double dy)

@@ -2,8 +2,9 @@
 
 #include "core/authoritymgr.h"
 #include "editor/catchpointmgr.h"
-#include "editor/easyoperationmgr.h"
-#include "editor/globaldrawmgr.h"
+#include "objects/easyoperationmgr.h"
+#include "objects/globaldrawmgr.h"
+#include "editor/viewmodel.h"
 #include "editor/mousetoolcircle.h"
 #include "editor/mousetoolcut.h"
 #include "editor/mousetoolcopy.h"
@@ -46,7 +47,23 @@ CMouseToolMgr::CDispatchGuard::~CDispatchGuard()
         m_Mgr.m_RetiredTools.clear();
 }
 
-CMouseToolMgr::CMouseToolMgr() = default;
+namespace {
+
+// Once the display settings have started: the pointer tool, and the active view fitted to the work area.
+void OnDrawStart()
+{
+    g_MouseToolMgr.SetCurTool(CMouseToolMgr::TOOL_POINTER);
+    if (CViewModel* pView = GetActiveView())
+        pView->ZoomWorkArea();
+}
+
+}  // namespace
+
+CMouseToolMgr::CMouseToolMgr()
+{
+    if (this == &g_MouseToolMgr)
+        SetDrawStartHook(&OnDrawStart);
+}
 
 CMouseToolMgr::~CMouseToolMgr() = default;
 

@@ -1,7 +1,7 @@
 #include "editor/mousetoolmove.h"
 
 #include "core/logmgr.h"
-#include "editor/globaldrawmgr.h"
+#include "objects/globaldrawmgr.h"
 #include "editor/mousetoolhost.h"
 #include "objects/objcontainer.h"
 

@@ -1,8 +1,8 @@
 #include "editor/mousetoolpoint.h"
 
-#include "editor/commanddrawing.h"
-#include "editor/commandstack.h"
-#include "editor/globaldrawmgr.h"
+#include "objects/commanddrawing.h"
+#include "objects/commandstack.h"
+#include "objects/globaldrawmgr.h"
 #include "editor/mousetoolhost.h"
 #include "objects/objpoint.h"
 

@@ -1,9 +1,9 @@
 #include "editor/mousetoolrotate.h"
 
 #include "core/logmgr.h"
-#include "editor/commandstack.h"
-#include "editor/commandtransform.h"
-#include "editor/globaldrawmgr.h"
+#include "objects/commandstack.h"
+#include "objects/commandtransform.h"
+#include "objects/globaldrawmgr.h"
 #include "editor/mousetoolhost.h"
 #include "objects/transformpar.h"
 

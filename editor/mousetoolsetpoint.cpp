@@ -1,6 +1,6 @@
 #include "editor/mousetoolsetpoint.h"
 
-#include "editor/globaldrawmgr.h"
+#include "objects/globaldrawmgr.h"
 #include "editor/setpointmgr.h"
 
 void CMouseToolPtMoveToCCD::OnLButtonDown(unsigned, CPoint, CDrawContext*) {}

@@ -1,8 +1,8 @@
 #include "editor/mousetoolstretch.h"
 
-#include "editor/commandstack.h"
-#include "editor/commandtransform.h"
-#include "editor/easyoperationmgr.h"
+#include "objects/commandstack.h"
+#include "objects/commandtransform.h"
+#include "objects/easyoperationmgr.h"
 
 #include <cmath>
 

@@ -2,7 +2,7 @@
 
 #include "core/propertie.h"
 #include "platform/system/uiservices.h"
-#include "editor/globaldrawmgr.h"
+#include "objects/globaldrawmgr.h"
 #include "editor/viewmodel.h"
 
 #include <string>

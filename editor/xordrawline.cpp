@@ -1,6 +1,6 @@
 #include "editor/xordrawline.h"
 
-#include "editor/globaldrawmgr.h"
+#include "objects/globaldrawmgr.h"
 #include "editor/mousetool.h"
 
 void XorDrawLine(CDrawContext* pDC, const CPen& pen, const CPoint& from, const CPoint& to)

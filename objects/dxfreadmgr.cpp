@@ -3,7 +3,7 @@
 #include "core/filemgr.h"
 #include "core/logmgr.h"
 #include "platform/system/uiservices.h"
-#include "editor/commandstack.h"
+#include "objects/commandstack.h"
 #include "objects/markobjpropertiemgr.h"
 #include "objects/objcircle.h"
 #include "objects/objcontainer.h"

@@ -2,8 +2,8 @@
 
 #include "core/propertie.h"
 #include "platform/system/uiservices.h"
-#include "editor/commands.h"
-#include "editor/commandstack.h"
+#include "objects/commands.h"
+#include "objects/commandstack.h"
 #include "objects/objcontainer.h"
 
 CMarkObjPropertieMgr* g_pMarkObjPropertieMgr = new CMarkObjPropertieMgr;

@@ -1,7 +1,7 @@
 #include "objects/objcircle.h"
 
 #include "core/propertygrid.h"
-#include "editor/globaldrawmgr.h"
+#include "objects/globaldrawmgr.h"
 #include "objects/recordvalue.h"
 
 #include <cmath>

@@ -1,9 +1,9 @@
 #include "objects/objcontainer.h"
 
-#include "editor/commandstack.h"
-#include "editor/commands.h"
-#include "editor/easyoperationmgr.h"
-#include "editor/globaldrawmgr.h"
+#include "objects/commandstack.h"
+#include "objects/commands.h"
+#include "objects/easyoperationmgr.h"
+#include "objects/globaldrawmgr.h"
 #include "objects/objlist.h"
 #include "objects/objpline.h"
 

@@ -1,6 +1,6 @@
 #include "objects/objlist.h"
 
-#include "editor/globaldrawmgr.h"
+#include "objects/globaldrawmgr.h"
 #include "objects/objpline.h"
 #include "objects/recordvalue.h"
 #include "objects/taggedfile.h"

@@ -1,6 +1,6 @@
 #include "objects/objpoint.h"
 
-#include "editor/globaldrawmgr.h"
+#include "objects/globaldrawmgr.h"
 #include "objects/recordvalue.h"
 
 namespace {

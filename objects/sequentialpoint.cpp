@@ -1,6 +1,6 @@
 #include "objects/sequentialpoint.h"
 
-#include "editor/globaldrawmgr.h"
+#include "objects/globaldrawmgr.h"
 #include "objects/recordvalue.h"
 #include "objects/taggedfile.h"
 #include "objects/tracestep.h"

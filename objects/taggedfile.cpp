@@ -8,7 +8,7 @@
 #include "core/propertie.h"
 #include "core/tipmsg.h"
 #include "platform/system/uiservices.h"
-#include "editor/globaldrawmgr.h"
+#include "objects/globaldrawmgr.h"
 #include "objects/objcircle.h"
 #include "objects/objcomposite.h"
 #include "objects/objpline.h"

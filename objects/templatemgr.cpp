@@ -2,7 +2,7 @@
 
 #include "core/propertie.h"
 #include "core/report.h"
-#include "editor/globaldrawmgr.h"
+#include "objects/globaldrawmgr.h"
 #include "objects/objcontainer.h"
 #include "objects/taggedfile.h"
 

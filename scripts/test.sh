@@ -4,7 +4,9 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
 jobs=$(nproc)
-cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DDORVI_SANITIZE=ON -DDORVI_BUILD_BENCH=ON
+cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DDORVI_SANITIZE=ON -DDORVI_BUILD_BENCH=ON \
+      --graphviz=build/test/targets.dot
+scripts/check-layers.sh --graph build/test/targets.dot
 cmake --build build/test -j "$jobs"
 export QT_QPA_PLATFORM=offscreen
 export ASAN_OPTIONS=detect_leaks=0

@@ -38,7 +38,7 @@ public:
     std::vector<std::string> m_Lines;
 };
 
-// Little-endian bytes of the user file, written by hand as the original program wrote them.
+// Little-endian bytes of the user file, written by hand as stored files hold them.
 class CBytes {
 public:
     CBytes& Int(int32_t v)
@@ -316,7 +316,7 @@ TEST_F(AuthorityMgrTest, HashedFileRoundTripsByteForByte)
 
 TEST_F(AuthorityMgrTest, ClearTextLegacyFileLogsInAndIsHashedOnTheNextSave)
 {
-    // As the original wrote it: passwords in clear text, records in the order they were kept.
+    // As existing user files hold it: passwords in clear text, records in the order they were kept.
     CBytes legacy;
     legacy.Int(2).Int(1).Str(kGbkZhangSan).Str("pass-zs").Int(2).Str("admin").Str("pass-admin");
     WriteUserFile(legacy.m_Bytes);

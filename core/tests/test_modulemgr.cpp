@@ -1,5 +1,4 @@
 #include "core/apppriority.h"
-#include "core/appstart.h"
 #include "core/authoritymgr.h"
 #include "platform/system/clock.h"
 #include "core/logmgr.h"
@@ -196,76 +195,6 @@ TEST_F(ModuleMgrTest, ExitSetsTheFlagStopsModulesInOrderAndWaitsTwoSeconds)
     EXPECT_TRUE(g_bAppExit);
     EXPECT_EQ(m_Journal, (std::vector<std::string>{"a.WorkStart", "b.WorkStart", "a.Exit(flag)", "b.Exit(flag)"}));
     EXPECT_EQ(clock.TotalSleptMs(), 2000);
-}
-
-// Start-up registers the global modules, which happens once per process: each scenario runs in a child
-// process that ends (and so destroys the registries) when the scenario is done.
-template <class F>
-void RunStartupScenario(F scenario)
-{
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
-    EXPECT_EXIT(
-        {
-            scenario();
-            std::exit(::testing::Test::HasFailure() ? 1 : 0);
-        },
-        ::testing::ExitedWithCode(0), "");
-}
-
-TEST(HeadlessStartup, ModulesStartInOrderWithDefaultsAndUserIsLoggedOut)
-{
-    RunStartupScenario([] {
-        CTempDir dir;
-        StartModules();
-        ASSERT_NE(g_pLogMgr, nullptr);
-        const std::vector<CModule*>& modules = g_ModuleDeviceMgr.GetModules();
-        ASSERT_GE(modules.size(), 3u);
-        EXPECT_EQ(modules[0], g_pLogMgr);
-        EXPECT_EQ(modules[1], g_pAuthorityMgr);
-        EXPECT_EQ(modules[2], g_pAppPriorityMgr);
-        EXPECT_FALSE(g_pAuthorityMgr->IsLogin());
-        EXPECT_FALSE(g_pAppPriorityMgr->m_bGetHighestPriority);
-        // The save list holds every parameter of the registered modules, twice (start-up and collection).
-        EXPECT_GE(g_DevicePropertieMap.GetSaveListSize(), 2u * 7u);
-        EXPECT_FALSE(g_DevicePropertieMap.IsCollectMode());
-        // The first start writes no parameter file and an empty Result.txt.
-        EXPECT_FALSE(CFileMgr().IsDirExist(dir.File("Parameter")));
-        EXPECT_TRUE(CFileMgr().IsFileExist(dir.File("Result.txt")));
-        GetLog().Log("started", 0);
-        std::vector<uint8_t> debug = dir.ReadBytes("Debug.txt");
-        std::string tail = "started\r\n";
-        ASSERT_GE(debug.size(), tail.size());
-        EXPECT_EQ(std::string(debug.end() - tail.size(), debug.end()), tail);
-    });
-}
-
-TEST(HeadlessStartup, AutoFactoryKeepsFactoryLevel)
-{
-    RunStartupScenario([] {
-        CTempDir dir;
-        dir.WriteBytes("Parameter/AuthorityMgr/m_AutoFactory.var", {1});
-        StartModules();
-        EXPECT_TRUE(g_pAuthorityMgr->IsAutoFactory());
-        EXPECT_EQ(g_pAuthorityMgr->GetCurLevel(), 3);
-    });
-}
-
-TEST(HeadlessStartup, StopSetsTheExitFlagAndEndsTheLog)
-{
-    RunStartupScenario([] {
-        CTempDir dir;
-        CVirtualClock clock;
-        SetClock(&clock);
-        StartModules();
-        StopModules();
-        EXPECT_TRUE(g_bAppExit);
-        EXPECT_EQ(clock.TotalSleptMs(), 2000);
-        GetLog().Log("after exit", 0);
-        std::vector<std::string> lines;
-        CFileMgr().ReadFileLines(dir.File("Debug.txt"), lines);
-        EXPECT_TRUE(lines.empty() || lines.back() != "after exit");
-        SetClock(nullptr);
-    });
 }
 
 }  // namespace

@@ -14,8 +14,7 @@ struct CLookStyle {
     bool m_bDark;
 };
 
-// The visual managers of the original toolkit have no counterpart here; each look maps to a style with a
-// window colour of the same family.
+// Each look maps to a style with a window colour of the same family.
 const CLookStyle kStyles[] = {
     {156, "Windows", 0, false},          {157, "Fusion", 0xFFF0F0F0, false}, {158, "Windows", 0xFFECE9D8, false},
     {159, "Fusion", 0xFFD5E3F7, false},  {160, "Fusion", 0xFFECE9D8, false}, {161, "Fusion", 0, false},

@@ -2,22 +2,24 @@
 
 #include "core/ui/dorvilaserdoc.h"
 #include "core/ui/mainfrm.h"
-#include "editor/ui/dorvilaserview.h"
-#include "editor/ui/viewtoolbar.h"
 
 #include <QCloseEvent>
+
+namespace {
+
+std::function<QWidget*()> g_DrawingViewFactory;
+
+}  // namespace
 
 CChildFrame::CChildFrame(std::unique_ptr<CDorviLaserDoc> pDoc, QWidget* pParent)
     : QMdiSubWindow(pParent), m_pDoc(std::move(pDoc))
 {
     setObjectName("childFrame");
-    // The drawing view, and its drawing commands on the main frame's toolbar.
-    auto* pView = new CDorviLaserView;
-    setWidget(pView);
-    if (CMainFrame* pFrame = GetMainFrame(); pFrame && pFrame->GetToolBar())
-        new CViewToolBar(pFrame->GetToolBar(), pView);
+    setWidget(g_DrawingViewFactory ? g_DrawingViewFactory() : new QWidget);
     UpdateTitle();
 }
+
+void SetDrawingViewFactory(std::function<QWidget*()> factory) { g_DrawingViewFactory = std::move(factory); }
 
 CChildFrame::~CChildFrame() = default;
 

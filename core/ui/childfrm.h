@@ -3,6 +3,7 @@
 // cannot be closed.
 #include <QMdiSubWindow>
 
+#include <functional>
 #include <memory>
 
 class CDorviLaserDoc;
@@ -28,3 +29,7 @@ protected:
 private:
     std::unique_ptr<CDorviLaserDoc> m_pDoc;
 };
+
+// Makes the drawing view that a new drawing window hosts (with whatever goes with it on the main frame). The
+// program installs it before the window is made; without one the window holds an empty area. GUI thread.
+void SetDrawingViewFactory(std::function<QWidget*()> factory);

@@ -1,4 +1,5 @@
 #include "core/ui/mainfrm.h"
+#include "core/numbertext.h"
 
 #include "core/authoritymgr.h"
 #include "core/filemgr.h"
@@ -16,7 +17,6 @@
 #include "core/ui/outputwnd.h"
 #include "core/ui/panedialogtmp.h"
 #include "core/ui/propertieswnd.h"
-#include "objects/taggedfile.h"
 
 #include <QAbstractEventDispatcher>
 #include <QAction>
@@ -35,6 +35,7 @@
 namespace {
 
 CMainFrame* g_pMainFrame = nullptr;
+std::function<void(CMainFrame&)> g_MainFrameBuilder;
 
 const char* const kLookKey = "ApplicationLook";
 
@@ -47,13 +48,6 @@ const CCommandRight kCommandRights[] = {
     {ID_OPEN_MARK_FILE, 1}, {ID_SAVE_MARK_FILE, 2}, {ID_SAVE_MARK_FILE_AS, 2}, {ID_SAVE_SRC_MAK, 2},
     {ID_SETTINGS_REPORT, 2}, {ID_USER_MGR, 2},     {ID_DEVICE_PAR_SET, 2},
 };
-
-std::string FormatLf(double v)
-{
-    char buf[512];
-    std::snprintf(buf, sizeof buf, "%lf", v);
-    return buf;
-}
 
 }  // namespace
 
@@ -78,15 +72,16 @@ CMainFrame::CMainFrame(CRegSettings& settings, QWidget* pParent) : QMainWindow(p
     setDockOptions(QMainWindow::AnimatedDocks | QMainWindow::AllowTabbedDocks | QMainWindow::AllowNestedDocks);
     CreateDockingWindows();
 
-    m_Handlers[ID_OPEN_MARK_FILE] = [] { OnMarkFileOpenCmd(); };
-    m_Handlers[ID_SAVE_MARK_FILE] = [] { OnMarkFileSaveCmd(); };
-    m_Handlers[ID_SAVE_MARK_FILE_AS] = [] { OnMarkFileSaveAsCmd(); };
     m_Handlers[ID_SETTINGS_REPORT] = [this] { OnSettingsReport(); };
     m_Handlers[ID_USER_MGR] = [this] { OnUserMgr(); };
     m_Handlers[ID_DEVICE_PAR_SET] = [] {};
     for (auto& [id, pAction] : m_Actions)
         pAction->setEnabled(m_Handlers.count(id) > 0);
+    if (g_MainFrameBuilder)
+        g_MainFrameBuilder(*this);
 }
+
+void SetMainFrameBuilder(std::function<void(CMainFrame&)> builder) { g_MainFrameBuilder = std::move(builder); }
 
 CMainFrame::~CMainFrame()
 {
@@ -180,7 +175,7 @@ void CMainFrame::CreateStatusBar()
     m_pStatusText = new QLabel("就绪");
     m_pStatusText->setObjectName("statusText");
     statusBar()->addWidget(m_pStatusText, 1);
-    // The lock-key states are not read on this platform; the indicators show as the original shows them off.
+    // The lock-key states are not read on this platform; the indicators always show them off.
     for (const char* indicator : {"CAP", "NUM", "SCRL"}) {
         auto* pLabel = new QLabel(indicator);
         pLabel->setEnabled(false);

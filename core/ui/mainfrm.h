@@ -120,3 +120,7 @@ private:
 
 // The application's main frame, or null when there is none. GUI thread only.
 CMainFrame* GetMainFrame();
+
+// What the higher layers add to every main frame once it is built: command handlers, panes. The program
+// installs it before the frame is made; GUI thread.
+void SetMainFrameBuilder(std::function<void(CMainFrame&)> builder);

@@ -6,7 +6,6 @@
 #include "core/ui/mainfrm.h"
 #include "core/ui/outputwnd.h"
 #include "core/ui/propertieswnd.h"
-#include "editor/viewmodel.h"
 
 #include <QApplication>
 #include <QFileDialog>
@@ -140,9 +139,9 @@ void CQtUiServices::RunOrPost(std::function<void()> work)
 
 void CQtUiServices::RefreshView()
 {
-    RunOrPost([] {
-        if (CViewModel* pView = GetActiveView())
-            pView->RefreshView();
+    RunOrPost([this] {
+        if (m_ViewRefresher)
+            m_ViewRefresher();
     });
 }
 

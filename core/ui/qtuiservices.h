@@ -35,6 +35,8 @@ public:
     // The program is exiting: from now on boxes and dialogs return at once, and workers that still wait for
     // an answer are released with Cancel. GUI thread.
     void ReleaseWaiters();
+    // What a repaint request of the drawing view does (installed by the program; none: nothing). GUI thread.
+    void SetViewRefresher(std::function<void()> refresh) { m_ViewRefresher = std::move(refresh); }
 
 protected:
     enum EBoxKind { BOX_MSG, BOX_OK_CANCEL };
@@ -55,4 +57,5 @@ private:
     std::condition_variable m_Answered;
     std::atomic<bool> m_bReleased{false};
     std::atomic<int> m_PendingLines{0};
+    std::function<void()> m_ViewRefresher;
 };

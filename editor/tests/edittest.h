@@ -1,8 +1,8 @@
 #pragma once
 // Test fixture for the editor logic: the drawing bound to a list of the test, an empty undo history, zoom 1.
-#include "editor/commandstack.h"
-#include "editor/easyoperationmgr.h"
-#include "editor/globaldrawmgr.h"
+#include "objects/commandstack.h"
+#include "objects/easyoperationmgr.h"
+#include "objects/globaldrawmgr.h"
 #include "objects/objcontainer.h"
 #include "objects/objlist.h"
 #include "objects/objpline.h"

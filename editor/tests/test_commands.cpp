@@ -1,4 +1,4 @@
-#include "editor/commands.h"
+#include "objects/commands.h"
 #include "editor/tests/edittest.h"
 #include "objects/objcircle.h"
 

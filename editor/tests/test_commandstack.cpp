@@ -2,7 +2,7 @@
 #include "core/logmgr.h"
 #include "core/tests/logcapture.h"
 #include "core/tests/tempdir.h"
-#include "editor/commands.h"
+#include "objects/commands.h"
 #include "editor/tests/edittest.h"
 #include "objects/objcircle.h"
 

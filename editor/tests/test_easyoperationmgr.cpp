@@ -1,4 +1,4 @@
-#include "editor/commandtransform.h"
+#include "objects/commandtransform.h"
 #include "editor/tests/edittest.h"
 
 namespace {

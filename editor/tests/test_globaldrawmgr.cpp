@@ -1,4 +1,4 @@
-#include "editor/globaldrawmgr.h"
+#include "objects/globaldrawmgr.h"
 
 #include "core/authoritymgr.h"
 #include "core/propertie.h"

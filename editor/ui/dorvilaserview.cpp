@@ -1,7 +1,7 @@
 #include "editor/ui/dorvilaserview.h"
 
 #include "core/ui/mainfrm.h"
-#include "editor/globaldrawmgr.h"
+#include "objects/globaldrawmgr.h"
 #include "editor/mousetoolmgr.h"
 #include "editor/ui/dlgarray.h"
 #include "editor/ui/viewcursors.h"

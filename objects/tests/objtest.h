@@ -1,7 +1,7 @@
 #pragma once
 // Helpers of the drawing-object tests: building outlines, comparing points and record lists.
 #include "core/taggedvalue.h"
-#include "editor/globaldrawmgr.h"
+#include "objects/globaldrawmgr.h"
 #include "objects/objbase.h"
 #include "objects/objpline.h"
 #include "objects/penprovider.h"

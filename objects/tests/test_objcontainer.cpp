@@ -1,5 +1,5 @@
 #include "core/propertie.h"
-#include "editor/easyoperationmgr.h"
+#include "objects/easyoperationmgr.h"
 #include "objects/objcircle.h"
 #include "objects/objpline.h"
 #include "objects/tests/drawingtest.h"

@@ -11,12 +11,8 @@
 #include "core/ui/outputwnd.h"
 #include "core/ui/panedialogtmp.h"
 #include "core/ui/propertieswnd.h"
+#include "core/ui/tests/mainframetest.h"
 #include "core/ui/tests/qttestapp.h"
-#include "objects/objcontainer.h"
-#include "objects/objlist.h"
-#include "objects/objpline.h"
-#include "objects/taggedfile.h"
-#include "objects/tests/drawingtest.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -35,25 +31,6 @@
 #include <set>
 
 namespace {
-
-class MainFrameTest : public CQtTest {
-protected:
-    MainFrameTest()
-    {
-        m_SavedLevel = g_pAuthorityMgr->GetCurLevel();
-        SetUiServices(&m_Ui);
-    }
-    ~MainFrameTest() override
-    {
-        SetUiServices(nullptr);
-        g_pAuthorityMgr->SetCurLevel(m_SavedLevel);
-    }
-    std::string SettingsPath() const { return m_Dir.File("DorviLaser.reg"); }
-
-    CTempDir m_Dir;
-    CScriptedUiServices m_Ui;
-    int m_SavedLevel = 0;
-};
 
 std::set<QString> DockTitles(const CMainFrame& frame)
 {
@@ -87,63 +64,6 @@ TEST_F(MainFrameTest, FrameCarriesMenusToolbarStatusBarAndThePanesOfTheShell)
     for (QLabel* pLabel : frame.statusBar()->findChildren<QLabel*>())
         fields << pLabel->text();
     EXPECT_EQ((QStringList{"就绪", "CAP", "NUM", "SCRL"}), fields);
-}
-
-TEST_F(MainFrameTest, CtrlSAndCtrlOAreTheMarkFileCommands)
-{
-    CRegSettings settings(SettingsPath());
-    CMainFrame frame(settings);
-    QAction* pOpen = frame.GetAction(ID_OPEN_MARK_FILE);
-    QAction* pSave = frame.GetAction(ID_SAVE_MARK_FILE);
-    EXPECT_EQ(QKeySequence("Ctrl+O"), pOpen->shortcut());
-    EXPECT_EQ(QKeySequence("Ctrl+S"), pSave->shortcut());
-    EXPECT_TRUE(frame.GetToolBar()->actions().contains(pOpen));
-    EXPECT_TRUE(frame.GetToolBar()->actions().contains(pSave));
-    for (int id : {ID_OPEN_MARK_FILE, ID_SAVE_MARK_FILE, ID_SAVE_MARK_FILE_AS})
-        EXPECT_TRUE(frame.GetAction(id)->isEnabled()) << id;
-    EXPECT_FALSE(frame.GetAction(ID_SAVE_SRC_MAK)->isEnabled()) << "the cutting program is not part of this build";
-    int shortcuts = 0;
-    for (QAction* pAction : frame.findChildren<QAction*>()) {
-        if (pAction->shortcut() == QKeySequence("Ctrl+S") || pAction->shortcut() == QKeySequence("Ctrl+O"))
-            ++shortcuts;
-    }
-    EXPECT_EQ(2, shortcuts);
-}
-
-TEST_F(MainFrameTest, SaveAsThenOpenBringsTheDrawingBack)
-{
-    static bool bProxyRegistered = false;
-    if (!std::exchange(bProxyRegistered, true))
-        g_ModuleDrawMgr.AddModule(new CTemplateBlockProxy);
-    g_pTemplateMgr->Init();
-    CRegSettings settings(SettingsPath());
-    CMainFrame frame(settings);
-    g_pAuthorityMgr->SetCurLevel(2);
-    CObjContainer& container = GetObjContainer();
-    auto* pPline = new CObjPline;
-    pPline->AddPt(CDataPoint(Dbxy(1, 2), true));
-    pPline->AddPt(CDataPoint(Dbxy(3, 4), true));
-    container.AddNewObj(pPline);
-
-    const std::string path = m_Dir.File("drawing.mak");
-    m_Ui.QueueFilePath(path);
-    frame.GetAction(ID_SAVE_MARK_FILE_AS)->trigger();
-    EXPECT_EQ(path, g_CurMarkFilePath);
-    const std::vector<uint8_t> saved = m_Dir.ReadBytes("drawing.mak");
-    ASSERT_FALSE(saved.empty());
-
-    container.GetObjVec().Clear();
-    m_Ui.QueueFilePath(path);
-    frame.GetAction(ID_OPEN_MARK_FILE)->trigger();
-    ASSERT_EQ(1u, container.GetObjVec().GetObjVec().size());
-    std::vector<std::vector<Dbxy>> outline;
-    container.GetObjVec().GetObjVec().front()->CollectPtData(outline);
-    EXPECT_EQ((std::vector<std::vector<Dbxy>>{{Dbxy(1, 2), Dbxy(3, 4)}}), outline);
-
-    frame.GetAction(ID_SAVE_MARK_FILE)->trigger();  // Ctrl+S writes the same bytes to the current file
-    EXPECT_EQ(saved, m_Dir.ReadBytes("drawing.mak"));
-    g_pTemplateMgr->Init();
-    g_CurMarkFilePath.clear();
 }
 
 TEST_F(MainFrameTest, CommandsRunOnlyAtTheirLevelAndOtherwiseNameTheLevelNeeded)

@@ -1,7 +1,7 @@
 #include "core/authoritymgr.h"
 #include "core/ui/tests/qttestapp.h"
 #include "platform/system/uiservices.h"
-#include "editor/commandstack.h"
+#include "objects/commandstack.h"
 #include "editor/ui/dlgarray.h"
 #include "editor/ui/dorvilaserview.h"
 #include "objects/objcontainer.h"

@@ -1,0 +1,176 @@
+#include "app/moduleregistry.h"
+#include "app/shellwiring.h"
+#include "core/authoritymgr.h"
+#include "platform/system/clock.h"
+#include "platform/system/gbkcodec.h"
+#include "core/instancelock.h"
+#include "core/logmgr.h"
+#include "core/tests/tempdir.h"
+#include "platform/system/uiservices.h"
+#include "core/ui/childfrm.h"
+#include "core/ui/dorvilaser.h"
+#include "core/ui/mainfrm.h"
+#include "core/ui/outputwnd.h"
+#include "core/ui/propertieswnd.h"
+#include "core/ui/propertygridctrl.h"
+#include "core/ui/qtuiservices.h"
+#include "core/ui/tests/qttestapp.h"
+
+#include <QAction>
+
+#include <gtest/gtest.h>
+
+#include <deque>
+
+namespace {
+
+TEST(DorviLaserApp, SecondInstanceIsRefusedWithItsMessageAndStillWaitsAtExit)
+{
+    EnsureQtApp();
+    CTempDir dir;
+    CVirtualClock clock;
+    SetClock(&clock);
+    CScriptedUiServices ui;
+    SetUiServices(&ui);
+    CInstanceLock firstInstance;
+    ASSERT_TRUE(firstInstance.Acquire());
+
+    CDorviLaserApp app;
+    EXPECT_FALSE(app.InitInstance({}));
+    EXPECT_EQ(std::vector<std::string>{"程序不能重复运行,请在任务管理器中查看Dorvi进程！"}, ui.Messages());
+    EXPECT_EQ(nullptr, app.GetMainFrame());
+    EXPECT_EQ(nullptr, GetMainFrame());
+    EXPECT_EQ(3, app.ExitInstance(3));
+    EXPECT_TRUE(g_bAppExit);
+    EXPECT_EQ(2000, clock.TotalSleptMs());
+
+    g_bAppExit = false;
+    SetUiServices(nullptr);
+    SetClock(nullptr);
+}
+
+// The Qt services with boxes and file dialogs answered by script.
+class CScriptedQtUi : public CQtUiServices {
+public:
+    bool GetSaveFilePath(const std::string&, const std::string&, std::string& path) override
+    {
+        if (m_SavePaths.empty())
+            return false;
+        path = m_SavePaths.front();
+        m_SavePaths.pop_front();
+        return true;
+    }
+    std::deque<std::string> m_SavePaths;
+    std::vector<std::string> m_Boxes;
+
+protected:
+    bool RunBox(EBoxKind, const std::string& text) override
+    {
+        m_Boxes.push_back(text);
+        return false;
+    }
+};
+
+// One start of the whole program for the suite: the registries start their modules once per process.
+class DorviLaserStartTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        EnsureQtApp();
+        s_pDir = new CTempDir;
+        s_pClock = new CVirtualClock;
+        SetClock(s_pClock);
+        s_pUi = new CScriptedQtUi;
+        SetUiServices(s_pUi);
+        InstallModuleLists();
+        WireShell(*s_pUi);
+        s_pApp = new CDorviLaserApp;
+        s_bStarted = s_pApp->InitInstance({"/data/产品/测试.mak"});
+    }
+    static void TearDownTestSuite()
+    {
+        s_pUi->ReleaseWaiters();
+        s_pApp->ExitInstance(0);
+        if (g_pLogMgr)
+            g_pLogMgr->SetLogList(nullptr);
+        delete s_pApp;
+        SetUiServices(nullptr);
+        delete s_pUi;
+        SetClock(nullptr);
+        delete s_pClock;
+        delete s_pDir;
+        g_bAppExit = false;
+    }
+    void SetUp() override { ASSERT_TRUE(s_bStarted); }
+    void TearDown() override { g_pAuthorityMgr->Logout(); }
+
+    static std::vector<std::string> Captions(CPanePropertiesWnd* pPane)
+    {
+        std::vector<std::string> captions;
+        for (CPropertyGridProperty* pLine : pPane->GetGrid()->GetShownLines())
+            captions.push_back(pLine->GetName());
+        return captions;
+    }
+
+    static inline CTempDir* s_pDir = nullptr;
+    static inline CVirtualClock* s_pClock = nullptr;
+    static inline CScriptedQtUi* s_pUi = nullptr;
+    static inline CDorviLaserApp* s_pApp = nullptr;
+    static inline bool s_bStarted = false;
+};
+
+TEST_F(DorviLaserStartTest, StartShowsTheMaximisedFrameWithTheDrawingWindowAndEndsLoggedOut)
+{
+    CMainFrame* pFrame = GetMainFrame();
+    ASSERT_NE(nullptr, pFrame);
+    EXPECT_EQ(s_pApp->GetMainFrame(), pFrame);
+    EXPECT_TRUE(pFrame->windowState() & Qt::WindowMaximized);
+    ASSERT_NE(nullptr, pFrame->GetChildFrame());
+    EXPECT_EQ("测试.mak", pFrame->GetChildFrame()->windowTitle());
+    EXPECT_EQ(0, g_pAuthorityMgr->GetCurLevel());
+    EXPECT_TRUE(CFileMgr().IsFileExist(s_pDir->File("Dorvi.lock")));
+    EXPECT_EQ(161, s_pApp->GetSettings()->GetInt("ApplicationLook", 0));
+    EXPECT_TRUE(s_pUi->m_Boxes.empty());
+
+    GetLog().Log("启动完成", 1);
+    QListWidget* pList = pFrame->GetOutputWnd()->GetList();
+    ASSERT_GT(pList->count(), 0);
+    EXPECT_TRUE(pList->item(pList->count() - 1)->text().endsWith("[Error]启动完成"));
+}
+
+TEST_F(DorviLaserStartTest, LoggingInAndOutRebuildsBothPanesForTheNewLevel)
+{
+    CPaneDevicePar* pPane = GetMainFrame()->GetDeviceParPane();
+    pPane->SelectPage(7);
+    EXPECT_TRUE(Captions(pPane).empty());
+
+    g_pAuthorityMgr->SetCurLevel(3);
+    RunEventLoopOnce();
+    std::vector<std::string> captions = Captions(pPane);
+    for (const char* caption : {"日志文件", "最大行数", "最高优先级", "厂家权限"})
+        EXPECT_NE(captions.end(), std::find(captions.begin(), captions.end(), caption)) << caption;
+
+    g_pAuthorityMgr->Logout();
+    RunEventLoopOnce();
+    EXPECT_TRUE(Captions(pPane).empty());
+    EXPECT_EQ(0, pPane->GetPageLevel());
+}
+
+TEST_F(DorviLaserStartTest, SettingsReportHoldsEveryModuleReportInGbk)
+{
+    g_pAuthorityMgr->SetCurLevel(2);
+    const std::string path = s_pDir->File("DeviceParFile.txt");
+    s_pUi->m_SavePaths.push_back(path);
+    GetMainFrame()->GetAction(ID_SETTINGS_REPORT)->trigger();
+    std::vector<uint8_t> bytes = s_pDir->ReadBytes("DeviceParFile.txt");
+    std::string text = GbkToUtf8(std::string(bytes.begin(), bytes.end()));
+    const std::string dashes(48, '-');
+    EXPECT_NE(std::string::npos,
+              text.find("[模块] [CLogMgr]" + dashes + "\r\n[输出调试日志][m_bWriteDebugLog] = 1\r\n"))
+        << text;
+    EXPECT_NE(std::string::npos,
+              text.find("[模块] [CAppPriorityMgr]" + dashes + "\r\n[最高优先级][m_bGetHighestPriority] = 0\r\n"))
+        << text;
+}
+
+}  // namespace

@@ -1,0 +1,34 @@
+#include "app/moduleregistry.h"
+#include "core/modulemgr.h"
+#include "objects/easyoperationmgr.h"
+#include "editor/simulatetrace.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+namespace {
+
+// The program's drawing registration, looked at without taking the modules over.
+class CPeekDrawMgr : public CModuleDrawMgr {
+public:
+    ~CPeekDrawMgr() override { m_Modules.clear(); }
+};
+
+TEST(DrawModulesTest, TraceSimulationIsFifthAndHandlesAreLast)
+{
+    InstallModuleLists();
+    CPeekDrawMgr mgr;
+    mgr.SetModuleList(g_ModuleDrawMgr.GetModuleList());
+    mgr.RegisterModules();
+    const std::vector<CModule*>& modules = mgr.GetModules();
+    auto trace = std::find(modules.begin(), modules.end(), g_pSimulateTrace);
+    ASSERT_NE(trace, modules.end());
+    EXPECT_EQ(trace - modules.begin(), 4);
+    ASSERT_FALSE(modules.empty());
+    EXPECT_EQ(modules.back(), g_pEasyOperationMgr);
+    EXPECT_EQ(g_pSimulateTrace->GetModuleId(), 15);
+    EXPECT_EQ(g_pEasyOperationMgr->GetModuleId(), 25);
+}
+
+}  // namespace

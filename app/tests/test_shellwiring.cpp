@@ -1,0 +1,88 @@
+#include "app/shellwiring.h"
+#include "core/ui/mainfrm.h"
+#include "core/ui/qtuiservices.h"
+#include "core/ui/tests/mainframetest.h"
+#include "objects/objcontainer.h"
+#include "objects/objlist.h"
+#include "objects/objpline.h"
+#include "objects/taggedfile.h"
+#include "objects/tests/drawingtest.h"
+#include "platform/system/regsettings.h"
+
+#include <QAction>
+#include <QToolBar>
+
+#include <gtest/gtest.h>
+
+#include <utility>
+
+namespace {
+
+// The main frame as the program wires it: the mark-file commands reach the mark files.
+class WiredMainFrameTest : public MainFrameTest {
+protected:
+    WiredMainFrameTest() { WireShell(m_QtUi); }
+
+    CQtUiServices m_QtUi;
+};
+
+TEST_F(WiredMainFrameTest, CtrlSAndCtrlOAreTheMarkFileCommands)
+{
+    CRegSettings settings(SettingsPath());
+    CMainFrame frame(settings);
+    QAction* pOpen = frame.GetAction(ID_OPEN_MARK_FILE);
+    QAction* pSave = frame.GetAction(ID_SAVE_MARK_FILE);
+    EXPECT_EQ(QKeySequence("Ctrl+O"), pOpen->shortcut());
+    EXPECT_EQ(QKeySequence("Ctrl+S"), pSave->shortcut());
+    EXPECT_TRUE(frame.GetToolBar()->actions().contains(pOpen));
+    EXPECT_TRUE(frame.GetToolBar()->actions().contains(pSave));
+    for (int id : {ID_OPEN_MARK_FILE, ID_SAVE_MARK_FILE, ID_SAVE_MARK_FILE_AS})
+        EXPECT_TRUE(frame.GetAction(id)->isEnabled()) << id;
+    EXPECT_FALSE(frame.GetAction(ID_SAVE_SRC_MAK)->isEnabled()) << "the cutting program is not part of this build";
+    int shortcuts = 0;
+    for (QAction* pAction : frame.findChildren<QAction*>()) {
+        if (pAction->shortcut() == QKeySequence("Ctrl+S") || pAction->shortcut() == QKeySequence("Ctrl+O"))
+            ++shortcuts;
+    }
+    EXPECT_EQ(2, shortcuts);
+}
+
+
+TEST_F(WiredMainFrameTest, SaveAsThenOpenBringsTheDrawingBack)
+{
+    static bool bProxyRegistered = false;
+    if (!std::exchange(bProxyRegistered, true))
+        g_ModuleDrawMgr.AddModule(new CTemplateBlockProxy);
+    g_pTemplateMgr->Init();
+    CRegSettings settings(SettingsPath());
+    CMainFrame frame(settings);
+    g_pAuthorityMgr->SetCurLevel(2);
+    CObjContainer& container = GetObjContainer();
+    auto* pPline = new CObjPline;
+    pPline->AddPt(CDataPoint(Dbxy(1, 2), true));
+    pPline->AddPt(CDataPoint(Dbxy(3, 4), true));
+    container.AddNewObj(pPline);
+
+    const std::string path = m_Dir.File("drawing.mak");
+    m_Ui.QueueFilePath(path);
+    frame.GetAction(ID_SAVE_MARK_FILE_AS)->trigger();
+    EXPECT_EQ(path, g_CurMarkFilePath);
+    const std::vector<uint8_t> saved = m_Dir.ReadBytes("drawing.mak");
+    ASSERT_FALSE(saved.empty());
+
+    container.GetObjVec().Clear();
+    m_Ui.QueueFilePath(path);
+    frame.GetAction(ID_OPEN_MARK_FILE)->trigger();
+    ASSERT_EQ(1u, container.GetObjVec().GetObjVec().size());
+    std::vector<std::vector<Dbxy>> outline;
+    container.GetObjVec().GetObjVec().front()->CollectPtData(outline);
+    EXPECT_EQ((std::vector<std::vector<Dbxy>>{{Dbxy(1, 2), Dbxy(3, 4)}}), outline);
+
+    frame.GetAction(ID_SAVE_MARK_FILE)->trigger();  // Ctrl+S writes the same bytes to the current file
+    EXPECT_EQ(saved, m_Dir.ReadBytes("drawing.mak"));
+    g_pTemplateMgr->Init();
+    g_CurMarkFilePath.clear();
+}
+
+
+}  // namespace

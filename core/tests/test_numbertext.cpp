@@ -1,0 +1,72 @@
+#include "core/numbertext.h"
+
+#include <gtest/gtest.h>
+
+#include <clocale>
+#include <cmath>
+#include <cstdio>
+#include <limits>
+#include <string>
+
+namespace {
+
+// Switches the C library's number format to a comma-decimal locale while it lives, when the machine has one.
+class CCommaLocale {
+public:
+    CCommaLocale()
+    {
+        for (const char* name : {"de_DE.UTF-8", "fr_FR.UTF-8", "ru_RU.UTF-8", "de_DE", "fr_FR"}) {
+            if (std::setlocale(LC_NUMERIC, name)) {
+                m_bActive = true;
+                return;
+            }
+        }
+    }
+    ~CCommaLocale() { std::setlocale(LC_NUMERIC, "C"); }
+    bool IsActive() const { return m_bActive; }
+
+private:
+    bool m_bActive = false;
+};
+
+std::string PrintfLf(double v)
+{
+    char buf[400];
+    std::snprintf(buf, sizeof buf, "%lf", v);
+    return buf;
+}
+
+TEST(NumberText, FormatLfWritesWhatPrintfWritesInTheCLocale)
+{
+    const double values[] = {0.0, -0.0, 1.5, -2.25, 0.0000005, 0.0000015, 123456.7890125, 1e20, -1e-9,
+                             std::numeric_limits<double>::max(), std::numeric_limits<double>::infinity(),
+                             -std::numeric_limits<double>::infinity()};
+    for (double v : values)
+        EXPECT_EQ(PrintfLf(v), FormatLf(v)) << v;
+    EXPECT_EQ("nan", FormatLf(std::nan("")));
+    EXPECT_EQ("-42", FormatLong(-42));
+}
+
+TEST(NumberText, PointStaysThePointInACommaLocale)
+{
+    CCommaLocale comma;
+    if (!comma.IsActive())
+        GTEST_SKIP() << "no comma-decimal locale on this machine";
+    ASSERT_EQ("1,500000", PrintfLf(1.5)) << "the locale does not use a comma";
+    EXPECT_EQ("1.500000", FormatLf(1.5));
+    EXPECT_DOUBLE_EQ(1.25, TextToDouble("1.25"));
+}
+
+TEST(NumberText, TextToDoubleReadsTheLeadingNumber)
+{
+    struct Case {
+        const char* text;
+        double value;
+    } cases[] = {
+        {"1.25", 1.25}, {"  -3e2,4", -300.0}, {"+7", 7.0}, {"+-7", 0.0}, {"abc", 0.0}, {"", 0.0}, {"12mm", 12.0},
+    };
+    for (const Case& c : cases)
+        EXPECT_DOUBLE_EQ(c.value, TextToDouble(c.text)) << c.text;
+}
+
+}  // namespace

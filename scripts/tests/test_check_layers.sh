@@ -1,0 +1,53 @@
+#!/usr/bin/env bash
+# The layer check passes on a clean tree and fails, naming file and line, on each kind of planted back edge.
+set -u
+check="$(cd "$(dirname "$0")/.." && pwd)/check-layers.sh"
+tree=$(mktemp -d)
+trap 'rm -rf "$tree"' EXIT
+mkdir -p "$tree/core/ui" "$tree/objects" "$tree/vision"
+printf 'core\nobjects\nvision:\n' > "$tree/layers.txt"
+printf '#include "core/a.h"\n' > "$tree/objects/b.cpp"
+printf '#include "core/a.h"\n' > "$tree/core/ui/w.cpp"
+printf '#include <vector>\n' > "$tree/vision/v.cpp"
+cat > "$tree/clean.dot" <<'DOT'
+digraph "t" {
+    "node0" [ label = "core", shape = octagon ];
+    "node1" [ label = "objects", shape = octagon ];
+    "node1" -> "node0"  // objects -> core
+    "node1" -> "node1"  // objects -> objects
+}
+DOT
+failures=0
+expect() {  # expect DESCRIPTION WANTED-RC OUTPUT-PATTERN
+  out=$("$check" --root "$tree" --graph "$tree/$graph" 2>&1); rc=$?
+  if [ "$rc" -ne "$2" ] || ! printf '%s\n' "$out" | grep -qE "$3"; then
+    echo "FAILED: $1 (rc $rc)"; printf '%s\n' "$out"; failures=$((failures + 1))
+  else
+    echo "ok: $1"
+  fi
+}
+
+graph=clean.dot
+expect "a clean tree passes" 0 '^$'
+
+printf '#include "core/a.h"\n#include "objects/b.h"\n' > "$tree/core/a.cpp"
+expect "an include of a higher folder" 1 '^core/a.cpp:2: core includes objects/b.h'
+rm "$tree/core/a.cpp"
+
+printf '\n#include "core/a.h"\n' > "$tree/vision/x.cpp"
+expect "the library apart includes the program" 1 '^vision/x.cpp:2: vision includes core/a.h'
+rm "$tree/vision/x.cpp"
+
+printf '#include "core/ui/w.h"\n' > "$tree/objects/c.cpp"
+expect "logic includes a widget header" 1 '^objects/c.cpp:1: logic includes the widget header core/ui/w.h'
+rm "$tree/objects/c.cpp"
+
+printf 'set_target_properties(a PROPERTIES\n  LINK_INTERFACE_MULTIPLICITY 3)\n' > "$tree/core/CMakeLists.txt"
+expect "LINK_INTERFACE_MULTIPLICITY" 1 '^./core/CMakeLists.txt:2: LINK_INTERFACE_MULTIPLICITY'
+rm "$tree/core/CMakeLists.txt"
+
+sed 's|^}$|    "node0" -> "node1"  // core -> objects\n}|' "$tree/clean.dot" > "$tree/cycle.dot"
+graph=cycle.dot
+expect "a cycle of targets" 1 'cycle: (core -> objects -> core|objects -> core -> objects)'
+
+[ "$failures" -eq 0 ]

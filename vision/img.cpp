@@ -1,0 +1,12 @@
+#include "img.h"
+
+CImg::CImg() = default;
+
+CImg::CImg(const CImg&) {}
+
+CImg& CImg::operator=(const CImg&)
+{
+    return *this;
+}
+
+CImg::~CImg() = default;
