@@ -126,12 +126,16 @@ bool CHatchFill::BuildOutlineEdges(const std::vector<CHatchPoint>& points, const
     return FillEdgesByScanLines(static_cast<int32_t>(m_ContourEnds.size()), maxX, maxY, minX, minY);
 }
 
-void CHatchFill::CrossingsOfContour(const CHatchSegment& scan, int32_t first, int32_t last,
-                                    std::vector<CHatchPoint>& hits)
+void CHatchFill::CrossingsOfCandidates(const CHatchSegment& scan, const std::vector<int32_t>& candidates,
+                                       std::vector<CHatchPoint>& hits)
 {
     CHatchPoint point{};
-    for (int32_t j = first; j <= last; ++j) {
+    int32_t skipUntil = -1;
+    for (int32_t j : candidates) {
+        if (j <= skipUntil)
+            continue;
         const CHatchSegment& edge = m_Edges[j];
+        int32_t first = m_ContourFirst[j], last = m_ContourLast[j];
         EIntersection r = IntersectSegments(scan, edge, point);
         if (r == INTERSECT_POINT) {
             if (point.x == edge.x1 && point.y == edge.y1)
@@ -153,33 +157,59 @@ void CHatchFill::CrossingsOfContour(const CHatchSegment& scan, int32_t first, in
             if (IntersectSegments(scan, around, scratch) == INTERSECT_NONE)
                 hits.push_back(point);
             if (k > j)
-                j = k - 1;
+                skipUntil = k - 1;
         } else if (r == INTERSECT_OVERLAP) {
-            while (j + 1 <= last && IntersectSegments(scan, m_Edges[j + 1], point) == INTERSECT_OVERLAP)
-                ++j;
-            ++j;
+            // Edges on the scan line, and the one after them, add nothing.
+            int32_t on = j;
+            while (on + 1 <= last && IntersectSegments(scan, m_Edges[on + 1], point) == INTERSECT_OVERLAP)
+                ++on;
+            skipUntil = std::min(on + 1, last);
         }
+    }
+}
+
+void CHatchFill::IndexContours(int32_t contours)
+{
+    if (contours > static_cast<int32_t>(m_ContourEnds.size()))
+        throw CVbError(VBERR_SUBSCRIPT);
+    m_ContourFirst.clear();
+    m_ContourLast.clear();
+    int32_t first = 0;
+    for (int32_t c = 0; c < contours; ++c) {
+        int32_t last = m_ContourEnds[c];
+        if (last >= static_cast<int32_t>(m_Edges.size()) || last < first - 1)
+            throw CVbError(VBERR_SUBSCRIPT);
+        m_ContourFirst.resize(static_cast<size_t>(last) + 1, first);
+        m_ContourLast.resize(static_cast<size_t>(last) + 1, last);
+        first = last + 1;
     }
 }
 
 bool CHatchFill::FillEdgesByScanLines(int32_t contours, int32_t maxX, int32_t maxY, int32_t minX, int32_t minY)
 {
     m_FillLines.clear();
-    if (contours > static_cast<int32_t>(m_ContourEnds.size()))
-        throw CVbError(VBERR_SUBSCRIPT);
+    IndexContours(contours);
+    // Edges enter the active list when the scan reaches their smallest x and leave after their largest;
+    // the others cannot meet the scan line.
+    auto edgeCount = static_cast<int32_t>(m_ContourFirst.size());
+    std::vector<int32_t> byLeft(static_cast<size_t>(edgeCount));
+    for (int32_t j = 0; j < edgeCount; ++j)
+        byLeft[j] = j;
+    auto left = [&](int32_t j) { return std::min(m_Edges[j].x1, m_Edges[j].x2); };
+    auto right = [&](int32_t j) { return std::max(m_Edges[j].x1, m_Edges[j].x2); };
+    std::sort(byLeft.begin(), byLeft.end(), [&](int32_t a, int32_t b) { return left(a) < left(b); });
+    std::vector<int32_t> active;
+    size_t next = 0;
     bool bUpward = true;
     std::vector<CHatchPoint> hits;
     for (int64_t x = minX; x <= maxX; x += m_Spacing) {
+        while (next < byLeft.size() && left(byLeft[next]) <= x)
+            active.push_back(byLeft[next++]);
+        std::erase_if(active, [&](int32_t j) { return right(j) < x; });
+        std::sort(active.begin(), active.end());
         CHatchSegment scan{static_cast<int32_t>(x), maxY, static_cast<int32_t>(x), minY};
         hits.clear();
-        int32_t first = 0;
-        for (int32_t c = 0; c < contours; ++c) {
-            int32_t last = m_ContourEnds[c];
-            if (last >= static_cast<int32_t>(m_Edges.size()))
-                throw CVbError(VBERR_SUBSCRIPT);
-            CrossingsOfContour(scan, first, last, hits);
-            first = last + 1;
-        }
+        CrossingsOfCandidates(scan, active, hits);
         if (bUpward)
             std::stable_sort(hits.begin(), hits.end(), [](auto& a, auto& b) { return a.y < b.y; });
         else

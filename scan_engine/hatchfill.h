@@ -41,10 +41,15 @@ public:
     const std::vector<CHatchSegment>& FillLines() const { return m_FillLines; }
 
 private:
-    void CrossingsOfContour(const CHatchSegment& scan, int32_t first, int32_t last, std::vector<CHatchPoint>& hits);
+    // Each edge's contour bounds; error 9 for contour ends outside the edge list.
+    void IndexContours(int32_t contours);
+    // Crossing points of the scan line with the candidate edges (ascending indices; the others miss it).
+    void CrossingsOfCandidates(const CHatchSegment& scan, const std::vector<int32_t>& candidates,
+                               std::vector<CHatchPoint>& hits);
 
     int32_t m_Spacing;
     std::vector<CHatchSegment> m_Edges;
     std::vector<int32_t> m_ContourEnds;
     std::vector<CHatchSegment> m_FillLines;
+    std::vector<int32_t> m_ContourFirst, m_ContourLast;  // per edge
 };

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+
 namespace {
 struct COutline {
     std::vector<CHatchPoint> points;
@@ -116,4 +119,129 @@ TEST(HatchFillTest, TwoEdgesOrFewerAreNotFilledAndScaleApplies)
     CHatchFill scaled(25);
     ASSERT_TRUE(scaled.BuildOutlineEdges(square.points, square.types, square.Last(), 10.0f));
     EXPECT_TRUE(scaled.FillLines()[1] == (CHatchSegment{25, 100, 25, 0}));
+}
+
+namespace {
+// The fill written out step by step: every edge of every contour against every scan line. The oracle of the
+// swept fill.
+std::vector<CHatchSegment> OracleFill(const std::vector<CHatchSegment>& edges, const std::vector<int32_t>& ends,
+                                      int32_t spacing, int32_t maxX, int32_t maxY, int32_t minX, int32_t minY)
+{
+    std::vector<CHatchSegment> lines;
+    bool bUpward = true;
+    for (int64_t x = minX; x <= maxX; x += spacing) {
+        CHatchSegment scan{static_cast<int32_t>(x), maxY, static_cast<int32_t>(x), minY};
+        std::vector<CHatchPoint> hits;
+        int32_t first = 0;
+        for (int32_t last : ends) {
+            CHatchPoint point{};
+            for (int32_t j = first; j <= last; ++j) {
+                const CHatchSegment& edge = edges[j];
+                EIntersection r = IntersectSegments(scan, edge, point);
+                if (r == INTERSECT_POINT) {
+                    if (point.x == edge.x1 && point.y == edge.y1)
+                        continue;
+                    if (point.x != edge.x2 || point.y != edge.y2) {
+                        hits.push_back(point);
+                        continue;
+                    }
+                    int32_t k = j;
+                    CHatchPoint scratch{};
+                    for (int32_t n = 0; n <= last - first; ++n) {
+                        k = (k == last) ? first : k + 1;
+                        if (IntersectSegments(scan, edges[k], scratch) != INTERSECT_OVERLAP)
+                            break;
+                    }
+                    CHatchSegment around{edge.x1, edge.y1, edges[k].x2, edges[k].y2};
+                    hits.push_back(point);
+                    if (IntersectSegments(scan, around, scratch) == INTERSECT_NONE)
+                        hits.push_back(point);
+                    if (k > j)
+                        j = k - 1;
+                } else if (r == INTERSECT_OVERLAP) {
+                    while (j + 1 <= last && IntersectSegments(scan, edges[j + 1], point) == INTERSECT_OVERLAP)
+                        ++j;
+                    ++j;
+                }
+            }
+            first = last + 1;
+        }
+        // Neighbour swaps until a pass swaps nothing.
+        for (bool bSwapped = true; bSwapped;) {
+            bSwapped = false;
+            for (size_t i = 0; i + 1 < hits.size(); ++i)
+                if (bUpward ? hits[i].y > hits[i + 1].y : hits[i].y < hits[i + 1].y) {
+                    std::swap(hits[i], hits[i + 1]);
+                    bSwapped = true;
+                }
+        }
+        bUpward = !bUpward;
+        for (size_t i = 0; i < hits.size(); i += 2) {
+            const CHatchPoint& b = i + 1 < hits.size() ? hits[i + 1] : hits[i];
+            lines.push_back({hits[i].x, hits[i].y, b.x, b.y});
+        }
+    }
+    return lines;
+}
+
+// A glyph-like outline: a few closed figures of jittered star shapes, with corners often on scan lines
+// (multiples of the spacing) and some vertical and horizontal runs.
+COutline RandomOutline(uint32_t& seed, int32_t spacing)
+{
+    auto next = [&seed](int32_t n) {
+        seed = seed * 1664525u + 1013904223u;
+        return static_cast<int32_t>((seed >> 8) % static_cast<uint32_t>(n));
+    };
+    COutline outline;
+    int figures = 1 + next(3);
+    for (int f = 0; f < figures; ++f) {
+        int32_t cx = next(1000), cy = next(1000);
+        int corners = 3 + next(12);
+        std::vector<CHatchPoint> points;
+        for (int i = 0; i < corners; ++i) {
+            double angle = 6.283185307179586 * i / corners;
+            int32_t radius = 50 + next(300);
+            int32_t x = cx + static_cast<int32_t>(radius * std::cos(angle));
+            int32_t y = cy + static_cast<int32_t>(radius * std::sin(angle));
+            if (next(3) == 0)
+                x -= x % spacing;
+            if (next(5) == 0 && !points.empty())
+                x = points.back().x;
+            if (next(5) == 0 && !points.empty())
+                y = points.back().y;
+            points.push_back({x, y});
+        }
+        for (size_t i = 0; i < points.size(); ++i) {
+            outline.points.push_back(points[i]);
+            outline.types.push_back(i == 0 ? OUTLINE_MOVE_TO : i + 1 == points.size() ? OUTLINE_CLOSE : OUTLINE_LINE_TO);
+        }
+    }
+    return outline;
+}
+}  // namespace
+
+TEST(HatchFillTest, SweptFillEqualsTheStepByStepFill)
+{
+    uint32_t seed = 12345;
+    for (int32_t spacing : {7, 20, 50}) {
+        for (int g = 0; g < 150; ++g) {
+            COutline outline = RandomOutline(seed, spacing);
+            CHatchFill fill(spacing);
+            fill.BuildOutlineEdges(outline.points, outline.types, outline.Last(), 1.0f);
+            if (fill.Edges().size() <= 2)
+                continue;
+            int32_t minX = 0, maxX = 0, minY = 0, maxY = 0;
+            for (const CHatchSegment& e : fill.Edges()) {
+                minX = std::min({minX, e.x1, e.x2});
+                maxX = std::max({maxX, e.x1, e.x2});
+                minY = std::min({minY, e.y1, e.y2});
+                maxY = std::max({maxY, e.y1, e.y2});
+            }
+            std::vector<CHatchSegment> oracle =
+                OracleFill(fill.Edges(), fill.ContourEnds(), spacing, maxX, maxY, minX, minY);
+            ASSERT_EQ(fill.FillLines().size(), oracle.size()) << "glyph " << g << " spacing " << spacing;
+            for (size_t i = 0; i < oracle.size(); ++i)
+                ASSERT_TRUE(fill.FillLines()[i] == oracle[i]) << "glyph " << g << " line " << i;
+        }
+    }
 }
