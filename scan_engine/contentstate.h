@@ -70,6 +70,7 @@ struct CTemplateFonts {
 
 struct CContentState {
     CStrokeFonts m_Fonts;
+    CFontFileCache m_FontFiles;
     GlyphBuffer m_Glyph{};
     std::array<PenRecord, kPenTableLast + 1> m_Pens{};
     std::array<double, 74> m_SysValues{};              // S1..S73 as read from the last template

@@ -4,6 +4,9 @@
 #include "scan_engine/vbruntime.h"
 
 #include <fstream>
+#include <iterator>
+
+#include <sys/stat.h>
 
 namespace {
 struct CRowSource {
@@ -47,34 +50,30 @@ const CRowSource kRows[] = {
     {"special_Scriptc", "Scriptc.sl", 24, 1}, {"special_Scripts", "Scripts.sl", 24, 1},
 };
 
-// Sequential byte reads from a file position; bytes past the end read as 0.
+// Sequential byte reads from a position of the file's bytes; bytes past the end read as 0.
 class CShapeReader {
 public:
-    CShapeReader(std::ifstream& file, int64_t start) : m_File(file), m_Pos(start) {}
+    CShapeReader(const std::string& bytes, int64_t start) : m_Bytes(bytes), m_Pos(start) {}
     uint8_t Next()
     {
-        if (m_Index == m_Count)
-            Fill();
-        return m_Index < m_Count ? m_Chunk[m_Index++] : 0;
+        if (m_Pos < 0 || m_Pos >= static_cast<int64_t>(m_Bytes.size())) {
+            ++m_Pos;
+            return 0;
+        }
+        return static_cast<uint8_t>(m_Bytes[static_cast<size_t>(m_Pos++)]);
     }
 
 private:
-    void Fill()
-    {
-        m_File.clear();
-        m_File.seekg(m_Pos);
-        m_File.read(reinterpret_cast<char*>(m_Chunk.data()), static_cast<std::streamsize>(m_Chunk.size()));
-        m_Count = m_File ? m_Chunk.size() : static_cast<size_t>(std::max<std::streamsize>(m_File.gcount(), 0));
-        m_Pos += static_cast<int64_t>(m_Count);
-        m_Index = 0;
-    }
-
-    std::ifstream& m_File;
+    const std::string& m_Bytes;
     int64_t m_Pos;
-    std::array<uint8_t, 1024> m_Chunk{};
-    size_t m_Count = 0;
-    size_t m_Index = 0;
 };
+
+std::string ReadWholeFile(const std::string& path, bool& bFound)
+{
+    std::ifstream file(path, std::ios::binary);
+    bFound = static_cast<bool>(file);
+    return bFound ? std::string(std::istreambuf_iterator<char>(file), {}) : std::string();
+}
 
 // Writes the stroke stream from byte 5 on; error 9 past the buffer's end.
 class CStreamWriter {
@@ -98,13 +97,12 @@ private:
     int m_Pos = 5;
 };
 
-int32_t ReadIndexEntry(std::ifstream& file, int64_t slot)
+int32_t ReadIndexEntry(const std::string& bytes, int64_t slot)
 {
-    std::array<uint8_t, 3> entry{};
-    file.seekg(slot * 3);
-    if (!file.read(reinterpret_cast<char*>(entry.data()), 3))
+    if (slot * 3 + 3 > static_cast<int64_t>(bytes.size()))
         return 0;
-    return entry[0] | (entry[1] << 8) | (entry[2] << 16);
+    auto b = [&](int64_t i) { return static_cast<int32_t>(static_cast<uint8_t>(bytes[static_cast<size_t>(i)])); };
+    return b(slot * 3) | (b(slot * 3 + 1) << 8) | (b(slot * 3 + 2) << 16);
 }
 
 void TranslateShapes(CShapeReader& shapes, CStreamWriter& out)
@@ -225,22 +223,21 @@ bool CStrokeFonts::LookupFonts(FontRecord& chinese, FontRecord& western) const
     return bResolved[0] && bResolved[1];
 }
 
-void ReadStrokeGlyph(int32_t zone, int32_t cell, const std::string& path, int16_t designWidth, int16_t designHeight,
-                     int16_t firstZone, GlyphBuffer& glyph)
+void ReadStrokeGlyph(int32_t zone, int32_t cell, const std::string* fontBytes, int16_t designWidth,
+                     int16_t designHeight, int16_t firstZone, GlyphBuffer& glyph)
 {
     glyph[0] = GLYPH_STROKE;
     glyph[1] = static_cast<uint8_t>(designWidth);
     glyph[2] = static_cast<uint8_t>(designHeight);
     CStreamWriter out(glyph);
-    std::ifstream file(path, std::ios::binary);
     int64_t slot = (static_cast<int64_t>(zone) - firstZone) * 94 + cell - 1;
-    int32_t entry = (slot < 0 || !file) ? 0 : ReadIndexEntry(file, slot);
+    int32_t entry = (slot < 0 || !fontBytes) ? 0 : ReadIndexEntry(*fontBytes, slot);
     if (entry == 0) {
         out.Put(0);
         out.Finish();
         return;
     }
-    CShapeReader shapes(file, entry - 1);
+    CShapeReader shapes(*fontBytes, entry - 1);
     try {
         TranslateShapes(shapes, out);
     } catch (const CVbError&) {
@@ -248,6 +245,31 @@ void ReadStrokeGlyph(int32_t zone, int32_t cell, const std::string& path, int16_
         throw;
     }
     out.Finish();
+}
+
+void ReadStrokeGlyph(int32_t zone, int32_t cell, const std::string& path, int16_t designWidth, int16_t designHeight,
+                     int16_t firstZone, GlyphBuffer& glyph)
+{
+    bool bFound = false;
+    std::string bytes = ReadWholeFile(path, bFound);
+    ReadStrokeGlyph(zone, cell, bFound ? &bytes : nullptr, designWidth, designHeight, firstZone, glyph);
+}
+
+std::shared_ptr<const std::string> CFontFileCache::Bytes(const std::string& path)
+{
+    struct stat st {};
+    if (path.empty() || stat(path.c_str(), &st) != 0)
+        return nullptr;
+    CEntry& entry = m_Entries[path];
+    if (!entry.m_pBytes || entry.m_Size != st.st_size || entry.m_Inode != st.st_ino ||
+        entry.m_ModifiedNs != st.st_mtim.tv_sec * 1000000000LL + st.st_mtim.tv_nsec) {
+        bool bFound = false;
+        auto bytes = std::make_shared<const std::string>(ReadWholeFile(path, bFound));
+        if (!bFound)
+            return nullptr;
+        entry = {bytes, st.st_size, st.st_ino, st.st_mtim.tv_sec * 1000000000LL + st.st_mtim.tv_nsec};
+    }
+    return entry.m_pBytes;
 }
 
 void ReadBitmapGlyph(int32_t zone, int32_t cell, const std::string& path, int16_t designWidth, int16_t designHeight,
@@ -267,8 +289,9 @@ void ReadBitmapGlyph(int32_t zone, int32_t cell, const std::string& path, int16_
     }
     if (5 + static_cast<int64_t>(size) - 1 > kGlyphBufferLast)
         throw CVbError(VBERR_SUBSCRIPT);
-    std::ifstream file(path, std::ios::binary);
-    CShapeReader bytes(file, start);
+    bool bFound = false;
+    std::string content = ReadWholeFile(path, bFound);
+    CShapeReader bytes(content, start);
     for (int r = 0; r < designHeight; ++r)
         for (int b = 0; b < rowBytes; ++b)
             glyph[5 + r * rowBytes + b] = bytes.Next();

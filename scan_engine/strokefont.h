@@ -9,6 +9,8 @@
 // (length = high nibble, direction = low nibble).
 #include <array>
 #include <cstdint>
+#include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -80,6 +82,26 @@ private:
 // written).
 void ReadStrokeGlyph(int32_t zone, int32_t cell, const std::string& path, int16_t designWidth, int16_t designHeight,
                      int16_t firstZone, GlyphBuffer& glyph);
+// The same on the font file's bytes (null: no file).
+void ReadStrokeGlyph(int32_t zone, int32_t cell, const std::string* fontBytes, int16_t designWidth,
+                     int16_t designHeight, int16_t firstZone, GlyphBuffer& glyph);
+
+// Font files read once and kept while their size, inode and modification time stay the same.
+class CFontFileCache {
+public:
+    // Null when the file cannot be read.
+    std::shared_ptr<const std::string> Bytes(const std::string& path);
+
+private:
+    struct CEntry {
+        std::shared_ptr<const std::string> m_pBytes;
+        int64_t m_Size = 0;
+        uint64_t m_Inode = 0;
+        int64_t m_ModifiedNs = 0;
+    };
+    std::map<std::string, CEntry> m_Entries;
+};
+
 // Fills `glyph` with the w x h bitmap of (zone, cell) of a headerless dot-matrix font.
 void ReadBitmapGlyph(int32_t zone, int32_t cell, const std::string& path, int16_t designWidth, int16_t designHeight,
                      int16_t firstZone, GlyphBuffer& glyph);

@@ -103,7 +103,8 @@ int CTextToStrokes::ReadGlyph(const std::string& ch)
         break;
     case FONT_DOUBLE_BYTE:
     case FONT_SINGLE_BYTE:
-        ReadStrokeGlyph(zone, cell, font.Path, font.DesignWidth, font.DesignHeight, firstZone, glyph);
+        ReadStrokeGlyph(zone, cell, m_pFontBytes[IsDoubleByte(ch) ? 0 : 1].get(), font.DesignWidth,
+                        font.DesignHeight, firstZone, glyph);
         break;
     default:
         break;
@@ -202,6 +203,8 @@ CTextMeasure CTextToStrokes::MeasureText(float sx, float sy)
 {
     const FontRecord& cn = m_C.m_Element.m_Fonts[0];
     double S = m_Out.DataScale();
+    for (int f = 0; f < 2; ++f)
+        m_pFontBytes[f] = m_C.m_FontFiles.Bytes(m_C.m_Element.m_Fonts[f].Path);
     std::vector<std::string> chars = SplitGbkCharacters(Utf8ToGbk(m_C.m_Element.m_Content));
     CTextMeasure t;
     double w = 0, h = 0;

@@ -61,6 +61,8 @@ private:
     IMarkOutput& m_Out;
     CContentState& m_C;
     IOutlineGlyphSource* m_pOutlines;
+    // The two fonts' file bytes, taken once per text.
+    std::shared_ptr<const std::string> m_pFontBytes[2];
 };
 
 // The characters of a GBK text: double-byte characters as lead and trail byte, others as one byte.

@@ -154,3 +154,19 @@ TEST(StrokeFontTest, BitmapGlyphRows)
     ReadBitmapGlyph(0, 1, path, 16, 16, 1, g);
     EXPECT_EQ(g[3], 0);
 }
+
+TEST(StrokeFontTest, FontFileCacheFollowsTheFile)
+{
+    CContentDir dir;
+    CFontFileCache cache;
+    EXPECT_EQ(cache.Bytes(dir.Path() + "/none.sl"), nullptr);
+    std::string path = dir.Write("c.sl", "abc");
+    auto first = cache.Bytes(path);
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(*first, "abc");
+    EXPECT_EQ(cache.Bytes(path).get(), first.get());  // read once
+    dir.Write("c.sl", "abcdef");
+    EXPECT_EQ(*cache.Bytes(path), "abcdef");
+    std::filesystem::remove(path);
+    EXPECT_EQ(cache.Bytes(path), nullptr);
+}
