@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -136,6 +137,18 @@ void FillDrawing(int count)
     }
 }
 
+// The anchor of the mark-file benchmarks: a plain write and read of as many bytes as the mark file of the same
+// drawing holds, through stdio, in the same run.
+std::vector<uint8_t> MarkFileSizedBytes(int count)
+{
+    FillDrawing(count);
+    std::string path = TempPath("dorvi_bench_size.mak");
+    CTaggedFile().SaveTemplateFile(path);
+    std::vector<uint8_t> bytes(std::filesystem::file_size(path), 0x5A);
+    std::filesystem::remove(path);
+    return bytes;
+}
+
 void BM_MarkFileSave(benchmark::State& state)
 {
     FillDrawing(static_cast<int>(state.range(0)));
@@ -146,6 +159,20 @@ void BM_MarkFileSave(benchmark::State& state)
     std::filesystem::remove(path);
 }
 BENCHMARK(BM_MarkFileSave)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+void BM_MarkFileSaveAnchorPlainWrite(benchmark::State& state)
+{
+    std::vector<uint8_t> bytes = MarkFileSizedBytes(static_cast<int>(state.range(0)));
+    std::string path = TempPath("dorvi_bench_anchor.bin");
+    for (auto _ : state) {
+        FILE* f = std::fopen(path.c_str(), "wb");
+        std::fwrite(bytes.data(), 1, bytes.size(), f);
+        std::fclose(f);
+    }
+    state.counters["MB"] = bytes.size() / 1e6;
+    std::filesystem::remove(path);
+}
+BENCHMARK(BM_MarkFileSaveAnchorPlainWrite)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 void BM_MarkFileLoad(benchmark::State& state)
 {
@@ -158,6 +185,22 @@ void BM_MarkFileLoad(benchmark::State& state)
     std::filesystem::remove(path);
 }
 BENCHMARK(BM_MarkFileLoad)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+void BM_MarkFileLoadAnchorPlainRead(benchmark::State& state)
+{
+    std::vector<uint8_t> bytes = MarkFileSizedBytes(static_cast<int>(state.range(0)));
+    std::string path = TempPath("dorvi_bench_anchor.bin");
+    CFileMgr().WriteFileAtomic(path, bytes);
+    for (auto _ : state) {
+        FILE* f = std::fopen(path.c_str(), "rb");
+        std::vector<uint8_t> read(bytes.size());
+        benchmark::DoNotOptimize(std::fread(read.data(), 1, read.size(), f));
+        std::fclose(f);
+    }
+    state.counters["MB"] = bytes.size() / 1e6;
+    std::filesystem::remove(path);
+}
+BENCHMARK(BM_MarkFileLoadAnchorPlainRead)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -311,6 +311,12 @@ void CreateArcPoints(double cx, double cy, double radius, int count, bool bClose
     const double step = count <= 360 ? static_cast<double>(360 / count) : 360.0 / count;
     if (!std::isfinite(startDeg) || !std::isfinite(endDeg))
         return;
+    // Turns beyond the first draw the same circle again. A span whose walk would pass the most points of one
+    // circle is cut to one turn from the start, so that no span (1e9 degrees) makes more points than that.
+    if (endDeg - startDeg > 360.0 && (endDeg - startDeg) / step > kMaxArcPtCnt) {
+        startDeg = std::fmod(startDeg, 360.0);
+        endDeg = startDeg + 360.0;
+    }
 
     const bool bCentreOnly = IsZero(radius);
     double angle = startDeg;

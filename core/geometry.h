@@ -149,7 +149,8 @@ void SetCirclePtCntFunc(CirclePtCntFunc f);
 // from +X). count is the number of points a full circle would get (<= 0: the automatic count for the radius).
 // Counts up to 360 step in whole degrees (360 / count, remainder dropped); larger counts step 360.0 / count.
 // The last point lies exactly at endDeg; bClose repeats the first point at the end. A start at or beyond
-// endDeg + 0.001 yields no points.
+// endDeg + 0.001 yields no points. A span whose walk would pass kMaxArcPtCnt points is cut to one turn from
+// the start (angle taken modulo 360), so an arc never gets more than kMaxArcPtCnt + 2 points.
 void CreateArcPoints(double cx, double cy, double radius, int count, bool bClose,
                      double startDeg, double endDeg, std::vector<Dbxy>& out);
 

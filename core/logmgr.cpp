@@ -63,7 +63,7 @@ CPropertyGridProperty* CLogMgr::CreatePropertyGroup()
 void CLogMgr::WriteSettingsReport(std::ostream& os)
 {
     WriteReportHeader(os, "CLogMgr");
-    WriteReportLine(os, "输出调试日志", "m_bWriteDebugLog", m_bWriteDebugLog);
+    WriteReportLine(os, "输出调试日志", "m_bWriteDebugLog", m_bWriteDebugLog.load());
 }
 
 void CLogMgr::Log(const std::string& text, int level)

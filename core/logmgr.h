@@ -51,10 +51,11 @@ public:
     void SetLogList(CLogListSink* pList);
 
     CLogListSink* m_pLogList = nullptr;
-    bool m_bWriteDebugLog = true;
-    bool m_bWriteToLogList = true;
+    // Read by every logging thread without the lock while the pane sets them.
+    std::atomic<bool> m_bWriteDebugLog{true};
+    std::atomic<bool> m_bWriteToLogList{true};
     int m_LogListMaxLine = 1000;
-    bool m_bDebug = false;
+    std::atomic<bool> m_bDebug{false};
     int m_DebugCmdDelay = 100;  // ms
 
 private:

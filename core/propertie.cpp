@@ -67,6 +67,14 @@ struct CMemberCodec<bool> {
     static bool FromGrid(const CPropValue& v) { return NumberOf(v) != 0.0; }
 };
 
+// An on/off flag that other threads read.
+template <>
+struct CMemberCodec<std::atomic<bool>> {
+    static void Write(CArchive& ar, const std::atomic<bool>& v) { ar.WriteBool(v.load()); }
+    static bool Read(CArchive& ar) { return ar.ReadBool(); }
+    static bool FromGrid(const CPropValue& v) { return NumberOf(v) != 0.0; }
+};
+
 template <>
 struct CMemberCodec<COLORREF> {
     static void Write(CArchive& ar, COLORREF v) { ar.WriteColor(v); }
@@ -76,12 +84,15 @@ struct CMemberCodec<COLORREF> {
 
 // Calls `f` with the member as the type the item holds.
 template <class F>
-decltype(auto) VisitMember(int type, void* pMember, F&& f)
+decltype(auto) VisitMember(int type, bool bAtomicBool, void* pMember, F&& f)
 {
     switch (type) {
     case PROP_DOUBLE: return f(*static_cast<double*>(pMember));
     case PROP_TEXT: return f(*static_cast<std::string*>(pMember));
-    case PROP_BOOL: return f(*static_cast<bool*>(pMember));
+    case PROP_BOOL:
+        if (bAtomicBool)
+            return f(*static_cast<std::atomic<bool>*>(pMember));
+        return f(*static_cast<bool*>(pMember));
     case PROP_COLOR: return f(*static_cast<COLORREF*>(pMember));
     default: return f(*static_cast<int*>(pMember));
     }
@@ -89,6 +100,14 @@ decltype(auto) VisitMember(int type, void* pMember, F&& f)
 
 template <class M>
 using CodecOf = CMemberCodec<std::decay_t<M>>;
+
+template <class M>
+CPropValue GridValueOf(const M& member)
+{
+    return member;
+}
+
+CPropValue GridValueOf(const std::atomic<bool>& member) { return member.load(); }
 
 }  // namespace
 
@@ -107,14 +126,14 @@ bool CPropertie::LoadSave(bool bLoad)
 std::vector<uint8_t> CPropertie::EncodeMember() const
 {
     CArchive ar;
-    VisitMember(m_Type, m_pMember, [&ar](auto& member) { CodecOf<decltype(member)>::Write(ar, member); });
+    VisitMember(m_Type, m_bAtomicBool, m_pMember, [&ar](auto& member) { CodecOf<decltype(member)>::Write(ar, member); });
     return ar.Bytes();
 }
 
 bool CPropertie::DecodeMember(const std::vector<uint8_t>& bytes)
 {
     CArchive ar(bytes);
-    VisitMember(m_Type, m_pMember, [&ar](auto& member) {
+    VisitMember(m_Type, m_bAtomicBool, m_pMember, [&ar](auto& member) {
         auto v = CodecOf<decltype(member)>::Read(ar);
         if (ar.IsOk())
             member = std::move(v);
@@ -143,12 +162,12 @@ bool CPropertie::LoadFromFile(const std::string& path)
 
 CPropValue CPropertie::GetMemberValue() const
 {
-    return VisitMember(m_Type, m_pMember, [](auto& member) { return CPropValue(member); });
+    return VisitMember(m_Type, m_bAtomicBool, m_pMember, [](auto& member) { return GridValueOf(member); });
 }
 
 void CPropertie::SetValue(const CPropValue& value)
 {
-    VisitMember(m_Type, m_pMember,
+    VisitMember(m_Type, m_bAtomicBool, m_pMember,
                 [&value](auto& member) { member = CodecOf<decltype(member)>::FromGrid(value); });
     if (!m_Name.empty())
         LoadSave(false);
@@ -198,6 +217,23 @@ void CPropertieMap::SaveAll()
         pItem->LoadSave(false);
 }
 
+namespace {
+
+// Binds `pItem` (member and type already set) to <section>/<key>.var, loads it and adds its grid line.
+CPropertyGridProperty* AddBoundParam(CPropertyGridProperty* pGroup, CPropertieMap& map, CModule* pModule,
+                                     const std::string& section, const std::string& key, CPropertie* pItem,
+                                     const std::string& caption, const std::string& description)
+{
+    pItem->SetModule(pModule).SetGroup(section).SetName(key);
+    pItem->LoadSave(true);
+    auto* pProp = new CPropertyGridProperty(caption, pItem->GetMemberValue(), description);
+    pGroup->AddSubItem(pProp);
+    map.AddPropertie(pProp, pItem);
+    return pProp;
+}
+
+}  // namespace
+
 template <class T>
 CPropertyGridProperty* AddParam(CPropertyGridProperty* pGroup, CPropertieMap& map, CModule* pModule,
                                 const std::string& section, const std::string& key, T& member,
@@ -207,12 +243,19 @@ CPropertyGridProperty* AddParam(CPropertyGridProperty* pGroup, CPropertieMap& ma
         return nullptr;
     CPropValue typed = member;
     CPropertie* pItem = new CPropertie;
-    pItem->SetMember(&member).SetType(GetPropType(typed)).SetModule(pModule).SetGroup(section).SetName(key);
-    pItem->LoadSave(true);
-    auto* pProp = new CPropertyGridProperty(caption, CPropValue(member), description);
-    pGroup->AddSubItem(pProp);
-    map.AddPropertie(pProp, pItem);
-    return pProp;
+    pItem->SetMember(&member).SetType(GetPropType(typed));
+    return AddBoundParam(pGroup, map, pModule, section, key, pItem, caption, description);
+}
+
+CPropertyGridProperty* AddParam(CPropertyGridProperty* pGroup, CPropertieMap& map, CModule* pModule,
+                                const std::string& section, const std::string& key, std::atomic<bool>& member,
+                                const std::string& caption, const std::string& description, int level)
+{
+    if (!g_pAuthorityMgr->HasRight(level, false))
+        return nullptr;
+    CPropertie* pItem = new CPropertie;
+    pItem->SetMember(&member).SetType(PROP_BOOL).SetAtomicBool();
+    return AddBoundParam(pGroup, map, pModule, section, key, pItem, caption, description);
 }
 
 template CPropertyGridProperty* AddParam<int>(CPropertyGridProperty*, CPropertieMap&, CModule*, const std::string&,

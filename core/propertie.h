@@ -3,6 +3,7 @@
 // <program folder>/Parameter/<section>/<key>.var and to one line of a property grid.
 #include "core/propertygrid.h"
 
+#include <atomic>
 #include <map>
 #include <string>
 #include <vector>
@@ -16,6 +17,8 @@ public:
     CPropertie& SetModule(CModule* pModule) { m_pModule = pModule; return *this; }
     CPropertie& SetGroup(const std::string& group) { m_Group = group; return *this; }
     CPropertie& SetName(const std::string& name) { m_Name = name; return *this; }
+    // The bool member is a std::atomic<bool> (a flag other threads read).
+    CPropertie& SetAtomicBool() { m_bAtomicBool = true; return *this; }
 
     int GetType() const { return m_Type; }
     void* GetMember() const { return m_pMember; }
@@ -47,6 +50,7 @@ private:
     CModule* m_pModule = nullptr;
     std::string m_Group;
     std::string m_Name;
+    bool m_bAtomicBool = false;
 };
 
 // The parameters of one property pane: the items of the shown page by grid line, and the save list.
@@ -87,4 +91,8 @@ extern CPropertieMap g_DrawPropertieMap;
 template <class T>
 CPropertyGridProperty* AddParam(CPropertyGridProperty* pGroup, CPropertieMap& map, CModule* pModule,
                                 const std::string& section, const std::string& key, T& member,
+                                const std::string& caption, const std::string& description, int level);
+// The same for an on/off flag that other threads read.
+CPropertyGridProperty* AddParam(CPropertyGridProperty* pGroup, CPropertieMap& map, CModule* pModule,
+                                const std::string& section, const std::string& key, std::atomic<bool>& member,
                                 const std::string& caption, const std::string& description, int level);

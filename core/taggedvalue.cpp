@@ -4,6 +4,7 @@
 
 #include <bit>
 #include <cstring>
+#include <iterator>
 
 namespace {
 
@@ -72,6 +73,25 @@ std::vector<uint8_t> WriteTaggedValues(const std::vector<TaggedValue>& values)
     for (const TaggedValue& value : values)
         value.Write(out);
     return out;
+}
+
+std::vector<int> IndexBlockEnds(const std::vector<TaggedValue>& values)
+{
+    static constexpr int kOpenTags[] = {TAG_MODULE_BEGIN, TAG_TEMPLATE_BEGIN, TAG_OBJ_BEGIN, TAG_PT_BEGIN};
+    std::vector<int> ends(values.size(), -1);
+    std::vector<int> open[std::size(kOpenTags)];
+    for (size_t i = 0; i < values.size(); ++i) {
+        const int tag = values[i].m_Tag;
+        for (size_t k = 0; k < std::size(kOpenTags); ++k) {
+            if (tag == kOpenTags[k]) {
+                open[k].push_back(static_cast<int>(i));
+            } else if (tag == kOpenTags[k] + 1 && !open[k].empty()) {
+                ends[open[k].back()] = static_cast<int>(i);
+                open[k].pop_back();
+            }
+        }
+    }
+    return ends;
 }
 
 int TaggedValueBlock::FindTag(int tag) const

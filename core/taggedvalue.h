@@ -57,14 +57,25 @@ struct TaggedValue {
 // A value list as stored in a document file: unsigned 32-bit record count, then the records.
 std::vector<uint8_t> WriteTaggedValues(const std::vector<TaggedValue>& values);
 
+// For every record whose tag opens a block (1, 4, 6, 10), the index of the record that closes it (the tag
+// one higher, with the same-tag blocks between counted), or -1 when none does; -1 for every other record.
+// Built in one pass so that nested blocks are found without scanning the records between again.
+std::vector<int> IndexBlockEnds(const std::vector<TaggedValue>& values);
+
 // Records [begin, end] of a value list (inclusive, markers of the block itself excluded); empty when
-// begin > end. The list is not owned.
+// begin > end. The list and its block-end index (IndexBlockEnds, optional) are not owned.
 class TaggedValueBlock {
 public:
-    TaggedValueBlock(const std::vector<TaggedValue>* pList, int begin, int end)
-        : m_pList(pList), m_Begin(begin), m_End(end)
+    TaggedValueBlock(const std::vector<TaggedValue>* pList, int begin, int end,
+                     const std::vector<int>* pBlockEnds = nullptr)
+        : m_pList(pList), m_Begin(begin), m_End(end), m_pBlockEnds(pBlockEnds)
     {
     }
+    // The records [begin, end] of the same list, with the same index.
+    TaggedValueBlock SubBlock(int begin, int end) const { return TaggedValueBlock(m_pList, begin, end, m_pBlockEnds); }
+    bool HasBlockEnds() const { return m_pBlockEnds != nullptr; }
+    // NOTE: only with an index (HasBlockEnds).
+    int GetBlockEnd(int idx) const { return (*m_pBlockEnds)[idx]; }
     int GetBeginIdx() const { return m_Begin; }
     int GetEndIdx() const { return m_End; }
     bool IsEmpty() const { return m_Begin > m_End; }
@@ -80,4 +91,5 @@ private:
     const std::vector<TaggedValue>* m_pList;
     int m_Begin;
     int m_End;
+    const std::vector<int>* m_pBlockEnds;
 };

@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstdlib>
 #include <cstdio>
 #include <string_view>
 
@@ -46,7 +47,13 @@ public:
     std::string_view Token() const { return m_Token; }
     float Number() const { return m_Number; }
     bool IsEnded() const { return m_bEnded; }
-    void BeginEntity() { m_bEnded = false; }
+    // True when a number of the current entity lay outside single precision (or was no finite number).
+    bool HasBadNumber() const { return m_bBadNumber; }
+    void BeginEntity()
+    {
+        m_bEnded = false;
+        m_bBadNumber = false;
+    }
 
     // The next token; empty (and the end flag set) at the end of the text.
     std::string_view NextToken()
@@ -88,7 +95,8 @@ public:
         return false;
     }
 
-    // The next token as a number; a token that is no number leaves the last number.
+    // The next token as a number; a token that is no number leaves the last number. A number beyond single
+    // precision, an infinity or a NaN leaves it too and marks the entity bad; one too small for it reads as 0.
     float ReadNumber()
     {
         if (m_bEnded)
@@ -98,7 +106,13 @@ public:
             t.remove_prefix(1);
         float v = 0.0f;
         auto [ptr, ec] = std::from_chars(t.data(), t.data() + t.size(), v);
-        if (ec == std::errc() && ptr != t.data())
+        if (ptr == t.data())
+            return m_Number;
+        if (ec == std::errc::result_out_of_range && IsUnderflow(t))
+            m_Number = 0.0f;
+        else if (ec != std::errc() || !std::isfinite(v))
+            m_bBadNumber = true;
+        else
             m_Number = v;
         return m_Number;
     }
@@ -130,36 +144,58 @@ public:
 private:
     static bool IsSpace(char c) { return c == ' ' || c == '\n' || c == '\r' || c == '\t' || c == '\v' || c == '\f'; }
 
+    // For a number out of single range: true when it is too small rather than too large.
+    static bool IsUnderflow(std::string_view t)
+    {
+        double d = 0.0;
+        auto [ptr, ec] = std::from_chars(t.data(), t.data() + t.size(), d);
+        if (ec == std::errc())
+            return std::fabs(d) < 1.0;
+        return t.find("e-") != std::string_view::npos || t.find("E-") != std::string_view::npos;
+    }
+
     std::string_view m_Text;
     size_t m_Pos = 0;
     std::string_view m_Token;
     float m_Number = 0.0f;
     bool m_bEof = false;
     bool m_bEnded = false;
+    bool m_bBadNumber = false;
 };
 
-// Reads the ENTITIES section of one file into a list.
+enum class EDxfRead { kComplete, kEndedInEntity, kTooManyPts, kFailed };
+
+// Reads the ENTITIES section of one file into a list, at most `maxPtCnt` points in all.
 class CDxfEntityReader {
 public:
-    CDxfEntityReader(std::string_view text, CObjList& out) : m_Scan(text), m_Out(out) {}
+    CDxfEntityReader(std::string_view text, CObjList& out, size_t maxPtCnt)
+        : m_Scan(text), m_Out(out), m_MaxPtCnt(maxPtCnt)
+    {
+    }
 
-    // False when the file ends before the ENTITIES section or before its ENDSEC.
-    bool ReadEntities()
+    // kFailed when the file ends before the ENTITIES section or between entities before its ENDSEC;
+    // kEndedInEntity when it ends inside an entity (the entities before it are in the list).
+    EDxfRead ReadEntities()
     {
         if (!m_Scan.SkipTo("ENTITIES"))
-            return false;
+            return EDxfRead::kFailed;
         m_Scan.NextToken();
         do {
             m_Scan.NextToken();
-            ReadEntity(m_Scan.Token());
+            if (ReadEntity(m_Scan.Token()) && m_Scan.IsEof())
+                return EDxfRead::kEndedInEntity;
+            if (m_bTooManyPts)
+                return EDxfRead::kTooManyPts;
         } while (!m_Scan.IsEof() && !m_Scan.IsToken("ENDSEC"));
-        return !m_Scan.IsEof();
+        return m_Scan.IsEof() ? EDxfRead::kFailed : EDxfRead::kComplete;
     }
 
 private:
-    void ReadEntity(std::string_view name)
+    // False for a token that starts no entity this reader knows.
+    bool ReadEntity(std::string_view name)
     {
         m_Scan.BeginEntity();
+        m_EntityName = name;
         if (name == "LINE")
             ReadLine();
         else if (name == "CIRCLE")
@@ -174,15 +210,46 @@ private:
             PassText("AcDbMText", true);
         else if (name == "DIMENSION")
             PassDimension();
+        else
+            return false;
+        return true;
     }
 
-    // An entity cut off by the end of the file builds nothing.
+    // An entity cut off by the end of the file builds nothing; one with a number beyond single precision is
+    // skipped with a log line; one beyond the import's point budget stops the import.
     void Add(CObjBase* pObj)
     {
-        if (m_Scan.IsEof())
+        if (!pObj || m_Scan.IsEof()) {
             delete pObj;
-        else
-            m_Out.AddNewObj(pObj);
+            return;
+        }
+        if (m_Scan.HasBadNumber()) {
+            GetLog().Log("Func : ReadDxfFile ---->Dxf Number Out Of Range, Entity Skipped: " + std::string(m_EntityName),
+                         1);
+            delete pObj;
+            return;
+        }
+        if (!TakePts(pObj->GetPtCnt())) {
+            delete pObj;
+            return;
+        }
+        m_Out.AddNewObj(pObj);
+    }
+
+    // Counts `cnt` more points against the budget; false (and the import stops) beyond it.
+    bool TakePts(size_t cnt)
+    {
+        if (cnt > m_MaxPtCnt - m_PtCnt) {
+            m_bTooManyPts = true;
+            return false;
+        }
+        m_PtCnt += cnt;
+        return true;
+    }
+
+    bool FitsBudget(const CObjBase& obj) const
+    {
+        return static_cast<size_t>(obj.GetPtCnt()) <= m_MaxPtCnt - m_PtCnt;
     }
 
     void ReadLine()
@@ -241,6 +308,8 @@ private:
         std::vector<Dbxy> vertices(count);
         std::vector<double> bulges(count, 0.0);
         ReadVertices(vertices, bulges);
+        if (m_Scan.HasBadNumber())  // bulges of absurd size must not build arcs first
+            bulges.assign(count, 0.0);
         Add(BuildPolyline(vertices, bulges, bClosed));
     }
 
@@ -291,6 +360,11 @@ private:
                 BulgeArc(vertices[i], vertices[(i + 1) % n], bulges[i], arc);
                 for (const Dbxy& pt : arc)
                     pPline->AddPt(CDataPoint(pt, true));
+                if (!FitsBudget(*pPline)) {  // bulge arcs add up to many points before the polyline is added
+                    m_bTooManyPts = true;
+                    delete pPline;
+                    return nullptr;
+                }
             }
         }
         if (bClosed)
@@ -377,6 +451,10 @@ private:
 
     CDxfScanner m_Scan;
     CObjList& m_Out;
+    std::string_view m_EntityName;
+    size_t m_MaxPtCnt;
+    size_t m_PtCnt = 0;
+    bool m_bTooManyPts = false;
     bool m_bFirstArc = true;
 };
 
@@ -395,10 +473,17 @@ bool CDxfReadMgr::ReadDxfFile(const std::string& path, CObjList& out)
     }
     std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
     CObjList read;
-    if (!CDxfEntityReader(text, read).ReadEntities()) {
+    EDxfRead result = CDxfEntityReader(text, read, m_MaxImportPtCnt).ReadEntities();
+    if (result == EDxfRead::kTooManyPts) {
+        GetLog().Log("Func : ReadDxfFile ---->Dxf File Has Too Many Points! " + path, 1);
+        return false;
+    }
+    if (result == EDxfRead::kFailed || (result == EDxfRead::kEndedInEntity && read.GetCount() == 0)) {
         GetLog().Log("Func : ReadDxfFile ---->Dxf File Format Error! " + path, 1);
         return false;
     }
+    if (result == EDxfRead::kEndedInEntity)
+        GetLog().Log("Func : ReadDxfFile ---->Dxf File Ended Early, Objects Before The End Are Kept! " + path, 1);
     read.CopyObjTo(out, false);
     GetLog().Log("Func : ReadDxfFile ---->" + path, 0);
     return true;

@@ -5,6 +5,7 @@
 #include "core/geometry.h"
 #include "core/module.h"
 
+#include <cstddef>
 #include <string>
 
 class CObjList;
@@ -20,6 +21,9 @@ struct CCirclePar {
     double m_EndAngle = 360.0;
 };
 
+// Points one import may build in all; a file beyond it is refused (the largest circle alone has 100,000).
+constexpr size_t kMaxDxfImportPtCnt = 20'000'000;
+
 // Not registered with a module manager; used directly by the import commands.
 class CDxfReadMgr : public CModule {
 public:
@@ -28,8 +32,15 @@ public:
     // The import with its dialog: reads the file into a new list and, only when it was read, replaces the
     // drawing with it, turned by `angle` (degrees) and centred on the origin; clears the undo history.
     bool OpenDxfFile(double angle);
-    // Scans the file and appends its objects to `out`. False (logged) for an empty path or an unreadable file.
+    // Scans the file and appends its objects to `out`. False (logged) for an empty path, an unreadable or
+    // malformed file, or one with more than the import's point budget; `out` is then unchanged. A file that
+    // ends inside an entity gives the objects before it, with an error line.
     bool ReadDxfFile(const std::string& path, CObjList& out);
+    // The point budget of one import (kMaxDxfImportPtCnt unless set).
+    void SetMaxImportPtCnt(size_t cnt) { m_MaxImportPtCnt = cnt; }
+
+private:
+    size_t m_MaxImportPtCnt = kMaxDxfImportPtCnt;
 };
 
 extern CDxfReadMgr* g_pDxfReadMgr;

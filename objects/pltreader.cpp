@@ -15,13 +15,14 @@
 #include <climits>
 #include <cstdlib>
 #include <sstream>
+#include <string_view>
 
 CPltReader* g_pPltReader = new CPltReader;
 
 namespace {
 
 // The integer at the start of text: optional blanks and sign, then decimal digits; 0 when there are none.
-int LeadingInt(const std::string& text)
+int LeadingInt(std::string_view text)
 {
     size_t i = 0;
     while (i < text.size() && (text[i] == ' ' || text[i] == '\t'))
@@ -34,6 +35,27 @@ int LeadingInt(const std::string& text)
         v = std::min<long long>(v * 10 + (text[i] - '0'), INT_MAX);
     return static_cast<int>(bNeg ? -v : v);
 }
+
+// The first index at or after `from` that holds c, or npos. The search only moves forward over one line,
+// so that every character is looked at once however many commands share the same comma or semicolon.
+class CForwardFind {
+public:
+    CForwardFind(std::string_view line, char c) : m_Line(line), m_Char(c) {}
+    size_t From(size_t from)
+    {
+        if (!m_bSearched || (m_Found != std::string_view::npos && m_Found < from)) {
+            m_Found = m_Line.find(m_Char, from);
+            m_bSearched = true;
+        }
+        return m_Found;
+    }
+
+private:
+    std::string_view m_Line;
+    char m_Char;
+    size_t m_Found = std::string_view::npos;
+    bool m_bSearched = false;
+};
 
 // Stretches the object along one axis about the centre of its box, from the box's extent to extent x scale.
 // A flat extent has nothing to scale.
@@ -105,9 +127,15 @@ void CPltReader::AnalysePltLines(const std::vector<std::string>& lines)
 {
     m_Points.clear();
     bool bPenUp = true;
-    for (const std::string& line : lines) {
+    for (const std::string& text : lines) {
+        std::string_view line(text);
+        CForwardFind commas(line, ',');
+        CForwardFind semis(line, ';');
+        // Commands that share one comma share its y value: it is read once.
+        size_t yComma = std::string_view::npos;
+        int y = 0;
         size_t pos = 0;
-        for (size_t p; (p = line.find('P', pos)) != std::string::npos;) {
+        for (size_t p; (p = line.find('P', pos)) != std::string_view::npos;) {
             pos = p + 1;
             if (pos >= line.size())
                 break;
@@ -118,12 +146,15 @@ void CPltReader::AnalysePltLines(const std::vector<std::string>& lines)
             }
             if (c != 'A')
                 continue;
-            size_t comma = line.find(',', pos);
-            size_t semi = line.find(';', pos);
-            if (comma == std::string::npos || semi == std::string::npos || semi < comma)
+            size_t comma = commas.From(pos);
+            size_t semi = semis.From(pos);
+            if (comma == std::string_view::npos || semi == std::string_view::npos || semi < comma)
                 continue;
             int x = LeadingInt(line.substr(pos + 1, comma - pos - 1));
-            int y = LeadingInt(line.substr(comma + 1, semi - comma - 1));
+            if (comma != yComma) {
+                yComma = comma;
+                y = LeadingInt(line.substr(comma + 1, semi - comma - 1));
+            }
             if (x != 0 || y != 0)
                 m_Points.push_back({x, y, bPenUp});
         }

@@ -15,6 +15,8 @@
 #include "objects/objpoint.h"
 #include "objects/templatemgr.h"
 
+#include <algorithm>
+
 std::string g_CurMarkFilePath;
 
 namespace {
@@ -23,6 +25,46 @@ const char* const kMarkFileFilter = "MAK 文件(*.mak)";
 const char* const kObjFileFilter = "OBJ 文件(*.obj)";
 // Every record holds at least its kind and tag.
 constexpr size_t kMinRecordSize = 8;
+
+// The deepest nesting of object records (open and close tags counted as the loader pairs them).
+int MaxObjNesting(const std::vector<TaggedValue>& values)
+{
+    int depth = 0;
+    int deepest = 0;
+    for (const TaggedValue& value : values) {
+        if (value.m_Tag == TAG_OBJ_BEGIN)
+            deepest = std::max(deepest, ++depth);
+        else if (value.m_Tag == TAG_OBJ_END && depth > 0)
+            --depth;
+    }
+    return deepest;
+}
+
+bool IsIndexedPair(int beginTag, int endTag)
+{
+    return endTag == beginTag + 1 && (beginTag == TAG_MODULE_BEGIN || beginTag == TAG_TEMPLATE_BEGIN ||
+                                      beginTag == TAG_OBJ_BEGIN || beginTag == TAG_PT_BEGIN);
+}
+
+// The outermost blocks from record `from` on, counting open and close tags one by one.
+void SplitFrom(const TaggedValueBlock& block, int from, std::vector<TaggedValueBlock>& out, int beginTag, int endTag)
+{
+    int depth = 0;
+    int start = 0;
+    for (int i = from; i <= block.GetEndIdx(); ++i) {
+        int tag = block.GetTag(i);
+        if (tag == beginTag) {
+            if (depth == 0)
+                start = i + 1;
+            ++depth;
+        }
+        if (tag == endTag) {
+            if (depth == 1)
+                out.push_back(block.SubBlock(start, i - 1));
+            --depth;
+        }
+    }
+}
 
 }  // namespace
 
@@ -55,6 +97,10 @@ bool CTaggedFile::ReadFile(const std::string& path, std::vector<TaggedValue>& va
         GetLog().Log("文件读取失败: 文件不完整 " + path, 1);
         return false;
     }
+    if (MaxObjNesting(read) > kMaxObjNesting) {
+        GetLog().Log("文件读取失败: 对象嵌套超过" + std::to_string(kMaxObjNesting) + "层 " + path, 1);
+        return false;
+    }
     if (values.empty())
         values.swap(read);
     else
@@ -75,9 +121,10 @@ void CTaggedFile::LoadValues(const std::vector<TaggedValue>& values, CModuleMgr&
 {
     if (values.empty())
         return;
+    const std::vector<int> blockEnds = IndexBlockEnds(values);
     std::vector<TaggedValueBlock> blocks;
-    SplitBlock(TaggedValueBlock(&values, 0, static_cast<int>(values.size()) - 1), blocks, TAG_MODULE_BEGIN,
-               TAG_MODULE_END);
+    SplitBlock(TaggedValueBlock(&values, 0, static_cast<int>(values.size()) - 1, &blockEnds), blocks,
+               TAG_MODULE_BEGIN, TAG_MODULE_END);
     for (TaggedValueBlock& block : blocks)
         if (!first.LoadModuleBlock(block))
             second.LoadModuleBlock(block);
@@ -86,20 +133,24 @@ void CTaggedFile::LoadValues(const std::vector<TaggedValue>& values, CModuleMgr&
 void CTaggedFile::SplitBlock(const TaggedValueBlock& block, std::vector<TaggedValueBlock>& out, int beginTag,
                              int endTag)
 {
-    int depth = 0;
-    int start = 0;
+    if (!block.HasBlockEnds() || !IsIndexedPair(beginTag, endTag)) {
+        SplitFrom(block, block.GetBeginIdx(), out, beginTag, endTag);
+        return;
+    }
+    // Each outermost block is stepped over through the index, so nested blocks are not scanned here.
     for (int i = block.GetBeginIdx(); i <= block.GetEndIdx(); ++i) {
         int tag = block.GetTag(i);
-        if (tag == beginTag) {
-            if (depth == 0)
-                start = i + 1;
-            ++depth;
+        if (tag == endTag) {  // a stray close tag: the rest is paired as the plain count pairs it
+            SplitFrom(block, i, out, beginTag, endTag);
+            return;
         }
-        if (tag == endTag) {
-            if (depth == 1)
-                out.emplace_back(&block.GetValueList(), start, i - 1);
-            --depth;
-        }
+        if (tag != beginTag)
+            continue;
+        int close = block.GetBlockEnd(i);
+        if (close < 0 || close > block.GetEndIdx())  // never closed inside the block: nothing after it is outermost
+            return;
+        out.push_back(block.SubBlock(i + 1, close - 1));
+        i = close;
     }
 }
 

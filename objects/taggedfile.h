@@ -12,6 +12,10 @@ class CModule;
 class CModuleMgr;
 class CObjBase;
 
+// The deepest nesting of object records (composites in composites) that a file may hold; the loader
+// recurses once per level.
+constexpr int kMaxObjNesting = 64;
+
 // Path of the current mark file; empty means that a plain save asks for a name.
 extern std::string g_CurMarkFilePath;
 
@@ -20,15 +24,16 @@ class CTaggedFile {
 public:
     // Writes the list as a file through a temporary file renamed over the old one. False (logged) on failure.
     bool WriteFile(const std::string& path, const std::vector<TaggedValue>& values);
-    // Appends the file's records to the list. A missing, short or damaged file is logged and leaves the
-    // list as it was (false).
+    // Appends the file's records to the list. A missing, short or damaged file, or one whose objects nest
+    // deeper than kMaxObjNesting, is logged and leaves the list as it was (false).
     bool ReadFile(const std::string& path, std::vector<TaggedValue>& values);
     // Reads the file and hands its module blocks out (LoadValues); false when the file was not read.
     bool LoadFile(const std::string& path);
     // Each module block of the list goes to the first manager, or to the second when the first has no
     // module of its id; blocks that neither takes are ignored.
     void LoadValues(const std::vector<TaggedValue>& values, CModuleMgr& first, CModuleMgr& second);
-    // Appends the outermost blocks between beginTag and endTag found in the block (markers excluded).
+    // Appends the outermost blocks between beginTag and endTag found in the block (markers excluded). With
+    // a block-end index (from LoadValues) nested blocks are stepped over instead of scanned.
     void SplitBlock(const TaggedValueBlock& block, std::vector<TaggedValueBlock>& out, int beginTag, int endTag);
     // The first record of the block with this tag, or a value of kind 0 (absent).
     TaggedValue FindTag(const TaggedValueBlock& block, int tag);

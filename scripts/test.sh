@@ -9,6 +9,7 @@ cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DDORVI_SANITIZE=ON -
 scripts/check-layers.sh --graph build/test/targets.dot
 cmake --build build/test -j "$jobs"
 export QT_QPA_PLATFORM=offscreen
-export ASAN_OPTIONS=detect_leaks=0
+export ASAN_OPTIONS=detect_leaks=1
+export LSAN_OPTIONS="suppressions=$PWD/scripts/lsan-suppressions.txt:print_suppressions=0"
 export UBSAN_OPTIONS=print_stacktrace=1
 ctest --test-dir build/test --output-on-failure -j "$jobs" --timeout 300

@@ -682,3 +682,20 @@ TEST(GeometryArcLimit, AbsurdCountsAndRadiiAreHeldToTheMostPointsOfOneCircle)
     EXPECT_LE(pts.size(), size_t(kMaxArcPtCnt) + 2);
     EXPECT_GT(pts.size(), 1000u);
 }
+
+TEST(GeometryArcLimit, SpansOfManyTurnsDrawOneTurnWithinTheLimit)
+{
+    std::vector<Dbxy> pts;
+    CreateArcPoints(0, 0, 1000.0, 0, false, 0, 1e9, pts);  // a DXF ARC with end angle 1e9
+    EXPECT_LE(pts.size(), size_t(kMaxArcPtCnt) + 1);
+    ASSERT_GT(pts.size(), 1u);
+    ExpectNearPt(Dbxy(1000.0, 0.0), pts.front());
+    ExpectNearPt(Dbxy(1000.0, 0.0), pts.back());
+
+    CreateArcPoints(0, 0, 1.0, 4, false, 1e12 + 90.0, 1e15, pts);  // huge angles keep their place on the turn
+    ASSERT_EQ(pts.size(), 5u);
+    ExpectNearPt(GetPolarPt(0, 0, 1.0, AngleToRadian(std::fmod(1e12 + 90.0, 360.0))), pts.front());
+
+    CreateArcPoints(0, 0, 2.0, kMaxArcPtCnt, false, 0, 360.0 * 1.5, pts);  // half a turn too many for the limit
+    EXPECT_EQ(pts.size(), size_t(kMaxArcPtCnt) + 1);
+}

@@ -10,8 +10,30 @@
 
 #include <atomic>
 #include <filesystem>
+#include <mutex>
 #include <sstream>
 #include <thread>
+
+#include <sys/stat.h>
+
+// The test executable links with --wrap=fsync: every sync of WriteFileAtomic passes here first.
+struct CSyncRecord {
+    bool m_bFolder;
+    bool m_bTargetExisted;
+};
+static std::mutex g_SyncMutex;
+static std::vector<CSyncRecord> g_SyncRecords;
+static std::string g_SyncTarget;
+
+extern "C" int __real_fsync(int fd);
+extern "C" int __wrap_fsync(int fd)
+{
+    struct stat st {};
+    fstat(fd, &st);
+    std::lock_guard<std::mutex> lock(g_SyncMutex);
+    g_SyncRecords.push_back({S_ISDIR(st.st_mode), std::filesystem::exists(g_SyncTarget)});
+    return __real_fsync(fd);
+}
 
 namespace {
 
@@ -52,6 +74,29 @@ TEST(Archive, ShortInputFailsCleanlyAndStaysFailed)
     CArchive text(std::vector<uint8_t>{0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x7F, 'a'});
     EXPECT_EQ(text.ReadString(), "");
     EXPECT_FALSE(text.IsOk());
+}
+
+TEST(Archive, Utf16TextWithOneMarkerReads)
+{
+    CArchive in(std::vector<uint8_t>{0xFF, 0xFE, 0xFF, 0x02, 0xE5, 0x65, 'a', 0x00});
+    EXPECT_EQ(in.ReadString(), "日a");
+    EXPECT_TRUE(in.IsOk());
+    EXPECT_TRUE(in.AtEnd());
+}
+
+TEST(Archive, RepeatedUtf16MarkersAreDamageNotRecursion)
+{
+    CArchive twice(std::vector<uint8_t>{0xFF, 0xFE, 0xFF, 0xFF, 0xFE, 0xFF, 0x01, 'a', 0x00});
+    EXPECT_EQ(twice.ReadString(), "");
+    EXPECT_FALSE(twice.IsOk());
+    EXPECT_EQ(twice.ReadByte(), 0);  // sticky, as a short file
+
+    std::vector<uint8_t> many;
+    for (int i = 0; i < 300000; ++i)
+        many.insert(many.end(), {0xFF, 0xFE, 0xFF});
+    CArchive in(std::move(many));
+    EXPECT_EQ(in.ReadString(), "");
+    EXPECT_FALSE(in.IsOk());
 }
 
 // Counts live instances so that deletion is visible.
@@ -199,6 +244,20 @@ TEST(FileMgr, ThreadsRewritingOneFileEachLeaveAWholeFile)
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.File("Parameter/LogMgr")),
                             std::filesystem::directory_iterator()),
               1);
+}
+
+TEST(FileMgr, AtomicWriteSyncsTheFileBeforeTheRenameAndTheFolderAfterIt)
+{
+    CTempDir dir;
+    g_SyncTarget = dir.File("Parameter/LogMgr/m_Text.var");
+    g_SyncRecords.clear();
+    ASSERT_TRUE(CFileMgr().WriteFileAtomic(g_SyncTarget, {1, 2, 3}));
+    ASSERT_EQ(g_SyncRecords.size(), 2u);
+    EXPECT_FALSE(g_SyncRecords[0].m_bFolder);
+    EXPECT_FALSE(g_SyncRecords[0].m_bTargetExisted);
+    EXPECT_TRUE(g_SyncRecords[1].m_bFolder);
+    EXPECT_TRUE(g_SyncRecords[1].m_bTargetExisted);
+    EXPECT_EQ(dir.ReadBytes("Parameter/LogMgr/m_Text.var"), (std::vector<uint8_t>{1, 2, 3}));
 }
 
 TEST(FileMgr, ReadingAFolderAsFileBytesFailsCleanly)

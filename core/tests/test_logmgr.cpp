@@ -1,12 +1,16 @@
 #include "platform/system/clock.h"
+#include "core/authoritymgr.h"
 #include "core/logmgr.h"
+#include "core/propertie.h"
 #include "core/tests/tempdir.h"
 #include "core/tipmsg.h"
 #include "platform/system/uiservices.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <map>
+#include <memory>
 #include <thread>
 
 namespace {
@@ -108,6 +112,47 @@ TEST_F(LogTest, OutputSwitches)
     m_Log.Log("file only");
     EXPECT_EQ(m_Sink.m_Lines.size(), 1u);
     EXPECT_EQ(FileLines(), std::vector<std::string>{"file only"});
+}
+
+// The pane sets the switches while worker threads log; the switches are read without the log's lock.
+TEST_F(LogTest, PaneSwitchesReachThreadsThatAreLogging)
+{
+    m_Dir.WriteBytes("Parameter/LogMgr/m_bWriteToLogList.var", {0});
+    const int oldLevel = g_pAuthorityMgr->GetCurLevel();
+    const bool bOldCollect = g_DevicePropertieMap.IsCollectMode();
+    g_pAuthorityMgr->SetCurLevel(3);
+    g_DevicePropertieMap.SetCollectMode(false);
+    std::unique_ptr<CPropertyGridProperty> pGroup(m_Log.CreatePropertyGroup());
+    EXPECT_FALSE(m_Log.m_bWriteToLogList);  // read from its file
+
+    std::atomic<bool> bStop{false};
+    std::thread worker([&] {
+        while (!bStop)
+            m_Log.Log("worker");
+    });
+    CPropertyGridProperty* pList = pGroup->FindByName("日志列表");
+    CPropertyGridProperty* pFile = pGroup->FindByName("日志文件");
+    for (int i = 0; i < 20; ++i) {
+        pList->SetValue(CPropValue(i % 2 == 0));
+        g_DevicePropertieMap.OnPropertyChanged(pList);
+        pFile->SetValue(CPropValue(i % 2 == 1));
+        g_DevicePropertieMap.OnPropertyChanged(pFile);
+    }
+    bStop = true;
+    worker.join();
+    EXPECT_FALSE(m_Log.m_bWriteToLogList);
+    EXPECT_TRUE(m_Log.m_bWriteDebugLog);
+    EXPECT_EQ(m_Dir.ReadBytes("Parameter/LogMgr/m_bWriteToLogList.var"), std::vector<uint8_t>{0});
+    EXPECT_EQ(m_Dir.ReadBytes("Parameter/LogMgr/bWriteDebugLog.var"), std::vector<uint8_t>{1});
+
+    const size_t paneLines = m_Sink.m_Lines.size();
+    std::thread([this] { m_Log.Log("file only"); }).join();
+    EXPECT_EQ(m_Sink.m_Lines.size(), paneLines);
+    EXPECT_EQ(FileLines().back(), "file only");
+
+    g_DevicePropertieMap.DeleteMapItems();
+    g_DevicePropertieMap.SetCollectMode(bOldCollect);
+    g_pAuthorityMgr->SetCurLevel(oldLevel);
 }
 
 TEST_F(LogTest, NothingIsWrittenOnceExitWasRequested)

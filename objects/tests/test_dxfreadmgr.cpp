@@ -299,3 +299,89 @@ TEST_F(CDxfTest, MissingPathOrFileIsLogged)
     m_Ui.QueueFilePath("");
     EXPECT_FALSE(CDxfReadMgr().OpenDxfFile(0.0));
 }
+
+TEST_F(CDxfTest, ArcOfManyTurnsBuildsOneCircleOfPoints)
+{
+    CObjList out;
+    ASSERT_TRUE(Read(DxfFile(Arc("1000.0", "0.0", "1e9")), out));
+    ASSERT_EQ(out.GetCount(), 1);
+    const std::vector<Dbxy> pts = Points(*out.GetObjVec()[0]);
+    EXPECT_LE(pts.size(), size_t(kMaxArcPtCnt) + 1);
+    ExpectNear(pts.front(), Dbxy(1000.0, 0.0));
+    ExpectNear(pts.back(), Dbxy(1000.0, 0.0));
+}
+
+TEST_F(CDxfTest, ImportBeyondItsPointBudgetStopsAndLeavesTheDrawing)
+{
+    std::string circles;
+    for (int i = 0; i < 4; ++i)
+        circles += Circle("0.0", "0.0", "10.0");
+    CObjList one;
+    ASSERT_TRUE(Read(DxfFile(Circle("0.0", "0.0", "10.0")), one));
+    const size_t perCircle = one.GetObjVec()[0]->GetPtCnt();
+
+    CDxfReadMgr reader;
+    reader.SetMaxImportPtCnt(4 * perCircle);
+    CObjList fits;
+    EXPECT_TRUE(reader.ReadDxfFile(Write("fits.dxf", DxfFile(circles)), fits));
+    EXPECT_EQ(fits.GetCount(), 4);
+
+    reader.SetMaxImportPtCnt(4 * perCircle - 1);
+    CObjList over;
+    over.AddNewObj(new CObjPline);
+    const std::string path = Write("over.dxf", DxfFile(circles));
+    EXPECT_FALSE(reader.ReadDxfFile(path, over));
+    EXPECT_EQ(over.GetCount(), 1);
+    EXPECT_TRUE(m_Log.HasLine("[Error]Func : ReadDxfFile ---->Dxf File Has Too Many Points! " + path));
+
+    // Bulge arcs of one polyline count before the polyline is built.
+    reader.SetMaxImportPtCnt(50);
+    CObjList bulged;
+    EXPECT_FALSE(reader.ReadDxfFile(Write("bulge.dxf", DxfFile(Pline(false, {{"0.0", "0.0", "1.0"},
+                                                                             {"100.0", "0.0", "1.0"},
+                                                                             {"0.0", "0.0"}}))),
+                                    bulged));
+    EXPECT_EQ(bulged.GetCount(), 0);
+}
+
+TEST_F(CDxfTest, FileEndingInsideAnEntityKeepsTheObjectsBeforeIt)
+{
+    // A TEXT whose string is the word LINE after another code sends the scanner looking for a line's marker.
+    const std::string cut = Lines({"0", "SECTION", "2", "ENTITIES"}) + Line("0.0", "0.0", "1.0", "0.0") +
+                            Circle("5.0", "5.0", "1.0") +
+                            Lines({"0", "TEXT", "100", "AcDbEntity", "100", "AcDbText", "10", "1.0", "20", "2.0", "30",
+                                   "0.0", "40", "2.5", "50", "0.0", "1", "LINE", "0", "ENDSEC", "0", "EOF"});
+    GetObjContainer().DelAllObj();
+    EXPECT_TRUE(Import(cut, 0.0));
+    EXPECT_EQ(Drawing().GetCount(), 2);
+    int errors = 0;
+    for (const std::string& line : m_Log.Lines())
+        errors += line.find("[Error]") != std::string::npos;
+    EXPECT_EQ(errors, 1);
+    EXPECT_TRUE(m_Log.HasLine("[Error]Func : ReadDxfFile ---->Dxf File Ended Early, Objects Before The End Are Kept! " +
+                              m_Dir.File("in.dxf")));
+}
+
+TEST_F(CDxfTest, NumbersBeyondSinglePrecisionSkipTheirEntity)
+{
+    struct Case {
+        const char* number;
+        bool bSkipped;
+    };
+    const Case cases[] = {{"1e39", true}, {"-1e39", true}, {"1e400", true}, {"inf", true},
+                          {"nan", true},  {"1e-50", false}, {"3.4e38", false}};
+    for (const Case& c : cases) {
+        CLogCapture log;
+        CObjList out;
+        ASSERT_TRUE(Read(DxfFile(Line("7.0", "0.0", c.number, "0.0") + Line("0.0", "0.0", "1.0", "0.0")), out))
+            << c.number;
+        EXPECT_EQ(out.GetCount(), c.bSkipped ? 1 : 2) << c.number;
+        EXPECT_EQ(log.HasLine("[Error]Func : ReadDxfFile ---->Dxf Number Out Of Range, Entity Skipped: LINE"),
+                  c.bSkipped)
+            << c.number;
+        if (!c.bSkipped) {
+            EXPECT_EQ(out.GetObjVec()[0]->GetLastPt().x, static_cast<double>(std::strtof(c.number, nullptr)))
+                << c.number;
+        }
+    }
+}

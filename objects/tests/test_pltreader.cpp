@@ -3,6 +3,7 @@
 #include "objects/pltreader.h"
 #include "objects/tests/drawingtest.h"
 
+#include <climits>
 #include <cstring>
 #include <fstream>
 #include <memory>
@@ -169,4 +170,27 @@ TEST_F(CPltTest, FactorsAreFactoryParametersInTheReport)
     group.reset();
     g_DevicePropertieMap.DeleteMapItems();
     g_DevicePropertieMap.SetCollectMode(true);
+}
+
+// One long line is read in one pass: a megabyte of commands without a comma, or commands that all share one
+// far comma, give the same points as a short line would (a search per command would take minutes here).
+TEST_F(CPltTest, LongLinesAreReadInOnePass)
+{
+    std::string noComma;
+    for (int i = 0; i < 500000; ++i)
+        noComma += "PA";
+    m_Reader.AnalysePltLines({"PD;" + noComma + "7;"});
+    EXPECT_TRUE(m_Reader.GetPoints().empty());
+
+    std::string sharedComma = "PD;";
+    for (int i = 0; i < 200000; ++i)
+        sharedComma += "PA";
+    sharedComma += "3," + std::string(300000, '4') + ";PA5,6;";
+    m_Reader.AnalysePltLines({sharedComma});
+    ASSERT_EQ(m_Reader.GetPoints().size(), 200001u);
+    EXPECT_EQ(m_Reader.GetPoints()[0].x, 0);
+    EXPECT_EQ(m_Reader.GetPoints()[0].y, INT_MAX);
+    EXPECT_EQ(m_Reader.GetPoints()[199999].x, 3);
+    EXPECT_EQ(m_Reader.GetPoints()[200000].x, 5);
+    EXPECT_EQ(m_Reader.GetPoints()[200000].y, 6);
 }

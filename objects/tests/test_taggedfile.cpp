@@ -223,6 +223,45 @@ TEST(TaggedFileSplit, OutermostBlocksBetweenTheTags)
     }
 }
 
+// The loader steps over nested blocks through the block-end index; it must find what the plain count finds,
+// damaged tag orders included.
+TEST(TaggedFileSplit, IndexedSplitFindsWhatThePlainCountFinds)
+{
+    const std::vector<std::vector<int>> cases = {
+        {4, 5},
+        {4, 6, 4, 9, 5, 7, 5, 4, 5},
+        {9, 4, 12, 5, 9},
+        {5, 4, 4, 12, 5},
+        {4, 12},
+        {6, 6, 7, 6, 6, 7, 7, 7, 6, 7},
+        {6, 7, 7, 6, 6, 7, 6, 7},
+        {6, 10, 11, 6, 10, 7, 11, 7, 6},
+        {1, 3, 4, 6, 10, 11, 7, 5, 2, 1, 2, 2, 1},
+        {7, 6, 6, 7, 7, 6, 7},
+    };
+    for (const std::vector<int>& tags : cases) {
+        std::vector<TaggedValue> values;
+        for (int tag : tags)
+            values.emplace_back(tag);
+        const std::vector<int> ends = IndexBlockEnds(values);
+        const int last = static_cast<int>(values.size()) - 1;
+        for (int from = 0; from <= last; ++from) {
+            for (int begin : {1, 4, 6, 10}) {
+                std::vector<TaggedValueBlock> plain;
+                std::vector<TaggedValueBlock> indexed;
+                CTaggedFile().SplitBlock(TaggedValueBlock(&values, from, last), plain, begin, begin + 1);
+                CTaggedFile().SplitBlock(TaggedValueBlock(&values, from, last, &ends), indexed, begin, begin + 1);
+                ASSERT_EQ(indexed.size(), plain.size()) << testing::PrintToString(tags) << " from " << from;
+                for (size_t i = 0; i < plain.size(); ++i) {
+                    EXPECT_EQ(indexed[i].GetBeginIdx(), plain[i].GetBeginIdx());
+                    EXPECT_EQ(indexed[i].GetEndIdx(), plain[i].GetEndIdx());
+                    EXPECT_TRUE(indexed[i].HasBlockEnds());
+                }
+            }
+        }
+    }
+}
+
 TEST(TaggedFileSplit, FindTagGivesTheFirstRecordOrAbsent)
 {
     std::vector<TaggedValue> values = {TaggedValue(3, 7), TaggedValue(12, 1.0), TaggedValue(12, 2.0)};
@@ -371,6 +410,60 @@ TEST_F(CTaggedFileTest, FailedOpenKeepsTheCurrentPathAndTheDrawing)
         EXPECT_EQ(Drawing().GetCount(), 1) << name;
     }
     EXPECT_TRUE(m_Log.HasLine("[Error]文件读取失败"));
+}
+
+namespace {
+
+// A mark file whose default template holds one chain of `depth` nested object records: composites down to a
+// point object.
+Bytes NestedFile(int depth)
+{
+    std::vector<TaggedValue> values{TaggedValue(TAG_MODULE_BEGIN), TaggedValue(TAG_MODULE_ID, 20)};
+    for (int i = 0; i < 200; ++i)
+        values.insert(values.end(), {TaggedValue(TAG_TEMPLATE_BEGIN), TaggedValue(TAG_TEMPLATE_END)});
+    values.emplace_back(TAG_TEMPLATE_BEGIN);
+    for (int level = 1; level <= depth; ++level) {
+        values.emplace_back(TAG_OBJ_BEGIN);
+        values.emplace_back(TAG_OBJ_TYPE, level == depth ? 2 : 4);
+    }
+    for (int level = 1; level <= depth; ++level)
+        values.emplace_back(TAG_OBJ_END);
+    values.insert(values.end(), {TaggedValue(TAG_TEMPLATE_END), TaggedValue(TAG_MODULE_END)});
+    return WriteTaggedValues(values);
+}
+
+}  // namespace
+
+TEST_F(CTaggedFileTest, ObjectsNestedUpTo64LevelsLoad)
+{
+    m_Dir.WriteBytes("deep.mak", NestedFile(kMaxObjNesting));
+    OpenMark("deep.mak");
+    ASSERT_EQ(Drawing().GetCount(), 1);
+    const CObjBase* pObj = Drawing().GetObjVec()[0].GetPtr();
+    for (int level = 1; level < kMaxObjNesting; ++level) {
+        ASSERT_EQ(pObj->GetType(), CObjBase::OBJ_COMPOSITE) << level;
+        const auto* pComposite = static_cast<const CObjComposite*>(pObj);
+        ASSERT_EQ(pComposite->GetObjList().GetCount(), 1) << level;
+        pObj = pComposite->GetObjList().GetObjVec()[0].GetPtr();
+    }
+    EXPECT_EQ(pObj->GetType(), CObjBase::OBJ_POINT);
+}
+
+TEST_F(CTaggedFileTest, ObjectsNestedDeeperThan64LevelsAreRefusedAndTheDrawingStays)
+{
+    for (int depth : {kMaxObjNesting + 1, 100000}) {
+        g_CurMarkFilePath = "/keep/current.mak";
+        GetObjContainer().DelAllObj();
+        GetObjContainer().AddNewObj(new CObjPline);
+        const std::string name = "deep" + std::to_string(depth) + ".mak";
+        m_Dir.WriteBytes(name, NestedFile(depth));
+        m_Ui.QueueFilePath(m_Dir.File(name));
+        EXPECT_FALSE(CTaggedFile().OpenMarkFile()) << depth;
+        EXPECT_EQ(Drawing().GetCount(), 1) << depth;
+        EXPECT_EQ(Drawing().GetObjVec()[0]->GetType(), CObjBase::OBJ_PLINE) << depth;
+        EXPECT_EQ(g_CurMarkFilePath, "/keep/current.mak") << depth;
+        EXPECT_TRUE(m_Log.HasLine("[Error]文件读取失败: 对象嵌套超过64层 " + m_Dir.File(name))) << depth;
+    }
 }
 
 TEST_F(CTaggedFileTest, CancelledOpenChangesNothing)

@@ -96,20 +96,34 @@ double CArchive::ReadDouble()
     return v;
 }
 
-// The length prefix; 0xFF 0xFFFE marks UTF-16 text, whose length follows again in the same scheme.
-uint32_t CArchive::ReadStringLength(bool& bUtf16)
+uint32_t CArchive::ReadLengthPrefix(bool& bUtf16Marker)
 {
+    bUtf16Marker = false;
     uint8_t b = ReadByte();
     if (b < 0xFF)
         return b;
     uint16_t w = ReadUInt16();
     if (w == 0xFFFE) {
-        bUtf16 = true;
-        return ReadStringLength(bUtf16);
+        bUtf16Marker = true;
+        return 0;
     }
     if (w < 0xFFFF)
         return w;
     return ReadUInt32();
+}
+
+// The length prefix; 0xFF 0xFFFE marks UTF-16 text, whose length follows once more in the same scheme.
+// A second marker is damage: the archive fails as on a short file.
+uint32_t CArchive::ReadStringLength(bool& bUtf16)
+{
+    uint32_t n = ReadLengthPrefix(bUtf16);
+    if (!bUtf16)
+        return n;
+    bool bSecondMarker = false;
+    n = ReadLengthPrefix(bSecondMarker);
+    if (bSecondMarker)
+        m_bOk = false;
+    return n;
 }
 
 std::string CArchive::ReadString()

@@ -44,6 +44,7 @@ public:
 
 private:
     bool Take(void* out, size_t n);
+    uint32_t ReadLengthPrefix(bool& bUtf16Marker);
     uint32_t ReadStringLength(bool& bUtf16);
 
     std::vector<uint8_t> m_Bytes;

@@ -2,7 +2,10 @@
 
 #include "platform/system/gbkcodec.h"
 
+#include <fcntl.h>
 #include <unistd.h>
+
+#include <cerrno>
 
 #include <atomic>
 #include <cstdio>
@@ -41,6 +44,46 @@ void SetProgramDir(const std::string& dir)
     g_ProgramDir = dir;
 }
 
+namespace {
+
+bool WriteAll(int fd, const std::vector<uint8_t>& bytes)
+{
+    size_t done = 0;
+    while (done < bytes.size()) {
+        ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        done += static_cast<size_t>(n);
+    }
+    return true;
+}
+
+// Writes and syncs the whole file: after a power cut the renamed file holds these bytes, not nothing.
+bool WriteSyncedFile(const std::string& path, const std::vector<uint8_t>& bytes)
+{
+    int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (fd < 0)
+        return false;
+    bool ok = WriteAll(fd, bytes);
+    ok = ok && fsync(fd) == 0;
+    ok = close(fd) == 0 && ok;
+    return ok;
+}
+
+// Makes the rename itself durable.
+void SyncFolder(const std::filesystem::path& folder)
+{
+    int fd = open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    fsync(fd);
+    close(fd);
+}
+
+}  // namespace
+
 bool WriteFileAtomic(const std::string& path, const std::vector<uint8_t>& bytes)
 {
     std::error_code ec;
@@ -50,14 +93,10 @@ bool WriteFileAtomic(const std::string& path, const std::vector<uint8_t>& bytes)
     // One temporary name per write: threads that save the same file at once must not share one.
     static std::atomic<unsigned> s_WriteCount{0};
     std::string tmp = path + ".tmp" + std::to_string(getpid()) + "." + std::to_string(++s_WriteCount);
-    FILE* f = std::fopen(tmp.c_str(), "wb");
-    if (!f)
-        return false;
-    bool ok = bytes.empty() || std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-    ok = std::fflush(f) == 0 && ok;
-    ok = std::fclose(f) == 0 && ok;
-    if (ok && std::rename(tmp.c_str(), path.c_str()) == 0)
+    if (WriteSyncedFile(tmp, bytes) && std::rename(tmp.c_str(), path.c_str()) == 0) {
+        SyncFolder(target.parent_path());
         return true;
+    }
     std::remove(tmp.c_str());
     return false;
 }
