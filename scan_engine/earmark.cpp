@@ -8,6 +8,7 @@
 #include "scan_engine/vbruntime.h"
 
 #include <cmath>
+#include <optional>
 
 namespace {
 constexpr double kPi = 3.14159265358979;
@@ -154,7 +155,10 @@ void CEarMark::MarkNumber(int32_t tag, int column)
     auto sx = static_cast<float>(VbDivide(geometry[2][column], std::fabs(e.m_TemplateWidth)));
     auto sy = static_cast<float>(VbDivide(geometry[3][column], std::fabs(e.m_TemplateHeight)));
     e.m_Angle = geometry[4][column];
-    CTextToStrokes text(m_Out, m_C, m_pOutlines);
+    std::optional<COutlineGlyphs> outlines;
+    if (m_pPaths)
+        outlines.emplace(m_Out, *m_pPaths, e.m_HatchSpacing);
+    CTextToStrokes text(m_Out, m_C, outlines ? &*outlines : nullptr);
     for (int32_t r = 0; r < m_S.m_Mark.m_RepeatCount; ++r)
         text.TextToStrokes(x, y, sx, sy);
 }

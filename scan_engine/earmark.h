@@ -5,6 +5,7 @@
 #include "scan_engine/enginestate.h"
 #include "scan_engine/markoutput.h"
 #include "scan_engine/marktemplate.h"
+#include "scan_engine/outlineglyph.h"
 #include "scan_engine/texttostrokes.h"
 
 #include "platform/com/comtypes.h"
@@ -25,8 +26,9 @@ enum EPrintColumn { COLUMN_MATRIX = 0, COLUMN_NUMBER1 = 1, COLUMN_NUMBER2 = 2, C
 
 class CEarMark {
 public:
-    CEarMark(CEngineState& engine, CContentState& content, IMarkOutput& out, IOutlineGlyphSource* outlines)
-        : m_S(engine), m_C(content), m_Out(out), m_pOutlines(outlines)
+    // `paths` may be null: system-font characters then fail with error 5.
+    CEarMark(CEngineState& engine, CContentState& content, IMarkOutput& out, IGlyphPathSource* paths)
+        : m_S(engine), m_C(content), m_Out(out), m_pPaths(paths)
     {
     }
 
@@ -51,6 +53,6 @@ private:
     CEngineState& m_S;
     CContentState& m_C;
     IMarkOutput& m_Out;
-    IOutlineGlyphSource* m_pOutlines;
+    IGlyphPathSource* m_pPaths;
     CellFlagConst m_Flags;
 };

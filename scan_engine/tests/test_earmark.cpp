@@ -261,3 +261,36 @@ TEST_F(CEarMarkTest, MissingFontFileShowsTheBoxAndSkipsTheNumber)
     for (const CRecordedOp& op : m_Out.Segments(true))
         EXPECT_LT(op.x1, 50);
 }
+
+namespace {
+// Every character a square of 100 device units.
+class CSquarePaths : public IGlyphPathSource {
+public:
+    COutlinePath GetPath(const COutlineFont& font, const std::string&) override
+    {
+        m_Faces.push_back(font.m_Face);
+        return {{{0, 0}, {100, 0}, {100, 100}, {0, 100}},
+                {OUTLINE_MOVE_TO, OUTLINE_LINE_TO, OUTLINE_LINE_TO, OUTLINE_CLOSE}, 100};
+    }
+    std::vector<std::string> m_Faces;
+};
+}  // namespace
+
+TEST_F(CEarMarkTest, SystemFontNumbersAreMarkedAsOutlines)
+{
+    CSquarePaths paths;
+    CEarMark earMark(m_State, m_Content, m_Out, &paths);
+    std::string number = Record({"Variable Text", "0", "", "0", "10", "10", "0", "0", "0", "0", "0.5", "0", "0", "0",
+                                 "Sys Face", "Sys Face", "1", "1", "0", "0", "0", "1", "Var28", "0", "0"});
+    m_Dir.Write("tag.nam", Nam({{Element("Barcode", ""), {0, 0, 1.6f, 1.6f, 0}}, {number, {50, 0, 10, 10, 0}}}));
+    earMark.SetPrintInfo(m_Object, m_Dir.Path() + "/tag");
+    earMark.MakeEarMarkData(Copy(1));
+    ASSERT_FALSE(paths.m_Faces.empty());
+    EXPECT_EQ(paths.m_Faces[0], "Sys Face");
+    size_t outlineSides = 0;
+    for (const CRecordedOp& op : m_Out.Segments(true))
+        if (op.x1 >= 50)
+            ++outlineSides;
+    EXPECT_EQ(outlineSides, 4u);  // the number "1" as one closed square
+    EXPECT_FALSE(m_Out.IsPenDown());
+}
