@@ -10,6 +10,7 @@
 #include "core/ui/dorvilaser.h"
 #include "core/ui/qtkeystate.h"
 #include "core/ui/qtuiservices.h"
+#include "marking/markparmgr.h"
 
 #include <QApplication>
 
@@ -36,6 +37,8 @@ int RunHeadless()
 {
     CConsoleUi ui;
     SetUiServices(&ui);
+    // Without the pen pane the pen table is read here, before the modules start.
+    g_pMarkParMgr->SaveLoadFile(false);
     StartModules();
     GetLog().Log("DorviLaser started", 0);
     StopModules();

@@ -2,11 +2,15 @@
 
 #include "core/ui/childfrm.h"
 #include "core/ui/mainfrm.h"
+#include "core/ui/panedialogtmp.h"
 #include "core/ui/qtuiservices.h"
 #include "editor/ui/dorvilaserview.h"
 #include "editor/ui/viewtoolbar.h"
 #include "editor/viewmodel.h"
+#include "marking/ui/dlgmarkpar.h"
+#include "objects/commandstack.h"
 #include "objects/taggedfile.h"
+#include "objects/ui/dlgvariablestring.h"
 
 void WireShell(CQtUiServices& ui)
 {
@@ -25,5 +29,10 @@ void WireShell(CQtUiServices& ui)
         frame.SetCommandHandler(ID_OPEN_MARK_FILE, [] { OnMarkFileOpenCmd(); });
         frame.SetCommandHandler(ID_SAVE_MARK_FILE, [] { OnMarkFileSaveCmd(); });
         frame.SetCommandHandler(ID_SAVE_MARK_FILE_AS, [] { OnMarkFileSaveAsCmd(); });
+        // The pen pane reads the pen table as it starts, before the modules start.
+        frame.AddDialogPane("振镜参数", new CDlgMarkPar);
+        frame.SetDrawingChangedQuery([] { return g_CommandStack.IsChangedSinceSave(); });
+        // The variable-text pane is docked hidden: no command of the frame opens it.
+        frame.AddDialogPane("变量文本", new CDlgVariableString)->hide();
     });
 }

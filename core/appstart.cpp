@@ -3,6 +3,14 @@
 #include "core/authoritymgr.h"
 #include "core/modulemgr.h"
 
+#include <utility>
+
+namespace {
+StartDoneHook g_StartDoneHook = nullptr;
+}
+
+StartDoneHook SetStartDoneHook(StartDoneHook hook) { return std::exchange(g_StartDoneHook, hook); }
+
 void StartModules()
 {
     g_pAuthorityMgr->SetCurLevel(3);
@@ -12,6 +20,8 @@ void StartModules()
     g_ModuleDeviceMgr.CollectAllParams();
     if (!g_pAuthorityMgr->IsAutoFactory())
         g_pAuthorityMgr->Logout();
+    if (g_StartDoneHook)
+        g_StartDoneHook();
 }
 
 void StopModules() { g_ModuleDeviceMgr.OnExitAll(); }

@@ -6,7 +6,10 @@
 void CTipMsg::ShowMsg(const std::string& text, bool bError)
 {
     GetLog().Log(text, bError ? 1 : 0);
-    GetUiServices().ShowMsg(text);
+    if (bError)
+        GetUiServices().ShowErrorMsg(text);
+    else
+        GetUiServices().ShowMsg(text);
 }
 
 bool CTipMsg::AskOkCancel(const std::string& text) { return GetUiServices().AskOkCancel(text); }

@@ -4,7 +4,8 @@
 
 class CTipMsg {
 public:
-    // Logs the text (level 1 "[Error]" when bError, else level 0), then shows it with OK.
+    // Logs the text (level 1 "[Error]" when bError, else level 0), then shows it with OK (an error message
+    // when bError).
     void ShowMsg(const std::string& text, bool bError = false);
     // True on OK. The question is not logged.
     bool AskOkCancel(const std::string& text);

@@ -21,7 +21,7 @@ public:
     // Asks for a repaint of the whole view; only invalidates, the paint runs later.
     virtual void RefreshView() = 0;
     // The view's cancel action (Esc): CMouseToolMgr::OnEscape with a view context, deselect all, the pointer
-    // tool, clear the command line, repaint, log "_esc * 取销 *".
+    // tool, clear the command line, repaint, rebuild the object-property page, log "_esc * 取销 *".
     // NOTE: a tool calls it from inside its own event handler; the tool object stays alive until that
     // handler has returned.
     virtual void OnEscape() = 0;

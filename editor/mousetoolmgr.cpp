@@ -18,6 +18,7 @@
 #include "editor/mousetoolrotate.h"
 #include "editor/mousetoolsetpoint.h"
 #include "editor/mousetoolstretch.h"
+#include "editor/mousetooltext.h"
 #include "objects/objcontainer.h"
 
 #include <initializer_list>
@@ -118,6 +119,8 @@ const std::map<int, CMouseTool* (*)()>& ToolFactories()
         {CMouseToolMgr::TOOL_DEL_NODE, MakeTool<CMouseToolDelNode>},
         {CMouseToolMgr::TOOL_BREAK_NODE, MakeTool<CMouseToolBreakNode>},
         {CMouseToolMgr::TOOL_MOVE_NODE, MakeTool<CMouseToolMoveNode>},
+        {CMouseToolMgr::TOOL_TEXT, MakeTool<CMouseToolText>},
+        {CMouseToolMgr::TOOL_BARCODE, MakeTool<CMouseToolBarCode>},
         {CMouseToolMgr::TOOL_ONE_POINT, MakeTool<CMouseToolOnePoint>},
         {CMouseToolMgr::TOOL_STRETCH, MakeTool<CMouseToolStretch>},
         {CMouseToolMgr::TOOL_PT_MOVE_TO_CCD, MakeTool<CMouseToolPtMoveToCCD>},

@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <utility>
 
 namespace {
 
@@ -77,6 +78,9 @@ void CViewModel::SetScrollPos(int x, int y)
         return;
     m_Map.m_ScrollX = nx;
     m_Map.m_ScrollY = ny;
+    // The bars must show where the view is: an arrow click steps from the bar's value, and a bar left behind
+    // by a zoom or a centring would send the view back there whatever the direction.
+    m_pWindow->UpdateScrollBars();
     RefreshView();
 }
 
@@ -360,7 +364,7 @@ void CViewModel::MoveSelByKey(int direction)
     double dx = direction == 1 ? d : direction == 2 ? -d : 0.0;
     double dy = direction == 3 ? d : direction == 4 ? -d : 0.0;
     container.MoveSelObj(dx, dy, true);
-    RefreshView();
+    Refresh();  // a page left on the old position would move the selection back at its next edit
 }
 
 void CViewModel::MoveSelToOrigin()
@@ -533,7 +537,7 @@ void CViewModel::OnEscape()
     GetObjContainer().NotSelectAll();
     g_MouseToolMgr.SetCurTool(0);
     m_pWindow->ClearCmdLine();
-    RefreshView();
+    Refresh();  // the object-property page must not keep showing what is no longer selected
     CLogLine line("_esc * 取销 *");
     line.SetFileOnly();
     GetLog().WriteLine(line);
@@ -558,5 +562,16 @@ void CViewModel::RefreshObjPropertyPane()
         g_pMarkObjPropertieMgr->RefreshPane();
 }
 
-// No mark areas exist in this program yet; the current one stays.
-void CViewModel::SelectMarkAreaByPt(const Dbxy& pt) { (void)pt; }
+namespace {
+
+MarkAreaPickFunc g_MarkAreaPickFunc = nullptr;
+
+}  // namespace
+
+MarkAreaPickFunc SetMarkAreaPickFunc(MarkAreaPickFunc func) { return std::exchange(g_MarkAreaPickFunc, func); }
+
+void CViewModel::SelectMarkAreaByPt(const Dbxy& pt)
+{
+    if (g_MarkAreaPickFunc)
+        g_MarkAreaPickFunc(pt);
+}

@@ -56,7 +56,7 @@ public:
     // ---- Window geometry (pixels).
     void SetClientSize(int cx, int cy);
     CPoint GetClientSize() const { return {m_ClientW, m_ClientH}; }
-    // Scrolls to the position, kept within the scroll range.
+    // Scrolls to the position, kept within the scroll range; the window's scroll bars follow.
     void SetScrollPos(int x, int y);
     CPoint GetScrollPos() const { return {m_Map.m_ScrollX, m_Map.m_ScrollY}; }
     // Largest scroll position on each axis.
@@ -122,7 +122,8 @@ public:
     void OnKeyDown(const CViewKey& key);
     void OnKeyUp(const CViewKey& key);
     bool IsCtrlHeld() const { return m_bCtrlHeld; }
-    // Nudges the selection by m_KeyboardMoveDis: 1 +x, 2 -x, 3 +y, 4 -y (one undo step each).
+    // Nudges the selection by m_KeyboardMoveDis: 1 +x, 2 -x, 3 +y, 4 -y (one undo step each); the object page
+    // shows the new position.
     void MoveSelByKey(int direction);
     // The centre of the selection's box to (0, 0) mm.
     void MoveSelToOrigin();
@@ -179,3 +180,8 @@ private:
 
 // The active drawing view, or null when there is none.
 CViewModel* GetActiveView();
+
+// Makes the mark area at a point (mm) the current one; the marking layer installs it. Without one the
+// view's pick does nothing. Returns the function installed before.
+using MarkAreaPickFunc = void (*)(const Dbxy& pt);
+MarkAreaPickFunc SetMarkAreaPickFunc(MarkAreaPickFunc func);

@@ -2,6 +2,7 @@
 
 #include "core/logmgr.h"
 #include "objects/commandmodifi.h"
+#include "objects/markobjpropertiemgr.h"
 #include "objects/objcircle.h"
 #include "objects/objcontainer.h"
 
@@ -41,8 +42,35 @@ void CCommandStack::PushUndo(const Sptr<CCommandBase>& cmd)
     LogFileOnly(cmd->GetName());
     m_UndoStack.push_back(cmd);
     if (m_UndoStack.size() > kMaxUndo)
-        m_UndoStack.pop_front();
+        DropOldest();
     m_RedoStack.clear();
+}
+
+// The state below the oldest command goes out of reach; when it was the save point, so does the save point.
+// When the dropped command marked the save point, the save point is now the bottom of the stack.
+void CCommandStack::DropOldest()
+{
+    if (m_SavePointCmd.IsNull())
+        m_bSavePointLost = true;
+    else if (m_SavePointCmd == m_UndoStack.front())
+        m_SavePointCmd = Sptr<CCommandBase>();
+    m_UndoStack.pop_front();
+}
+
+Sptr<CCommandBase> CCommandStack::GetTopUndo() const
+{
+    return m_UndoStack.empty() ? Sptr<CCommandBase>() : m_UndoStack.back();
+}
+
+void CCommandStack::SetSavePoint()
+{
+    m_SavePointCmd = GetTopUndo();
+    m_bSavePointLost = false;
+}
+
+bool CCommandStack::IsChangedSinceSave() const
+{
+    return m_bSavePointLost || !(GetTopUndo() == m_SavePointCmd);
 }
 
 void CCommandStack::Undo()
@@ -69,6 +97,16 @@ void CCommandStack::Redo()
 
 void CCommandStack::ClearAll()
 {
+    m_bSavePointLost = IsChangedSinceSave();
+    m_SavePointCmd = Sptr<CCommandBase>();
     m_UndoStack.clear();
     m_RedoStack.clear();
+    if (g_pMarkObjPropertieMgr)
+        g_pMarkObjPropertieMgr->RefreshPane();
+}
+
+void CCommandStack::ResetHistory()
+{
+    ClearAll();
+    m_bSavePointLost = true;
 }

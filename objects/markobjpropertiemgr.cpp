@@ -5,6 +5,7 @@
 #include "objects/commands.h"
 #include "objects/commandstack.h"
 #include "objects/objcontainer.h"
+#include "objects/objlist.h"
 
 CMarkObjPropertieMgr* g_pMarkObjPropertieMgr = new CMarkObjPropertieMgr;
 
@@ -45,6 +46,8 @@ CPropertyGridProperty* CMarkObjPropertieMgr::CreatePropertyGroup()
     AddValueItem(pBase, this, m_Size.w, "x 尺寸", "选择对象的宽度值(单位:mm)");
     AddValueItem(pBase, this, m_Size.h, "y 尺寸", "选择对象的高度值(单位:mm)");
     pGroup->AddSubItem(pBase);
+    CObjList& drawing = GetObjContainer().GetObjVec();
+    m_PageObj = drawing.GetSelCount() == 1 ? drawing.GetFirstSelObj() : Sptr<CObjBase>();
     if (CPropertyGridProperty* pSpecial = GetObjContainer().CreatSpecialProperty(this))
         pGroup->AddSubItem(pSpecial);
     return pGroup;
@@ -52,10 +55,19 @@ CPropertyGridProperty* CMarkObjPropertieMgr::CreatePropertyGroup()
 
 void CMarkObjPropertieMgr::OnParamChanged()
 {
-    if (!ApplyPos() && !ApplySize())
+    if (!ApplyPos() && !ApplySize() && IsPageObjSelected()) {
+        // Circles record their edit as a command; other objects' own values are kept without one.
+        g_CommandStack.MarkChanged();
         GetObjContainer().OnSpecialPropertyChanged();
+    }
     RefreshPane();
     GetUiServices().RefreshView();
+}
+
+bool CMarkObjPropertieMgr::IsPageObjSelected()
+{
+    CObjList& drawing = GetObjContainer().GetObjVec();
+    return !m_PageObj.IsNull() && drawing.GetSelCount() == 1 && drawing.GetFirstSelObj() == m_PageObj;
 }
 
 void CMarkObjPropertieMgr::RefreshPane() { GetUiServices().UpdateDrawParPageIfCur(kObjPropertyPage); }

@@ -3,6 +3,8 @@
 // settings of a single selected object. Edits become undoable move and stretch commands.
 #include "core/geometry.h"
 #include "core/module.h"
+#include "core/sptr.h"
+#include "objects/objbase.h"
 
 class CMarkObjPropertieMgr : public CModule {
 public:
@@ -22,6 +24,8 @@ public:
 
     Dbxy GetPos() const { return m_Pos; }
     DbSize GetSize() const { return m_Size; }
+    // The object whose own group the page was last built with (empty: none).
+    const Sptr<CObjBase>& GetPageObj() const { return m_PageObj; }
 
 private:
     // True when the stored position differs from the selection's centre (the selection was moved).
@@ -29,8 +33,14 @@ private:
     // True when a stretch was applied. An extent of 0 cannot be stretched and is refused.
     bool ApplySize();
 
+    // True when the page's own group belongs to the object selected now (the page is not stale).
+    bool IsPageObjSelected();
+
     Dbxy m_Pos;    // mm, centre of the selection box
     DbSize m_Size; // mm, extent of the selection box
+    // NOTE: the lines of the object's own group write into its members. The page holds the object, so that a
+    // drawing replaced or a history cleared under a page not yet rebuilt leaves no line on freed memory.
+    Sptr<CObjBase> m_PageObj;
 };
 
 extern CMarkObjPropertieMgr* g_pMarkObjPropertieMgr;

@@ -99,6 +99,7 @@ void CObjBase::CollectFillData(std::vector<std::vector<Dbxy>>& data) const
 
 void CObjBase::CreatFill(CFillPar par)
 {
+    m_FillPar = par;
     m_FillLines.clear();
     if (!par.m_bFill || g_FillGenerator == nullptr)
         return;

@@ -67,7 +67,7 @@ public:
     virtual void CollectPtData(std::vector<std::vector<Dbxy>>& data) const;
     // Appends each fill line as one polyline.
     virtual void CollectFillData(std::vector<std::vector<Dbxy>>& data) const;
-    // Rebuilds the fill lines from par (none when par has fill off).
+    // Keeps par as the object's fill settings and rebuilds the fill lines from it (none when fill is off).
     virtual void CreatFill(CFillPar par);
     // Outline segments in the box, then (bWithSnapPts) snap points in the box as point segments.
     virtual void GetLinesInRect(std::vector<DbLine>& lines, const DbRect& rect, bool bWithSnapPts) const;

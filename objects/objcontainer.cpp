@@ -4,10 +4,12 @@
 #include "objects/commands.h"
 #include "objects/easyoperationmgr.h"
 #include "objects/globaldrawmgr.h"
+#include "objects/objdrawsuppress.h"
 #include "objects/objlist.h"
 #include "objects/objpline.h"
 
 #include <unordered_map>
+#include <utility>
 
 CObjContainer g_ObjContainer;
 
@@ -38,9 +40,11 @@ CObjContainer::~CObjContainer() = default;
 
 void CObjContainer::SetCurObjList(CObjList* pList)
 {
-    g_CommandStack.ResetHistory();
     m_pOwnList->Clear();
     m_pCurList = pList;
+    // After the switch: the handles and the object-property page are those of the new list's selection.
+    RefreshSelRect();
+    g_CommandStack.ResetHistory();
 }
 
 void CObjContainer::AddNewObj(CObjBase* pObj) { m_pCurList->AddNewObj(pObj); }
@@ -89,8 +93,23 @@ void CObjContainer::ClearTempObj() { m_pOwnList->Clear(); }
 
 void CObjContainer::CloneObjTo(CObjList& target, bool bOnlySel) { m_pCurList->CloneObjTo(target, bOnlySel); }
 
+namespace {
+
+ObjDrawSuppressQuery g_ObjDrawSuppressQuery = nullptr;
+
+}  // namespace
+
+ObjDrawSuppressQuery SetObjDrawSuppressQuery(ObjDrawSuppressQuery query)
+{
+    return std::exchange(g_ObjDrawSuppressQuery, query);
+}
+
+bool IsObjDrawSuppressed() { return g_ObjDrawSuppressQuery && g_ObjDrawSuppressQuery(); }
+
 void CObjContainer::Draw(CDrawContext* pDC)
 {
+    if (IsObjDrawSuppressed())
+        return;
     m_pCurList->Draw(pDC);
     if (m_pOwnList.get() != m_pCurList)
         m_pOwnList->Draw(pDC);

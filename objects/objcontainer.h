@@ -23,7 +23,8 @@ public:
     CObjContainer& operator=(const CObjContainer&) = delete;
 
     // ---- Lists
-    // Clears the undo history and the own list, then makes the list current (not owned).
+    // Clears the own list, makes the list current (not owned), puts the selection handles on its selection,
+    // then resets the undo history.
     void SetCurObjList(CObjList* pList);
     CObjList& GetObjVec() { return *m_pCurList; }
     // Takes ownership of a new object and appends it to the current list.

@@ -5,6 +5,7 @@
 #include "core/propertie.h"
 #include "core/report.h"
 #include "platform/system/uiservices.h"
+#include "objects/commandstack.h"
 #include "objects/markobjpropertiemgr.h"
 #include "objects/objcomposite.h"
 #include "objects/objcontainer.h"
@@ -104,6 +105,7 @@ void CPltReader::OpenPltFile()
         return;
     }
     CreateObj(m_Points, GetObjContainer().GetObjVec());
+    g_CommandStack.MarkChanged();  // no command records the import
     GetUiServices().RefreshView();
     g_pMarkObjPropertieMgr->RefreshPane();
     GetLog().Log("func :Open Plt File---->" + path, 0);

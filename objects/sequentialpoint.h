@@ -13,6 +13,8 @@ class CTransformPar;
 class CSequentialPoint {
 public:
     void AddPt(const CDataPoint& pt) { m_PtVec.push_back(pt); }
+    // Room for cnt points without reallocating.
+    void Reserve(int cnt) { m_PtVec.reserve(cnt > 0 ? cnt : 0); }
     void Append(const CSequentialPoint& other);
     void Clear() { m_PtVec.clear(); }
     bool IsEmpty() const { return m_PtVec.empty(); }

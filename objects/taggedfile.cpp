@@ -8,6 +8,7 @@
 #include "core/propertie.h"
 #include "core/tipmsg.h"
 #include "platform/system/uiservices.h"
+#include "objects/commandstack.h"
 #include "objects/globaldrawmgr.h"
 #include "objects/objcircle.h"
 #include "objects/objcomposite.h"
@@ -208,6 +209,7 @@ bool CTaggedFile::SaveModuleFile(const std::string& path, CModule* pModule)
 void CTaggedFile::SetCurFilePath(const std::string& path)
 {
     g_CurMarkFilePath = path;
+    g_CommandStack.SetSavePoint();
     GetUiServices().SetDocTitle(path);
 }
 

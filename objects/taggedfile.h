@@ -51,7 +51,7 @@ public:
     bool SaveTemplateFile(const std::string& path);
     // Writes one module block of the module as a file.
     bool SaveModuleFile(const std::string& path, CModule* pModule);
-    // Sets g_CurMarkFilePath and the document title.
+    // Sets g_CurMarkFilePath, the save point of the undo history and the document title.
     void SetCurFilePath(const std::string& path);
     // Open dialog for an object file whose objects are added to the drawing.
     void OpenObjFile();

@@ -2,6 +2,7 @@
 
 #include "core/propertie.h"
 #include "core/report.h"
+#include "objects/commandstack.h"
 #include "objects/globaldrawmgr.h"
 #include "objects/objcontainer.h"
 #include "objects/taggedfile.h"
@@ -31,6 +32,7 @@ void CTemplateMgr::Init()
     m_Templates.resize(kTemplateCnt);
     ClearDefaultTemplate();
     ResetCurTemplate();
+    g_CommandStack.SetSavePoint();  // a new, empty drawing has nothing to save
 }
 
 CPropertyGridProperty* CTemplateMgr::CreatePropertyGroup()

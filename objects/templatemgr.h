@@ -20,7 +20,7 @@ public:
 
     ~CTemplateMgr() override = default;
 
-    // Creates the slots, empties the default template and binds the container to it.
+    // Creates the slots, empties the default template and binds the container to it: a new drawing, unchanged.
     void Init() override;
     CPropertyGridProperty* CreatePropertyGroup() override;
     int GetModuleId() override { return 20; }

@@ -15,8 +15,16 @@
 #include "core/ui/propertygridctrl.h"
 #include "core/ui/qtuiservices.h"
 #include "core/ui/tests/qttestapp.h"
+#include "objects/markobjpropertiemgr.h"
+#include "objects/objcontainer.h"
+#include "objects/objlist.h"
+#include "objects/objpline.h"
+#include "objects/taggedfile.h"
+#include "objects/templatemgr.h"
 
 #include <QAction>
+#include <QDialogButtonBox>
+#include <QPushButton>
 
 #include <gtest/gtest.h>
 
@@ -52,14 +60,20 @@ TEST(DorviLaserApp, SecondInstanceIsRefusedWithItsMessageAndStillWaitsAtExit)
 // The Qt services with boxes and file dialogs answered by script.
 class CScriptedQtUi : public CQtUiServices {
 public:
+    bool GetOpenFilePath(const std::string&, std::string& path) override { return NextPath(m_OpenPaths, path); }
     bool GetSaveFilePath(const std::string&, const std::string&, std::string& path) override
     {
-        if (m_SavePaths.empty())
+        return NextPath(m_SavePaths, path);
+    }
+    static bool NextPath(std::deque<std::string>& paths, std::string& path)
+    {
+        if (paths.empty())
             return false;
-        path = m_SavePaths.front();
-        m_SavePaths.pop_front();
+        path = paths.front();
+        paths.pop_front();
         return true;
     }
+    std::deque<std::string> m_OpenPaths;
     std::deque<std::string> m_SavePaths;
     std::vector<std::string> m_Boxes;
 
@@ -110,6 +124,13 @@ protected:
         for (CPropertyGridProperty* pLine : pPane->GetGrid()->GetShownLines())
             captions.push_back(pLine->GetName());
         return captions;
+    }
+    static CPropertyGridProperty* FindLine(CPanePropertiesWnd* pPane, const std::string& caption)
+    {
+        for (CPropertyGridProperty* pLine : pPane->GetGrid()->GetShownLines())
+            if (pLine->GetName() == caption)
+                return pLine;
+        return nullptr;
     }
 
     static inline CTempDir* s_pDir = nullptr;
@@ -171,6 +192,41 @@ TEST_F(DorviLaserStartTest, SettingsReportHoldsEveryModuleReportInGbk)
     EXPECT_NE(std::string::npos,
               text.find("[模块] [CAppPriorityMgr]" + dashes + "\r\n[最高优先级][m_bGetHighestPriority] = 0\r\n"))
         << text;
+}
+
+// Opening a mark file frees the objects of the drawing before it. The object page showed the selected line's
+// own values, bound to its members: it must not keep them after the open.
+TEST_F(DorviLaserStartTest, OpeningAMarkFileWithAnObjectSelectedLeavesNoPageLineOnTheOldObject)
+{
+    g_pAuthorityMgr->SetCurLevel(2);
+    const std::string path = s_pDir->File("empty.mak");
+    ASSERT_TRUE(CTaggedFile().SaveTemplateFile(path));
+    auto* pLine = new CObjPline;
+    pLine->CreatLine(0, 0, 10, 0);
+    pLine->SetSelected(true);
+    GetObjContainer().AddNewObj(pLine);
+    CPaneDrawPar* pPane = GetMainFrame()->GetDrawParPane();
+    pPane->SelectPage(0);
+    g_pMarkObjPropertieMgr->RefreshPane();
+    ASSERT_NE(nullptr, FindLine(pPane, "切割偏移X"));
+
+    s_pUi->m_OpenPaths.push_back(path);
+    GetMainFrame()->GetAction(ID_OPEN_MARK_FILE)->trigger();
+    EXPECT_TRUE(GetObjContainer().GetObjVec().IsEmpty());
+    CPropertyGridProperty* pOffset = FindLine(pPane, "切割偏移X");
+    EXPECT_EQ(nullptr, pOffset) << "nothing is selected in the drawing just opened";
+    if (pOffset)
+        pPane->GetGrid()->CommitValue(pOffset, CPropValue(5.0));
+    g_pTemplateMgr->Init();
+    g_CurMarkFilePath.clear();
+}
+
+TEST_F(DorviLaserStartTest, QtsOwnButtonsAndDialogsSpeakChinese)
+{
+    QDialogButtonBox buttons(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
+    EXPECT_EQ("取消", buttons.button(QDialogButtonBox::Cancel)->text().toStdString());
+    EXPECT_EQ("确定", buttons.button(QDialogButtonBox::Ok)->text().remove('&').toStdString());
+    EXPECT_NE("Look in:", QCoreApplication::translate("QFileDialog", "Look in:").toStdString());
 }
 
 }  // namespace

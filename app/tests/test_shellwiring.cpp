@@ -1,15 +1,20 @@
 #include "app/shellwiring.h"
 #include "core/ui/mainfrm.h"
+#include "core/ui/panedialogtmp.h"
+#include "marking/markparmgr.h"
+#include "marking/ui/dlgmarkpar.h"
 #include "core/ui/qtuiservices.h"
 #include "core/ui/tests/mainframetest.h"
 #include "objects/objcontainer.h"
 #include "objects/objlist.h"
 #include "objects/objpline.h"
 #include "objects/taggedfile.h"
+#include "objects/ui/dlgvariablestring.h"
 #include "objects/tests/drawingtest.h"
 #include "platform/system/regsettings.h"
 
 #include <QAction>
+#include <QDockWidget>
 #include <QToolBar>
 
 #include <gtest/gtest.h>
@@ -48,6 +53,27 @@ TEST_F(WiredMainFrameTest, CtrlSAndCtrlOAreTheMarkFileCommands)
 }
 
 
+TEST_F(WiredMainFrameTest, PenPaneIsDockedAsGalvoParametersAndReadsThePenTable)
+{
+    CMarkParMgr written;
+    CMarkPar par = written.GetMarkPar(0);
+    par.m_Speed = 321.0f;
+    ASSERT_TRUE(written.SetMarkPar(0, par));
+    const CMarkPar before = g_pMarkParMgr->GetMarkPar(0);
+
+    CRegSettings settings(SettingsPath());
+    CMainFrame frame(settings);
+    CPaneDialogTmp* pPane = nullptr;
+    for (CPaneDialogTmp* pDock : frame.findChildren<CPaneDialogTmp*>())
+        if (pDock->windowTitle() == "振镜参数")
+            pPane = pDock;
+    ASSERT_NE(pPane, nullptr);
+    ASSERT_NE(dynamic_cast<CDlgMarkPar*>(pPane->GetDlg()), nullptr);
+    EXPECT_EQ(pPane->GetDlg()->GetIDD(), 326);
+    EXPECT_EQ(g_pMarkParMgr->GetMarkPar(0).m_Speed, 321.0f);
+    ASSERT_TRUE(g_pMarkParMgr->SetMarkPar(0, before));
+}
+
 TEST_F(WiredMainFrameTest, SaveAsThenOpenBringsTheDrawingBack)
 {
     static bool bProxyRegistered = false;
@@ -84,5 +110,18 @@ TEST_F(WiredMainFrameTest, SaveAsThenOpenBringsTheDrawingBack)
     g_CurMarkFilePath.clear();
 }
 
+
+TEST_F(WiredMainFrameTest, VariableTextPaneIsDockedHidden)
+{
+    CRegSettings settings(SettingsPath());
+    CMainFrame frame(settings);
+    CPaneDialogTmp* pPane = nullptr;
+    for (CPaneDialogTmp* pDock : frame.findChildren<CPaneDialogTmp*>())
+        if (dynamic_cast<CDlgVariableString*>(pDock->GetDlg()))
+            pPane = pDock;
+    ASSERT_NE(pPane, nullptr);
+    EXPECT_FALSE(pPane->isVisible());
+    EXPECT_EQ(pPane->windowTitle(), "变量文本");
+}
 
 }  // namespace

@@ -7,9 +7,14 @@
 #include "core/modulemgr.h"
 #include "core/propertie.h"
 #include "core/tests/tempdir.h"
+#include "objects/fonttype.h"
+#include "objects/objpline.h"
 #include "platform/system/clock.h"
 
 #include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
 
 namespace {
 
@@ -83,6 +88,30 @@ TEST(HeadlessStartup, StopSetsTheExitFlagAndEndsTheLog)
         CFileMgr().ReadFileLines(dir.File("Debug.txt"), lines);
         EXPECT_TRUE(lines.empty() || lines.back() != "after exit");
         SetClock(nullptr);
+    });
+}
+
+TEST(HeadlessStartup, FontListIsBuiltAfterTheLogoutAndFillsAreInstalled)
+{
+    RunStartupScenario([] {
+        CTempDir dir;
+        std::filesystem::create_directories(dir.File("font"));
+        std::ofstream(dir.File("font/a.sl")) << "x";
+        InstallModuleLists();
+        EXPECT_EQ(GetFontTypeMgr().GetCurTypeName(), "");
+        StartModules();
+        EXPECT_EQ(GetFontTypeMgr().GetCurTypeName(), "FontTrueType");
+        GetFontTypeMgr().SelectFont("FontDorvi", "a.sl");
+        EXPECT_EQ(GetFontTypeMgr().GetCurFontName(), "a.sl");
+        // The hatch generator is in place: a filled square gets its lines.
+        CObjPline square;
+        square.CreatRect(0, 0, 10, 10);
+        CFillPar par;
+        par.m_bFill = true;
+        par.m_LineGap = 1;
+        par.m_Angle = 0;
+        square.CreatFill(par);
+        EXPECT_EQ(square.GetFillLines().size(), 10u);
     });
 }
 

@@ -31,7 +31,16 @@ public:
                 return true;
         return false;
     }
+    // True when a line holds text anywhere.
+    bool Mentions(const std::string& text) const
+    {
+        for (const std::string& line : m_Lines)
+            if (line.find(text) != std::string::npos)
+                return true;
+        return false;
+    }
     const std::vector<std::string>& Lines() const { return m_Lines; }
+    void ClearLines() { m_Lines.clear(); }
 
 private:
     CLogMgr m_Log;

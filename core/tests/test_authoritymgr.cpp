@@ -3,6 +3,8 @@
 #include "core/filemgr.h"
 #include "core/logmgr.h"
 #include "core/passwordhash.h"
+#include "core/tests/logcapture.h"
+#include "core/tests/tempdir.h"
 #include "platform/system/uiservices.h"
 
 #include <gtest/gtest.h>
@@ -17,26 +19,6 @@
 namespace {
 
 namespace fs = std::filesystem;
-
-class CLineSink : public CLogListSink {
-public:
-    void AddLogLine(const std::string& text, int) override { m_Lines.push_back(text); }
-    bool HasLineEndingWith(const std::string& tail) const
-    {
-        for (const std::string& line : m_Lines)
-            if (line.size() >= tail.size() && line.compare(line.size() - tail.size(), tail.size(), tail) == 0)
-                return true;
-        return false;
-    }
-    bool Mentions(const std::string& text) const
-    {
-        for (const std::string& line : m_Lines)
-            if (line.find(text) != std::string::npos)
-                return true;
-        return false;
-    }
-    std::vector<std::string> m_Lines;
-};
 
 // Little-endian bytes of the user file, written by hand as stored files hold them.
 class CBytes {
@@ -101,24 +83,10 @@ const std::string kGbkZhangSan = "\xD5\xC5\xC8\xFD";  // "张三"
 
 class AuthorityMgrTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        char tmpl[] = "/tmp/authority_XXXXXX";
-        m_Dir = mkdtemp(tmpl);
-        SetProgramDir(m_Dir);
-        SetUiServices(&m_Ui);
-        m_Log.SetLogList(&m_Sink);
-        m_pOldLog = g_pLogMgr;
-        g_pLogMgr = &m_Log;
-    }
-    void TearDown() override
-    {
-        g_pLogMgr = m_pOldLog;
-        SetUiServices(nullptr);
-        fs::remove_all(m_Dir);
-    }
+    void SetUp() override { SetUiServices(&m_Ui); }
+    void TearDown() override { SetUiServices(nullptr); }
 
-    std::string UserFile() const { return m_Dir + "/Parameter/Authority/Authority.par"; }
+    std::string UserFile() const { return m_Dir.Path() + "/Parameter/Authority/Authority.par"; }
     std::vector<uint8_t> ReadUserFile() const
     {
         std::vector<uint8_t> bytes;
@@ -131,8 +99,8 @@ protected:
     }
     void WriteFactoryFile(const std::string& text)
     {
-        fs::create_directories(m_Dir + "/Parameter/Authority");
-        std::ofstream(m_Dir + "/Parameter/Authority/FactoryLogin.txt", std::ios::binary) << text;
+        fs::create_directories(m_Dir.Path() + "/Parameter/Authority");
+        std::ofstream(m_Dir.Path() + "/Parameter/Authority/FactoryLogin.txt", std::ios::binary) << text;
     }
     std::vector<CUserRow> Rows() const
     {
@@ -155,11 +123,9 @@ protected:
         m_Ui.Clear();
     }
 
-    std::string m_Dir;
+    CTempDir m_Dir;
     CScriptedUiServices m_Ui;
-    CLineSink m_Sink;
-    CLogMgr m_Log;
-    CLogMgr* m_pOldLog = nullptr;
+    CLogCapture m_Log;
     CAuthorityMgr m_Mgr;
 };
 
@@ -179,7 +145,7 @@ TEST_F(AuthorityMgrTest, HasRightNamesTheLevelNeededAsAnError)
     EXPECT_TRUE(m_Ui.Messages().empty());
     EXPECT_FALSE(m_Mgr.HasRight(2, true));
     EXPECT_EQ(std::vector<std::string>{"需要[管理员]权限!"}, m_Ui.Messages());
-    EXPECT_TRUE(m_Sink.HasLineEndingWith("[Error]需要[管理员]权限!"));
+    EXPECT_TRUE(m_Log.HasLine("[Error]需要[管理员]权限!"));
 }
 
 TEST_F(AuthorityMgrTest, LoginTable)
@@ -211,9 +177,9 @@ TEST_F(AuthorityMgrTest, LoginTable)
         EXPECT_EQ(c.level, m_Mgr.GetCurLevel()) << c.name;
         EXPECT_EQ(c.bOk ? c.name : "", m_Mgr.GetCurUserName()) << c.name;
         EXPECT_EQ(c.message, LastMessage()) << c.name;
-        EXPECT_TRUE(m_Sink.HasLineEndingWith("]       " + c.message)) << "logged without prefix: " << c.message;
+        EXPECT_TRUE(m_Log.HasLine("]       " + c.message)) << "logged without prefix: " << c.message;
         if (!c.password.empty()) {
-            EXPECT_FALSE(m_Sink.Mentions(c.password)) << "password logged: " << c.password;
+            EXPECT_FALSE(m_Log.Mentions(c.password)) << "password logged: " << c.password;
         }
     }
     EXPECT_FALSE(m_Mgr.IsLogin());
@@ -348,7 +314,7 @@ TEST_F(AuthorityMgrTest, EmptyFileGivesEmptyList)
     WriteUserFile(CBytes().Int(0).m_Bytes);
     EXPECT_TRUE(m_Mgr.SerializeUsers(false));
     EXPECT_TRUE(Rows().empty());
-    EXPECT_FALSE(m_Sink.Mentions("权限文件读取失败"));
+    EXPECT_FALSE(m_Log.Mentions("权限文件读取失败"));
 }
 
 TEST_F(AuthorityMgrTest, MissingOrDamagedFileIsLoggedAndLeavesAnEmptyList)
@@ -361,15 +327,15 @@ TEST_F(AuthorityMgrTest, MissingOrDamagedFileIsLoggedAndLeavesAnEmptyList)
         CBytes().Int(1).Int(1).Str("op").m_Bytes,
     };
     m_Mgr.Init();
-    EXPECT_TRUE(m_Sink.HasLineEndingWith("[Error]权限文件读取失败"));
+    EXPECT_TRUE(m_Log.HasLine("[Error]权限文件读取失败"));
     EXPECT_TRUE(Rows().empty());
     EXPECT_TRUE(m_Mgr.Login("dorvi", "402913758"));
     for (const std::vector<uint8_t>& bytes : damaged) {
-        m_Sink.m_Lines.clear();
+        m_Log.ClearLines();
         WriteUserFile(bytes);
         CAuthorityMgr mgr;
         EXPECT_FALSE(mgr.SerializeUsers(false)) << bytes.size();
-        EXPECT_TRUE(m_Sink.HasLineEndingWith("[Error]权限文件读取失败")) << bytes.size();
+        EXPECT_TRUE(m_Log.HasLine("[Error]权限文件读取失败")) << bytes.size();
         std::vector<CUserRow> rows;
         mgr.FillUserList(rows);
         EXPECT_TRUE(rows.empty());
@@ -378,11 +344,11 @@ TEST_F(AuthorityMgrTest, MissingOrDamagedFileIsLoggedAndLeavesAnEmptyList)
 
 TEST_F(AuthorityMgrTest, FailedSaveIsNotReportedAsSuccess)
 {
-    fs::create_directories(m_Dir + "/Parameter");
-    std::ofstream(m_Dir + "/Parameter/Authority") << "not a folder";
+    fs::create_directories(m_Dir.Path() + "/Parameter");
+    std::ofstream(m_Dir.Path() + "/Parameter/Authority") << "not a folder";
     EXPECT_TRUE(m_Mgr.CreateUser({1, "op", "o-1"}));
     EXPECT_EQ(std::vector<std::string>{"权限文件保存失败"}, m_Ui.Messages());
-    EXPECT_TRUE(m_Sink.HasLineEndingWith("[Error]权限文件保存失败"));
+    EXPECT_TRUE(m_Log.HasLine("[Error]权限文件保存失败"));
     EXPECT_EQ(1u, Rows().size());
 }
 
@@ -420,12 +386,12 @@ TEST_F(AuthorityMgrTest, InstallationReplacesTheFactoryLogin)
 TEST_F(AuthorityMgrTest, FactorySettingWithoutHashDisablesTheFactoryLogin)
 {
     for (const std::string& text : {std::string("dorvi\n402913758\n"), std::string("dorvi\n"), std::string("")}) {
-        m_Sink.m_Lines.clear();
+        m_Log.ClearLines();
         WriteFactoryFile(text);
         CAuthorityMgr mgr;
         mgr.Init();
         EXPECT_FALSE(mgr.Login("dorvi", "402913758")) << text;
-        EXPECT_TRUE(m_Sink.HasLineEndingWith("[Error]厂家登录设置无效")) << text;
+        EXPECT_TRUE(m_Log.HasLine("[Error]厂家登录设置无效")) << text;
     }
 }
 

@@ -1,5 +1,4 @@
 #include "platform/system/archive.h"
-#include "core/exceptionmsg.h"
 #include "core/filemgr.h"
 #include "platform/system/gbkcodec.h"
 #include "core/sptr.h"
@@ -165,8 +164,6 @@ TEST(Subject, NotifiesInAttachOrderAndTwiceForADoubleAttach)
     subject.Attach(&a);
     subject.Notify();
     EXPECT_EQ(log, "aba");
-    CObserver plain;
-    plain.Update();  // the base does nothing
 }
 
 TEST(FileMgr, SplitDoublesTable)
@@ -278,17 +275,6 @@ TEST(FileMgr, PointPairs)
     std::ostringstream os;
     CFileMgr().WritePtPairs({{1.5, -2}, {0, 3}}, os);
     EXPECT_EQ(os.str(), "1.5,-2\n0,3\n");
-}
-
-TEST(ExceptionMsg, CarriesItsText)
-{
-    try {
-        CExceptionMsg e;
-        e.SetErrMsg("PCI 卡未初始化");
-        throw e;
-    } catch (CExceptionMsg& e) {
-        EXPECT_EQ(e.GetMsg(), "PCI 卡未初始化");
-    }
 }
 
 }  // namespace

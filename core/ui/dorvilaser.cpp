@@ -8,7 +8,10 @@
 #include "core/ui/dorvilaserdoc.h"
 #include "core/ui/mainfrm.h"
 
+#include <QCoreApplication>
 #include <QGuiApplication>
+#include <QLibraryInfo>
+#include <QLocale>
 #include <QScreen>
 
 #include <algorithm>
@@ -21,8 +24,9 @@ CDorviLaserApp::~CDorviLaserApp() = default;
 
 bool CDorviLaserApp::InitInstance(const std::vector<std::string>& args)
 {
+    InstallQtTranslations();
     if (!m_InstanceLock.Acquire()) {
-        GetUiServices().ShowMsg("程序不能重复运行,请在任务管理器中查看Dorvi进程！");
+        GetUiServices().ShowErrorMsg("程序不能重复运行,请在任务管理器中查看Dorvi进程！");
         return false;
     }
     m_pSettings = std::make_unique<CRegSettings>(CFileMgr().GetFullFilePath("\\DorviLaser.reg"));
@@ -35,6 +39,16 @@ bool CDorviLaserApp::InitInstance(const std::vector<std::string>& args)
     m_pMainFrame->showMaximized();
     PostInit();
     return true;
+}
+
+void CDorviLaserApp::InstallQtTranslations()
+{
+    if (!m_QtTranslator.isEmpty())
+        return;
+    // qt_zh_CN is the catalogue of every Qt module; it loads qtbase_zh_CN with it.
+    if (m_QtTranslator.load(QLocale(QLocale::Chinese, QLocale::China), "qt", "_",
+                            QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        QCoreApplication::installTranslator(&m_QtTranslator);
 }
 
 void CDorviLaserApp::OpenDocument(const std::vector<std::string>& args)

@@ -4,6 +4,8 @@
 #include "core/instancelock.h"
 #include "platform/system/regsettings.h"
 
+#include <QTranslator>
+
 #include <memory>
 #include <string>
 #include <vector>
@@ -17,7 +19,7 @@ public:
 
     // `args`: the command line without the program name; a file named there gives the drawing window its
     // title and nothing is read from it. False when the program must end at once (ExitInstance still runs).
-    // Needs the Qt application object.
+    // Needs the Qt application object. First of all Qt's own dialogs and buttons get their Chinese texts.
     bool InitInstance(const std::vector<std::string>& args);
     // The modules' half of the start: factory level while they start, the save lists, logout, then both
     // property panes built for the current level.
@@ -36,11 +38,15 @@ public:
 
 private:
     void OpenDocument(const std::vector<std::string>& args);
+    // Installs Qt's Chinese translations (file dialogs, standard buttons); once, however often the program
+    // starts. A missing catalogue leaves Qt's English texts.
+    void InstallQtTranslations();
 
     CInstanceLock m_InstanceLock;
     std::unique_ptr<CRegSettings> m_pSettings;
     CRecentFileList m_RecentFileList{kRecentFileCount};
     std::unique_ptr<CMainFrame> m_pMainFrame;
+    QTranslator m_QtTranslator;
 };
 
 extern CDorviLaserApp theApp;

@@ -22,9 +22,12 @@
 #include <QAction>
 #include <QActionGroup>
 #include <QApplication>
+#include <QCloseEvent>
 #include <QLabel>
 #include <QMdiArea>
 #include <QMenuBar>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QStatusBar>
 #include <QStyle>
 #include <QToolBar>
@@ -277,12 +280,26 @@ void CMainFrame::CheckRightsChanged()
 
 void CMainFrame::ShowCursorPos(const Dbxy& pt)
 {
+    m_CursorPos = pt;
+    m_bCursorPosShown = true;
     std::string text = "当前坐标(单位mm ):x = [" + FormatLf(pt.x) + "]" + " y = [" + FormatLf(pt.y) + "]" +
                        std::string(94, ' ') + m_CmdMsg;
     m_pStatusText->setText(QString::fromStdString(text));
 }
 
-void CMainFrame::ShowValue(double value) { m_pStatusText->setText(QString::fromStdString(FormatLf(value))); }
+void CMainFrame::ShowValue(double value)
+{
+    m_bCursorPosShown = false;
+    m_pStatusText->setText(QString::fromStdString(FormatLf(value)));
+}
+
+// A tool sets its readout after the view has shown the cursor position of the same mouse move, and clears it
+// when it ends: the bar follows both at once instead of at the next move.
+void CMainFrame::ShowCmdMsgBehindCursorPos()
+{
+    if (m_bCursorPosShown)
+        ShowCursorPos(m_CursorPos);
+}
 
 void CMainFrame::SetCmdMsg(const std::string& text, const std::string& a, const std::string& b)
 {
@@ -294,6 +311,13 @@ void CMainFrame::SetCmdMsg(const std::string& text, const std::string& a, const 
     if (!b.empty())
         msg += "<" + b + ">";
     m_CmdMsg = msg;
+    ShowCmdMsgBehindCursorPos();
+}
+
+void CMainFrame::ClearCmdMsg()
+{
+    m_CmdMsg.clear();
+    ShowCmdMsgBehindCursorPos();
 }
 
 void CMainFrame::ClearCmdLine()
@@ -301,10 +325,48 @@ void CMainFrame::ClearCmdLine()
     m_CmdPrompt.clear();
     m_CmdInput.clear();
     UpdateCmdLine();
-    m_CmdMsg.clear();
+    ClearCmdMsg();
 }
 
 QString CMainFrame::GetStatusText() const { return m_pStatusText->text(); }
+
+void CMainFrame::closeEvent(QCloseEvent* pEvent)
+{
+    if (ConfirmClose())
+        pEvent->accept();
+    else
+        pEvent->ignore();
+}
+
+bool CMainFrame::ConfirmClose()
+{
+    if (!m_IsDrawingChanged || !m_IsDrawingChanged())
+        return true;
+    switch (AskSaveChanges()) {
+    case CLOSE_DISCARD: return true;
+    case CLOSE_CANCEL: return false;
+    case CLOSE_SAVE: break;
+    }
+    // A refused, cancelled or failed save leaves the drawing changed, and the program open.
+    OnCommand(ID_SAVE_MARK_FILE);
+    return !m_IsDrawingChanged();
+}
+
+CMainFrame::ECloseAnswer CMainFrame::AskSaveChanges()
+{
+    QMessageBox box(QMessageBox::Question, "DorviLaser", kCloseQuestion,
+                    QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel, this);
+    box.button(QMessageBox::Save)->setText("保存");
+    box.button(QMessageBox::Discard)->setText("不保存");
+    box.button(QMessageBox::Cancel)->setText("取消");
+    box.setDefaultButton(QMessageBox::Save);
+    box.setEscapeButton(QMessageBox::Cancel);
+    switch (box.exec()) {
+    case QMessageBox::Save: return CLOSE_SAVE;
+    case QMessageBox::Discard: return CLOSE_DISCARD;
+    default: return CLOSE_CANCEL;
+    }
+}
 
 void CMainFrame::OnSettingsReport()
 {

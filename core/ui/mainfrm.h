@@ -1,7 +1,8 @@
 #pragma once
 // The main window: an MDI frame with menus, the standard toolbar, the status bar (cursor position and the
 // mouse tool's message), the docking panes and the frame's commands. Every command with a level asks the
-// rights module first. Panes of later subsystems are added with AddDialogPane.
+// rights module first. Panes of later subsystems are added with AddDialogPane. Closing it with a drawing
+// changed since it was last opened or saved asks first (save, discard or cancel).
 #include "core/geometry.h"
 
 #include <QMainWindow>
@@ -20,6 +21,7 @@ class CPaneDialogTmp;
 class CPaneDrawPar;
 class CRegSettings;
 class QActionGroup;
+class QCloseEvent;
 class QLabel;
 class QMdiArea;
 class QToolBar;
@@ -61,19 +63,27 @@ public:
     void OnModulesStarted();
     void CheckRightsChanged();
 
+    // Tells whether the drawing changed since it was last opened or saved; installed by the program (none: the
+    // frame closes without asking).
+    void SetDrawingChangedQuery(std::function<bool()> isChanged) { m_IsDrawingChanged = std::move(isChanged); }
+    // True when the frame may close: the drawing is unchanged, or the operator discards the changes, or saves
+    // them through the mark-file save command and the save left the drawing unchanged.
+    bool ConfirmClose();
+
     // Creates the MDI child for the document, maximised.
     CChildFrame* CreateChildFrame(std::unique_ptr<CDorviLaserDoc> pDoc);
     // Docks a panel on the left as a pane with the title; the pane's id is the panel's.
     CPaneDialogTmp* AddDialogPane(const QString& title, CDlgPane* pDlg);
 
-    // Status bar and command line. `pt` in mm; the message follows the position after 94 blanks.
+    // Status bar and command line. `pt` in mm; the message follows the position after 94 blanks. A change of
+    // the message shows at once, behind the position last shown (unless a value has replaced the position).
     void ShowCursorPos(const Dbxy& pt);
     void ShowValue(double value);
     void SetCmdPrompt(const std::string& text) { m_CmdPrompt = text + ">"; }
     void SetCmdInput(const std::string& text) { m_CmdInput = text; }
     // text, then " :  " when a or b is given, then "<a>" and "<b>" for those given.
     void SetCmdMsg(const std::string& text, const std::string& a = "", const std::string& b = "");
-    void ClearCmdMsg() { m_CmdMsg.clear(); }
+    void ClearCmdMsg();
     void ClearCmdLine();
     // Hooks of the mouse tools and the object container; nothing is shown for them.
     void UpdateCmdLine() {}
@@ -90,7 +100,16 @@ public:
     QMdiArea* GetMdiArea() const { return m_pMdiArea; }
     QToolBar* GetToolBar() const { return m_pToolBar; }
 
+    // The question asked before closing a changed drawing.
+    enum ECloseAnswer { CLOSE_SAVE, CLOSE_DISCARD, CLOSE_CANCEL };
+    static constexpr const char* kCloseQuestion = "当前图形已修改,是否保存?";
+
+protected:
+    void closeEvent(QCloseEvent* pEvent) override;
+
 private:
+    ECloseAnswer AskSaveChanges();
+    void ShowCmdMsgBehindCursorPos();
     QAction* AddCommand(QMenu* pMenu, int id, const QString& text);
     void CreateMenus();
     void CreateLookMenu(QMenu* pViewMenu);
@@ -111,6 +130,9 @@ private:
     QActionGroup* m_pLookGroup = nullptr;
     std::map<int, QAction*> m_Actions;
     std::map<int, std::function<void()>> m_Handlers;
+    std::function<bool()> m_IsDrawingChanged;
+    Dbxy m_CursorPos;               // mm, the position last shown
+    bool m_bCursorPosShown = false;  // the status text shows the position (not a value)
     int m_AppLook = 0;
     int m_PaneLevel = -1;  // level the property panes were last built for; -1 before the modules started
     std::string m_CmdPrompt;

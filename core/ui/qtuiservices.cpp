@@ -80,8 +80,9 @@ void CQtUiServices::ReleaseWaiters()
 
 bool CQtUiServices::RunBox(EBoxKind kind, const std::string& text)
 {
-    QMessageBox box(QMessageBox::Warning, "DorviLaser", QString::fromStdString(text),
-                    kind == BOX_MSG ? QMessageBox::Ok : QMessageBox::Ok | QMessageBox::Cancel, GetMainFrame());
+    QMessageBox box(kind == BOX_MSG ? QMessageBox::Information : QMessageBox::Warning, "DorviLaser",
+                    QString::fromStdString(text),
+                    kind == BOX_OK_CANCEL ? QMessageBox::Ok | QMessageBox::Cancel : QMessageBox::Ok, GetMainFrame());
     return box.exec() == QMessageBox::Ok;
 }
 
@@ -89,6 +90,12 @@ void CQtUiServices::ShowMsg(const std::string& text)
 {
     std::string slot = text;
     RunOnGui([this](std::string& t) { return RunBox(BOX_MSG, t); }, slot);
+}
+
+void CQtUiServices::ShowErrorMsg(const std::string& text)
+{
+    std::string slot = text;
+    RunOnGui([this](std::string& t) { return RunBox(BOX_ERROR_MSG, t); }, slot);
 }
 
 bool CQtUiServices::AskOkCancel(const std::string& text)
@@ -158,7 +165,7 @@ void CQtUiServices::SetDocTitle(const std::string& title)
 void CQtUiServices::UpdateDrawParPageIfCur(int page)
 {
     RunOrPost([page] {
-        if (CMainFrame* pFrame = GetMainFrame())
+        if (CMainFrame* pFrame = GetMainFrame(); pFrame && pFrame->GetDrawParPane())
             pFrame->GetDrawParPane()->UpdateIfCurPage(page);
     });
 }

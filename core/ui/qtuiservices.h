@@ -18,7 +18,9 @@ class CQtUiServices : public QObject, public CUiServices, public CLogListSink {
 public:
     CQtUiServices();
 
+    // An information box; error messages get the warning sign.
     void ShowMsg(const std::string& text) override;
+    void ShowErrorMsg(const std::string& text) override;
     bool AskOkCancel(const std::string& text) override;
     bool GetOpenFilePath(const std::string& filter, std::string& path) override;
     // `path` on entry: the proposed file name (may be empty).
@@ -39,7 +41,7 @@ public:
     void SetViewRefresher(std::function<void()> refresh) { m_ViewRefresher = std::move(refresh); }
 
 protected:
-    enum EBoxKind { BOX_MSG, BOX_OK_CANCEL };
+    enum EBoxKind { BOX_MSG, BOX_ERROR_MSG, BOX_OK_CANCEL };
     // Shows the box modally; GUI thread only. True for OK.
     virtual bool RunBox(EBoxKind kind, const std::string& text);
 

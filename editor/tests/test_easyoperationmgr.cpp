@@ -143,6 +143,20 @@ TEST_F(EasyOperationTest, NothingSelectedHidesHandlesAndKeepsTheBox)
     EXPECT_EQ(m_Handles.GetSelSize(1), 10);
 }
 
+// Opening a mark file makes another list the drawing: the handles of the old selection must not stay on
+// the screen, around nothing selected.
+TEST_F(EasyOperationTest, ADrawingMadeCurrentBringsTheHandlesOfItsOwnSelection)
+{
+    g_pEasyOperationMgr->RefreshSelRect();
+    ASSERT_TRUE(g_pEasyOperationMgr->HasSelection());
+    CObjList& drawing = GetObjContainer().GetObjVec();
+    CObjList other;
+    GetObjContainer().SetCurObjList(&other);
+    EXPECT_FALSE(g_pEasyOperationMgr->HasSelection());
+    GetObjContainer().SetCurObjList(&drawing);
+    EXPECT_TRUE(g_pEasyOperationMgr->HasSelection());
+}
+
 TEST_F(EasyOperationTest, WithoutCurrentHandleAnchorAndGrowthAreZero)
 {
     CEasyOperationMgr fresh;

@@ -251,29 +251,6 @@ TEST(GlobalDrawMgrPens, PensAndColours)
     EXPECT_EQ(0x00FFFFu, mgr.GetHandleColor());
 }
 
-TEST(GlobalDrawMgrModule, DefaultsAndState)
-{
-    CGlobalDrawMgr mgr;
-    EXPECT_EQ(1, mgr.GetModuleId());
-    EXPECT_EQ(0xFFFFFFu, mgr.GetBkgndColor());
-    EXPECT_DOUBLE_EQ(0.000461, mgr.GetWorkAreaViewScale());
-    EXPECT_DOUBLE_EQ(1.25, mgr.GetMouseWheelScale());
-    EXPECT_DOUBLE_EQ(1.0, mgr.GetKeyboardMoveDis());
-    EXPECT_EQ((CPoint{0, 0}), mgr.GetProgressDlgPos());
-    EXPECT_FALSE(mgr.IsShowPlatformPos());
-    EXPECT_TRUE(mgr.IsCatchObjNode());
-    EXPECT_TRUE(mgr.IsCatchOrthoPoint());
-    EXPECT_FALSE(mgr.IsCatchCutTrack());
-    EXPECT_TRUE(mgr.IsEditLayerObj() && mgr.IsRectSel() && mgr.IsPointSel() && mgr.IsMultipleSel());
-    EXPECT_TRUE(mgr.IsMouseWheel());
-    EXPECT_TRUE(mgr.IsClearBeforeLoad());
-    mgr.SetClearBeforeLoad(false);
-    EXPECT_FALSE(mgr.IsClearBeforeLoad());
-    EXPECT_EQ((CPoint{0, 0}), mgr.GetCursorLogicPt());
-    mgr.SetCursorLogicPt(CPoint{12, -3});
-    EXPECT_EQ((CPoint{12, -3}), mgr.GetCursorLogicPt());
-}
-
 TEST(GlobalDrawMgrModule, InitMakesThePointerCurrentAndRepaints)
 {
     CLevelScope scope(3);

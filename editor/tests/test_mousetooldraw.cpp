@@ -28,6 +28,52 @@ protected:
     }
 };
 
+// ---- Typed input
+
+// Text that does not fit the step a tool waits at is refused: the tool stays where it was and nothing is
+// drawn, moved or recorded.
+TEST_F(MouseToolDrawTest, ToolsRefuseTypedTextThatDoesNotFitTheirStep)
+{
+    const std::string tooLong(400, '9');  // beyond the largest double
+    struct Case {
+        const char* tool;
+        int id;
+        bool bSelection;             // the tool works on a selection
+        const char* beforeClick;     // refused before the first click (null: not tried)
+        std::vector<std::string> refused;
+    };
+    const Case cases[] = {
+        {"line", CMouseToolMgr::TOOL_LINE, false, "10", {"abc", "0", "-5", "0,45", "1,2,3", tooLong}},
+        {"rectangle", CMouseToolMgr::TOOL_RECT, false, "30,20", {"30", "0,20", "-30,20", "30,0", "x,y"}},
+        {"circle", CMouseToolMgr::TOOL_CIRCLE, false, nullptr, {"0", "-3", "0,8", "abc"}},
+        {"move by base point", CMouseToolMgr::TOOL_MOVE2, true, nullptr, {"5", "a,b", "1,2,3", ""}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.tool);
+        m_Drawing.Clear();
+        g_CommandStack.ClearAll();
+        if (c.bSelection) {
+            AddPline({{0, 0}, {10, 0}, {10, 5}, {0, 5}, {0, 0}}, true);
+            g_pEasyOperationMgr->RefreshSelRect();
+        }
+        const int objCnt = m_Drawing.GetCount();
+        g_MouseToolMgr.SetCurTool(c.id);
+        if (c.beforeClick) {
+            EXPECT_FALSE(Type(c.beforeClick)) << "before the first click";
+        }
+        Move(1, 1);
+        Click(1, 1);
+        for (const std::string& text : c.refused)
+            EXPECT_FALSE(Type(text)) << text.substr(0, 20);
+        EXPECT_EQ(CurId(), c.id);
+        EXPECT_EQ(CurTool()->GetStep(), 1);
+        EXPECT_EQ(CurTool()->GetDownPt(), Dbxy(1, 1));
+        EXPECT_EQ(m_Drawing.GetCount(), objCnt);
+        EXPECT_EQ(Commands(), 0);
+        g_MouseToolMgr.SetCurTool(CMouseToolMgr::TOOL_POINTER);
+    }
+}
+
 // ---- Line and polyline
 
 TEST_F(MouseToolDrawTest, LineCommitsFinishedSegmentsAndDropsThePendingOne)
@@ -100,23 +146,6 @@ TEST_F(MouseToolDrawTest, LineTakesTypedLengthAndAngle)
     }
 }
 
-TEST_F(MouseToolDrawTest, LineRefusesTextThatDoesNotFit)
-{
-    g_MouseToolMgr.SetCurTool(CMouseToolMgr::TOOL_LINE);
-    EXPECT_FALSE(Type("10")) << "no point taken yet";
-    Click(0, 0);
-    for (const char* text : {"abc", "0", "-5", "0,45", "1,2,3", "99999999999999999999" "99999999999999999999"
-                                                                "99999999999999999999" "99999999999999999999"
-                                                                "99999999999999999999" "99999999999999999999"
-                                                                "99999999999999999999" "99999999999999999999"
-                                                                "99999999999999999999" "99999999999999999999"
-                                                                "99999999999999999999" "99999999999999999999"
-                                                                "99999999999999999999" "99999999999999999999"
-                                                                "99999999999999999999" "99999999999999999999"})
-        EXPECT_FALSE(Type(text)) << text;
-    EXPECT_EQ(CurTool()->GetDownPt(), Dbxy(0, 0));
-}
-
 TEST_F(MouseToolDrawTest, PolylineJoinsItsSegmentsIntoOneObject)
 {
     g_MouseToolMgr.SetCurTool(CMouseToolMgr::TOOL_PLINE);
@@ -158,16 +187,6 @@ TEST_F(MouseToolDrawTest, RectangleTakesTypedSizeOnTheSideOfTheCursor)
     EXPECT_TRUE(m_Drawing.GetObjVec()[0]->IsRectObj());
     EXPECT_EQ(Commands(), 1);
     EXPECT_TRUE(HasLogLine("_rectang 指定矩形的[宽度][高度] :  <-30.000000><-20.000000>"));
-}
-
-TEST_F(MouseToolDrawTest, RectangleRefusesTextThatDoesNotFit)
-{
-    g_MouseToolMgr.SetCurTool(CMouseToolMgr::TOOL_RECT);
-    EXPECT_FALSE(Type("30,20")) << "before the first click";
-    Click(0, 0);
-    for (const char* text : {"30", "0,20", "-30,20", "30,0", "x,y"})
-        EXPECT_FALSE(Type(text)) << text;
-    EXPECT_EQ(CurTool()->GetStep(), 1);
 }
 
 TEST_F(MouseToolDrawTest, RectangleByTwoClicks)
@@ -256,15 +275,6 @@ TEST_F(MouseToolDrawTest, CircleWithMoreThan360SidesEndsAndIsRegular)
         EXPECT_NEAR(CalDistance(pts[i - 1], pts[i]), edge, 1e-9) << "edge " << i;
         EXPECT_NEAR(CalDistance(Dbxy(0, 0), pts[i]), 1.0, 1e-9) << "point " << i;
     }
-}
-
-TEST_F(MouseToolDrawTest, CircleRefusesTextThatDoesNotFit)
-{
-    g_MouseToolMgr.SetCurTool(CMouseToolMgr::TOOL_CIRCLE);
-    Click(0, 0);
-    for (const char* text : {"0", "-3", "0,8", "abc"})
-        EXPECT_FALSE(Type(text)) << text;
-    EXPECT_EQ(CurTool()->GetStep(), 1);
 }
 
 TEST_F(MouseToolDrawTest, CircleDragShowsTheDiameterAndCommitsAtTheSecondClick)

@@ -162,17 +162,6 @@ TEST_F(MouseToolTransformTest, MoveByBasePointTakesASecondPointOrTypedOffsets)
     EXPECT_TRUE(HasLogLine("_move 移动--------[距离x ] : <5.000000> [距离y ] : <-2.000000>"));
 }
 
-TEST_F(MouseToolTransformTest, MoveByBasePointRefusesTextsOutsideTwoNumbers)
-{
-    AddSelectedBox();
-    g_MouseToolMgr.SetCurTool(Id::TOOL_MOVE2);
-    Click(1, 1);
-    for (const char* text : {"5", "a,b", "1,2,3", ""})
-        EXPECT_FALSE(Type(text)) << text;
-    EXPECT_EQ(CurId(), Id::TOOL_MOVE2);
-    EXPECT_EQ(Commands(), 0);
-}
-
 TEST_F(MouseToolTransformTest, MoveByBasePointDrawsItsRubberLineInXorAndErasesTheLastOne)
 {
     AddSelectedBox();

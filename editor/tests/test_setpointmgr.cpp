@@ -1,6 +1,8 @@
 #include "editor/setpointmgr.h"
 #include "editor/tests/mousetooltest.h"
 
+#include <utility>
+
 namespace {
 
 // Remembers the points it was handed.
@@ -29,12 +31,20 @@ protected:
     std::vector<Dbxy> m_Pts;
 };
 
-TEST_F(SetPointMgrTest, StartsWithTheCameraStrategy)
+// Until a machine installs a strategy of its own, a set-point click changes nothing in the drawing.
+TEST_F(SetPointMgrTest, WithTheStartingStrategyASetPointClickChangesNothing)
 {
-    CSetPointMgr mgr;
-    EXPECT_NE(dynamic_cast<CSetPointMoveToCcd*>(mgr.GetTool()), nullptr);
-    mgr.OnSetPoint({1, 2});
-    mgr.OnReset();
+    CSetPointMgr fresh;
+    CSetPointMgr* pInstalled = std::exchange(g_pSetPointMgr, &fresh);
+    Sptr<CObjBase> line = AddPline({{0, 0}, {10, 0}});
+    g_MouseToolMgr.SetCurTool(CMouseToolMgr::TOOL_SET_MARK_PT);
+    Move(10, 0);
+    Click(10, 0);
+    g_pSetPointMgr = pInstalled;
+    EXPECT_EQ(Outline(line), (std::vector<Dbxy>{{0, 0}, {10, 0}}));
+    EXPECT_EQ(m_Drawing.GetCount(), 1);
+    EXPECT_FALSE(g_CommandStack.CanUndo());
+    EXPECT_TRUE(m_Pts.empty()) << "the installed strategy was not asked";
 }
 
 TEST_F(SetPointMgrTest, MarkPointToolHandsEverySnappedClickToTheStrategy)

@@ -366,6 +366,24 @@ TEST_F(CViewTest, EscapeCancelsEvenFromTheCommandBox)
     EXPECT_GT(m_Window.m_InvalidateCnt, 0);
 }
 
+// The object page follows the selection: Escape empties it, an arrow key moves it. A page left behind would
+// show lines of what is no longer selected, or move the selection back at its next edit.
+TEST_F(CViewTest, EscapeAndArrowKeysRebuildTheObjectPage)
+{
+    struct CPageUi : CScriptedUiServices {
+        void UpdateDrawParPageIfCur(int page) override { m_Pages.push_back(page); }
+        std::vector<int> m_Pages;
+    } ui;
+    SetUiServices(&ui);
+    for (int key : {CViewModel::VK_RIGHT, CViewModel::VK_ESCAPE}) {
+        ui.m_Pages.clear();
+        AddPline({{0, 0}, {10, 0}}, true);
+        m_View.OnKeyDown(Key(key));
+        EXPECT_EQ(ui.m_Pages, std::vector<int>{0}) << key;
+    }
+    SetUiServices(&m_Ui);
+}
+
 TEST_F(CViewTest, DeleteKeyDeletesTheSelectionWithItsLevelCheck)
 {
     AddPline({{0, 0}, {10, 0}}, true);
@@ -495,22 +513,37 @@ TEST_F(CViewTest, ToolbarHoldsTheCommandsInOrderWithTheirTooltips)
 
 // ---------------------------------------------------------------- tool host
 
-TEST_F(CViewTest, ToolCursors)
+// The cursor tells what a click will do: the drawing and transform tools aim with the cross-hair, the
+// trimming and node tools pick with the box, and the pointer is the arrow again after Escape.
+TEST_F(CViewTest, EachToolCommandShowsTheCursorOfItsKindOfWork)
 {
     struct Case {
-        int tool;
+        const char* kind;
         int cursor;
+        std::vector<int> commands;
     };
-    for (const Case& c : {Case{0, 221}, Case{1, 222}, Case{5, 224}, Case{9, 222}, Case{10, -1}, Case{11, 225},
-                          Case{14, 225}, Case{15, 226}, Case{16, 227}, Case{17, 227}, Case{18, 222},
-                          Case{19, 226}, Case{21, 222}, Case{22, -1}, Case{-1, -1}}) {
-        EXPECT_EQ(CViewModel::GetToolCursorId(c.tool), c.cursor) << c.tool;
+    const Case cases[] = {
+        {"cross-hair", 222,
+         {ID_DRAW_POINT, ID_DRAW_LINE, ID_DRAW_PLINE, ID_DRAW_RECT, ID_DRAW_CIRCLE, ID_MEASURE, ID_MOVE, ID_ROTATE,
+          ID_COPY_TOOL}},
+        {"pick box", 225, {ID_TRIM, ID_ADD_NODE, ID_DEL_NODE, ID_BREAK_NODE}},
+    };
+    for (const Case& c : cases) {
+        for (int id : c.commands) {
+            AddPline({{0, 0}, {10, 0}}, true);  // the transform tools need a selection
+            m_View.OnCommand(id);
+            EXPECT_EQ(m_Window.m_CursorId, c.cursor) << c.kind << ", command " << id;
+            m_View.OnEscape();
+            EXPECT_EQ(m_Window.m_CursorId, 221) << "arrow after command " << id;
+        }
     }
-    m_Window.m_CursorId = 0;
-    m_View.SetToolCursor(10);
-    EXPECT_EQ(m_Window.m_CursorId, 0);
-    m_View.SetToolCursor(5);
-    EXPECT_EQ(m_Window.m_CursorId, 224);
+}
+
+TEST_F(CViewTest, AToolWithoutACursorOfItsOwnKeepsTheCurrentOne)
+{
+    m_View.OnCommand(ID_DRAW_LINE);
+    m_View.SetToolCursor(CMouseToolMgr::TOOL_NONE);
+    EXPECT_EQ(m_Window.m_CursorId, 222);
 }
 
 TEST_F(CViewTest, DrawingToolsConfineTheCursorAndThePointerReleasesIt)
@@ -542,4 +575,5 @@ TEST_F(CViewTest, HoverToolsNeedEditingRights)
     g_pAuthorityMgr->SetCurLevel(2);
     m_View.OnMouseMove(0, device);
     EXPECT_EQ(g_MouseToolMgr.GetCurToolId(), CMouseToolMgr::TOOL_MOVE);
+    EXPECT_EQ(m_Window.m_CursorId, 224) << "the four-way arrows over the selection";
 }

@@ -68,6 +68,7 @@ protected:
         g_pGlobalDrawMgr->SetClearBeforeLoad(true);
         g_pTemplateMgr->Init();
         g_CurMarkFilePath.clear();
+        m_Ui.m_RefreshedPages.clear();  // the new drawing's own rebuild of the page
     }
     void TearDown() override
     {

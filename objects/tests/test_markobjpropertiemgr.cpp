@@ -4,6 +4,7 @@
 #include "objects/objpline.h"
 #include "objects/tests/drawingtest.h"
 
+#include <functional>
 #include <memory>
 
 namespace {
@@ -176,4 +177,55 @@ TEST_F(CObjPageTest, ValuesAreNotKeptInParameterFiles)
     BuildPage();
     EXPECT_EQ(g_DrawPropertieMap.GetSaveListSize(), before);
     g_DrawPropertieMap.SetCollectMode(false);
+}
+
+// The object page's own lines write into the object they were built for. A history cleared or a drawing
+// replaced before the page is rebuilt must not leave them on freed memory.
+TEST_F(CObjPageTest, ThePageKeepsTheObjectOfItsOwnGroupAliveUntilItIsRebuilt)
+{
+    auto* pLine = new CObjPline;
+    pLine->CreatLine(0, 0, 10, 0);
+    pLine->SetSelected(true);
+    GetObjContainer().AddNewObj(pLine);
+    BuildPage();
+    CPropertyGridProperty* pOffset = m_pPage->FindByName("切割偏移X");
+    ASSERT_NE(pOffset, nullptr);
+    g_pTemplateMgr->Init();  // the drawing is emptied and the history cleared: the line's last owner lets go
+
+    pOffset->SetValue(5.0);
+    g_DrawPropertieMap.OnPropertyChanged(pOffset);
+    ASSERT_EQ(m_Mgr.GetPageObj().GetPtr(), pLine);
+    EXPECT_EQ(pLine->GetCutOffset_x(), 5.0) << "the edit reached the object the line was built for";
+    EXPECT_FALSE(g_CommandStack.IsChangedSinceSave()) << "an edit of an object no longer drawn changes nothing";
+    BuildPage();
+    EXPECT_TRUE(m_Mgr.GetPageObj().IsNull());
+    EXPECT_EQ(m_pPage->FindByName("切割偏移X"), nullptr);
+}
+
+TEST_F(CObjPageTest, AnEditOfTheSelectedObjectsOwnValueChangesTheDrawing)
+{
+    auto* pLine = new CObjPline;
+    pLine->CreatLine(0, 0, 10, 0);
+    pLine->SetSelected(true);
+    GetObjContainer().AddNewObj(pLine);
+    Edit("切割偏移X", 2.5);
+    EXPECT_EQ(pLine->GetCutOffset_x(), 2.5);
+    EXPECT_TRUE(g_CommandStack.IsChangedSinceSave());
+}
+
+TEST_F(CObjPageTest, AClearedHistoryOrAReplacedDrawingRebuildsThePage)
+{
+    struct Case {
+        const char* what;
+        std::function<void()> act;
+    };
+    const Case cases[] = {
+        {"history cleared", [] { g_CommandStack.ClearAll(); }},
+        {"drawing replaced", [] { g_pTemplateMgr->ResetCurTemplate(); }},
+    };
+    for (const Case& c : cases) {
+        m_Ui.m_RefreshedPages.clear();
+        c.act();
+        EXPECT_EQ(m_Ui.m_RefreshedPages, (std::vector<int>{0})) << c.what;
+    }
 }

@@ -20,6 +20,8 @@ public:
     virtual ~CUiServices() = default;
     // Modal box with the text and OK; returns when the operator closed it.
     virtual void ShowMsg(const std::string& text) = 0;
+    // The same for a text that reports an error (shown with the warning sign where the box has one).
+    virtual void ShowErrorMsg(const std::string& text) { ShowMsg(text); }
     // Modal box with OK and Cancel; true for OK.
     virtual bool AskOkCancel(const std::string& text) = 0;
     // File dialogs; `filter` is "name (*.ext)". False when cancelled.

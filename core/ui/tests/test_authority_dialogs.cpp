@@ -1,5 +1,6 @@
 #include "core/authoritymgr.h"
 #include "core/filemgr.h"
+#include "core/tests/tempdir.h"
 #include "platform/system/uiservices.h"
 #include "core/ui/dlgauthoritymgr.h"
 #include "core/ui/dlgcreataccount.h"
@@ -16,8 +17,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <filesystem>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -42,9 +41,6 @@ class AuthorityDialogTest : public CQtTest {
 protected:
     void SetUp() override
     {
-        char tmpl[] = "/tmp/authority_dlg_XXXXXX";
-        m_Dir = mkdtemp(tmpl);
-        SetProgramDir(m_Dir);
         SetUiServices(&m_Ui);
         m_pOldMgr = g_pAuthorityMgr;
         g_pAuthorityMgr = &m_Mgr;
@@ -54,7 +50,6 @@ protected:
     {
         g_pAuthorityMgr = m_pOldMgr;
         SetUiServices(nullptr);
-        std::filesystem::remove_all(m_Dir);
     }
 
     // boss (3), admin (2), admin2 (2), op (1), in that list order.
@@ -88,7 +83,7 @@ protected:
         Child<QLineEdit>(dlg, "editConfirm")->setText(confirm);
     }
 
-    std::string m_Dir;
+    CTempDir m_Dir;
     CScriptedUiServices m_Ui;
     CAuthorityMgr m_Mgr;
     CAuthorityMgr* m_pOldMgr = nullptr;

@@ -21,8 +21,10 @@
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QStatusBar>
+#include <QTimer>
 #include <QToolBar>
 #include <QVBoxLayout>
 
@@ -257,6 +259,120 @@ TEST_F(MainFrameTest, ButtonFaceColourSetTwiceRedrawsOnce)
     EXPECT_EQ(1, counter.m_Paints);
     QImage image = button.grab().toImage();
     EXPECT_EQ(QColor(0, 255, 0), image.pixelColor(10, 15));
+}
+
+// A tool sets its readout after the view showed the cursor of the same mouse move, and clears the command line
+// when it ends: the bar shows the readout of this move, and nothing of it once the command is over.
+TEST_F(MainFrameTest, ToolReadoutShowsAtOnceAndGoesWhenTheCommandEnds)
+{
+    CRegSettings settings(SettingsPath());
+    CMainFrame frame(settings);
+    const std::string pos = "当前坐标(单位mm ):x = [3.000000] y = [4.000000]" + std::string(94, ' ');
+    for (const char* dx : {"3.000000", "5.000000"}) {
+        frame.ShowCursorPos(Dbxy(3, 4));
+        frame.SetCmdMsg("移动距离[x 方向] [y 方向]", dx, "4.000000");
+        EXPECT_EQ(QString::fromStdString(pos + "移动距离[x 方向] [y 方向] :  <" + dx + "><4.000000>"),
+                  frame.GetStatusText());
+    }
+    frame.ClearCmdLine();
+    EXPECT_EQ(QString::fromStdString(pos), frame.GetStatusText());
+    frame.SetCmdMsg("圆[直径] ", "10.000000");
+    frame.ClearCmdMsg();
+    EXPECT_EQ(QString::fromStdString(pos), frame.GetStatusText());
+
+    frame.ShowValue(1.25);  // a zoom shown stays until the cursor moves again
+    frame.SetCmdMsg("测量[距离]", "2.000000");
+    EXPECT_EQ("1.250000", frame.GetStatusText());
+}
+
+// Answers the question the frame asks before it closes; records the question.
+class CCloseAnswer {
+public:
+    explicit CCloseAnswer(QMessageBox::StandardButton answer) : m_Answer(answer)
+    {
+        m_Timer.setInterval(0);
+        QObject::connect(&m_Timer, &QTimer::timeout, [this] {
+            if (auto* pBox = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+                m_Questions.push_back(pBox->text().toStdString());
+                m_Buttons = {pBox->button(QMessageBox::Save)->text(), pBox->button(QMessageBox::Discard)->text(),
+                             pBox->button(QMessageBox::Cancel)->text()};
+                pBox->button(m_Answer)->click();
+            }
+        });
+        m_Timer.start();
+    }
+
+    QMessageBox::StandardButton m_Answer;
+    QTimer m_Timer;
+    std::vector<std::string> m_Questions;
+    QStringList m_Buttons;
+};
+
+class MainFrameCloseTest : public MainFrameTest {
+protected:
+    MainFrameCloseTest() : m_Settings(SettingsPath()), m_Frame(m_Settings)
+    {
+        g_pAuthorityMgr->SetCurLevel(2);
+        m_Frame.SetDrawingChangedQuery([this] { return m_bChanged; });
+        m_Frame.SetCommandHandler(ID_SAVE_MARK_FILE, [this] {
+            ++m_SaveCnt;
+            if (m_bSaveSucceeds)
+                m_bChanged = false;
+        });
+        m_Frame.show();
+    }
+
+    CRegSettings m_Settings;
+    CMainFrame m_Frame;
+    bool m_bChanged = true;
+    bool m_bSaveSucceeds = true;
+    int m_SaveCnt = 0;
+};
+
+TEST_F(MainFrameCloseTest, AnUnchangedDrawingClosesWithoutAQuestion)
+{
+    m_bChanged = false;
+    CCloseAnswer answer(QMessageBox::Cancel);
+    EXPECT_TRUE(m_Frame.close());
+    EXPECT_TRUE(answer.m_Questions.empty());
+}
+
+TEST_F(MainFrameCloseTest, AChangedDrawingAsksBeforeTheProgramCloses)
+{
+    struct Case {
+        const char* what;
+        QMessageBox::StandardButton answer;
+        bool bSaveSucceeds;
+        bool bCloses;
+        int saves;
+    };
+    const Case cases[] = {
+        {"cancel", QMessageBox::Cancel, true, false, 0},
+        {"discard", QMessageBox::Discard, true, true, 0},
+        {"save", QMessageBox::Save, true, true, 1},
+        {"save that fails or is cancelled", QMessageBox::Save, false, false, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        m_bChanged = true;
+        m_bSaveSucceeds = c.bSaveSucceeds;
+        m_SaveCnt = 0;
+        m_Frame.show();  // again after a close
+        CCloseAnswer answer(c.answer);
+        EXPECT_EQ(c.bCloses, m_Frame.close());
+        EXPECT_EQ(c.saves, m_SaveCnt);
+        EXPECT_EQ(std::vector<std::string>{CMainFrame::kCloseQuestion}, answer.m_Questions);
+        EXPECT_EQ((QStringList{"保存", "不保存", "取消"}), answer.m_Buttons);
+    }
+}
+
+TEST_F(MainFrameCloseTest, SavingOnCloseNeedsTheRightsOfTheSaveCommand)
+{
+    g_pAuthorityMgr->SetCurLevel(1);
+    CCloseAnswer answer(QMessageBox::Save);
+    EXPECT_FALSE(m_Frame.close());
+    EXPECT_EQ(0, m_SaveCnt);
+    EXPECT_EQ(1u, m_Ui.Messages().size()) << "the rights message";
 }
 
 }  // namespace

@@ -1,7 +1,9 @@
 #include "platform/system/clock.h"
 #include "core/logmgr.h"
 #include "platform/system/regsettings.h"
+#include "core/tests/logcapture.h"
 #include "core/tests/tempdir.h"
+#include "core/tipmsg.h"
 #include "core/ui/mainfrm.h"
 #include "core/ui/outputwnd.h"
 #include "core/ui/qtkeystate.h"
@@ -82,6 +84,33 @@ TEST_F(QtUiServicesTest, RealMessageBoxOfAWorkerIsShownOnTheGuiThreadUntilClosed
     std::future<bool> answer = std::async(std::launch::async, [&ui] { return ui.AskOkCancel("停止执行?"); });
     EXPECT_TRUE(WaitDispatching(answer));
     EXPECT_EQ("停止执行?", shownText);
+}
+
+// A message reports an error only when it is shown with the error flag: the others carry the information
+// sign, not the warning sign.
+TEST_F(QtUiServicesTest, MessagesWithoutTheErrorFlagShowTheInformationSign)
+{
+    CTempDir dir;
+    CLogCapture log;
+    CQtUiServices ui;
+    SetUiServices(&ui);
+    std::vector<QMessageBox::Icon> icons;
+    QTimer closer;
+    closer.setInterval(0);
+    QObject::connect(&closer, &QTimer::timeout, [&icons] {
+        if (auto* pBox = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+            icons.push_back(pBox->icon());
+            pBox->button(QMessageBox::Ok)->click();
+        }
+    });
+    closer.start();
+    CTipMsg().ShowMsg("创建成功!");
+    CTipMsg().ShowMsg("文件保存失败: a.mak", true);
+    ui.ShowMsg("请输入一个数字。");
+    SetUiServices(nullptr);
+    EXPECT_EQ((std::vector<QMessageBox::Icon>{QMessageBox::Information, QMessageBox::Warning,
+                                              QMessageBox::Information}),
+              icons);
 }
 
 TEST_F(QtUiServicesTest, AfterTheExitFlagBoxesReturnCancelAtOnceOnEveryThread)

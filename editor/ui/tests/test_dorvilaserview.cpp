@@ -17,6 +17,9 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QScrollBar>
+#include <QStyle>
+#include <QStyleOptionSlider>
 #include <QToolBar>
 #include <QWheelEvent>
 
@@ -130,6 +133,59 @@ TEST_F(CViewWidgetTest, FirstPaintShowsTheWorkAreaWithRulersAndAxes)
     EXPECT_EQ(image.pixel(300, 2), qRgb(0xF0, 0xF0, 0xF0));                // top ruler band
     EXPECT_EQ(image.pixel(2, 300), qRgb(0xF0, 0xF0, 0xF0));                // left ruler band
     EXPECT_EQ(image.pixel(origin.x() + 50, origin.y() + 50), kWhite);      // background
+}
+
+// A click on an arrow of a scroll bar scrolls one line step in the arrow's direction, as often as it is clicked,
+// also after a zoom or a scroll that the view made itself.
+TEST_F(CViewWidgetTest, ScrollBarArrowsScrollOneLineInTheirDirectionFromWhereTheViewIs)
+{
+    struct Case {
+        const char* arrow;
+        Qt::Orientation orientation;
+        QStyle::SubControl control;
+        int sign;
+    };
+    const Case cases[] = {
+        {"left", Qt::Horizontal, QStyle::SC_ScrollBarSubLine, -1},
+        {"right", Qt::Horizontal, QStyle::SC_ScrollBarAddLine, +1},
+        {"up", Qt::Vertical, QStyle::SC_ScrollBarSubLine, -1},
+        {"down", Qt::Vertical, QStyle::SC_ScrollBarAddLine, +1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.arrow);
+        const bool bHorz = c.orientation == Qt::Horizontal;
+        QScrollBar* pBar = bHorz ? m_pView->horizontalScrollBar() : m_pView->verticalScrollBar();
+        Wheel(QPoint(600, 150), 120);  // zooms about a point off the centre: the view scrolls
+        const CPoint range = Model().GetScrollRange();
+        Model().SetScrollPos(range.x / 2 + 7, range.y / 2 + 7);
+        QStyleOptionSlider option;
+        option.initFrom(pBar);
+        option.orientation = c.orientation;
+        option.minimum = pBar->minimum();
+        option.maximum = pBar->maximum();
+        option.sliderPosition = pBar->sliderPosition();
+        option.sliderValue = pBar->value();
+        option.singleStep = pBar->singleStep();
+        option.pageStep = pBar->pageStep();
+        option.subControls = QStyle::SC_All;
+        const QPoint arrow =
+            pBar->style()->subControlRect(QStyle::CC_ScrollBar, &option, c.control, pBar).center();
+        const int line = bHorz ? Model().GetLineStep().x : Model().GetLineStep().y;
+        ASSERT_GT(line, 0);
+        for (int click = 1; click <= 2; ++click) {
+            const CPoint before = Model().GetScrollPos();
+            for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+                QMouseEvent event(type, QPointF(arrow), QPointF(pBar->mapToGlobal(arrow)), Qt::LeftButton,
+                                  type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
+                QApplication::sendEvent(pBar, &event);
+            }
+            m_pView->UpdateNow();
+            const CPoint after = Model().GetScrollPos();
+            EXPECT_EQ(bHorz ? after.x - before.x : after.y - before.y, c.sign * line) << "click " << click;
+            EXPECT_EQ(bHorz ? after.y : after.x, bHorz ? before.y : before.x) << "the other axis stays";
+            EXPECT_EQ(pBar->value(), bHorz ? after.x : after.y);
+        }
+    }
 }
 
 TEST_F(CViewWidgetTest, RefreshFromAWorkerThreadRepaintsOnTheGuiThread)

@@ -1,0 +1,97 @@
+#pragma once
+// Laser-device module: sends the diode current and pulse frequency set-points of the cutting laser source
+// over a serial port at every work start and switches its emission off at exit.
+//
+// Kind 0, Spectra-Physics: CR LF text commands on a port opened for each exchange at 9600 baud, 200 ms after
+// each command. Kind 1, Innolase: binary frames on a port the module keeps open. The kind stays 0.
+#include "core/module.h"
+#include "marking/commportclass.h"
+#include "marking/worktime.h"
+
+#include <atomic>
+#include <cstdint>
+#include <mutex>
+#include <string>
+#include <vector>
+
+// Innolase command types (frame byte 4).
+enum InnolaseCmdType { INNOLASE_FREQUENCY = 1, INNOLASE_CURRENT = 2, INNOLASE_TYPE3 = 3, INNOLASE_TYPE4 = 4 };
+
+// One Innolase frame: FF 00 <len> 00 <type> <'W'|'G'> 00 <register> <word high> <word low> <checksum> 0D, the
+// word being value x scale (frequency kHz x 10, current % x 100, else x 1) truncated; type 4 carries 01 in
+// place of the word. False (no frame) when the word falls outside 0..65535.
+bool BuildInnolaseFrame(int type, bool bWrite, double value, std::vector<uint8_t>& frame);
+// The scale of a command type's value word.
+double GetInnolaseScale(int type);
+
+class CLaserDeviceMgr : public CModule {
+public:
+    CLaserDeviceMgr();
+
+    void Init() override;
+    CPropertyGridProperty* CreatePropertyGroup() override;
+    int GetModuleId() override { return 31; }
+    void WriteSettingsReport(std::ostream& os) override;
+    void OnWorkStart() override;
+    void OnExit() override;
+
+    // Sends the set-points unless m_bUse is off. Throws CExceptionMsg when the source refuses emission and,
+    // with bThrow, when the Innolase port is closed.
+    void SetParToLaser(bool bThrow);
+    double GetCurrent() const { return m_Diode; }
+    void SetCurrent(double current) { m_Diode = current; }
+    int GetFrequency() const { return m_Fre; }
+    void SetFrequency(int fre) { m_Fre = fre; }
+    // The last values read from or sent to an Innolase source; NaN while unknown.
+    double GetRealCurrent() const { return m_RealCurrent; }
+    double GetRealFrequency() const { return m_RealFrequency; }
+
+    void SetParToLaserSpectraPhysics();
+    void TurnOffEmission();
+    void TurnOnEmission();
+    std::string GetFault();
+    std::string GetWarmUpTime();
+
+    void SetParToLaserInnolase(bool bThrow);
+    // Write: sends value, returns 0. Read: asks, waits 100 ms, returns the reply's word / scale (0 for no
+    // reply). A closed port gives 0 and, with bThrow outside the exit, throws; so does a value out of range.
+    double InnolaseCmd(int type, bool bWrite, double value, bool bThrow);
+    void ReadBackPar();
+    // Reads back and logs both pairs; with bCheck throws when either differs by more than 0.1.
+    void CheckParSet(double setCurrent, double setFre, bool bCheck);
+
+    // Reads the set-points back every 200 ms until the exit (once per run).
+    void StartStatusThread();
+    // After m_LaserSleepTimeMinutes the Innolase current goes to 0; the remaining time is kept as text.
+    void StartSleepTimer();
+    void StopSleepTimer() { m_bSleepStop = true; }
+    std::string GetSleepRemainText() const;
+
+    int m_LaserKind = 0;  // 0 Spectra-Physics, 1 Innolase
+    bool m_bUse = true;
+    bool m_bExitAppCloseLaser = true;
+    int m_Com = 11;
+    int m_ComBaudrate = 9600;  // Innolase link only
+    double m_Diode = 7.0;      // diode current, % of full scale
+    int m_Fre = 50;            // pulse frequency, kHz
+    int m_LaserSleepTimeMinutes = 30;
+
+private:
+    void SendSpectraCmd(CCommPortMgr& port, const std::string& cmd);
+    // Checks the port and the value, then writes the frame; false when nothing was sent.
+    bool SendInnolaseFrame(int type, bool bWrite, double value, bool bThrow);
+    void SleepTimerLoop(unsigned generation);
+
+    CCommPortMgr m_Port;
+    std::mutex m_InnolaseMutex;  // one exchange at a time on the Innolase port
+    std::atomic<double> m_RealCurrent;
+    std::atomic<double> m_RealFrequency;
+    std::atomic<bool> m_bStatusThreadStarted{false};
+    mutable std::mutex m_SleepMutex;
+    CWorkTime m_SleepTime;
+    std::string m_SleepRemain = "00:00:00";
+    std::atomic<bool> m_bSleepStop{true};
+    std::atomic<unsigned> m_SleepGeneration{0};
+};
+
+extern CLaserDeviceMgr* g_pLaserDeviceMgr;

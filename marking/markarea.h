@@ -1,0 +1,84 @@
+#pragma once
+// One mark area: a rectangle of the drawing (mm) centred on its base point, which the platform brings under
+// the galvo, with the polylines collected for it relative to that centre. A plain value, copied freely.
+#include "core/drawcontext.h"
+#include "core/geometry.h"
+#include "marking/markworkservices.h"
+
+class CArchive;
+class CObjBoxIndex;
+
+class CMarkArea {
+public:
+    // Marker added to the width in area files: the area carries both track offsets.
+    static constexpr double kTwoOffsetMark = 10000.0;
+    static constexpr COLORREF kCurColor = 0x0000FF;
+    static constexpr COLORREF kColor = 0x7837FF;
+
+    // At (0, 0), the size of the galvo field.
+    CMarkArea();
+    CMarkArea(const Dbxy& basePt, const DbSize& size);
+
+    DbRect GetRect() const;
+    Dbxy GetBasePt() const { return m_BasePt; }
+    // Also sets the real base point.
+    void SetBasePt(const Dbxy& pt);
+    Dbxy GetRealBasePt() const { return m_RealBasePt; }
+    void SetRealBasePt(const Dbxy& pt) { m_RealBasePt = pt; }
+    DbSize GetSize() const { return m_Size; }
+    Dbxy GetTrack1Offset() const { return m_Track1Offset; }
+    Dbxy GetTrack2Offset() const { return m_Track2Offset; }
+    void SetSel(bool b) { m_bSel = b; }
+    bool IsSel() const { return m_bSel; }
+    // Edges included.
+    bool IsPtInArea(const Dbxy& pt) const;
+    void SetSizeToMirrorRange();
+
+    // Builds the lists to mark. bSel: from the selected components in the area (first list the normal, second
+    // the special objects), falling back to the selected drawing objects touching the area when there is no
+    // component at all; otherwise the stored source data converted for the product. pIndex (may be null)
+    // speeds up the fallback over many areas; it must index the current drawing list.
+    void CollectWorkData(bool bSel, CProduct* pProduct, const CObjBoxIndex* pIndex = nullptr);
+    // Appends the polylines of all components in the area to the source data; real data := source data.
+    void CollectSrcWorkData();
+    void ClearSrcWorkData();
+    // Whether a component lies in the area (stored for HasWorkData).
+    bool CheckHasComponent();
+    bool HasWorkData() const;
+    bool HasWorkData2() const { return !m_WorkData2.empty(); }
+    // The first list to mark: the by-object list after a by-object collection, else the real data.
+    PolylineList& GetWorkData() { return m_bCollectByObj ? m_WorkData : m_RealWorkData; }
+    const PolylineList& GetWorkData() const { return m_bCollectByObj ? m_WorkData : m_RealWorkData; }
+    PolylineList& GetWorkData2() { return m_WorkData2; }
+    void CalRealBasePt(CProduct* pProduct);
+    // Base point and size := the box of the components in the area, when that box has width and height;
+    // the real base point stays.
+    void AdjustByObj();
+
+    // Dotted outline (red when current or selected), the 1 mm hatch when selected, the first list when
+    // bShowWorkData. pClip (mm, may be null) limits the hatch to what can be seen.
+    void Draw(CDrawContext* pDC, bool bCurrent, bool bShowWorkData, const DbRect* pClip) const;
+
+    // Stores the area in the area-file layout (eight doubles).
+    void Store(CArchive& ar) const;
+    // Reads one area of either layout into this area; false (area unchanged) on a short or non-finite record.
+    bool Load(CArchive& ar);
+
+    bool m_bSel = false;
+    Dbxy m_BasePt;                 // mm
+    Dbxy m_RealBasePt;             // mm; the flows move the platform to it
+    DbSize m_Size;                 // mm
+    Dbxy m_Track1Offset;           // mm
+    Dbxy m_Track2Offset;           // mm
+    PolylineList m_WorkData;
+    PolylineList m_WorkData2;
+    PolylineList m_SrcWorkData;
+    PolylineList m_RealWorkData;
+    bool m_bCollectByObj = false;
+    bool m_bHasComponent = false;
+
+private:
+    void CollectByObj(CProduct* pProduct, const Dbxy& offset, const CObjBoxIndex* pIndex);
+    void CollectDrawingObjs(const CObjBoxIndex* pIndex);
+    void DrawHatch(CDrawContext* pDC, const CPen& pen, const DbRect* pClip) const;
+};

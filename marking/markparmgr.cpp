@@ -1,0 +1,305 @@
+#include "marking/markparmgr.h"
+
+#include "core/filemgr.h"
+#include "core/logmgr.h"
+#include "objects/taggedfile.h"
+#include "platform/system/archive.h"
+
+#include <cmath>
+#include <cstring>
+
+// The pens are the drawing objects' pen provider from program load on.
+CMarkParMgr* g_pMarkParMgr = [] {
+    auto* pMgr = new CMarkParMgr;
+    SetPenProvider(pMgr);
+    return pMgr;
+}();
+
+namespace {
+
+constexpr COLORREF kPresetColors[] = {
+    0xFF0000, 0x0000FF, 0x00FF00, 0xFF00FF, 0x00FFFF, 0x7D7DFF, 0x00007D, 0x7D007D, 0x7D7D00, 0x577AB9, 0x0EC9FF,
+    0x1DE6B5, 0xEAD999, 0xBE9270, 0xE7BFC8, 0xCC483F, 0xA449A3, 0x4CB122, 0x7F7F7F, 0x0A0A0A, 0xFFFFFF,
+};
+// Values of one pen block: speed, jump speed, five delays, frequency, power.
+constexpr int kBlockValueCnt = 9;
+
+uint32_t FloatBits(float f)
+{
+    uint32_t bits;
+    std::memcpy(&bits, &f, sizeof bits);
+    return bits;
+}
+
+float BitsFloat(uint32_t bits)
+{
+    float f;
+    std::memcpy(&f, &bits, sizeof f);
+    return f;
+}
+
+void WritePen(CArchive& ar, const CMarkPar& par)
+{
+    ar.WriteColor(par.m_Color);
+    ar.WriteUInt32(FloatBits(par.m_Speed));
+    ar.WriteUInt32(FloatBits(par.m_MoveSpeed));
+    ar.WriteInt(par.m_Tcf);
+    ar.WriteInt(par.m_Tch);
+    ar.WriteInt(par.m_Tof);
+    ar.WriteInt(par.m_Toh);
+    ar.WriteInt(par.m_DrTime);
+    ar.WriteUInt32(FloatBits(par.m_LaserFre));
+    ar.WriteUInt32(FloatBits(par.m_LaserPower));
+    ar.WriteUInt32(FloatBits(par.m_MaxLaserPower));
+}
+
+CMarkPar ReadPen(CArchive& ar)
+{
+    CMarkPar par;
+    par.m_Color = ar.ReadColor();
+    par.m_Speed = BitsFloat(ar.ReadUInt32());
+    par.m_MoveSpeed = BitsFloat(ar.ReadUInt32());
+    par.m_Tcf = ar.ReadInt();
+    par.m_Tch = ar.ReadInt();
+    par.m_Tof = ar.ReadInt();
+    par.m_Toh = ar.ReadInt();
+    par.m_DrTime = ar.ReadInt();
+    par.m_LaserFre = BitsFloat(ar.ReadUInt32());
+    par.m_LaserPower = BitsFloat(ar.ReadUInt32());
+    par.m_MaxLaserPower = BitsFloat(ar.ReadUInt32());
+    return par;
+}
+
+bool IsFinitePen(const CMarkPar& par)
+{
+    return std::isfinite(par.m_Speed) && std::isfinite(par.m_MoveSpeed) && std::isfinite(par.m_LaserFre) &&
+           std::isfinite(par.m_LaserPower) && std::isfinite(par.m_MaxLaserPower);
+}
+
+// A block value as a number whichever kind it was stored as.
+double BlockDouble(const TaggedValueBlock& block, int idx)
+{
+    const TaggedValue& v = block.GetValue(idx);
+    return v.m_Kind == TaggedValue::KIND_INT ? v.m_Int : v.m_Double;
+}
+
+int BlockInt(const TaggedValueBlock& block, int idx)
+{
+    const TaggedValue& v = block.GetValue(idx);
+    return v.m_Kind == TaggedValue::KIND_DOUBLE ? static_cast<int>(v.m_Double) : v.m_Int;
+}
+
+// The pen values of a block; false for a block too short or holding non-finite values.
+bool ReadPenBlock(const TaggedValueBlock& block, CMarkPar& par)
+{
+    const int first = block.GetBeginIdx();
+    if (block.GetEndIdx() - first + 1 < kBlockValueCnt)
+        return false;
+    for (int i : {0, 1, 7, 8})
+        if (!std::isfinite(BlockDouble(block, first + i)))
+            return false;
+    par.m_Speed = static_cast<float>(BlockDouble(block, first));
+    par.m_MoveSpeed = static_cast<float>(BlockDouble(block, first + 1));
+    par.m_Tcf = BlockInt(block, first + 2);
+    par.m_Tch = BlockInt(block, first + 3);
+    par.m_Tof = BlockInt(block, first + 4);
+    par.m_Toh = BlockInt(block, first + 5);
+    par.m_DrTime = BlockInt(block, first + 6);
+    par.m_LaserFre = static_cast<float>(BlockDouble(block, first + 7));
+    par.m_LaserPower = static_cast<float>(BlockDouble(block, first + 8));
+    return true;
+}
+
+}  // namespace
+
+CMarkParMgr::CMarkParMgr() : m_ParVec(kPenCnt)
+{
+    for (size_t i = 0; i < std::size(kPresetColors); ++i)
+        m_ParVec[i].m_Color = kPresetColors[i];
+}
+
+CMarkParMgr::~CMarkParMgr()
+{
+    // The provider must not outlive the pens.
+    CPenProvider* pPrev = SetPenProvider(nullptr);
+    if (pPrev != this)
+        SetPenProvider(pPrev);
+}
+
+std::string CMarkParMgr::GetFilePath() { return CFileMgr().GetFullFilePath("\\Parameter\\MarkPar\\MarkPar.par"); }
+
+COLORREF CMarkParMgr::GetPenColor(int idx)
+{
+    if (!IsValidPen(idx))
+        return RGB(0, 0, 0);
+    std::lock_guard lock(m_Mutex);
+    return m_ParVec[idx].m_Color;
+}
+
+int CMarkParMgr::GetCurIdx()
+{
+    std::lock_guard lock(m_Mutex);
+    return m_CurIdx;
+}
+
+CMarkPar CMarkParMgr::GetMarkPar(int idx)
+{
+    if (!IsValidPen(idx))
+        return {};
+    std::lock_guard lock(m_Mutex);
+    return m_ParVec[idx];
+}
+
+CMarkPar CMarkParMgr::GetCurMarkPar()
+{
+    std::lock_guard lock(m_Mutex);
+    return m_ParVec[m_CurIdx];
+}
+
+bool CMarkParMgr::SetCurIdx(int idx)
+{
+    if (!IsValidPen(idx))
+        return false;
+    std::lock_guard lock(m_Mutex);
+    m_CurIdx = idx;
+    return true;
+}
+
+bool CMarkParMgr::SetMarkPar(int idx, const CMarkPar& par)
+{
+    if (!IsValidPen(idx)) {
+        GetLog().Log("笔号无效: " + std::to_string(idx), 1);
+        return false;
+    }
+    std::lock_guard lock(m_Mutex);
+    m_ParVec[idx] = par;
+    return SaveFileLocked();
+}
+
+bool CMarkParMgr::SetCurMarkPar(const CMarkPar& par)
+{
+    std::lock_guard lock(m_Mutex);
+    m_ParVec[m_CurIdx] = par;
+    return SaveFileLocked();
+}
+
+void CMarkParMgr::FillPenList(std::vector<std::string>& rows) const
+{
+    for (int i = 0; i < kPenCnt; ++i)
+        rows.push_back(std::to_string(i));
+}
+
+std::vector<uint8_t> CMarkParMgr::EncodeTable()
+{
+    CArchive ar;
+    std::lock_guard lock(m_Mutex);
+    for (const CMarkPar& par : m_ParVec)
+        WritePen(ar, par);
+    return ar.Bytes();
+}
+
+bool CMarkParMgr::DecodeTable(const std::vector<uint8_t>& bytes)
+{
+    if (bytes.size() != kPenCnt * kRecordSize)
+        return false;
+    CArchive ar(bytes);
+    std::vector<CMarkPar> pens;
+    for (int i = 0; i < kPenCnt; ++i) {
+        pens.push_back(ReadPen(ar));
+        if (!IsFinitePen(pens.back()))
+            return false;
+    }
+    std::lock_guard lock(m_Mutex);
+    m_ParVec.swap(pens);
+    return true;
+}
+
+bool CMarkParMgr::SaveFileLocked()
+{
+    CArchive ar;
+    for (const CMarkPar& par : m_ParVec)
+        WritePen(ar, par);
+    if (CFileMgr().WriteFileAtomic(GetFilePath(), ar.Bytes()))
+        return true;
+    GetLog().Log("文件保存失败: " + GetFilePath(), 1);
+    return false;
+}
+
+bool CMarkParMgr::SaveLoadFile(bool bSave)
+{
+    if (bSave) {
+        std::lock_guard lock(m_Mutex);
+        return SaveFileLocked();
+    }
+    const std::string path = GetFilePath();
+    std::vector<uint8_t> bytes;
+    if (!CFileMgr().ReadFileBytes(path, bytes))
+        return false;
+    if (DecodeTable(bytes))
+        return true;
+    GetLog().Log("笔参数文件已损坏,未读取: " + path, 1);
+    return false;
+}
+
+float CMarkParMgr::GetPen0LaserPower()
+{
+    std::lock_guard lock(m_Mutex);
+    return m_ParVec[0].m_LaserPower;
+}
+
+void CMarkParMgr::SetPen0LaserPower(double power)
+{
+    if (!(power > 1.0 && power < 100.0))
+        return;
+    std::lock_guard lock(m_Mutex);
+    m_ParVec[0].m_LaserPower = static_cast<float>(power);
+}
+
+void CMarkParMgr::SaveToDocument(std::vector<TaggedValue>& values)
+{
+    std::lock_guard lock(m_Mutex);
+    for (const CMarkPar& par : m_ParVec) {
+        values.emplace_back(kPenBegin);
+        values.emplace_back(0, static_cast<double>(par.m_Speed));
+        values.emplace_back(0, static_cast<double>(par.m_MoveSpeed));
+        values.emplace_back(0, par.m_Tcf);
+        values.emplace_back(0, par.m_Tch);
+        values.emplace_back(0, par.m_Tof);
+        values.emplace_back(0, par.m_Toh);
+        values.emplace_back(0, par.m_DrTime);
+        values.emplace_back(0, static_cast<double>(par.m_LaserFre));
+        values.emplace_back(0, static_cast<double>(par.m_LaserPower));
+        values.emplace_back(kPenEnd);
+    }
+}
+
+void CMarkParMgr::LoadFromDocument(TaggedValueBlock& block)
+{
+    std::vector<TaggedValueBlock> pens;
+    CTaggedFile().SplitBlock(block, pens, kPenBegin, kPenEnd);
+    {
+        std::lock_guard lock(m_Mutex);
+        for (size_t i = 0; i < pens.size() && i < m_ParVec.size(); ++i) {
+            if (!ReadPenBlock(pens[i], m_ParVec[i]))
+                GetLog().Log("笔参数块不完整,已跳过: " + std::to_string(i), 1);
+        }
+    }
+    NotifyPensChanged();
+}
+
+void CMarkParMgr::SetPensChangedFunc(std::function<void()> func)
+{
+    std::lock_guard lock(m_Mutex);
+    m_PensChanged = std::move(func);
+}
+
+void CMarkParMgr::NotifyPensChanged()
+{
+    std::function<void()> func;
+    {
+        std::lock_guard lock(m_Mutex);
+        func = m_PensChanged;
+    }
+    if (func)
+        func();
+}

@@ -1,0 +1,48 @@
+#include "marking/singlechipcardmgr.h"
+
+#include "core/logmgr.h"
+#include "core/propertie.h"
+#include "core/report.h"
+
+#include <algorithm>
+
+CSinglechipCardMgr* g_pSinglechipCardMgr = new CSinglechipCardMgr;
+
+int CSinglechipCardMgr::GetUsedCardCnt() const { return std::clamp(m_CardCnt, 0, kMaxCardCnt); }
+
+uint8_t CSinglechipCardMgr::GetCardCom(int idx)
+{
+    if (idx < 0 || idx >= GetUsedCardCnt())
+        return 0;
+    const int com = m_CardVec[idx].m_Com;
+    if (com < 1 || com > 127) {
+        GetLog().Log("脱机卡" + std::to_string(idx + 1) + "串口号无效: " + std::to_string(com), 1);
+        return 0;
+    }
+    return static_cast<uint8_t>(0x80 | com);
+}
+
+CPropertyGridProperty* CSinglechipCardMgr::CreatePropertyGroup()
+{
+    auto* pGroup = new CPropertyGridProperty("脱机控制卡");
+    const std::string section = "SinglechipCard";
+    if (!AddParam(pGroup, g_DevicePropertieMap, this, section, "m_CardCnt", m_CardCnt, "脱机卡数量",
+                  "当前设备使用脱机卡的个数,修改后需要重启软件", 3))
+        return pGroup;
+    for (int i = 0; i < GetUsedCardCnt(); ++i) {
+        auto* pCard = new CPropertyGridProperty("脱机卡" + std::to_string(i + 1));
+        AddParam(pCard, g_DevicePropertieMap, this, section, "m_CardVec_Com_" + std::to_string(i + 1),
+                 m_CardVec[i].m_Com, "串口号", "拖机卡使用的串口号", 3);
+        pGroup->AddSubItem(pCard);
+    }
+    return pGroup;
+}
+
+void CSinglechipCardMgr::WriteSettingsReport(std::ostream& os)
+{
+    WriteReportHeader(os, "CSinglechipCardMgr");
+    for (int i = 0; i < GetUsedCardCnt(); ++i) {
+        WriteReportLine(os, "拖机卡", "m_CardVec", i);
+        WriteReportLine(os, "串口号", "m_CardVec_Com_" + std::to_string(i + 1), m_CardVec[i].m_Com);
+    }
+}

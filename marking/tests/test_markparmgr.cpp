@@ -1,0 +1,246 @@
+#include "marking/markparmgr.h"
+#include "marking/tests/markingtest.h"
+#include "objects/penprovider.h"
+#include "objects/taggedfile.h"
+
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <limits>
+
+namespace {
+
+class MarkParMgrTest : public MarkingTest {
+protected:
+    static constexpr const char* kFile = "Parameter/MarkPar/MarkPar.par";
+    static constexpr const char* kDefaultPen0 =
+        "00 00 FF 00 00 00 C8 42 00 00 FA 43 14 00 00 00 46 00 00 00 64 00 00 00 "
+        "50 00 00 00 1E 00 00 00 00 00 20 41 00 00 20 42 00 00 16 43";
+};
+
+TEST_F(MarkParMgrTest, FreshPensHoldTheDefaultsAndPresetColours)
+{
+    CMarkParMgr mgr;
+    EXPECT_EQ(mgr.GetPenColor(0), 0xFF0000u);
+    EXPECT_EQ(mgr.GetPenColor(1), 0x0000FFu);
+    EXPECT_EQ(mgr.GetPenColor(2), 0x00FF00u);
+    EXPECT_EQ(mgr.GetPenColor(20), 0xFFFFFFu);
+    for (int i = 21; i < 100; ++i)
+        EXPECT_EQ(mgr.GetPenColor(i), 0xF0F0F0u) << i;
+    const CMarkPar par = mgr.GetMarkPar(57);
+    EXPECT_EQ(par.m_Speed, 100.0f);
+    EXPECT_EQ(par.m_MoveSpeed, 500.0f);
+    EXPECT_EQ(std::vector<int>({par.m_Tcf, par.m_Tch, par.m_Tof, par.m_Toh, par.m_DrTime}),
+              std::vector<int>({20, 70, 100, 80, 30}));
+    EXPECT_EQ(par.m_LaserFre, 10.0f);
+    EXPECT_EQ(par.m_LaserPower, 40.0f);
+    EXPECT_EQ(par.m_MaxLaserPower, 150.0f);
+    EXPECT_EQ(mgr.GetCurIdx(), 0);
+}
+
+TEST_F(MarkParMgrTest, PenFileGoldenBytes)
+{
+    CMarkParMgr mgr;
+    ASSERT_TRUE(mgr.SaveLoadFile(true));
+    const std::vector<uint8_t> bytes = m_Dir.ReadBytes(kFile);
+    ASSERT_EQ(bytes.size(), 4400u);
+    EXPECT_EQ(Slice(bytes, 0, 44), Hex(kDefaultPen0));
+    for (int pen = 21; pen < 100; ++pen)
+        EXPECT_EQ(Slice(bytes, pen * 44, 4), Hex("F0 F0 F0 00")) << pen;
+}
+
+TEST_F(MarkParMgrTest, ApplyWritesTheWholeTableAndKeepsColourAndMaxPower)
+{
+    CMarkParMgr mgr;
+    CMarkPar par = mgr.GetMarkPar(5);
+    par.m_Speed = 250.0f;
+    par.m_Tof = 123;
+    ASSERT_TRUE(mgr.SetMarkPar(5, par));
+    const std::vector<uint8_t> bytes = m_Dir.ReadBytes(kFile);
+    ASSERT_EQ(bytes.size(), 4400u);
+    EXPECT_EQ(Slice(bytes, 5 * 44, 4), Hex("FF 7D 7D 00"));
+    EXPECT_EQ(Slice(bytes, 5 * 44 + 4, 4), Hex("00 00 7A 43"));   // 250.0f
+    EXPECT_EQ(Slice(bytes, 5 * 44 + 20, 4), Hex("7B 00 00 00"));  // m_Tof
+    EXPECT_EQ(Slice(bytes, 5 * 44 + 40, 4), Hex("00 00 16 43"));  // 150.0f
+
+    CMarkParMgr reread;
+    ASSERT_TRUE(reread.SaveLoadFile(false));
+    EXPECT_EQ(reread.GetMarkPar(5), par);
+}
+
+TEST_F(MarkParMgrTest, MissingFileKeepsThePens)
+{
+    CMarkParMgr mgr;
+    EXPECT_FALSE(mgr.SaveLoadFile(false));
+    EXPECT_EQ(mgr.GetMarkPar(3), CMarkParMgr().GetMarkPar(3));
+    EXPECT_FALSE(m_Log.HasLine("[Error]"));
+}
+
+TEST_F(MarkParMgrTest, ShortOrDamagedFileChangesNothingAndIsLogged)
+{
+    CMarkParMgr source;
+    CMarkPar par = source.GetMarkPar(0);
+    par.m_Speed = 999.0f;
+    ASSERT_TRUE(source.SetMarkPar(0, par));
+    const std::vector<uint8_t> good = m_Dir.ReadBytes(kFile);
+
+    std::vector<uint8_t> nonFinite = good;
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    std::memcpy(&nonFinite[7 * 44 + 36], &nan, 4);  // pen 7's power
+    const std::vector<std::vector<uint8_t>> damaged = {
+        Slice(good, 0, 4399), Slice(good, 0, 44), {}, nonFinite,
+    };
+    for (const std::vector<uint8_t>& bytes : damaged) {
+        m_Dir.WriteBytes(kFile, bytes);
+        CMarkParMgr mgr;
+        EXPECT_FALSE(mgr.SaveLoadFile(false)) << bytes.size();
+        EXPECT_EQ(mgr.GetMarkPar(0).m_Speed, 100.0f) << bytes.size();
+    }
+    EXPECT_TRUE(m_Log.HasLine("[Error]笔参数文件已损坏,未读取: " + CMarkParMgr::GetFilePath()));
+}
+
+TEST_F(MarkParMgrTest, FailedWriteIsReportedAndKeepsTheOldFile)
+{
+    CMarkParMgr mgr;
+    ASSERT_TRUE(mgr.SaveLoadFile(true));
+    // A folder in place of the file: the rename over it fails.
+    std::filesystem::remove(m_Dir.File(kFile));
+    std::filesystem::create_directories(m_Dir.File(std::string(kFile) + "/blocked"));
+    CMarkPar par = mgr.GetMarkPar(1);
+    par.m_Speed = 1.0f;
+    EXPECT_FALSE(mgr.SetMarkPar(1, par));
+    EXPECT_EQ(mgr.GetMarkPar(1).m_Speed, 1.0f);  // memory keeps the new values
+    EXPECT_TRUE(m_Log.HasLine("[Error]文件保存失败: " + CMarkParMgr::GetFilePath()));
+}
+
+TEST_F(MarkParMgrTest, PenNumbersOutsideTheTableNeverIndexIt)
+{
+    CMarkParMgr mgr;
+    for (int idx : {-1, 100, 1 << 30, std::numeric_limits<int>::min()}) {
+        EXPECT_EQ(mgr.GetPenColor(idx), 0u) << idx;
+        EXPECT_FALSE(mgr.SetCurIdx(idx)) << idx;
+        EXPECT_FALSE(mgr.SetMarkPar(idx, CMarkPar())) << idx;
+        EXPECT_EQ(mgr.GetMarkPar(idx), CMarkPar()) << idx;
+    }
+    EXPECT_EQ(mgr.GetCurIdx(), 0);
+    EXPECT_FALSE(std::filesystem::exists(m_Dir.File(kFile)));
+}
+
+TEST_F(MarkParMgrTest, SetCurMarkParStoresTheCurrentPenAndSaves)
+{
+    CMarkParMgr mgr;
+    ASSERT_TRUE(mgr.SetCurIdx(9));
+    CMarkPar par = mgr.GetCurMarkPar();
+    par.m_Speed = 42.0f;
+    ASSERT_TRUE(mgr.SetCurMarkPar(par));
+    EXPECT_EQ(mgr.GetMarkPar(9).m_Speed, 42.0f);
+    EXPECT_EQ(m_Dir.ReadBytes(kFile).size(), 4400u);
+}
+
+TEST_F(MarkParMgrTest, Pen0PowerIsSetOnlyStrictlyBetween1And100)
+{
+    CMarkParMgr mgr;
+    for (double power : {1.0, 100.0, 0.5, 150.0, std::nan("")})
+        mgr.SetPen0LaserPower(power);
+    EXPECT_EQ(mgr.GetPen0LaserPower(), 40.0f);
+    mgr.SetPen0LaserPower(55.5);
+    EXPECT_EQ(mgr.GetPen0LaserPower(), 55.5f);
+}
+
+TEST_F(MarkParMgrTest, DocumentBlockGoldenBytesAndSize)
+{
+    CMarkParMgr mgr;
+    std::vector<TaggedValue> values;
+    WriteModuleBlock(&mgr, values);
+    EXPECT_EQ(values.size(), 1103u);
+    const std::vector<uint8_t> bytes = WriteTaggedValues(values);
+    ASSERT_EQ(bytes.size(), 4u + 14028u);
+    // After the count, the module marker (8 bytes) and the id record (12 bytes): the first pen block.
+    const std::vector<uint8_t> pen0 = Slice(bytes, 4 + 20, 140);
+    const std::string expected =
+        "00 00 00 00 11 00 00 00 "                                  // marker 17
+        "02 00 00 00 00 00 00 00 00 00 00 00 00 00 59 40 "          // 100.0
+        "02 00 00 00 00 00 00 00 00 00 00 00 00 40 7F 40 "          // 500.0
+        "01 00 00 00 00 00 00 00 14 00 00 00 01 00 00 00 00 00 00 00 46 00 00 00 "
+        "01 00 00 00 00 00 00 00 64 00 00 00 01 00 00 00 00 00 00 00 50 00 00 00 "
+        "01 00 00 00 00 00 00 00 1E 00 00 00 "
+        "02 00 00 00 00 00 00 00 00 00 00 00 00 00 24 40 "          // 10.0
+        "02 00 00 00 00 00 00 00 00 00 00 00 00 00 44 40 "          // 40.0
+        "00 00 00 00 12 00 00 00";                                  // marker 18
+    EXPECT_EQ(pen0, Hex(expected));
+}
+
+TEST_F(MarkParMgrTest, DocumentRoundTripKeepsColourAndMaxPower)
+{
+    CMarkParMgr saved;
+    for (int i = 0; i < 100; ++i) {
+        CMarkPar par = saved.GetMarkPar(i);
+        par.m_Speed = 10.0f + i;
+        par.m_DrTime = i;
+        par.m_LaserPower = 0.5f * i;
+        par.m_Color = 0x123456;
+        par.m_MaxLaserPower = 77.0f;
+        saved.SetMarkPar(i, par);
+    }
+    std::vector<TaggedValue> values;
+    WriteModuleBlock(&saved, values);
+    CMarkParMgr loaded;
+    TaggedValueBlock block(&values, 1, static_cast<int>(values.size()) - 2);
+    loaded.LoadFromDocument(block);
+    for (int i = 0; i < 100; ++i) {
+        CMarkPar expected = saved.GetMarkPar(i);
+        expected.m_Color = CMarkParMgr().GetPenColor(i);
+        expected.m_MaxLaserPower = 150.0f;
+        EXPECT_EQ(loaded.GetMarkPar(i), expected) << i;
+    }
+}
+
+TEST_F(MarkParMgrTest, ShortPenBlocksAreSkippedAndExtraBlocksIgnored)
+{
+    CMarkParMgr saved;
+    CMarkPar par = saved.GetMarkPar(0);
+    par.m_Speed = 321.0f;
+    saved.SetMarkPar(0, par);
+    saved.SetMarkPar(2, par);
+    std::vector<TaggedValue> values;
+    saved.SaveToDocument(values);
+    // Pen 1's block loses its last four values; a 101st block follows.
+    values.erase(values.begin() + 11 + 6, values.begin() + 11 + 10);
+    values.emplace_back(CMarkParMgr::kPenBegin);
+    values.emplace_back(0, 1.0);
+    values.emplace_back(CMarkParMgr::kPenEnd);
+
+    CMarkParMgr loaded;
+    CMarkPar pen1 = loaded.GetMarkPar(1);
+    TaggedValueBlock block(&values, 0, static_cast<int>(values.size()) - 1);
+    loaded.LoadFromDocument(block);
+    EXPECT_EQ(loaded.GetMarkPar(0).m_Speed, 321.0f);
+    EXPECT_EQ(loaded.GetMarkPar(1), pen1);
+    EXPECT_EQ(loaded.GetMarkPar(2).m_Speed, 321.0f);
+    EXPECT_TRUE(m_Log.HasLine("[Error]笔参数块不完整,已跳过: 1"));
+}
+
+TEST_F(MarkParMgrTest, DocumentLoadTellsThePaneAndNotTheFile)
+{
+    CMarkParMgr mgr;
+    int calls = 0;
+    mgr.SetPensChangedFunc([&] { ++calls; });
+    std::vector<TaggedValue> values;
+    mgr.SaveToDocument(values);
+    TaggedValueBlock block(&values, 0, static_cast<int>(values.size()) - 1);
+    mgr.LoadFromDocument(block);
+    EXPECT_EQ(calls, 1);
+    EXPECT_FALSE(std::filesystem::exists(m_Dir.File(kFile)));
+}
+
+TEST_F(MarkParMgrTest, GlobalPensAreTheObjectsPenProvider)
+{
+    EXPECT_EQ(GetObjPenColor(1), g_pMarkParMgr->GetPenColor(1));
+    EXPECT_EQ(GetObjPenColor(0), 0xFF0000u);
+    EXPECT_EQ(GetObjPenColor(100), 0u);
+    ASSERT_TRUE(g_pMarkParMgr->SetCurIdx(4));
+    EXPECT_EQ(GetCurPenIdx(), 4);
+    g_pMarkParMgr->SetCurIdx(0);
+}
+
+}  // namespace

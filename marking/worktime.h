@@ -1,0 +1,22 @@
+#pragma once
+// Countdown counter on the program clock, in whole seconds.
+#include <cstdint>
+#include <string>
+
+class CWorkTime {
+public:
+    // Sets the countdown length and starts counting.
+    void StartCountdown(double seconds);
+    // True when the counter is not running, or when more whole seconds than the countdown length have
+    // passed (the counter then stops).
+    bool IsCountdownOver();
+    // The countdown length minus the elapsed seconds as HH:MM:SS; "00:00:00" when nothing is left.
+    void GetRemainText(std::string& out) const;
+
+private:
+    int64_t ElapsedSeconds() const;
+
+    bool m_bRunning = false;
+    int64_t m_StartMs = 0;
+    double m_CountdownSeconds = 0.0;
+};

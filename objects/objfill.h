@@ -1,0 +1,50 @@
+#pragma once
+// The hatch generator: parallel lines at a spacing and an angle across a box, keeping on each line the
+// pieces inside the contours by the even-odd rule. Made on the stack for one fill. Main thread only.
+#include "objects/objbase.h"
+
+#include <vector>
+
+class CObjFill {
+public:
+    // Lines are appended to fillLines, which is never cleared here.
+    explicit CObjFill(std::vector<CSequentialPoint>& fillLines) : m_FillLines(fillLines) {}
+    virtual ~CObjFill() = default;
+
+    void SetPar(const CFillPar& par) { m_Par = par; }
+    // Fills the contours (the box is theirs, top the larger y). A spacing of 0 or less, not a number, or
+    // needing more than kMaxLineCnt lines fills nothing and logs an error.
+    void Fill(const std::vector<std::vector<Dbxy>>& contours, double left, double right, double top,
+              double bottom);
+
+    static constexpr double kMaxLineCnt = 1e6;
+    static constexpr double kOnLineTol = 1e-8;  // mm, a point this near a hatch line lies on it
+    static constexpr double kShift = 0.0001;    // mm, a hatch line along an edge is moved by this
+
+private:
+    struct Edge {
+        Dbxy a, b;
+        double ta, tb, tn;  // offsets across the lines of a, b and the point after b on the contour
+        bool bHasNext;      // false for the last segment of an open contour
+        double lo, hi;      // range of the segment across the hatch lines
+    };
+    enum class Cross { Some, None, OnEdge };
+
+    void BuildEdges(const std::vector<std::vector<Dbxy>>& contours);
+    // Crossings of the hatch line at offset t (across the lines) with the active edges.
+    Cross GetCrossPts(double t, const std::vector<const Edge*>& active, std::vector<Dbxy>& pts) const;
+    void AddFillLines(std::vector<Dbxy>& pts);
+    double Across(const Dbxy& p) const { return p.x * m_Normal.x + p.y * m_Normal.y; }
+    double Along(const Dbxy& p) const { return p.x * m_Dir.x + p.y * m_Dir.y; }
+
+    std::vector<CSequentialPoint>& m_FillLines;
+    CFillPar m_Par;
+    Dbxy m_Dir;     // unit vector along the lines
+    Dbxy m_Normal;  // unit vector from one line to the next
+    DbRect m_Box;
+    std::vector<Edge> m_Edges;
+};
+
+// The generator the hatch-fill hook of the drawing objects takes (SetFillGenerator).
+void ObjFillGenerator(const CFillPar& par, const DbRect& box, const std::vector<std::vector<Dbxy>>& outlines,
+                      std::vector<CSequentialPoint>& fillLines);
