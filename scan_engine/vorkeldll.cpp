@@ -3,7 +3,9 @@
 #include "platform/com/bstr.h"
 #include "platform/com/errorinfo.h"
 #include "platform/com/variant.h"
+#include "platform/font/fontoutline.h"
 #include "scan_engine/enginemarkoutput.h"
+#include "scan_engine/fontglyphpaths.h"
 #include "scan_engine/enginestate.h"
 #include "scan_engine/scanengine.h"
 #include "scan_engine/vbruntime.h"
@@ -165,7 +167,8 @@ HRESULT CVorkelDll::e_PrintEarMark(SAFEARRAY** imageData, SAFEARRAY** strNumber1
     return JobMember([&] {
         CEngineState& state = ThreadEngineState();
         CEngineMarkOutput out(state);
-        CEarMark earMark(state, ThreadContentState(), out, nullptr);
+        CFontGlyphPaths paths(GetFontOutlineProvider());
+        CEarMark earMark(state, ThreadContentState(), out, &paths);
         *pRetVal = CScanEngine(state).AsMarkingMember([&]() -> int16_t {
             int32_t lines = earMark.CopyEarMarkLines(*imageData, *strNumber1, *strNumber2, *arr_Size);
             earMark.ResetScanState();
