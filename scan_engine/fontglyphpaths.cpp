@@ -9,7 +9,16 @@ constexpr double kPixelsPerPoint = 96.0 / 72.0;
 int32_t ToDeviceUnit(double v) { return static_cast<int32_t>(VbRoundHalfEven(v)); }
 }  // namespace
 
-COutlinePath CFontGlyphPaths::GetPath(const COutlineFont& font, const std::string& gbkChar)
+const COutlinePath& CFontGlyphPaths::GetPath(const COutlineFont& font, const std::string& gbkChar)
+{
+    auto key = std::make_tuple(font.m_Face, font.m_SizePt, font.m_bBold, font.m_bItalic, gbkChar);
+    auto it = m_Paths.find(key);
+    if (it == m_Paths.end())
+        it = m_Paths.emplace(key, Load(font, gbkChar)).first;
+    return it->second;
+}
+
+COutlinePath CFontGlyphPaths::Load(const COutlineFont& font, const std::string& gbkChar)
 {
     CFontRequest request;
     request.m_Face = font.m_Face;

@@ -25,7 +25,7 @@ COutlineGlyphs::CScale COutlineGlyphs::ScaleOf(float W, float H) const
 CGlyphMeasure COutlineGlyphs::Measure(const std::string& gbkChar, float W, float H, const std::string& face)
 {
     CScale sc = ScaleOf(W, H);
-    COutlinePath path = m_Paths.GetPath({face, sc.m_SizePt, false, false}, gbkChar);
+    const COutlinePath& path = m_Paths.GetPath({face, sc.m_SizePt, false, false}, gbkChar);
     double maxY = 0, minX = 0, minY = 0;
     for (size_t i = 0; i < path.m_Points.size() && i < path.m_Types.size(); ++i) {
         if (!IsFigurePoint(path.m_Types[i]))
@@ -49,7 +49,7 @@ void COutlineGlyphs::Draw(const std::string& gbkChar, const std::string& face, f
     const double S = m_Out.DataScale();
     const double X0 = VbRoundHalfEven(double(X) * S), Y0 = VbRoundHalfEven(double(Y) * S);
     CScale sc = ScaleOf(W, H);
-    COutlinePath path =
+    const COutlinePath& path =
         m_Paths.GetPath({face, sc.m_SizePt, bool(flags & ELEMENT_BOLD), bool(flags & ELEMENT_ITALIC)}, gbkChar);
     // A local point (counts, y up) placed, rounded and given in mm.
     auto place = [&](double x, double y, float& px, float& py) {

@@ -28,7 +28,8 @@ struct COutlineFont {
 class IGlyphPathSource {
 public:
     // The path of one character (its 1 or 2 GBK bytes); an unknown face or character gives an empty path.
-    virtual COutlinePath GetPath(const COutlineFont& font, const std::string& gbkChar) = 0;
+    // NOTE: the path stays valid until the next call.
+    virtual const COutlinePath& GetPath(const COutlineFont& font, const std::string& gbkChar) = 0;
 
 protected:
     ~IGlyphPathSource() = default;

@@ -1,6 +1,8 @@
 // 10,000 characters (four in five GB2312 hanzi) laid out and drawn by the text layout from .sl stroke fonts
-// into a counting output, beside FreeType loading and decomposing the same characters of WenQuanYi Zen Hei.
+// and from the system font's outlines into a counting output, beside FreeType loading and decomposing the same characters of WenQuanYi Zen Hei.
 #include "bench/scan/glyphoutlines.h"
+#include "platform/font/fontoutline.h"
+#include "scan_engine/fontglyphpaths.h"
 #include "scan_engine/texttostrokes.h"
 
 #include <benchmark/benchmark.h>
@@ -89,6 +91,28 @@ void StrokeFontText(benchmark::State& state)
     state.counters["segments"] = static_cast<double>(out.m_Segments);
 }
 BENCHMARK(StrokeFontText)->Unit(benchmark::kMillisecond);
+
+void TrueTypeText(benchmark::State& state)
+{
+    CContentState content;
+    CElementRecord& e = content.m_Element;
+    for (FontRecord& f : e.m_Fonts) {
+        f.Name = "WenQuanYi Zen Hei";
+        f.Kind = FONT_SYSTEM;
+        f.Width = f.Height = 2, f.Spacing = 0.1f;
+    }
+    e.m_Content = GbkToUtf8(Text().m_Gbk);
+    CCountingOutput out;
+    for (auto _ : state) {
+        CFontGlyphPaths paths(GetFontOutlineProvider());  // paths kept for one text only
+        COutlineGlyphs outlines(out, paths, 0.05f);
+        out.m_Segments = 0;
+        CTextToStrokes(out, content, &outlines).TextToStrokes(0, 0, 1, 1);
+        benchmark::DoNotOptimize(out.m_Segments);
+    }
+    state.counters["segments"] = static_cast<double>(out.m_Segments);
+}
+BENCHMARK(TrueTypeText)->Unit(benchmark::kMillisecond);
 
 // Anchor: FreeType loads each character's outline and decomposes it into a counting sink.
 void FreeTypeLoadDecompose(benchmark::State& state)

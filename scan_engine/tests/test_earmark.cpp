@@ -266,13 +266,15 @@ namespace {
 // Every character a square of 100 device units.
 class CSquarePaths : public IGlyphPathSource {
 public:
-    COutlinePath GetPath(const COutlineFont& font, const std::string&) override
+    const COutlinePath& GetPath(const COutlineFont& font, const std::string&) override
     {
         m_Faces.push_back(font.m_Face);
-        return {{{0, 0}, {100, 0}, {100, 100}, {0, 100}},
-                {OUTLINE_MOVE_TO, OUTLINE_LINE_TO, OUTLINE_LINE_TO, OUTLINE_CLOSE}, 100};
+        return m_Square;
     }
     std::vector<std::string> m_Faces;
+    COutlinePath m_Square{{{0, 0}, {100, 0}, {100, 100}, {0, 100}},
+                          {OUTLINE_MOVE_TO, OUTLINE_LINE_TO, OUTLINE_LINE_TO, OUTLINE_CLOSE},
+                          100};
 };
 }  // namespace
 

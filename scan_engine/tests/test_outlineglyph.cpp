@@ -10,10 +10,11 @@ constexpr float kTol = 1e-3f;
 // Paths by character: "i" has two figures (a dot and a stem), "o" one square, " " none.
 class CFakePaths : public IGlyphPathSource {
 public:
-    COutlinePath GetPath(const COutlineFont& font, const std::string& ch) override
+    const COutlinePath& GetPath(const COutlineFont& font, const std::string& ch) override
     {
         m_Requests.push_back(font);
-        COutlinePath p;
+        COutlinePath& p = m_Path;
+        p = {};
         p.m_ExtentCx = 100;
         auto figure = [&](std::initializer_list<CHatchPoint> corners) {
             size_t i = 0;
@@ -32,6 +33,7 @@ public:
         return p;
     }
     std::vector<COutlineFont> m_Requests;
+    COutlinePath m_Path;
 };
 
 struct COutlineRun {
