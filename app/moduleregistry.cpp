@@ -15,6 +15,16 @@
 #include "marking/singlechipcardmgr.h"
 #include "marking/socketmgr.h"
 #include "marking/workareamgr.h"
+#include "motion/dlgplatformctrl.h"
+#include "motion/motionhooks.h"
+#include "motion/motioncard_pci1245.h"
+#include "motion/motor.h"
+#include "motion/pcich365mgr.h"
+#include "motion/pciportmgr.h"
+#include "motion/platformxy.h"
+#include "motion/cameralumivex.h"
+#include "motion/gratingruler.h"
+#include "motion/plciomgr.h"
 #include "objects/easyoperationmgr.h"
 #include "objects/fonttype.h"
 #include "objects/globaldrawmgr.h"
@@ -25,6 +35,8 @@
 
 void InstallModuleLists()
 {
+    // The PCI card's laser-off level follows the galvo setting.
+    SetLaserSwitchQuery([] { return g_pMirror->GetLaserSwitch(); });
     // The log module comes first in the device registry; the registry creates it itself.
     g_ModuleDeviceMgr.SetModuleList({
         [] { return g_pAuthorityMgr; },
@@ -33,11 +45,28 @@ void InstallModuleLists()
         [] { return g_pPltReader; },
         [] { return g_pSinglechipCardMgr; },
         [] { return g_pMirror; },
+        [] { return g_pPciPortMgr; },
+        [] { return g_pPciCh365Mgr; },
+        [] { return GetMotorByName("X"); },
+        [] { return GetMotorByName("X2"); },
+        [] { return GetMotorByName("Y"); },
+        [] { return GetMotorByName("Z"); },
+        [] {
+            // The platform is made here from its motors; the platform panel watches it and motor Z.
+            g_pPlatformXY = new CPlatformXY(GetMotorByName("X"), GetMotorByName("Y"));
+            g_pPlatformXY->Attach(GetPlatformCtrl());
+            GetMotorByName("Z")->Attach(GetPlatformCtrl());
+            return g_pPlatformXY;
+        },
         [] { return g_pLaser; },
+        [] { return g_pGratingRuler; },
         [] { return g_pSocketMgr; },
         [] { return g_pMarkParMgr; },
         [] { return g_pMarkAreaMgr; },
+        [] { return g_pCameraLumivex; },
         [] { return g_pLaserDeviceMgr; },
+        [] { return g_pPlcIOMgr; },
+        [] { return g_pMotionCard; },
         // Last: its default port is the one the line's second track opens first.
         [] { return g_pOptoWaveLaserMgr; },
     });

@@ -9,6 +9,7 @@
 #include "editor/viewmodel.h"
 #include "marking/ui/dlgmarkpar.h"
 #include "objects/commandstack.h"
+#include "motion/ui/dlgplatformctrlpane.h"
 #include "objects/taggedfile.h"
 #include "objects/ui/dlgvariablestring.h"
 
@@ -34,5 +35,6 @@ void WireShell(CQtUiServices& ui)
         frame.SetDrawingChangedQuery([] { return g_CommandStack.IsChangedSinceSave(); });
         // The variable-text pane is docked hidden: no command of the frame opens it.
         frame.AddDialogPane("变量文本", new CDlgVariableString)->hide();
+        frame.AddDialogPane("平台控制", new CDlgPlatformCtrlPane);
     });
 }

@@ -234,6 +234,22 @@ void CCardParams::PulseLaserOutput(double count)
     m_S.m_Clock.DelayBusyWait(static_cast<float>(mark.m_LaserOffLag));
 }
 
+void CCardParams::EmitLaserPulses()
+{
+    const CMarkParams& mark = m_S.m_Mark;
+    const SystemParams& sys = m_S.m_Sys;
+    float period = VbCSng(VbDivide(1000.0, mark.m_LaserFrequency));
+    int32_t writes = static_cast<int32_t>(std::floor(mark.m_PulseWidth / 2.6)) + 1;
+    int16_t offLevel = sys.m_LaserOnLevel ? 0 : -1;
+    for (int16_t k = 0; k < mark.m_PulsesPerStep; ++k) {
+        m_S.m_Clock.WaitUntil(m_S.m_LastPulseTime, period);
+        m_S.m_LastPulseTime = m_S.m_Clock.GetTimeMicroseconds();
+        for (int32_t w = 0; w < writes; ++w)
+            m_S.m_Card.SetOutputBit(sys.m_LaserOutputBit, sys.m_LaserOnLevel);
+        m_S.m_Card.SetOutputBit(sys.m_LaserOutputBit, offLevel);
+    }
+}
+
 void CCardParams::SetLaserSleep(bool bSleep)
 {
     const SystemParams& sys = m_S.m_Sys;

@@ -24,6 +24,9 @@ public:
     void UploadCardParameters();
     // Laser type 2 pulse train at the current point: `count` pulses (rounded) between the on-lead and off-lag.
     void PulseLaserOutput(double count);
+    // Pulse mode: pulses-per-step pulses, each no sooner than one laser period after the previous one and
+    // lasting pulse width / 2.6 + 1 writes of the on-level, then one of the off-level.
+    void EmitLaserPulses();
     void SetLaserSleep(bool bSleep);
     void InitOutputBit15(int16_t flag) { m_S.m_Card.SetOutputBit(15, flag); }
 

@@ -1,6 +1,8 @@
 #pragma once
 // Everything the engine keeps between member calls. It exists once per client thread: every `vorkel_dll`
 // object created on a thread shares that thread's copy, which lives until the thread ends.
+#include "scan_engine/calibrationgrid.h"
+#include "scan_engine/controllerstate.h"
 #include "scan_engine/engineclock.h"
 #include "scan_engine/pcicard.h"
 #include "scan_engine/systemparams.h"
@@ -9,6 +11,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 class CFrmCom;
 
@@ -45,7 +48,14 @@ struct CEngineState {
     bool m_bLaserAwake = false;
     std::array<double, 3> m_StepMarkers{};   // µs: X step, Y step, drum step
     double m_LastPulseTime = 0;              // µs
-    double m_FlyingStartTime = 0;            // µs
+    double m_FlyingStartTime = 0;            // µs, the job start
+    std::vector<std::array<int32_t, 4>> m_RecordedSegments;  // record mode: x1, y1, x2, y2 counts
+    // The element being marked turns the drum (mode bit 4 of its flags) of its diameter in mm.
+    bool m_bDrumMode = false;
+    float m_DrumDiameter = 0;
+
+    CGridState m_Grid;
+    CControllerState m_Ctl;
     // [orientation][axis 0 X, 1 Y][direction 0 positive, 1 negative]
     std::array<std::array<std::array<COrientationEntry, 2>, 2>, 4> m_Orientation{};
 

@@ -2,7 +2,11 @@
 // The engine's hidden host form, one per client thread, created at the first job set-up. It has no window:
 // its load event takes the skin choice from the registry value "Skin" of HKEY_CURRENT_USER, key
 // "Software\vorkel\用户注册", and its laser-sleep timer is served when the engine lets window messages run.
+// It hosts the four controller ports `mcomControl`, `mcomControl1`, `mcomControl2`, `mcomControl3` (heads 1-4).
+#include "scan_engine/controllerport.h"
 #include "scan_engine/cregistry.h"
+
+#include <array>
 
 #include <cstdint>
 #include <functional>
@@ -25,11 +29,15 @@ public:
     bool IsLaserSleepTimerEnabled() const { return m_bLaserSleepEnabled; }
     void ServeTimers(int64_t nowMs, const std::function<void()>& wake);
 
+    // The port of head index 0-3.
+    CControllerPort& Port(int head) { return m_Ports.at(static_cast<size_t>(head)); }
+
     // Raised by the second port's event; nothing reads it.
     bool m_bPortEvent = false;
 
 private:
     cRegistry m_Registry;
+    std::array<CControllerPort, 4> m_Ports;
     std::string m_SkinFile;
     std::string m_SchemeFile;
     std::string m_Text;

@@ -1,7 +1,10 @@
 #include "scan_engine/scanengine.h"
 
 #include "platform/ch365/latchshadows.h"
+#include "scan_engine/calibrationgrid.h"
 #include "scan_engine/cardparams.h"
+#include "scan_engine/controllerencoding.h"
+#include "scan_engine/controllerprotocol.h"
 #include "scan_engine/frmcom.h"
 #include "scan_engine/vectoroutput.h"
 
@@ -24,9 +27,9 @@ public:
         x = VbCSng(m_S.m_CurX * mmPerCount);
         y = VbCSng(m_S.m_CurY * mmPerCount);
     }
-    void MoveMarkTo(float, float, float, float) override
+    void MoveMarkTo(float x1, float y1, float x2, float y2) override
     {
-        throw CVbError(VBERR_INVALID_CALL, "Vector output on the PCI card is not available");
+        CVectorOutput(m_S).MoveMarkTo(x1, y1, x2, y2);
     }
     void SetPen(int16_t on) override { CVectorOutput(m_S).SetPen(on); }
     void PulseLaserOutput(double count) override { CCardParams(m_S).PulseLaserOutput(count); }
@@ -45,11 +48,6 @@ std::string CScanEngine::LibraryFolder()
     std::string path = info.dli_fname;
     size_t slash = path.find_last_of('/');
     return slash == std::string::npos ? std::string() : path.substr(0, slash);
-}
-
-void CScanEngine::ControllerPathMissing()
-{
-    throw CVbError(VBERR_INVALID_CALL, "The stand-alone controller path is not available");
 }
 
 int16_t CScanEngine::AsMarkingMember(const std::function<int16_t()>& member)
@@ -71,7 +69,7 @@ int16_t CScanEngine::AsMarkingMember(const std::function<int16_t()>& member)
 
 void CScanEngine::LeaveCardSafe()
 {
-    if (!m_S.m_Card.IsOpen())
+    if (m_S.m_CardMode == kControllerCard || !m_S.m_Card.IsOpen())
         return;
     CVectorOutput(m_S).LeaveLaserOff();
     if (m_S.m_Card.Page() != kIdlePage)
@@ -86,15 +84,17 @@ void CScanEngine::ResetPositions()
 }
 
 int16_t CScanEngine::MarkingInitPci(int16_t out_data0, int16_t out_data1, int16_t card, int16_t LaserType,
-                                    int16_t, SAFEARRAY*, int16_t laser_sw)
+                                    int16_t, SAFEARRAY* rs_n, int16_t laser_sw)
 {
     return AsMarkingMember([&]() -> int16_t {
         m_S.m_Clock.SetTickRate(CEngineClock::InitTimer());
         m_S.m_EngineFolder = LibraryFolder();
         m_S.m_CardMode = card;
         m_S.m_LaserType = LaserType;
-        if (card == kControllerCard)
-            ControllerPathMissing();
+        if (card == kControllerCard) {
+            SetUpControllers(rs_n);
+            return 0;
+        }
         SetUpPciCard(VbCByte(out_data0), VbCByte(out_data1), laser_sw);
         return 0;
     });
@@ -105,6 +105,8 @@ void CScanEngine::SetUpPciCard(uint8_t low, uint8_t high, int16_t laser_sw)
     CPciCard& card = m_S.m_Card;
     if (!card.OpenPciCard())
         throw CVbError(VBERR_DEVICE_UNAVAILABLE, kIoPortErrorText);
+    m_S.m_Grid.m_bLoaded = 0;
+    CCalibrationGrid(m_S.m_Grid, m_S.m_Sys).LoadCalibrationGrid(m_S.m_EngineFolder, true, 0, false);
     CCardParams params(m_S);
     params.InitSystemParameters(-1);
     params.InitSystemParameters(0);
@@ -138,6 +140,14 @@ void CScanEngine::SetUpPciCard(uint8_t low, uint8_t high, int16_t laser_sw)
     params.UploadCardParameters();
 }
 
+void CScanEngine::SetUpControllers(SAFEARRAY* rs_n)
+{
+    m_S.m_Grid.m_bLoaded = -1;
+    m_FileNoBegin = 0;
+    CControllerLink(m_S).SetUpHeads(rs_n);
+    m_S.m_StepMarkers[0] = m_S.m_Clock.GetTimeMicroseconds();
+}
+
 int16_t CScanEngine::MarkingPara(float ms, float mms, int32_t tcf, int32_t tch, int32_t tof, int32_t toh, double su,
                                  float laserpower, float laserfre, float lasermaxpower, int32_t dr_time)
 {
@@ -152,12 +162,16 @@ int16_t CScanEngine::MarkingPara(float ms, float mms, int32_t tcf, int32_t tch, 
 int16_t CScanEngine::MarkingStart()
 {
     return AsMarkingMember([&]() -> int16_t {
-        if (m_S.m_CardMode == kControllerCard)
-            ControllerPathMissing();
+        if (m_S.m_CardMode == kControllerCard) {
+            CControllerProgram(m_S).Reset();
+            ResetPositions();
+            return 1;
+        }
         if (m_S.m_CardMode != 0)
             return 0;
         double now = m_S.m_Clock.GetTimeMicroseconds();
         m_S.m_StepMarkers = {now, now, now};
+        m_S.m_FlyingStartTime = now;
         m_S.m_bStop = 0;
         m_S.m_Card.ResetGalvoDac();
         ResetPositions();
@@ -169,17 +183,18 @@ int16_t CScanEngine::MarkingData(SAFEARRAY* md)
 {
     return AsMarkingMember([&]() -> int16_t {
         if (m_S.m_CardMode == kControllerCard)
-            ControllerPathMissing();
+            return CControllerProgram(m_S).MarkingData(md);
         CPciVectorSink sink(m_S);
         return WalkPciRecords(CVbArrayView<double>(md), sink);
     });
 }
 
-int16_t CScanEngine::MarkingEnd(int32_t, int32_t, int32_t, int32_t, int32_t, SAFEARRAY*)
+int16_t CScanEngine::MarkingEnd(int32_t fileno, int32_t fileAll, int32_t MarkM, int32_t m_sel, int32_t m_head,
+                                SAFEARRAY* md)
 {
     return AsMarkingMember([&]() -> int16_t {
         if (m_S.m_CardMode == kControllerCard)
-            ControllerPathMissing();
+            return CControllerTransfer(m_S).MarkingEnd(fileno, fileAll, MarkM, m_sel, m_head, md, m_FileNoBegin);
         m_S.m_Card.ResetGalvoDac();
         ResetPositions();
         return 0;
@@ -208,4 +223,15 @@ int16_t CScanEngine::PortInBit(int16_t intBit)
     if (intBit < 0 || intBit > 15)
         return 0;
     return m_S.m_Card.ReadInputBits(intBit) ? 1 : 0;
+}
+
+int16_t CScanEngine::MarkingRun() { return CControllerTransfer(m_S).MarkingRun(); }
+
+int16_t CScanEngine::MarkingStop() { return CControllerLink(m_S).MarkingStop(); }
+
+int16_t CScanEngine::UsbLaserOpen(float, float, int16_t on_off) { return CControllerLink(m_S).UsbLaserOpen(on_off); }
+
+VARIANT_BOOL CScanEngine::SendCalData(int32_t lnghead)
+{
+    return CControllerTransfer(m_S).SendCalData(lnghead) ? VARIANT_TRUE : VARIANT_FALSE;
 }

@@ -13,7 +13,9 @@
 
 class CScanEngine {
 public:
-    explicit CScanEngine(CEngineState& state) : m_S(state) {}
+    explicit CScanEngine(CEngineState& state) : m_S(state), m_FileNoBegin(m_OwnFileNoBegin) {}
+    // `File_no_begin`: the calling object's file number offset, which the controller path sets.
+    CScanEngine(CEngineState& state, int32_t& File_no_begin) : m_S(state), m_FileNoBegin(File_no_begin) {}
 
     int16_t MarkingInitPci(int16_t out_data0, int16_t out_data1, int16_t card, int16_t LaserType, int16_t lnghead,
                            SAFEARRAY* rs_n, int16_t laser_sw);
@@ -26,6 +28,11 @@ public:
     int16_t MarkingDA(double V, int16_t p);
     int16_t PortOutBit(int16_t intBit, int16_t intV);
     int16_t PortInBit(int16_t intBit);
+    // Controller path (any card mode): commands to every head of the set-up's head mask.
+    int16_t MarkingRun();
+    int16_t MarkingStop();
+    int16_t UsbLaserOpen(float laserpower, float laserfre, int16_t on_off);
+    VARIANT_BOOL SendCalData(int32_t lnghead);
 
     // The folder of the engine library (no trailing '/').
     static std::string LibraryFolder();
@@ -37,7 +44,9 @@ private:
     void LeaveCardSafe();
     void SetUpPciCard(uint8_t low, uint8_t high, int16_t laser_sw);
     void ResetPositions();
-    [[noreturn]] static void ControllerPathMissing();
+    void SetUpControllers(SAFEARRAY* rs_n);
 
     CEngineState& m_S;
+    int32_t m_OwnFileNoBegin = 0;
+    int32_t& m_FileNoBegin;
 };

@@ -229,16 +229,35 @@ HRESULT CVorkelDll::e_setPrintInfo(BSTR* strTempletFileName, VARIANT* pRetVal)
     });
 }
 
-HRESULT CVorkelDll::usb_laser_open(float*, float*, int16_t*, int16_t*)
+HRESULT CVorkelDll::usb_laser_open(float* laserpower, float* laserfre, int16_t* on_off, int16_t* pRetVal)
 {
-    return NotAvailable("The stand-alone controller path");
+    if (!laserpower || !laserfre || !on_off || !pRetVal)
+        return E_POINTER;
+    return JobMember([&] {
+        *pRetVal = CScanEngine(ThreadEngineState(), m_File_no_begin).UsbLaserOpen(*laserpower, *laserfre, *on_off);
+    });
 }
 
-HRESULT CVorkelDll::Marking_run(int16_t*) { return NotAvailable("The stand-alone controller path"); }
+HRESULT CVorkelDll::Marking_run(int16_t* pRetVal)
+{
+    if (!pRetVal)
+        return E_POINTER;
+    return JobMember([&] { *pRetVal = CScanEngine(ThreadEngineState(), m_File_no_begin).MarkingRun(); });
+}
 
-HRESULT CVorkelDll::Marking_stop(int16_t*) { return NotAvailable("The stand-alone controller path"); }
+HRESULT CVorkelDll::Marking_stop(int16_t* pRetVal)
+{
+    if (!pRetVal)
+        return E_POINTER;
+    return JobMember([&] { *pRetVal = CScanEngine(ThreadEngineState(), m_File_no_begin).MarkingStop(); });
+}
 
-HRESULT CVorkelDll::Send_cal_data(int32_t*, VARIANT_BOOL*) { return NotAvailable("The stand-alone controller path"); }
+HRESULT CVorkelDll::Send_cal_data(int32_t* lnghead, VARIANT_BOOL* pRetVal)
+{
+    if (!lnghead || !pRetVal)
+        return E_POINTER;
+    return JobMember([&] { *pRetVal = CScanEngine(ThreadEngineState(), m_File_no_begin).SendCalData(*lnghead); });
+}
 
 HRESULT CVorkelDll::Marking_init_pci(int16_t* out_data0, int16_t* out_data1, int16_t* card, int16_t* LaserType,
                                      int16_t* lnghead, SAFEARRAY** rs_n, int16_t* laser_sw, int16_t* pRetVal)
@@ -246,7 +265,7 @@ HRESULT CVorkelDll::Marking_init_pci(int16_t* out_data0, int16_t* out_data1, int
     if (!out_data0 || !out_data1 || !card || !LaserType || !lnghead || !rs_n || !laser_sw || !pRetVal)
         return E_POINTER;
     return JobMember([&] {
-        *pRetVal = CScanEngine(ThreadEngineState())
+        *pRetVal = CScanEngine(ThreadEngineState(), m_File_no_begin)
                        .MarkingInitPci(*out_data0, *out_data1, *card, *LaserType, *lnghead, *rs_n, *laser_sw);
     });
 }
@@ -255,7 +274,7 @@ HRESULT CVorkelDll::Marking_data(SAFEARRAY** md, int16_t* pRetVal)
 {
     if (!pRetVal)
         return E_POINTER;
-    return JobMember([&] { *pRetVal = CScanEngine(ThreadEngineState()).MarkingData(md ? *md : nullptr); });
+    return JobMember([&] { *pRetVal = CScanEngine(ThreadEngineState(), m_File_no_begin).MarkingData(md ? *md : nullptr); });
 }
 
 HRESULT CVorkelDll::Marking_end(int32_t* fileno, int32_t* fileAll, int32_t* MarkM, int32_t* m_sel, int32_t* m_head,
@@ -264,7 +283,7 @@ HRESULT CVorkelDll::Marking_end(int32_t* fileno, int32_t* fileAll, int32_t* Mark
     if (!fileno || !fileAll || !MarkM || !m_sel || !m_head || !pRetVal)
         return E_POINTER;
     return JobMember([&] {
-        *pRetVal = CScanEngine(ThreadEngineState())
+        *pRetVal = CScanEngine(ThreadEngineState(), m_File_no_begin)
                        .MarkingEnd(*fileno, *fileAll, *MarkM, *m_sel, *m_head, md ? *md : nullptr);
     });
 }
@@ -277,7 +296,7 @@ HRESULT CVorkelDll::Marking_para(float* ms, float* mms, int32_t* tcf, int32_t* t
         !dr_time || !pRetVal)
         return E_POINTER;
     return JobMember([&] {
-        *pRetVal = CScanEngine(ThreadEngineState())
+        *pRetVal = CScanEngine(ThreadEngineState(), m_File_no_begin)
                        .MarkingPara(*ms, *mms, *tcf, *tch, *tof, *toh, *su, *laserpower, *laserfre, *lasermaxpower,
                                     *dr_time);
     });
@@ -287,26 +306,26 @@ HRESULT CVorkelDll::marking_start(int16_t* pRetVal)
 {
     if (!pRetVal)
         return E_POINTER;
-    return JobMember([&] { *pRetVal = CScanEngine(ThreadEngineState()).MarkingStart(); });
+    return JobMember([&] { *pRetVal = CScanEngine(ThreadEngineState(), m_File_no_begin).MarkingStart(); });
 }
 
 HRESULT CVorkelDll::port_Out_bit(int16_t* intBit, int16_t* intV, int16_t* pRetVal)
 {
     if (!intBit || !intV || !pRetVal)
         return E_POINTER;
-    return JobMember([&] { *pRetVal = CScanEngine(ThreadEngineState()).PortOutBit(*intBit, *intV); });
+    return JobMember([&] { *pRetVal = CScanEngine(ThreadEngineState(), m_File_no_begin).PortOutBit(*intBit, *intV); });
 }
 
 HRESULT CVorkelDll::port_In_Bit(int16_t* intBit, int16_t* pRetVal)
 {
     if (!intBit || !pRetVal)
         return E_POINTER;
-    return JobMember([&] { *pRetVal = CScanEngine(ThreadEngineState()).PortInBit(*intBit); });
+    return JobMember([&] { *pRetVal = CScanEngine(ThreadEngineState(), m_File_no_begin).PortInBit(*intBit); });
 }
 
 HRESULT CVorkelDll::Marking_DA(double* V, int16_t* p, int16_t* pRetVal)
 {
     if (!V || !p || !pRetVal)
         return E_POINTER;
-    return JobMember([&] { *pRetVal = CScanEngine(ThreadEngineState()).MarkingDA(*V, *p); });
+    return JobMember([&] { *pRetVal = CScanEngine(ThreadEngineState(), m_File_no_begin).MarkingDA(*V, *p); });
 }

@@ -135,3 +135,47 @@ bool WriteFileReplacing(const char* path, const std::vector<unsigned char>& byte
         unlink(tmp.c_str());
     return ok;
 }
+
+float CLeReader::ReadF32()
+{
+    const uint32_t bits = ReadU32();
+    float v;
+    std::memcpy(&v, &bits, sizeof v);
+    return v;
+}
+
+double CLeReader::ReadF64()
+{
+    const uint64_t low = ReadU32();
+    const uint64_t high = ReadU32();
+    const uint64_t bits = low | (high << 32);
+    double v;
+    std::memcpy(&v, &bits, sizeof v);
+    return v;
+}
+
+void CLeWriter::WriteF32(float v)
+{
+    uint32_t bits;
+    std::memcpy(&bits, &v, sizeof bits);
+    WriteU32(bits);
+}
+
+void CLeWriter::WriteF64(double v)
+{
+    uint64_t bits;
+    std::memcpy(&bits, &v, sizeof bits);
+    WriteU32(static_cast<uint32_t>(bits));
+    WriteU32(static_cast<uint32_t>(bits >> 32));
+}
+
+bool ReadWholeFile(const char* path, std::vector<unsigned char>& bytes)
+{
+    if (!path)
+        return false;
+    CReadOnlyFile file(path);
+    if (!file.IsOpen() || file.Size() > (uint64_t{1} << 31))
+        return false;
+    bytes.resize(static_cast<size_t>(file.Size()));
+    return bytes.empty() || file.ReadAt(0, bytes.data(), bytes.size());
+}

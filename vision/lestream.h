@@ -17,6 +17,9 @@ public:
     uint32_t ReadU32();
     int16_t ReadI16() { return static_cast<int16_t>(ReadU16()); }
     int32_t ReadI32() { return static_cast<int32_t>(ReadU32()); }
+    float ReadF32();
+    double ReadF64();
+    size_t Left() const { return m_Pos <= m_Size ? m_Size - m_Pos : 0; }
     // Copies count bytes into target; fails (target untouched) when fewer are left.
     void ReadBytes(void* target, size_t count);
     void Seek(size_t pos);
@@ -42,11 +45,16 @@ public:
     void WriteU32(uint32_t v);
     void WriteI16(int16_t v) { WriteU16(static_cast<uint16_t>(v)); }
     void WriteI32(int32_t v) { WriteU32(static_cast<uint32_t>(v)); }
+    void WriteF32(float v);
+    void WriteF64(double v);
     void WriteBytes(const void* data, size_t count);
 
 private:
     std::vector<unsigned char>& m_Out;
 };
+
+// Reads a whole file opened read-only; false when it cannot be opened or read.
+bool ReadWholeFile(const char* path, std::vector<unsigned char>& bytes);
 
 // A file opened read-only, read at given offsets.
 class CReadOnlyFile {

@@ -3,6 +3,7 @@
 #include "core/ui/panedialogtmp.h"
 #include "marking/markparmgr.h"
 #include "marking/ui/dlgmarkpar.h"
+#include "motion/ui/dlgplatformctrlpane.h"
 #include "core/ui/qtuiservices.h"
 #include "core/ui/tests/mainframetest.h"
 #include "objects/objcontainer.h"
@@ -52,6 +53,18 @@ TEST_F(WiredMainFrameTest, CtrlSAndCtrlOAreTheMarkFileCommands)
     EXPECT_EQ(2, shortcuts);
 }
 
+TEST_F(WiredMainFrameTest, PlatformPanelIsDockedAsItsPane)
+{
+    CRegSettings settings(SettingsPath());
+    CMainFrame frame(settings);
+    CPaneDialogTmp* pPane = nullptr;
+    for (CPaneDialogTmp* p : frame.findChildren<CPaneDialogTmp*>())
+        if (p->windowTitle() == "平台控制")
+            pPane = p;
+    ASSERT_NE(pPane, nullptr);
+    ASSERT_NE(dynamic_cast<CDlgPlatformCtrlPane*>(pPane->GetDlg()), nullptr);
+    EXPECT_EQ(pPane->GetDlg()->GetIDD(), 204);
+}
 
 TEST_F(WiredMainFrameTest, PenPaneIsDockedAsGalvoParametersAndReadsThePenTable)
 {

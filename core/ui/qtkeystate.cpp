@@ -17,6 +17,8 @@ bool CQtKeyState::eventFilter(QObject* pObj, QEvent* pEvent)
     case QEvent::KeyPress:
     case QEvent::KeyRelease: {
         auto* pKey = static_cast<QKeyEvent*>(pEvent);
+        if (pKey->key() == Qt::Key_Space && !pKey->isAutoRepeat())
+            m_bSpace = pEvent->type() == QEvent::KeyPress;
         if (pKey->key() == Qt::Key_Shift)
             m_bShift = pEvent->type() == QEvent::KeyPress;
         else
@@ -29,7 +31,10 @@ bool CQtKeyState::eventFilter(QObject* pObj, QEvent* pEvent)
     case QEvent::Wheel:
         m_bShift = static_cast<QInputEvent*>(pEvent)->modifiers().testFlag(Qt::ShiftModifier);
         break;
-    case QEvent::ApplicationDeactivate: m_bShift = false; break;
+    case QEvent::ApplicationDeactivate:
+        m_bShift = false;
+        m_bSpace = false;
+        break;
     default: break;
     }
     return QObject::eventFilter(pObj, pEvent);

@@ -1,6 +1,6 @@
 #pragma once
-// The Shift key state on Qt: every key and pointer event the application receives updates it, so worker
-// threads can ask for it at any moment. Leaving the application counts as Shift released.
+// The Shift and Space key states on Qt: every key and pointer event the application receives updates them,
+// so worker threads can ask for them at any moment. Leaving the application counts as both released.
 #include "platform/system/keystate.h"
 
 #include <QObject>
@@ -15,10 +15,12 @@ public:
     ~CQtKeyState() override;
 
     bool IsShiftDown() override { return m_bShift; }
+    bool IsSpaceDown() override { return m_bSpace; }
 
 protected:
     bool eventFilter(QObject* pObj, QEvent* pEvent) override;
 
 private:
     std::atomic<bool> m_bShift{false};
+    std::atomic<bool> m_bSpace{false};
 };

@@ -13,3 +13,9 @@ bool IsShiftDown()
     CKeyStateProvider* p = g_pKeyState.load();
     return p && p->IsShiftDown();
 }
+
+bool IsSpaceDown()
+{
+    CKeyStateProvider* p = g_pKeyState.load();
+    return p && p->IsSpaceDown();
+}

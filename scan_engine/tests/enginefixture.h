@@ -74,6 +74,30 @@ protected:
         return text;
     }
 
+    // The trace as galvo and laser events: "X4" / "Y-3" a DAC code loaded into channel 0 / 1, "L1" / "L0"
+    // output 7 written low (laser on at the set-up's on-level) / high.
+    static std::string GalvoText()
+    {
+        std::string text;
+        int low = 0, high = 0;
+        for (const CTraceLine& line : Trace()) {
+            if (line.op != 'W')
+                continue;
+            std::string event;
+            if (line.busAddress == 0xFFDB)
+                low = line.value;
+            else if (line.busAddress == 0xFFD7)
+                high = line.value;
+            else if (line.busAddress == 0xFFCF && (line.value == 0xC8 || line.value == 0x8C))
+                event = (line.value == 0xC8 ? "X" : "Y") + std::to_string(static_cast<int16_t>(high << 8 | low));
+            else if (line.busAddress == 0xFFDE)
+                event = (line.value & 0x80) ? "L0" : "L1";
+            if (!event.empty())
+                text += (text.empty() ? "" : " ") + event;
+        }
+        return text;
+    }
+
     static int ErrorNumberOf(const std::function<void()>& call)
     {
         try {

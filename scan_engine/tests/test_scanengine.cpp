@@ -238,11 +238,27 @@ TEST_F(ScanEngineTest, RecordWalkTable)
     }
 }
 
-TEST_F(ScanEngineTest, VectorsNeedTheVectorOutput)
+TEST_F(ScanEngineTest, ASquareIsMarkedAndTheEndBringsTheGalvoHome)
 {
     SetUp3();
-    EXPECT_EQ(5, ErrorNumberOf([&] { m_Engine.MarkingData(Md({2, 0, 0, 10, 0, 0})); }));
-    EXPECT_EQ(1, m_Engine.MarkingData(Md({0.0, 0, 0.0})));
+    m_Engine.MarkingPara(1000, 0, 0, 0, 0, 0, 1000.0 / 280.0, 40, 20, 100, 0);
+    CH365Sim_ClearTrace();
+    EXPECT_EQ(1, m_Engine.MarkingData(Md({5, 0, 0, 10, 0, 10, 10, 0, 10, 0, 0, 0})));
+    std::string text = GalvoText();
+    size_t laserOn = text.find("L1");
+    ASSERT_NE(std::string::npos, laserOn);
+    // Jump to the start, laser on, the four sides in steps through both far corners, laser off at the end.
+    EXPECT_EQ(0u, laserOn);
+    EXPECT_NE(std::string::npos, text.find("X2800"));
+    EXPECT_NE(std::string::npos, text.find("Y2800"));
+    EXPECT_EQ("L0", text.substr(text.size() - 2));
+    // The square closes where it began, with the laser off.
+    EXPECT_EQ(0, CH365Sim_GetDac(0));
+    EXPECT_EQ(0, CH365Sim_GetDac(1));
+    EXPECT_EQ(0x80, CH365Sim_GetRegister(0xFFDE));
+    EXPECT_EQ(0, m_Engine.MarkingEnd(0, 1, 8, 1, 0, nullptr));
+    EXPECT_EQ(0, CH365Sim_GetDac(0));
+    EXPECT_EQ(0, m_State.m_CurX);
 }
 
 class PenSwitchTest : public ScanEngineTest {

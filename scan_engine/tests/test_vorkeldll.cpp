@@ -358,3 +358,30 @@ TEST_F(VorkelDllTest, EarMarkMembersThroughTheInterface)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(VorkelDllTest, ControllerMembersReachTheEngineThroughTheInterface)
+{
+    _vorkel_dll* pEngine = Create();
+    ASSERT_NE(nullptr, pEngine);
+    EXPECT_EQ(S_OK, pEngine->put_File_no_begin(7));
+    int16_t out0 = 0, out1 = 0, card = 1, type = 2, head = 0, laser_sw = 1, result = -1;
+    SAFEARRAY* rs_n = SafeArrayCreateVector(VT_UI1, 0, 5);
+    static_cast<uint8_t*>(rs_n->pvData)[0] = 0x80;  // head 1 on port 0, which names no port
+    EXPECT_EQ(static_cast<HRESULT>(0x800A0000u + 8002u),
+              pEngine->Marking_init_pci(&out0, &out1, &card, &type, &head, &rs_n, &laser_sw, &result));
+    EXPECT_EQ("联接脱机端口错误，请检查,错误代码：8002端口0", TakeErrorDescription());
+    SafeArrayDestroy(rs_n);
+    int32_t fileNoBegin = -1;
+    pEngine->get_File_no_begin(&fileNoBegin);
+    EXPECT_EQ(0, fileNoBegin);
+    // The head stays addressed: a stop fails on its closed port; without a transfer the run is refused.
+    EXPECT_EQ(static_cast<HRESULT>(0x800A0000u + 8012u), pEngine->Marking_stop(&result));
+    EXPECT_EQ(static_cast<HRESULT>(0x800A0000u + 57u), pEngine->Marking_run(&result));
+    EXPECT_EQ("无标刻数据，无法标刻，请先传送数据", TakeErrorDescription());
+    EXPECT_EQ(0u, CH365Sim_GetTraceCount());
+    pEngine->Release();
+}
+
+}  // namespace

@@ -220,4 +220,24 @@ TEST_F(QtUiServicesTest, ShiftStateFollowsTheKeyAndPointerEventsOfTheApplication
     EXPECT_FALSE(keys.IsShiftDown());
 }
 
+TEST_F(QtUiServicesTest, SpaceStateFollowsItsKeyUntilTheApplicationIsLeft)
+{
+    CQtKeyState keys;
+    QWidget target;
+    EXPECT_FALSE(keys.IsSpaceDown());
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier);
+    QCoreApplication::sendEvent(&target, &press);
+    EXPECT_TRUE(keys.IsSpaceDown());
+    QKeyEvent other(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier);
+    QCoreApplication::sendEvent(&target, &other);
+    EXPECT_TRUE(keys.IsSpaceDown());
+    QEvent leave(QEvent::ApplicationDeactivate);
+    QCoreApplication::sendEvent(qApp, &leave);
+    EXPECT_FALSE(keys.IsSpaceDown());
+    QCoreApplication::sendEvent(&target, &press);
+    QKeyEvent release(QEvent::KeyRelease, Qt::Key_Space, Qt::NoModifier);
+    QCoreApplication::sendEvent(&target, &release);
+    EXPECT_FALSE(keys.IsSpaceDown());
+}
+
 }  // namespace

@@ -1,0 +1,92 @@
+#include "app/moduleregistry.h"
+#include "core/appstart.h"
+#include "core/authoritymgr.h"
+#include "core/modulemgr.h"
+#include "core/propertygrid.h"
+#include "core/tests/tempdir.h"
+#include "marking/laserdevicemgr.h"
+#include "marking/optowavelasermgr.h"
+#include "marking/socketmgr.h"
+#include "motion/camerakeyence.h"
+#include "motion/cameralumivex.h"
+#include "motion/gratingruler.h"
+#include "motion/plciomgr.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <sstream>
+
+namespace {
+
+class CGroupNames : public CPropertyPageSink {
+public:
+    void AddPropertyGroup(CPropertyGridProperty* pGroup) override
+    {
+        m_Names.push_back(pGroup->GetName());
+        m_ItemCounts.push_back(pGroup->GetSubItemsCount());
+        delete pGroup;
+    }
+    std::vector<std::string> m_Names;
+    std::vector<size_t> m_ItemCounts;
+};
+
+TEST(CameraModules, RulerBeforeTheSocketCameraAndPlcAroundTheLaserDevicesKeyenceUnregistered)
+{
+    InstallModuleLists();
+    std::vector<CModule*> modules;
+    for (const auto& make : g_ModuleDeviceMgr.GetModuleList())
+        modules.push_back(make());
+    auto pos = [&](CModule* pModule) { return std::find(modules.begin(), modules.end(), pModule) - modules.begin(); };
+    const long count = static_cast<long>(modules.size());
+    ASSERT_LT(pos(g_pGratingRuler), count);
+    ASSERT_LT(pos(g_pPlcIOMgr), count);
+    EXPECT_EQ(pos(g_pGratingRuler) + 1, pos(g_pSocketMgr));
+    EXPECT_EQ(pos(g_pLaserDeviceMgr) + 1, pos(g_pPlcIOMgr));
+    EXPECT_EQ(pos(g_pCameraKeyence), count);
+    EXPECT_EQ(pos(g_pCameraLumivex) + 1, pos(g_pLaserDeviceMgr));
+    EXPECT_EQ(g_pGratingRuler->GetModuleId(), 13);
+    EXPECT_EQ(g_pPlcIOMgr->GetModuleId(), 46);
+    EXPECT_EQ(g_pCameraKeyence->GetModuleId(), 19);
+}
+
+// Start-up registers the global modules once per process: the scenario runs in a child process.
+TEST(CameraModules, PageFiveShowsCameraLaserDevicesAndPlcInOrderAndTheReportHoldsThem)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            CTempDir dir;
+            dir.WriteBytes("Parameter/AuthorityMgr/m_AutoFactory.var", {1});
+            InstallModuleLists();
+            StartModules();
+            CGroupNames page;
+            g_ModuleDeviceMgr.SetPropertyPane(&page);
+            g_ModuleDeviceMgr.ShowPropertyPage(5);
+            g_ModuleDeviceMgr.SetPropertyPane(nullptr);
+            auto camera = std::find(page.m_Names.begin(), page.m_Names.end(), "CCD ");
+            auto laser = std::find(page.m_Names.begin(), page.m_Names.end(), "激光器");
+            EXPECT_LT(camera, laser);
+            ASSERT_NE(camera, page.m_Names.end());
+            EXPECT_EQ(page.m_ItemCounts[camera - page.m_Names.begin()], 2u);
+            auto plc = std::find(page.m_Names.begin(), page.m_Names.end(), "PLC I/O");
+            EXPECT_LT(laser, plc);
+            ASSERT_NE(plc, page.m_Names.end());
+            EXPECT_EQ(page.m_ItemCounts[plc - page.m_Names.begin()], 4u);
+            EXPECT_EQ(std::find(page.m_Names.begin(), page.m_Names.end(), "光栅尺"), page.m_Names.end());
+            std::ostringstream os;
+            g_ModuleDeviceMgr.WriteSettingsReport(&os);
+            const std::string report = os.str();
+            const size_t ruler = report.find("[模块] [CGratingRuler]");
+            const size_t plcReport = report.find("[模块] [CPlcIOMgr]");
+            EXPECT_NE(ruler, std::string::npos);
+            EXPECT_NE(plcReport, std::string::npos);
+            EXPECT_LT(ruler, plcReport);
+            EXPECT_LT(report.find("[模块] [CCameraLumivex]"), plcReport);
+            StopModules();
+            std::exit(::testing::Test::HasFailure() ? 1 : 0);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
+}  // namespace

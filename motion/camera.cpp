@@ -1,0 +1,135 @@
+#include "motion/camera.h"
+
+#include "core/exceptionmsg.h"
+#include "core/logmgr.h"
+#include "core/propertie.h"
+#include "core/report.h"
+#include "objects/globaldrawmgr.h"
+#include "objects/sequentialpoint.h"
+
+#include <cmath>
+#include <cstdio>
+
+namespace {
+
+const char* kCatchFailed = "定位抓取失败";
+
+void LogPair(const char* format, double x, double y)
+{
+    char buf[256];
+    std::snprintf(buf, sizeof buf, format, x, y);
+    GetLog().Log(buf, 0);
+}
+
+}  // namespace
+
+CPropertyGridProperty* CCamera::CreatePropertyGroup()
+{
+    auto* pGroup = new CPropertyGridProperty("共通设定");
+    AddCommonParams(pGroup);
+    return pGroup;
+}
+
+void CCamera::AddCommonParams(CPropertyGridProperty* pGroup)
+{
+    const std::string section = "Camera";
+    CPropertieMap& map = g_DevicePropertieMap;
+    AddParam(pGroup, map, this, section, "m_bUse", m_bUse, "是否使用", "是否使用camera", 3);
+    AddParam(pGroup, map, this, section, "m_bCatch", m_bCatch, "是否抓取", "FALSE 的时候返回0,但是不报错", 3);
+    AddParam(pGroup, map, this, section, "m_CatchFrontDelay", m_CatchFrontDelay, "抓取前延时", "相机抓取前的延时ms", 3);
+    AddParam(pGroup, map, this, section, "m_CatchWaitDelay", m_CatchWaitDelay, "抓取等待延时",
+             "识别触发后等待数据传到ocx 的延时ms", 3);
+    AddParam(pGroup, map, this, section, "m_bRotatoPtByAngle", m_bRotatoPtByAngle, "角度修正",
+             "是否根据相机的安装角度修正抓取结果", 3);
+    AddParam(pGroup, map, this, section, "m_Angle", m_Angle, "安装角度", "CCD X 方向相对于电机X 轴的角度", 3);
+    AddParam(pGroup, map, this, section, "m_bLeftTop", m_bLeftTop, "左上角基准", "基准点是否为左上角(false 为左下角)", 3);
+    AddParam(pGroup, map, this, section, "m_bPixCoord", m_bPixCoord, "像素坐标", "相机抓取的是否为像素坐标", 3);
+    AddParam(pGroup, map, this, section, "m_OnePixDis", m_OnePixDis, "像素尺寸",
+             "一个像素对应的实际尺寸单位是(mm/像素)", 3);
+    const std::string coordDesc = "CCD 的视场基准点相对于平台原点的坐标(单位:mm)";
+    AddParam(pGroup, map, this, section, "m_Coord_x", m_Coord.x, "视场基准坐标x", coordDesc, 3);
+    AddParam(pGroup, map, this, section, "m_Coord_y", m_Coord.y, "视场基准坐标y", coordDesc, 3);
+    AddParam(pGroup, map, this, section, "m_Size_w", m_Size.w, "视场宽度", "CCD 视场的实际宽度(单位:mm)", 3);
+    AddParam(pGroup, map, this, section, "m_Size_h", m_Size.h, "视场高度", "CCD 视场的实际高度(单位:mm)", 3);
+}
+
+void CCamera::WriteSettingsReport(std::ostream& os)
+{
+    WriteReportHeader(os, "Camera");
+    WriteReportLine(os, "CCD 坐标x", "m_Coord.x", m_Coord.x);
+    WriteReportLine(os, "CCD 坐标y", "m_Coord.y", m_Coord.y);
+    WriteReportLine(os, "像素尺寸(mm/pix) ", "m_OnePixDis", m_OnePixDis);
+}
+
+void CCamera::DrawOverlay(CDrawContext* pDC)
+{
+    if (!g_pGlobalDrawMgr->IsShowPlatformPos())
+        return;
+    const DbRect box = DbRect::InitByCenter(m_Coord.x, m_Coord.y, g_pGlobalDrawMgr->GetMarkerSize());
+    DrawDiagonalCross(pDC, g_pGlobalDrawMgr->GetMarkPtPen(), box);
+}
+
+bool CCamera::Catch(Dbxy& pt)
+{
+    (void)pt;
+    return false;
+}
+
+Dbxy CCamera::FovOffsetToCoord(double x, double y)
+{
+    return {m_Coord.x + x, m_bLeftTop ? m_Coord.y - y : m_Coord.y + y};
+}
+
+Dbxy CCamera::GetFovCenter() { return FovOffsetToCoord(m_Size.w / 2, m_Size.h / 2); }
+
+void CCamera::SetCoord(Dbxy coord)
+{
+    m_Coord = coord;
+    g_DevicePropertieMap.SaveAll();
+}
+
+bool CCamera::CatchMarkPt(Dbxy& pt)
+{
+    if (!m_bCatch) {
+        pt = FovMmToPlatform(m_Size.w / 2, m_Size.h / 2);
+        return true;
+    }
+    Dbxy found;
+    if (!Catch(found) || IsZeroPt(found.x, found.y))
+        return false;
+    pt = CCDcoord2Platformcoord(found.x, found.y);
+    return true;
+}
+
+Dbxy CCamera::CCDcoord2Platformcoord(double x, double y)
+{
+    LogPair("CCDcoord2Platformcoord : CCD 返回值[x] = [%0.3f] ,[y] = [%0.3f]", x, y);
+    if (m_bPixCoord) {
+        x *= m_OnePixDis;
+        y *= m_OnePixDis;
+    }
+    // Written so that NaN fails too.
+    if (!(x >= 0 && x <= m_Size.w && y >= 0 && y <= m_Size.h))
+        throw CExceptionMsg(kCatchFailed);
+    LogPair("[MM_Coordx] = [%0.3f] ,[MM_Coordy] = [%0.3f]", x, y);
+    return FovMmToPlatform(x, y);
+}
+
+Dbxy CCamera::FovMmToPlatform(double x, double y)
+{
+    if (!m_pPlatform) {
+        GetLog().Log("相机没有平台", 1);
+        throw CExceptionMsg(kCatchFailed);
+    }
+    const Dbxy c = m_Coord;
+    LogPair("[CameraCoord.x] = [%0.3f] ,[CameraCoord.y] = [%0.3f]", c.x, c.y);
+    const Dbxy q = m_pPlatform->GetCurPos();
+    LogPair("[PlatformCoord.x] = [%0.3f] ,[PlatformCoord.y] = [%0.3f]", q.x, q.y);
+    const Dbxy n(c.x - q.x, c.y + q.y);
+    LogPair("[CameraCoord_Now.x] = [%0.3f] ,[CameraCoord_Now.y] = [%0.3f]", n.x, n.y);
+    const Dbxy result(n.x + x, m_bLeftTop ? n.y - y : n.y + y);
+    if (!std::isfinite(result.x) || !std::isfinite(result.y))
+        throw CExceptionMsg(kCatchFailed);
+    LogPair("[CatchPt.x] = [%0.3f] ,[CatchPt.y] = [%0.3f]", result.x, result.y);
+    return result;
+}

@@ -1,0 +1,124 @@
+#include "motion/lumivexcamerapanel.h"
+
+#include "core/authoritymgr.h"
+#include "core/exceptionmsg.h"
+#include "core/filemgr.h"
+#include "core/logmgr.h"
+#include "motion/cameralumivex.h"
+
+#include <cstdio>
+
+namespace {
+
+constexpr int kEditLevel = 2;
+
+std::string ProgramFolder()
+{
+    std::string dir;
+    CFileMgr().GetExeDir(dir);
+    while (!dir.empty() && (dir.back() == '\\' || dir.back() == '/'))
+        dir.pop_back();
+    return dir;
+}
+
+bool MayEdit() { return g_pAuthorityMgr->HasRight(kEditLevel, true); }
+
+}  // namespace
+
+void CLumivexCameraPanel::Start() { m_Ctrl.SetExposure(kStartExposure); }
+
+void CLumivexCameraPanel::OpenCam()
+{
+    GetLog().Log(m_Ctrl.OpenCam() ? "Lumivex : Open Cam ---->OK" : "Lumivex : Open Cam ---->ERR", 0);
+}
+
+void CLumivexCameraPanel::CloseCam()
+{
+    m_Ctrl.CloseCam();
+    GetLog().Log("Lumivex : Close Cam", 0);
+}
+
+void CLumivexCameraPanel::ShowFrame(bool bGrabbed, const char* okText, const char* errText)
+{
+    if (bGrabbed)
+        m_Ctrl.FitWindow();
+    GetLog().Log(bGrabbed ? okText : errText, 0);
+}
+
+void CLumivexCameraPanel::GrabOneFrame()
+{
+    m_Ctrl.ShowCross(1, 30, 30, -1, -1, 0);
+    ShowFrame(m_Ctrl.GrabOneFrame(), "Lumivex : FrameOne  --OK", "Lumivex : FrameOne  --ERR");
+}
+
+void CLumivexCameraPanel::GrabContinue(bool bShowCross)
+{
+    m_Ctrl.ShowCross(1, 30, 30, -1, -1, bShowCross ? 1 : 0);
+    ShowFrame(m_Ctrl.GrabContinue(), "Lumivex : FrameContinue  --OK", "Lumivex : FrameContinue  --ERR");
+}
+
+void CLumivexCameraPanel::ReadImageFile() { m_Ctrl.ReadImageFile(); }
+
+void CLumivexCameraPanel::SaveImage()
+{
+    if (!MayEdit())
+        return;
+    m_Ctrl.SaveImage(ProgramFolder(), "OutputImg");
+    GetLog().Log("Lumivex : SaveBmp", 0);
+}
+
+void CLumivexCameraPanel::SetExposure(long value)
+{
+    if (!MayEdit())
+        return;
+    m_Ctrl.SetExposure(value);
+    GetLog().Log("Lumivex : SetExpore", 0);
+}
+
+void CLumivexCameraPanel::FitWindow() { m_Ctrl.FitWindow(); }
+
+void CLumivexCameraPanel::ZoomIn() { m_Ctrl.ZoomIn(); }
+
+void CLumivexCameraPanel::ZoomOut() { m_Ctrl.ZoomOut(); }
+
+void CLumivexCameraPanel::EditTemplate()
+{
+    if (MayEdit())
+        m_Ctrl.EditTemplate(0);
+}
+
+void CLumivexCameraPanel::TestTemplate()
+{
+    if (m_TestTemplateHook) {
+        m_TestTemplateHook();
+        return;
+    }
+    try {
+        Dbxy pt;
+        if (!m_Camera.CatchMarkPt(pt)) {
+            GetLog().Log("Lumivex : 没有找到定位点", 1);
+            return;
+        }
+        char buf[128];
+        std::snprintf(buf, sizeof buf, "Lumivex : CatchPt = (%0.3f, %0.3f)", pt.x, pt.y);
+        GetLog().Log(buf, 0);
+    } catch (const CExceptionMsg& e) {
+        GetLog().Log(e.GetMsg(), 1);
+    }
+}
+
+void CLumivexCameraPanel::LoadTemplate()
+{
+    if (!MayEdit())
+        return;
+    m_Ctrl.LoadTemplate(ProgramFolder());
+    GetLog().Log("Lumivex : LoadCatchTemp", 0);
+}
+
+void CLumivexCameraPanel::SaveTemplate()
+{
+    if (!MayEdit())
+        return;
+    m_Ctrl.SaveTemplate(ProgramFolder());
+    GetLog().Log("Lumivex : SaveCatchTemp", 0);
+}

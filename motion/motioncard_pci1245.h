@@ -1,0 +1,177 @@
+#pragma once
+// The motion card (PCI-1245L, library libADVMOT.so loaded by name): opens the card, maps the motors to
+// axis numbers, converts millimetres to pulses, moves, homes and reads the axes, and keeps four
+// axis-stopped flags current from a polling thread. The only code that calls the motion library.
+// Waits run on the program clock (GetClock) and are bounded.
+#include "core/geometry.h"
+#include "core/module.h"
+#include "platform/advmot/advmot.h"
+
+#include <atomic>
+#include <mutex>
+#include <string>
+#include <thread>
+
+class CMotor;
+
+// A velocity profile: mm/s² and mm/s (pulses when converted for the card).
+struct MotorSpeedPar {
+    double Acc = 50;
+    double Dec = 50;
+    double VelLow = 20;
+    double VelHigh = 50;
+};
+
+// A digital input of an axis: axis number, bit, inverted.
+struct AsixDiPort {
+    int m_AsixNum = -1;
+    int m_PortNum = -1;
+    bool m_bRev = false;
+};
+
+// The library's entry points, taken by name; all null until Load succeeded.
+struct CAdvmotLib {
+    bool Load(const std::string& name);
+    void* m_pHandle = nullptr;
+    decltype(&Acm_GetAvailableDevs) GetAvailableDevs = nullptr;
+    decltype(&Acm_DevOpen) DevOpen = nullptr;
+    decltype(&Acm_GetU32Property) GetU32Property = nullptr;
+    decltype(&Acm_SetF64Property) SetF64Property = nullptr;
+    decltype(&Acm_AxOpen) AxOpen = nullptr;
+    decltype(&Acm_DevLoadConfig) DevLoadConfig = nullptr;
+    decltype(&Acm_GpAddAxis) GpAddAxis = nullptr;
+    decltype(&Acm_GpGetState) GpGetState = nullptr;
+    decltype(&Acm_AxSetSvOn) AxSetSvOn = nullptr;
+    decltype(&Acm_AxGetState) AxGetState = nullptr;
+    decltype(&Acm_AxSetCmdPosition) AxSetCmdPosition = nullptr;
+    decltype(&Acm_AxGetCmdPosition) AxGetCmdPosition = nullptr;
+    decltype(&Acm_AxSetActualPosition) AxSetActualPosition = nullptr;
+    decltype(&Acm_AxGetActualPosition) AxGetActualPosition = nullptr;
+    decltype(&Acm_AxMoveAbs) AxMoveAbs = nullptr;
+    decltype(&Acm_AxHome) AxHome = nullptr;
+    decltype(&Acm_AxStopDec) AxStopDec = nullptr;
+    decltype(&Acm_AxResetError) AxResetError = nullptr;
+    decltype(&Acm_AxDiGetBit) AxDiGetBit = nullptr;
+};
+
+// The library file the card loads ("libADVMOT.so"; tests name a missing one).
+void SetAdvmotLibraryName(const std::string& name);
+
+class MotionCard_PCI1245 : public CModule {
+public:
+    MotionCard_PCI1245();
+    ~MotionCard_PCI1245() override;
+
+    void Init() override;
+    CPropertyGridProperty* CreatePropertyGroup() override;
+    int GetModuleId() override { return 47; }
+    // Servos off when m_bAutoCloseSevon; ends and joins the polling thread.
+    void OnExit() override;
+
+    bool IsUsed() const { return m_bUsed; }
+    // True when the start-up opened the card; every card operation fails without it.
+    bool IsStarted() const { return m_bStarted; }
+    bool CheckCardNotUsed();
+    void SetSvOn(bool bOn);
+    void SetCurGpIdx(int idx);
+    int GetCurGpIdx() const { return m_CurGpIdx; }
+    // The platform position (mm) from the command positions of the current X axis and Y.
+    Dbxy GetPlatformPos();
+    void SetCoord(double x, double y);
+    // Starts Y, then X (the current one) towards the target; false when the card refused a move. `reached`
+    // is the position read at once (the axes still run).
+    bool MovePlatformXY(const Dbxy& target, Dbxy& reached);
+    bool MoveAsixTo(CMotor* pMotor, double coord);
+    bool SetMotorSpeed(CMotor* pMotor, int kind);
+    MotorSpeedPar GetSpeedGroup(CMotor* pMotor, int kind);
+    // Homes the motor (by limit for X, X2 and Y when m_XYFindOriginByLimit). NOTE: throws CExceptionMsg
+    // name + "电机找原点失败!" when the card refuses or the homing fails.
+    bool MotorFindOrigin(CMotor* pMotor);
+    void ResetAllAsixErr();
+    void ResetAllAsixCoord();
+    // mm; -1.0 for an axis number outside 0..3.
+    double GetAsixCoord(CMotor* pMotor);
+    // 0 or 1, -1 on failure.
+    int ReadIOState(int axis, int bit, bool bInvert);
+    bool IsUnloaderSafe();
+    bool IsMotorXStop() const { return m_bStopX; }
+    bool IsMotorX2Stop() const { return m_bStopX2; }
+    bool IsMotorYStop() const { return m_bStopY; }
+    bool IsMotorZStop() const { return m_bStopZ; }
+    // The axis-stopped flag of the motor's name (true for other names).
+    bool IsMotorStop(const CMotor* pMotor) const;
+    // Stops the motor's axis (bounded waits that ran out).
+    void StopAxis(CMotor* pMotor);
+    // Seconds a move of `dis` mm takes with the speed last loaded into the motor's axis.
+    double GetTravelTime(CMotor* pMotor, double dis);
+    // One pass of the polling thread: four state reads, four flags, then the homing watch.
+    void PollOnce();
+
+    Dbxy CoordToPulse(double x, double y);
+    bool WaitGroupStop();
+    bool SetGroupSpeed(double acc, double dec, double velLow, double velHigh);
+    bool MoveToOriginOffset(CMotor* pMotor);
+    double GetAsixActPos(CMotor* pMotor);
+    bool CheckActCoord(CMotor* pMotor);
+    // The polling period in ms (20 when the setting is below 1).
+    int GetCheckDelay() const;
+
+    // Parameters (section "MotionCard_PCI1245").
+    bool m_bUsed = false;
+    bool m_bArcCut = false;
+    bool m_bGroupAisxRev = false;
+    bool m_bAutoCloseSevon = false;
+    int m_MotorXAsixIdx = 1;
+    int m_MotorX2AsixIdx = 3;
+    int m_MotorYAsixIdx = 0;
+    int m_MotorZAsixIdx = 2;
+    bool m_XYFindOriginByLimit = true;
+    int m_CheckDelay = 20;
+    MotorSpeedPar m_OrgSpeedMotorZ, m_MoveSpeedMotorZ, m_OrgSpeedMotorXY, m_MoveSpeedMotorX, m_WorkSpeedMotorX,
+        m_MoveSpeedMotorY, m_WorkSpeedMotorY;
+    AsixDiPort m_UnloaderPort;
+    bool m_bCheckActCoord = true;
+    double m_MaxActCoordErr = 10.0;  // pulses
+
+private:
+    bool InitMotionCard();
+    bool OpenCard();
+    bool CheckAxisNumbers();
+    void LoadConfigFile();
+    bool AddAsixToGroup(AcmHandle* pGroup, int axis);
+    bool FindOrigin(CMotor* pMotor);
+    bool FindOriginByLimit(CMotor* pMotor);
+    // Started, axis number in 0..3 and opened: the axis handle, else null.
+    AcmHandle AxisOf(const CMotor* pMotor) const;
+    AcmHandle AxisOf(int axis) const;
+    // The axis is moving or homing (a failed read counts as moving).
+    bool IsAxisBusy(AcmHandle axis, uint16_t* pState = nullptr) const;
+    bool MoveAxisRaw(CMotor* pMotor, double coord);
+    bool CheckPulseDis(const CMotor* pMotor) const;
+    CMotor* GetCurXMotor() const;
+    void EvaluateHoming(int axis, uint16_t state);
+    void StopPolling();
+    void LogCode(const char* format, uint32_t code);
+
+    CAdvmotLib m_Lib;
+    AcmHandle m_Device = nullptr;
+    AcmHandle m_Axes[32] = {};
+    CAcmDevList m_DevList[100] = {};
+    std::atomic<int> m_CurGpIdx{0};
+    AcmHandle m_Group = nullptr;
+    uint32_t m_AxisCnt = 0;
+    uint32_t m_DeviceNum = 0;
+    std::atomic<bool> m_bStarted{false};
+    std::atomic<bool> m_bStopX{true}, m_bStopX2{true}, m_bStopY{true}, m_bStopZ{true};
+    // Speed last loaded per axis (pulses), for the time-outs of bounded waits.
+    MotorSpeedPar m_AxisSpeed[4];
+    mutable std::mutex m_SpeedMutex;
+    // Limit homings under way: the motor and the clock time (ms) by which it must have ended.
+    std::atomic<CMotor*> m_HomingMotor[4] = {};
+    std::atomic<int64_t> m_HomingDeadline[4] = {};
+    bool m_bUnloaderLogged = false;
+    std::atomic<bool> m_bPollStop{false};
+    std::thread m_PollThread;
+};
+
+extern MotionCard_PCI1245* g_pMotionCard;

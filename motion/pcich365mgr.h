@@ -1,0 +1,61 @@
+#pragma once
+// The PCI digital I/O card (CH365 bus-interface chip, library libCH365DLL.so loaded by name): 16 outputs
+// and 16 inputs by port number, a microsecond busy-wait, and the laser output switched off at start.
+// Outputs 0-7 are the latch at I/O address 222, 8-15 at 221; inputs 0-7 read at 31, 8-15 at 223.
+#include "core/module.h"
+#include "motion/pciport.h"
+#include "platform/ch365/ch365dll.h"
+
+#include <cstdint>
+#include <string>
+
+class CPciCh365Mgr : public CModule {
+public:
+    CPciCh365Mgr();
+
+    void Init() override;
+    int GetModuleId() override { return 7; }
+
+    bool IsInit() const { return m_bInit; }
+    // NOTE: throws CExceptionMsg "PCI 卡未初始化" while the card is not open.
+    void CheckInit() const;
+    // The latch shadow of outputs 0-7 (true) or 8-15 (false), shared with the scan engine.
+    int GetOutPortState(bool bFirstBank) const;
+    int64_t GetCounterFreq() const { return m_Freq; }
+    // False (byte untouched) when the library call failed.
+    bool ReadIoByte(uint32_t address, uint8_t& byte);
+    void WriteIoByte(uint32_t address, uint8_t byte);
+    // The operations below are virtual so that the pulse path can be tested against a recording card.
+    // Throw CExceptionMsg "PCI 卡未初始化" while the card is not open (the read only with bCheck).
+    virtual void WritePortBit(CPciPort port, bool bOn);
+    virtual bool ReadPortBit(CPciPort port, bool bCheck);
+    // Bit high, wait, low, wait; the inverted flag is not applied (the bit rests at 0).
+    virtual void PulsePortBit(CPciPort port, int us);
+    virtual void WaitMicroseconds(uint32_t us);
+    void CloseLaserPort();
+    void IniOutPortState();
+
+    // The library file the card loads ("libCH365DLL.so"; tests name a missing one).
+    static void SetLibraryName(const std::string& name);
+
+private:
+    void InitTimer();
+    bool LoadLib();
+    bool OpenCard();
+    // Sets or clears the bit in the bank's shadow and writes the whole latch.
+    void WriteBankBit(int port, bool bOn);
+
+    bool m_bInit = false;
+    PFN_CH365mOpenDevice m_pOpen = nullptr;
+    PFN_CH365mReadIoByte m_pRead = nullptr;
+    PFN_CH365mSetA15_A8 m_pSetA15 = nullptr;
+    PFN_CH365mWriteIoByte m_pWrite = nullptr;
+    PFN_CH365mCloseDevice m_pClose = nullptr;  // taken, never called: the card stays open
+    void* m_hLib = nullptr;
+    intptr_t m_hDevice = -1;
+    bool m_bTimer = false;
+    int64_t m_Freq = 0;
+    bool m_bReadFailLogged = false;
+};
+
+extern CPciCh365Mgr* g_pPciCh365Mgr;

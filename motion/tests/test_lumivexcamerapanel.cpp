@@ -1,0 +1,113 @@
+#include "core/authoritymgr.h"
+#include "core/tests/logcapture.h"
+#include "core/tests/tempdir.h"
+#include "motion/cameralumivex.h"
+#include "motion/lumivexcamerapanel.h"
+#include "motion/tests/fakeplatform.h"
+#include "motion/tests/recordingctrl.h"
+#include "platform/system/uiservices.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using Calls = std::vector<std::string>;
+
+class PanelTest : public ::testing::Test {
+protected:
+    PanelTest()
+    {
+        SetClock(&m_Clock);
+        SetUiServices(&m_Ui);
+        m_Camera.SetCtrl(&m_Ctrl);
+        m_Camera.SetPlatform(&m_Platform);
+        m_Camera.m_Size = {640, 480};
+        g_pAuthorityMgr->SetCurLevel(2);
+    }
+    ~PanelTest() override
+    {
+        g_pAuthorityMgr->SetCurLevel(m_PrevLevel);
+        SetUiServices(nullptr);
+        SetClock(nullptr);
+    }
+
+    int m_PrevLevel = g_pAuthorityMgr->GetCurLevel();
+    CTempDir m_Dir;
+    CLogCapture m_Log;
+    CVirtualClock m_Clock;
+    CScriptedUiServices m_Ui;
+    CRecordingCtrl m_Ctrl;
+    CFakePlatform m_Platform;
+    CCameraLumivex m_Camera;
+    CLumivexCameraPanel m_Panel{m_Ctrl, m_Camera};
+};
+
+TEST_F(PanelTest, ButtonsDriveTheControlAndLog)
+{
+    const std::string folder = m_Dir.Path();
+    m_Panel.Start();
+    m_Panel.OpenCam();
+    m_Panel.GrabOneFrame();
+    m_Panel.GrabContinue(true);
+    m_Panel.SaveImage();
+    m_Panel.SetExposure(1234);
+    m_Panel.EditTemplate();
+    m_Panel.SaveTemplate();
+    m_Panel.LoadTemplate();
+    m_Panel.ZoomIn();
+    m_Panel.ZoomOut();
+    m_Panel.FitWindow();
+    m_Panel.ReadImageFile();
+    m_Panel.CloseCam();
+    EXPECT_EQ(m_Ctrl.m_Calls,
+              (Calls{"SetExposure 60000", "OpenCam", "ShowCross 1,30,30,-1,-1,0", "GrabOneFrame", "FitWindow",
+                     "ShowCross 1,30,30,-1,-1,1", "GrabContinue", "FitWindow", "SaveImage " + folder + " OutputImg",
+                     "SetExposure 1234", "EditTemplate 0", "SaveTemplate " + folder, "LoadTemplate " + folder,
+                     "ZoomIn", "ZoomOut", "FitWindow", "ReadImageFile", "CloseCam"}));
+    for (const char* line : {"Lumivex : Open Cam ---->OK", "Lumivex : FrameOne  --OK", "Lumivex : FrameContinue  --OK",
+                             "Lumivex : SaveBmp", "Lumivex : SetExpore", "Lumivex : SaveCatchTemp",
+                             "Lumivex : LoadCatchTemp", "Lumivex : Close Cam"})
+        EXPECT_TRUE(m_Log.HasLine(line)) << line;
+}
+
+TEST_F(PanelTest, FailedGrabsAndOpenAreLogged)
+{
+    m_Ctrl.m_bGrab = false;
+    m_Ctrl.m_bOpen = false;
+    m_Panel.GrabOneFrame();
+    m_Panel.OpenCam();
+    EXPECT_EQ(m_Ctrl.m_Calls, (Calls{"ShowCross 1,30,30,-1,-1,0", "GrabOneFrame", "OpenCam"}));
+    EXPECT_TRUE(m_Log.HasLine("Lumivex : FrameOne  --ERR"));
+    EXPECT_TRUE(m_Log.HasLine("Lumivex : Open Cam ---->ERR"));
+}
+
+// Template and image changes and the exposure need level 2; viewing does not.
+TEST_F(PanelTest, EditingNeedsLevelTwo)
+{
+    g_pAuthorityMgr->SetCurLevel(1);
+    m_Panel.SaveImage();
+    m_Panel.SetExposure(5);
+    m_Panel.EditTemplate();
+    m_Panel.SaveTemplate();
+    m_Panel.LoadTemplate();
+    EXPECT_TRUE(m_Ctrl.m_Calls.empty());
+    EXPECT_EQ(m_Ui.Messages().size(), 5u);
+    m_Panel.ZoomIn();
+    EXPECT_EQ(m_Ctrl.m_Calls, Calls{"ZoomIn"});
+}
+
+TEST_F(PanelTest, TestTemplateCatchesOnceAndLogsThePoint)
+{
+    m_Ctrl.m_Matches = {{240}, {320}, {0}, {1}, {1}};
+    m_Panel.TestTemplate();
+    EXPECT_TRUE(m_Log.HasLine("Lumivex : CatchPt = (320.000, -240.000)"));
+    m_Ctrl.m_bFind = false;
+    m_Panel.TestTemplate();
+    EXPECT_TRUE(m_Log.HasLine("[Error]func : Lumivex Find Shape Model----->Error"));
+    int calls = 0;
+    m_Panel.SetTestTemplateHook([&] { calls++; });
+    m_Panel.TestTemplate();
+    EXPECT_EQ(calls, 1);
+}
+
+}  // namespace

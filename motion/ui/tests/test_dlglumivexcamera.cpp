@@ -1,0 +1,96 @@
+#include "core/authoritymgr.h"
+#include "core/tests/logcapture.h"
+#include "core/tests/tempdir.h"
+#include "core/ui/mybttom.h"
+#include "core/ui/tests/qttestapp.h"
+#include "motion/cameralumivex.h"
+#include "motion/tests/fakeplatform.h"
+#include "motion/tests/recordingctrl.h"
+#include "motion/ui/dlglumivexcamera.h"
+#include "platform/system/uiservices.h"
+
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QPixmap>
+
+namespace {
+
+using Calls = std::vector<std::string>;
+
+class DlgCameraTest : public CQtTest {
+protected:
+    DlgCameraTest()
+    {
+        SetClock(&m_Clock);
+        SetUiServices(&m_Ui);
+        m_Camera.SetCtrl(&m_Ctrl);
+        m_Camera.SetPlatform(&m_Platform);
+        g_pAuthorityMgr->SetCurLevel(2);
+    }
+    ~DlgCameraTest() override
+    {
+        g_pAuthorityMgr->SetCurLevel(m_PrevLevel);
+        SetUiServices(nullptr);
+        SetClock(nullptr);
+    }
+
+    int m_PrevLevel = g_pAuthorityMgr->GetCurLevel();
+    CTempDir m_Dir;
+    CLogCapture m_Log;
+    CVirtualClock m_Clock;
+    CScriptedUiServices m_Ui;
+    CRecordingCtrl m_Ctrl;
+    CFakePlatform m_Platform;
+    CCameraLumivex m_Camera;
+    CLumivexCameraPanel m_Panel{m_Ctrl, m_Camera};
+};
+
+TEST_F(DlgCameraTest, StartsWithTheExposureAndButtonsReachTheControl)
+{
+    DlgLumivexCamera dlg(m_Panel, nullptr);
+    EXPECT_EQ(dlg.GetIDD(), 345);
+    EXPECT_EQ(m_Ctrl.m_Calls, Calls{"SetExposure 60000"});
+    EXPECT_EQ(dlg.ExposureEdit()->text(), "60000");
+    EXPECT_TRUE(dlg.CrossCheck()->isChecked());
+    for (const char* text : {"打开相机", "关闭相机", "单帧采集", "连续采集", "读取文件", "保存文件", "设置曝光", "放大显示",
+                             "缩小显示", "适合窗口", "加载模板", "编辑模板", "测试模板", "保存模板"})
+        ASSERT_NE(dlg.Button(text), nullptr) << text;
+    EXPECT_EQ(dlg.Button("打开相机")->GetFaceColor(), 0x00FF00u);
+    EXPECT_EQ(dlg.Button("编辑模板")->GetFaceColor(), 0x87F11Du);
+
+    m_Ctrl.m_Calls.clear();
+    dlg.Button("打开相机")->click();
+    dlg.Button("单帧采集")->click();
+    dlg.CrossCheck()->setChecked(false);
+    dlg.Button("连续采集")->click();
+    dlg.ExposureEdit()->setText("1500");
+    dlg.Button("设置曝光")->click();
+    dlg.Button("编辑模板")->click();
+    EXPECT_EQ(m_Ctrl.m_Calls, (Calls{"OpenCam", "ShowCross 1,30,30,-1,-1,0", "GrabOneFrame", "FitWindow",
+                                     "ShowCross 1,30,30,-1,-1,0", "GrabContinue", "FitWindow", "SetExposure 1500",
+                                     "EditTemplate 0"}));
+}
+
+TEST_F(DlgCameraTest, OperatorCannotEditTheTemplate)
+{
+    DlgLumivexCamera dlg(m_Panel, nullptr);
+    m_Ctrl.m_Calls.clear();
+    g_pAuthorityMgr->SetCurLevel(1);
+    dlg.Button("编辑模板")->click();
+    dlg.Button("保存模板")->click();
+    EXPECT_TRUE(m_Ctrl.m_Calls.empty());
+    EXPECT_EQ(m_Ui.Messages().size(), 2u);
+}
+
+TEST_F(DlgCameraTest, OffscreenScreenshot)
+{
+    DlgLumivexCamera dlg(m_Panel, nullptr);
+    dlg.resize(420, 520);
+    dlg.show();
+    RunEventLoopOnce();
+    const QPixmap shot = dlg.grab();
+    EXPECT_FALSE(shot.isNull());
+    EXPECT_TRUE(shot.save(QString::fromStdString(m_Dir.File("camera_panel.png"))));
+}
+
+}  // namespace

@@ -1,0 +1,655 @@
+// The shape search: a scan of the coarsest pyramid level at every second position, then refinement level by level
+// in small windows of positions, rotations and scales, with suppression of near duplicates.
+#include "extshapemode.h"
+#include "debugout.h"
+#include "lvxmath.h"
+#include "runlist.h"
+#include "shapemodel.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <vector>
+
+namespace lvx {
+
+namespace {
+
+constexpr int kTopGradientLimit = 100;
+constexpr int kTopSuppressLimit = 7;
+constexpr int kContourSuppressLimit = 8;
+constexpr int kRefineSuppressLimit = 10;
+constexpr int kContourKeepPerGroup = 3;
+
+struct Candidate {
+    bool active;
+    float x;
+    float y;
+    int rot;
+    int scale;
+    float score;
+};
+using Candidates = std::vector<Candidate>;
+
+// The grey image of one pyramid level (block means) and its Sobel gradients. Level 0 reads the image's rows and
+// computes each gradient where it is asked for; coarser levels cache theirs, computed on demand. Pixels on the
+// level's outer rows and columns have no gradient.
+class CLevelGradients {
+public:
+    explicit CLevelGradients(const CImg& image) : m_Image(image), m_W(image.GetWidth()), m_H(image.GetHeight()) {}
+
+    // cache: keep the gradients also at level 0 (needed when only a region's gradients are computed).
+    void SetLevel(int level, float gradientLimit, bool l2, bool cache = false)
+    {
+        m_Level = level;
+        m_Limit = gradientLimit;
+        m_L2 = l2;
+        const int f = 1 << level;
+        m_Rows = (m_H + f - 1) / f;
+        m_Cols = (m_W + f - 1) / f;
+        m_RowPtrs.assign(m_Rows, nullptr);
+        m_Cached = level > 0 || cache;
+        if (!m_Cached) {
+            for (int r = 0; r < m_Rows; ++r)
+                m_RowPtrs[r] = m_Image.GetRowPtr(r);
+            return;
+        }
+        m_Grey.assign(static_cast<size_t>(m_Rows) * m_Cols, 0);
+        for (int r = 0; r < m_Rows; ++r)
+            m_RowPtrs[r] = m_Grey.data() + static_cast<size_t>(r) * m_Cols;
+        const int fullRows = m_H / f;
+        const int fullCols = m_W / f;
+        std::vector<unsigned> sums(fullCols);
+        for (int i = 0; i < fullRows; ++i) {
+            std::fill(sums.begin(), sums.end(), 0u);
+            for (int u = 0; u < f; ++u) {
+                const unsigned char* src = m_Image.GetRowPtr(i * f + u);
+                for (int j = 0; j < fullCols; ++j) {
+                    unsigned s = 0;
+                    for (int v = 0; v < f; ++v)
+                        s += src[j * f + v];
+                    sums[j] += s;
+                }
+            }
+            for (int j = 0; j < fullCols; ++j)
+                m_Grey[static_cast<size_t>(i) * m_Cols + j] = static_cast<unsigned char>(sums[j] / (f * f));
+        }
+        m_Gx.assign(m_Grey.size(), 0);
+        m_Gy.assign(m_Grey.size(), 0);
+        m_Valid.assign(m_Grey.size(), 0);
+    }
+
+    // Computes every interior pixel, or only the pixels of the runs' level rows; the others stay 0.
+    void ComputeAll(const RegionRun* runs, int count)
+    {
+        if (!m_Cached)
+            return;
+        if (!runs) {
+            for (int r = 1; r < m_Rows - 1; ++r)
+                for (int c = 1; c < m_Cols - 1; ++c)
+                    Raw(r, c);
+            return;
+        }
+        const int f = 1 << m_Level;
+        int previous = -1;
+        for (int i = 0; i < count; ++i) {
+            const int r = runs[i].row / f;
+            if (r == previous)
+                continue;
+            previous = r;
+            if (r < 1 || r > m_Rows - 2)
+                continue;
+            for (int c = std::max(1, runs[i].first / f); c <= std::min(m_Cols - 2, runs[i].last / f); ++c)
+                Raw(r, c);
+        }
+        std::fill(m_Valid.begin(), m_Valid.end(), 1);
+    }
+
+    int Rows() const { return m_Rows; }
+    int Cols() const { return m_Cols; }
+
+    // Normalised gradient at (r, c): zero unless |gx| or |gy| is above the limit.
+    void At(int r, int c, float& ux, float& uy)
+    {
+        int gx, gy;
+        Raw(r, c, gx, gy);
+        ux = uy = 0;
+        if (std::abs(gx) > m_Limit || std::abs(gy) > m_Limit) {
+            const float norm = m_L2 ? std::sqrt(static_cast<float>(gx * gx + gy * gy))
+                                    : static_cast<float>(std::abs(gx) + std::abs(gy));
+            ux = static_cast<float>(gx) / norm;
+            uy = static_cast<float>(gy) / norm;
+        }
+    }
+
+    void Raw(int r, int c, int& gx, int& gy)
+    {
+        if (r < 1 || r > m_Rows - 2 || c < 1 || c > m_Cols - 2) {
+            gx = gy = 0;
+            return;
+        }
+        if (m_Cached) {
+            const size_t i = static_cast<size_t>(r) * m_Cols + c;
+            if (!m_Valid[i])
+                Raw(r, c);
+            gx = m_Gx[i];
+            gy = m_Gy[i];
+            return;
+        }
+        Sobel(r, c, gx, gy);
+    }
+
+private:
+    void Raw(int r, int c)
+    {
+        const size_t i = static_cast<size_t>(r) * m_Cols + c;
+        m_Valid[i] = 1;
+        if (r < 1 || r > m_Rows - 2 || c < 1 || c > m_Cols - 2)
+            return;
+        int gx, gy;
+        Sobel(r, c, gx, gy);
+        m_Gx[i] = static_cast<int16_t>(gx);
+        m_Gy[i] = static_cast<int16_t>(gy);
+    }
+
+    void Sobel(int r, int c, int& gx, int& gy) const
+    {
+        const unsigned char* p = m_RowPtrs[r - 1] + c;
+        const unsigned char* q = m_RowPtrs[r] + c;
+        const unsigned char* n = m_RowPtrs[r + 1] + c;
+        gx = (p[1] - p[-1]) + 2 * (q[1] - q[-1]) + (n[1] - n[-1]);
+        gy = (n[-1] + 2 * n[0] + n[1]) - (p[-1] + 2 * p[0] + p[1]);
+    }
+
+    const CImg& m_Image;
+    int m_W;
+    int m_H;
+    int m_Level = 0;
+    float m_Limit = 0;
+    bool m_L2 = false;
+    bool m_Cached = false;
+    int m_Rows = 0;
+    int m_Cols = 0;
+    std::vector<const unsigned char*> m_RowPtrs;
+    std::vector<unsigned char> m_Grey;
+    std::vector<int16_t> m_Gx, m_Gy;
+    std::vector<unsigned char> m_Valid;
+};
+
+enum class Polarity { Absolute, Signed };
+
+// Sum of the agreements of a pose at (x, y), stopping once threshold cannot be reached. outsideEnds: a point off
+// the level image ends the sum; otherwise it is skipped.
+float ScorePose(CLevelGradients& g, const ShapePose& pose, int P, int x, int y, float threshold, Polarity polarity,
+                bool outsideEnds)
+{
+    float sum = 0;
+    const int rows = g.Rows();
+    const int cols = g.Cols();
+    for (int k = 0; k < P; ++k) {
+        const int px = x + pose.dx[k];
+        const int py = y + pose.dy[k];
+        if (px < 0 || py < 0 || px >= cols || py >= rows) {
+            if (outsideEnds)
+                return sum;
+            continue;
+        }
+        float ux, uy;
+        g.At(py, px, ux, uy);
+        const float dot = ux * pose.nx[k] + uy * pose.ny[k];
+        sum += polarity == Polarity::Absolute ? std::fabs(dot) : std::max(dot, 0.0f);
+        if (sum < threshold - static_cast<float>(P) + static_cast<float>(k + 1))
+            return sum;
+    }
+    return sum;
+}
+
+// Contour models at level 0: the best agreement of five positions along each point's direction.
+float ScoreContourPose(CLevelGradients& g, const ShapePose& pose, int P, int x, int y, float threshold,
+                       Polarity polarity)
+{
+    float sum = 0;
+    for (int k = 0; k < P; ++k) {
+        const float nx = pose.nx[k];
+        const float ny = pose.ny[k];
+        const float m = std::max(std::fabs(nx), std::fabs(ny));
+        const float f = m > 0 ? 1.0f / m : 0.0f;
+        float best = 0;
+        for (int o = -2; o <= 2; ++o) {
+            const int px = x + pose.dx[k] + static_cast<int>(o * f * nx);
+            const int py = y + pose.dy[k] + static_cast<int>(o * f * ny);
+            if (px < 1 || py < 1 || px > g.Cols() - 2 || py > g.Rows() - 2)
+                continue;
+            float ux, uy;
+            g.At(py, px, ux, uy);
+            const float dot = ux * nx + uy * ny;
+            best = std::max(best, polarity == Polarity::Absolute ? std::fabs(dot) : dot);
+        }
+        sum += best;
+        if (sum < threshold - static_cast<float>(P) + static_cast<float>(k + 1))
+            return sum;
+    }
+    return sum;
+}
+
+int CityBlock(const Candidate& a, const Candidate& b)
+{
+    return TruncToInt(std::fabs(a.x - b.x) + std::fabs(a.y - b.y));
+}
+
+// Pairwise suppression: of two active candidates within limit the lower score (the later on equal scores) goes.
+void SuppressLower(Candidates& list, int limit)
+{
+    for (size_t i = 0; i < list.size(); ++i) {
+        if (!list[i].active)
+            continue;
+        for (size_t j = i + 1; j < list.size(); ++j) {
+            if (!list[j].active || CityBlock(list[i], list[j]) > limit)
+                continue;
+            if (list[j].score > list[i].score)
+                list[i].active = false;
+            else
+                list[j].active = false;
+        }
+    }
+}
+
+// Contour rule: exact duplicates go; of a candidate and its neighbours the three best stay.
+void SuppressContour(Candidates& list, int limit)
+{
+    for (size_t i = 0; i < list.size(); ++i) {
+        if (!list[i].active)
+            continue;
+        std::vector<size_t> group{i};
+        for (size_t j = i + 1; j < list.size(); ++j) {
+            if (!list[j].active || CityBlock(list[i], list[j]) > limit)
+                continue;
+            if (list[j].x == list[i].x && list[j].y == list[i].y && list[j].rot == list[i].rot &&
+                list[j].scale == list[i].scale) {
+                list[j].active = false;
+                continue;
+            }
+            group.push_back(j);
+        }
+        std::stable_sort(group.begin(), group.end(), [&](size_t a, size_t b) { return list[a].score > list[b].score; });
+        for (size_t k = kContourKeepPerGroup; k < group.size(); ++k)
+            list[group[k]].active = false;
+    }
+}
+
+Candidates ActiveOf(const Candidates& list)
+{
+    Candidates out;
+    for (const Candidate& c : list)
+        if (c.active)
+            out.push_back(c);
+    return out;
+}
+
+Candidates SortedAndLimited(Candidates list, int limit)
+{
+    std::stable_sort(list.begin(), list.end(), [](const Candidate& a, const Candidate& b) { return a.score > b.score; });
+    if (limit >= 0 && list.size() > static_cast<size_t>(limit) + 10)
+        list.resize(static_cast<size_t>(limit) + 10);
+    return list;
+}
+
+int IndexWithin(const std::vector<float>& values, float v)
+{
+    for (size_t i = 0; i < values.size(); ++i)
+        if (std::fabs(values[i] - v) < 0.0001f)
+            return static_cast<int>(i);
+    return 0;
+}
+
+bool OnRegion(const RegionRun* runs, int count, int row, int col)
+{
+    for (int i = 0; i < count; ++i)
+        if (runs[i].row == row && runs[i].first <= col && col <= runs[i].last)
+            return true;
+    return false;
+}
+
+struct SearchSettings {
+    double minScore;
+    int subpixel;  // 0 none, 1 coarse, 2 fine
+    const RegionRun* runs;
+    int runCount;
+};
+
+class CShapeSearch {
+public:
+    CShapeSearch(const CImg& image, const CShapeMode& model, int top, const SearchSettings& settings)
+        : m_Image(image), m_Model(model), m_Top(top), m_Settings(settings), m_Gradients(image)
+    {
+    }
+
+    Candidates ScanTop();
+    Candidates Refine(const Candidates& list, int l);
+    void SubPixel(Candidate& c);
+
+private:
+    Polarity RefinePolarity() const
+    {
+        const int user = m_Model.UserValue();
+        return user == 0 || user == 1 ? Polarity::Signed : Polarity::Absolute;
+    }
+
+    const CImg& m_Image;
+    const CShapeMode& m_Model;
+    int m_Top;
+    SearchSettings m_Settings;
+    CLevelGradients m_Gradients;
+};
+
+Candidates CShapeSearch::ScanTop()
+{
+    const ShapeLevel& level = *m_Model.Level(m_Top);
+    const int P = level.pointCount;
+    const double s = m_Settings.minScore;
+    const float scanThr = static_cast<float>((m_Top == 5 ? 0.4 : m_Top == 4 ? 0.5 : 0.6) * s * P);
+    const float nbhdThr = static_cast<float>((m_Top == 5 ? 0.5 : m_Top == 4 ? 0.6 : 0.8) * s * P);
+    m_Gradients.SetLevel(m_Top, kTopGradientLimit, false, m_Settings.runs != nullptr);
+    m_Gradients.ComputeAll(m_Settings.runs, m_Settings.runCount);
+    const int rows = m_Gradients.Rows();
+    const int cols = m_Gradients.Cols();
+    Candidates found;
+    if (P == 0)
+        return found;
+    for (int a = 0; a < level.AngleCount(); ++a)
+        for (int sc = 0; sc < level.ScaleCount(); ++sc) {
+            const ShapePose& pose = level.PoseOf(a, sc);
+            const ShapeBox& box = level.BoxOf(a, sc);
+            Candidates here;
+            for (int y = box.minDy < 0 ? 1 - box.minDy : 1; y < rows - 1; y += 2)
+                for (int x = box.minDx < 0 ? 1 - box.minDx : 1; x < cols - 1; x += 2) {
+                    const float score = ScorePose(m_Gradients, pose, P, x, y, scanThr, Polarity::Absolute, true);
+                    if (score > scanThr)
+                        here.push_back({true, static_cast<float>(x), static_cast<float>(y), a, sc, score});
+                }
+            for (Candidate& c : here) {
+                const int cx = static_cast<int>(c.x);
+                const int cy = static_cast<int>(c.y);
+                Candidate best = c;
+                for (int y = std::max(0, cy - 1); y <= cy + 1; ++y)
+                    for (int x = std::max(0, cx - 1); x <= cx + 1; ++x) {
+                        if (x == cx && y == cy)
+                            continue;
+                        const float thr = std::max(best.score, nbhdThr);
+                        const float score = ScorePose(m_Gradients, pose, P, x, y, thr, Polarity::Absolute, false);
+                        if (score > best.score) {
+                            best.score = score;
+                            best.x = static_cast<float>(x);
+                            best.y = static_cast<float>(y);
+                        }
+                    }
+                if (best.score > nbhdThr)
+                    found.push_back(best);
+            }
+        }
+    if (m_Model.Kind() == 2) {
+        SuppressContour(found, kContourSuppressLimit);
+        return SortedAndLimited(ActiveOf(found), m_Model.CandidateLimit());
+    }
+    const int limit = m_Top <= 2 ? std::min(level.rows, level.cols) / 2 : kTopSuppressLimit;
+    SuppressLower(found, limit);
+    return ActiveOf(found);
+}
+
+Candidates CShapeSearch::Refine(const Candidates& list, int l)
+{
+    const ShapeLevel& level = *m_Model.Level(l);
+    const ShapeLevel& upper = *m_Model.Level(l + 1);
+    const int P = level.pointCount;
+    const double s = m_Settings.minScore;
+    const double factor = l == 0 ? 1.0 : l == 1 ? 0.85 : l == 2 ? 0.8 : 0.75;
+    const float low = m_Model.LowThreshold();
+    const float gradLimit = l == 0 ? low : static_cast<float>(TruncToInt((l == 1 ? 0.7 : l == 2 ? 0.6 : 0.5) * low));
+    m_Gradients.SetLevel(l, gradLimit, l == 0);
+    const Polarity polarity = RefinePolarity();
+    const bool contour = m_Model.Kind() == 2 && l == 0;
+    const int f = 1 << l;
+    const int W = m_Image.GetWidth();
+    const int H = m_Image.GetHeight();
+    Candidates refined;
+    if (P == 0 || level.AngleCount() == 0 || level.ScaleCount() == 0)
+        return refined;
+    for (const Candidate& c : list) {
+        if (m_Settings.runs) {
+            const int up = 1 << (l + 1);
+            if (!OnRegion(m_Settings.runs, m_Settings.runCount, TruncToInt(c.y * up), TruncToInt(c.x * up)))
+                continue;
+        }
+        const int ai = IndexWithin(level.angles, upper.angles[c.rot]);
+        const int si = IndexWithin(level.scales, upper.scales[c.scale]);
+        float threshold = static_cast<float>(factor * s * P);
+        bool found = false;
+        Candidate best = c;
+        for (int a = std::max(0, ai - 2); a <= std::min(level.AngleCount(), ai + 3) - 1; ++a)
+            for (int sc = std::max(0, si - 2); sc <= std::min(level.ScaleCount(), si + 3) - 1; ++sc) {
+                const ShapePose& pose = level.PoseOf(a, sc);
+                const ShapeBox& box = level.BoxOf(a, sc);
+                for (int y = std::max(0, TruncToInt(2 * c.y - 1)); y <= TruncToInt(2 * c.y + 3); ++y)
+                    for (int x = std::max(0, TruncToInt(2 * c.x - 1)); x <= TruncToInt(2 * c.x + 3); ++x) {
+                        if (x + box.minDx <= 0 || y + box.minDy <= 0 || (x + box.maxDx + 1) * f >= W ||
+                            (y + box.maxDy + 1) * f >= H)
+                            continue;
+                        const float score = contour ? ScoreContourPose(m_Gradients, pose, P, x, y, threshold, polarity)
+                                                    : ScorePose(m_Gradients, pose, P, x, y, threshold, polarity, true);
+                        if (score > threshold) {
+                            threshold = score;
+                            found = true;
+                            best = {true, static_cast<float>(x), static_cast<float>(y), a, sc, score};
+                        }
+                    }
+            }
+        if (found) {
+            best.score /= static_cast<float>(P);
+            refined.push_back(best);
+        }
+    }
+    SuppressLower(refined, kRefineSuppressLimit);
+    Candidates result = SortedAndLimited(ActiveOf(refined), m_Model.CandidateLimit());
+    if (l == 0 && m_Settings.subpixel != 0 && !result.empty())
+        SubPixel(result.front());
+    return result;
+}
+
+void CShapeSearch::SubPixel(Candidate& c)
+{
+    const ShapeLevel& level = *m_Model.Level(0);
+    const ShapePose& pose = level.PoseOf(c.rot, c.scale);
+    const int P = level.pointCount;
+    const float low = m_Model.LowThreshold();
+    const int cx = TruncToInt(c.x);
+    const int cy = TruncToInt(c.y);
+    double z[3][3];
+    for (int r = -1; r <= 1; ++r)
+        for (int q = -1; q <= 1; ++q) {
+            if (r == 0 && q == 0) {
+                z[1][1] = static_cast<double>(P) * c.score;
+                continue;
+            }
+            double sum = 0;
+            for (int k = 0; k < P; ++k) {
+                const int px = cx + q + pose.dx[k];
+                const int py = cy + r + pose.dy[k];
+                if (px < 0 || py < 0 || px >= m_Gradients.Cols() || py >= m_Gradients.Rows())
+                    break;
+                int gx, gy;
+                m_Gradients.Raw(py, px, gx, gy);
+                if (std::abs(gx) > low || std::abs(gy) > low)
+                    sum += (gx * pose.nx[k] + gy * pose.ny[k]) / std::sqrt(static_cast<double>(gx * gx + gy * gy));
+            }
+            z[r + 1][q + 1] = sum;
+        }
+    auto Z = [&](int r, int q) { return z[r + 1][q + 1]; };
+    double rowSum[3] = {0, 0, 0};
+    double colSum[3] = {0, 0, 0};
+    double all = 0;
+    for (int r = 0; r < 3; ++r)
+        for (int q = 0; q < 3; ++q) {
+            rowSum[r] += z[r][q];
+            colSum[q] += z[r][q];
+            all += z[r][q];
+        }
+    const double v = all / 9;
+    const double w = (rowSum[2] - rowSum[0]) / 6;
+    const double B = (colSum[2] - colSum[0]) / 6;
+    const double u = (rowSum[0] + rowSum[2] - 2 * rowSum[1]) / 6;
+    const double o = (colSum[0] + colSum[2] - 2 * colSum[1]) / 6;
+    const double C = (Z(-1, -1) - Z(-1, 1) - Z(1, -1) + Z(1, 1)) / 4;
+    const double D = (2 * Z(0, -1) - 2 * Z(0, 1) + Z(-1, 1) - Z(-1, -1) - Z(1, -1) + Z(1, 1)) / 4;
+    const double A = (2 * Z(-1, 0) - 2 * Z(1, 0) - Z(-1, -1) - Z(-1, 1) + Z(1, -1) + Z(1, 1)) / 4;
+    const double R = (Z(-1, -1) - 2 * Z(-1, 0) + Z(-1, 1) - 2 * Z(0, -1) + 4 * Z(0, 0) - 2 * Z(0, 1) + Z(1, -1) -
+                      2 * Z(1, 0) + Z(1, 1)) / 4;
+    auto surface = [&](double e, double n) {
+        const double a = e * e - 2.0 / 3;
+        const double b = n * n - 2.0 / 3;
+        return v + w * e + u * a + B * n + o * b + C * n * e + D * n * a + A * e * b + R * a * b;
+    };
+    auto search = [&](double e0, double n0, double span, double step, double& be, double& bn) {
+        double best = 0;
+        const int steps = static_cast<int>(std::lround(2 * span / step));
+        for (int i = 0; i <= steps; ++i)
+            for (int j = 0; j <= steps; ++j) {
+                const double e = e0 - span + i * step;
+                const double n = n0 - span + j * step;
+                const double value = surface(e, n);
+                if (value > best) {
+                    best = value;
+                    be = e;
+                    bn = n;
+                }
+            }
+    };
+    double e = 0, n = 0;
+    search(0, 0, 1.0, 0.1, e, n);
+    if (m_Settings.subpixel == 2) {
+        double fe = e, fn = n;
+        search(e, n, 0.09, 0.01, fe, fn);
+        e = fe;
+        n = fn;
+    }
+    c.x = static_cast<float>(cx + n);
+    c.y = static_cast<float>(cy + e);
+}
+
+long long MillisecondsSince(std::chrono::steady_clock::time_point start)
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
+}
+
+struct Match {
+    double row, col, angle, scale, score;
+};
+
+// Runs the search; the matches best first. timing: write the timing lines to the debug output.
+std::vector<Match> Search(const CImg& image, const CShapeMode& model, int levels, const SearchSettings& settings,
+                          size_t wanted, bool timing)
+{
+    const auto start = std::chrono::steady_clock::now();
+    std::vector<Match> matches;
+    const int top = std::min(levels, model.TopLevel());
+    for (int l = 0; l <= top; ++l)
+        if (!model.Level(l))
+            return matches;
+    CShapeSearch search(image, model, top, settings);
+    if (timing)
+        DebugLine("memory 消耗时间 %lld \n", MillisecondsSince(start));
+    Candidates list = search.ScanTop();
+    if (timing) {
+        DebugLine("get_img_sobel消耗时间 %lld \n", MillisecondsSince(start));
+        DebugLine("顶层消耗时间 %lld \n", MillisecondsSince(start));
+    }
+    const ShapeLevel& level0 = *model.Level(0);
+    if (top > 0) {
+        for (int l = top - 1; l >= 0; --l) {
+            const auto levelStart = std::chrono::steady_clock::now();
+            list = search.Refine(list, l);
+            if (timing)
+                DebugLine("第 %d 消耗时间 %lld \n", l, MillisecondsSince(levelStart));
+        }
+        for (size_t i = 0; i < list.size() && matches.size() < wanted; ++i)
+            matches.push_back({list[i].y, list[i].x, level0.angles[list[i].rot], level0.scales[list[i].scale],
+                               list[i].score});
+        if (timing)
+            DebugLine("find_scaled_shape_model_m消耗时间 %lld \n", MillisecondsSince(start));
+        return matches;
+    }
+    const Candidates sorted = SortedAndLimited(list, -1);
+    for (size_t i = 0; i < sorted.size() && matches.size() < wanted; ++i)
+        matches.push_back({sorted[i].y, sorted[i].x, level0.angles[sorted[i].rot], level0.scales[sorted[i].scale],
+                           sorted[i].score / static_cast<double>(level0.pointCount)});
+    return matches;
+}
+
+bool UsableImage(const CImg* image)
+{
+    return image && image->GetInfoHeader() && image->GetBitCount() == 8 && image->GetWidth() > 0 &&
+           image->GetHeight() > 0;
+}
+
+int SubpixelMode(int subpixel)
+{
+    const int mode = subpixel & 0xFF;
+    return mode == 0 ? 0 : mode == 2 ? 2 : 1;
+}
+
+}  // namespace
+
+}  // namespace lvx
+
+extern "C" {
+
+LVX_API int find_scaled_shape_model(CImg* image, CExtShapeMode* model, int levels, double* row, double* col,
+                                    double* angle, double* scale, double* score, double min_score, int,
+                                    int subpixel)
+{
+    auto* shape = dynamic_cast<lvx::CShapeMode*>(model);
+    if (!shape || !row || !col || !angle || !scale || !score || levels < 0)
+        return 0;
+    if (!lvx::UsableImage(image))
+        return 1;
+    const lvx::SearchSettings settings{min_score, lvx::SubpixelMode(subpixel), nullptr, 0};
+    const auto matches = lvx::Search(*image, *shape, levels, settings, 1, false);
+    if (!matches.empty()) {
+        *row = matches[0].row;
+        *col = matches[0].col;
+        *angle = matches[0].angle;
+        *scale = matches[0].scale;
+        *score = matches[0].score;
+    }
+    return 1;
+}
+
+LVX_API int find_scaled_shape_model_m(CImg* image, CExtShapeMode* model, int levels, double* rows, double* cols,
+                                      double* angles, double* scales, double* scores, int* count, double min_score,
+                                      int subpixel, CExtRegion* region)
+{
+    auto* shape = dynamic_cast<lvx::CShapeMode*>(model);
+    if (!shape || !rows || !cols || !angles || !scales || !scores || !count || levels < 0)
+        return 0;
+    const int wanted = std::max(*count, 0);
+    *count = 0;
+    if (!lvx::UsableImage(image) || wanted == 0)
+        return 1;
+    int runCount = 0;
+    const RegionRun* runs = region ? lvx::RunsOf(region, runCount) : nullptr;
+    if (region && !runs)
+        return 1;
+    const lvx::SearchSettings settings{min_score, lvx::SubpixelMode(subpixel), runs, runCount};
+    const auto matches = lvx::Search(*image, *shape, levels, settings, static_cast<size_t>(wanted), true);
+    for (size_t i = 0; i < matches.size(); ++i) {
+        rows[i] = matches[i].row;
+        cols[i] = matches[i].col;
+        angles[i] = matches[i].angle;
+        scales[i] = matches[i].scale;
+        scores[i] = matches[i].score;
+    }
+    *count = static_cast<int>(matches.size());
+    return 1;
+}
+
+}  // extern "C"
