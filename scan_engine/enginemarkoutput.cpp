@@ -3,9 +3,9 @@
 #include "scan_engine/vbruntime.h"
 #include "scan_engine/vectoroutput.h"
 
-void CEngineMarkOutput::MoveMarkTo(float, float, float, float)
+void CEngineMarkOutput::MoveMarkTo(float x1, float y1, float x2, float y2)
 {
-    throw CVbError(VBERR_INVALID_CALL, "Vector output is not available");
+    CVectorOutput(m_S).MoveMarkTo(x1, y1, x2, y2);
 }
 
 void CEngineMarkOutput::SetPen(int16_t on) { CVectorOutput(m_S).SetPen(on); }
@@ -14,7 +14,7 @@ float CEngineMarkOutput::CurrentX() const { return static_cast<float>(VbDivide(m
 
 float CEngineMarkOutput::CurrentY() const { return static_cast<float>(VbDivide(m_S.m_CurY, m_S.m_Sys.m_DataScale)); }
 
-void CEngineMarkOutput::MoveStepAxis(int32_t, bool)
+void CEngineMarkOutput::MoveStepAxis(int32_t steps, bool bRamp)
 {
-    throw CVbError(VBERR_INVALID_CALL, "The drum stepper is not available");
+    CVectorOutput(m_S).MoveStepAxis(steps, bRamp ? -1 : 0);
 }

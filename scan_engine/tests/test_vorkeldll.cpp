@@ -343,10 +343,10 @@ TEST_F(VorkelDllTest, EarMarkMembersThroughTheInterface)
     SAFEARRAY* n2 = SafeArrayCreateVector(VT_BSTR, 0, 1);
     static_cast<uint8_t*>(sizes->pvData)[0] = 1;
     static_cast<uint8_t*>(sizes->pvData)[1] = 32;
-    HRESULT hr = pEngine->e_PrintEarMark(&image, &n1, &n2, &sizes, &result);
-    // The frame's first segment needs the PCI path's vector output, which this build does not have yet.
-    EXPECT_EQ(hr, static_cast<HRESULT>(0x800A0005));
-    EXPECT_EQ(TakeErrorDescription(), "Vector output is not available");
+    size_t before = Trace().size();
+    EXPECT_EQ(S_OK, pEngine->e_PrintEarMark(&image, &n1, &n2, &sizes, &result));
+    EXPECT_EQ(result, 0);
+    EXPECT_GT(Trace().size(), before + 100) << "the frame's steps reach the card";
     VARIANT_BOOL bMarking = VARIANT_TRUE;
     EXPECT_EQ(S_OK, pEngine->e_isMarking(&bMarking));
     EXPECT_EQ(bMarking, VARIANT_FALSE);
