@@ -6,23 +6,45 @@
 
 double VbVal(const std::string& text)
 {
+    std::string t;
+    for (char c : text)
+        if (c != ' ' && c != '\t' && c != '\n')
+            t += c;
+    if (t.size() > 1 && t[0] == '&' && (t[1] == 'H' || t[1] == 'h' || t[1] == 'O' || t[1] == 'o')) {
+        int base = (t[1] == 'H' || t[1] == 'h') ? 16 : 8;
+        int64_t value = 0;
+        for (size_t i = 2; i < t.size(); ++i) {
+            int digit = std::isxdigit(static_cast<unsigned char>(t[i])) ? std::stoi(std::string(1, t[i]), nullptr, 16) : 99;
+            if (digit >= base)
+                break;
+            value = value * base + digit;
+        }
+        return static_cast<double>(value);
+    }
     std::string number;
     size_t i = 0;
-    while (i < text.size() && (text[i] == ' ' || text[i] == '\t'))
-        ++i;
-    if (i < text.size() && (text[i] == '+' || text[i] == '-'))
-        number += text[i++];
+    if (i < t.size() && (t[i] == '+' || t[i] == '-'))
+        number += t[i++];
     bool bPoint = false;
-    for (; i < text.size(); ++i) {
-        char c = text[i];
-        if (c == ' ' || c == '\t')
-            continue;
+    for (; i < t.size(); ++i) {
+        char c = t[i];
         if (std::isdigit(static_cast<unsigned char>(c)) || (c == '.' && !bPoint)) {
             bPoint = bPoint || c == '.';
             number += c;
         } else {
             break;
         }
+    }
+    if (i < t.size() && (t[i] == 'E' || t[i] == 'e' || t[i] == 'D' || t[i] == 'd')) {
+        std::string exponent = "e";
+        size_t j = i + 1;
+        if (j < t.size() && (t[j] == '+' || t[j] == '-'))
+            exponent += t[j++];
+        size_t digits = j;
+        while (j < t.size() && std::isdigit(static_cast<unsigned char>(t[j])))
+            exponent += t[j++];
+        if (j > digits)
+            number += exponent;
     }
     return std::strtod(number.c_str(), nullptr);
 }

@@ -46,5 +46,6 @@ private:
     int64_t m_LaserSleepStartMs = 0;
 };
 
-// The leading number of a text, as the run-time library's Val reads it ("12ab" -> 12, "" -> 0).
+// The leading number of a text, as the run-time library's Val reads it ("12ab" -> 12, "" -> 0): blanks, tabs and
+// line feeds anywhere are ignored; sign, digits, one ".", an exponent (E or D); &H hexadecimal, &O octal.
 double VbVal(const std::string& text);

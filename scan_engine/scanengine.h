@@ -37,9 +37,10 @@ public:
     // The folder of the engine library (no trailing '/').
     static std::string LibraryFolder();
 
-private:
     // Runs a marking member and then leaves the card safe, also when the member fails.
     int16_t AsMarkingMember(const std::function<int16_t()>& member);
+
+private:
     void LeaveCardSafe();
     void SetUpPciCard(uint8_t low, uint8_t high, int16_t laser_sw);
     void ResetPositions();

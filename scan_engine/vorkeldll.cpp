@@ -3,6 +3,9 @@
 #include "platform/com/bstr.h"
 #include "platform/com/errorinfo.h"
 #include "platform/com/variant.h"
+#include "platform/font/fontoutline.h"
+#include "scan_engine/enginemarkoutput.h"
+#include "scan_engine/fontglyphpaths.h"
 #include "scan_engine/enginestate.h"
 #include "scan_engine/scanengine.h"
 #include "scan_engine/vbruntime.h"
@@ -156,16 +159,75 @@ HRESULT CVorkelDll::e_isMarking(VARIANT_BOOL* pRetVal)
     return Member([&] { *pRetVal = m_bMarking; });
 }
 
-HRESULT CVorkelDll::e_PrintEarMark(SAFEARRAY**, SAFEARRAY**, SAFEARRAY**, SAFEARRAY**, int16_t*)
+HRESULT CVorkelDll::e_PrintEarMark(SAFEARRAY** imageData, SAFEARRAY** strNumber1, SAFEARRAY** strNumber2,
+                                   SAFEARRAY** arr_Size, int16_t* pRetVal)
 {
-    return NotAvailable("Ear-mark printing");
+    if (!imageData || !strNumber1 || !strNumber2 || !arr_Size || !pRetVal)
+        return E_POINTER;
+    return JobMember([&] {
+        CEngineState& state = ThreadEngineState();
+        CEngineMarkOutput out(state);
+        CFontGlyphPaths paths(GetFontOutlineProvider());
+        CEarMark earMark(state, ThreadContentState(), out, &paths);
+        *pRetVal = CScanEngine(state).AsMarkingMember([&]() -> int16_t {
+            int32_t lines = earMark.CopyEarMarkLines(*imageData, *strNumber1, *strNumber2, *arr_Size);
+            earMark.ResetScanState();
+            m_bMarking = VARIANT_TRUE;
+            try {
+                earMark.MakeEarMarkData(lines);
+            } catch (...) {
+                m_bMarking = VARIANT_FALSE;
+                throw;
+            }
+            m_bMarking = VARIANT_FALSE;
+            earMark.ResetScanState();
+            return 0;
+        });
+    });
 }
 
-HRESULT CVorkelDll::e_Initlize(int16_t*) { return NotAvailable("Ear-mark printing"); }
+HRESULT CVorkelDll::e_Initlize(int16_t* pRetVal)
+{
+    if (!pRetVal)
+        return E_POINTER;
+    return JobMember([&] {
+        CEngineState& state = ThreadEngineState();
+        CContentState& content = ThreadContentState();
+        CScanEngine engine(state);
+        engine.MarkingInitPci(128, 0, 0, 1, 0, nullptr, 1);
+        const CMarkParams& m = state.m_Mark;
+        engine.MarkingPara(m.m_MarkSpeed, m.m_JumpSpeed, m.m_LaserOffLead, m.m_LaserOffLag, m.m_LaserOnLead,
+                           m.m_LaserOnLag, 3.0, m.m_LaserPower, m.m_LaserFrequency, state.m_Sys.m_MaxLaserPower,
+                           m.m_EndWaitLimit);
+        ReadMarkTemplate(state, content, "MarkConfig");
+        engine.MarkingStart();
+        content.m_Fonts.InitFontTable(state.m_EngineFolder);
+        *pRetVal = 0;
+    });
+}
 
-HRESULT CVorkelDll::e_Relese(int16_t*) { return NotAvailable("Ear-mark printing"); }
+HRESULT CVorkelDll::e_Relese(int16_t* pRetVal)
+{
+    if (!pRetVal)
+        return E_POINTER;
+    return Member([&] { *pRetVal = 0; });
+}
 
-HRESULT CVorkelDll::e_setPrintInfo(BSTR*, VARIANT*) { return NotAvailable("Ear-mark printing"); }
+HRESULT CVorkelDll::e_setPrintInfo(BSTR* strTempletFileName, VARIANT* pRetVal)
+{
+    if (!strTempletFileName || !pRetVal)
+        return E_POINTER;
+    return JobMember([&] {
+        CEngineState& state = ThreadEngineState();
+        CEngineMarkOutput out(state);
+        CScanEngine(state).AsMarkingMember([&]() -> int16_t {
+            CEarMark(state, ThreadContentState(), out, nullptr)
+                .SetPrintInfo(m_EarMark, Utf8FromBstr(*strTempletFileName));
+            return 0;
+        });
+        VariantInit(pRetVal);
+    });
+}
 
 HRESULT CVorkelDll::usb_laser_open(float* laserpower, float* laserfre, int16_t* on_off, int16_t* pRetVal)
 {

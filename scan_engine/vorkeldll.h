@@ -3,6 +3,7 @@
 // and the members of `_vorkel_dll`, which run the engine of the creating thread. Job members of one
 // process run one at a time; a job member entered again from the window messages that a running member
 // lets run fails with error 5.
+#include "scan_engine/earmark.h"
 #include "scan_engine/vorkelinterface.h"
 
 #include <atomic>
@@ -70,4 +71,5 @@ private:
     int32_t m_File_no_begin = 0;
     int32_t m_DebugID = 0;
     VARIANT_BOOL m_bMarking = VARIANT_FALSE;
+    CEarMarkObject m_EarMark;
 };

@@ -323,7 +323,8 @@ TEST(VbValTest, LeadingNumber)
     struct {
         const char* text;
         double value;
-    } cases[] = {{"", 0}, {"12ab", 12}, {" 3", 3}, {"-2", -2}, {"1 2", 12}, {"2.5.1", 2.5}, {"x1", 0}};
+    } cases[] = {{"", 0}, {"12ab", 12}, {" 3", 3}, {"-2", -2}, {"1 2", 12}, {"2.5.1", 2.5}, {"x1", 0},
+                 {"1\n5", 15}, {"1.5E2x", 150}, {"2D-1", 0.2}, {"3E", 3}, {"&H1F", 31}, {"&O17", 15}, {"&HG", 0}};
     for (const auto& c : cases)
         EXPECT_DOUBLE_EQ(c.value, VbVal(c.text)) << c.text;
 }

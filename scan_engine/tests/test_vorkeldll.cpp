@@ -317,6 +317,46 @@ TEST_F(VorkelDllTest, RegistrationWritesTheClassTable)
     EXPECT_EQ(CO_E_CLASSSTRING, CLSIDFromProgID(kVorkelProgId, &clsid));
 }
 
+TEST_F(VorkelDllTest, EarMarkMembersThroughTheInterface)
+{
+    _vorkel_dll* pEngine = Create();
+    int16_t result = -1;
+    EXPECT_EQ(S_OK, pEngine->e_Relese(&result));
+    EXPECT_EQ(result, 0);
+    result = -1;
+    EXPECT_EQ(S_OK, pEngine->e_Initlize(&result));
+    EXPECT_EQ(result, 0);
+
+    std::ofstream(m_Dir + "/tag.nam", std::ios::binary)
+        << "1\r\nBarcode\xFF" "0\xFF\xFF" "0\xFF" "10\xFF" "10\xFF" "0\xFF" "0\xFF" "0\xFF" "0\xFF" "0.5\r\n"
+           "1\r\n2\r\n16\r\n16\r\n0\r\n";
+    BSTR name = BstrFromUtf8(m_Dir + "/tag.mc1");
+    VARIANT answer;
+    answer.vt = VT_I4;
+    EXPECT_EQ(S_OK, pEngine->e_setPrintInfo(&name, &answer));
+    EXPECT_EQ(answer.vt, VT_EMPTY);
+    SysFreeString(name);
+
+    SAFEARRAY* sizes = SafeArrayCreateVector(VT_UI1, 0, 2);
+    SAFEARRAY* image = SafeArrayCreateVector(VT_UI1, 0, 32);
+    SAFEARRAY* n1 = SafeArrayCreateVector(VT_BSTR, 0, 1);
+    SAFEARRAY* n2 = SafeArrayCreateVector(VT_BSTR, 0, 1);
+    static_cast<uint8_t*>(sizes->pvData)[0] = 1;
+    static_cast<uint8_t*>(sizes->pvData)[1] = 32;
+    size_t before = Trace().size();
+    EXPECT_EQ(S_OK, pEngine->e_PrintEarMark(&image, &n1, &n2, &sizes, &result));
+    EXPECT_EQ(result, 0);
+    EXPECT_GT(Trace().size(), before + 100) << "the frame's steps reach the card";
+    VARIANT_BOOL bMarking = VARIANT_TRUE;
+    EXPECT_EQ(S_OK, pEngine->e_isMarking(&bMarking));
+    EXPECT_EQ(bMarking, VARIANT_FALSE);
+    static_cast<uint8_t*>(sizes->pvData)[0] = 2;  // a second line the arrays do not hold
+    EXPECT_EQ(static_cast<HRESULT>(0x800A0009), pEngine->e_PrintEarMark(&image, &n1, &n2, &sizes, &result));
+    for (SAFEARRAY* a : {sizes, image, n1, n2})
+        SafeArrayDestroy(a);
+    pEngine->Release();
+}
+
 }  // namespace
 
 namespace {
