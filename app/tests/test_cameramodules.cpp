@@ -1,4 +1,5 @@
 #include "app/moduleregistry.h"
+#include "app/tests/startupscenario.h"
 #include "core/appstart.h"
 #include "core/authoritymgr.h"
 #include "core/modulemgr.h"
@@ -19,18 +20,6 @@
 
 namespace {
 
-class CGroupNames : public CPropertyPageSink {
-public:
-    void AddPropertyGroup(CPropertyGridProperty* pGroup) override
-    {
-        m_Names.push_back(pGroup->GetName());
-        m_ItemCounts.push_back(pGroup->GetSubItemsCount());
-        delete pGroup;
-    }
-    std::vector<std::string> m_Names;
-    std::vector<size_t> m_ItemCounts;
-};
-
 TEST(CameraModules, RulerBeforeTheSocketCameraAndPlcAroundTheLaserDevicesKeyenceUnregistered)
 {
     InstallModuleLists();
@@ -50,43 +39,38 @@ TEST(CameraModules, RulerBeforeTheSocketCameraAndPlcAroundTheLaserDevicesKeyence
     EXPECT_EQ(g_pCameraKeyence->GetModuleId(), 19);
 }
 
-// Start-up registers the global modules once per process: the scenario runs in a child process.
 TEST(CameraModules, PageFiveShowsCameraLaserDevicesAndPlcInOrderAndTheReportHoldsThem)
 {
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
-    EXPECT_EXIT(
-        {
-            CTempDir dir;
-            dir.WriteBytes("Parameter/AuthorityMgr/m_AutoFactory.var", {1});
-            InstallModuleLists();
-            StartModules();
-            CGroupNames page;
-            g_ModuleDeviceMgr.SetPropertyPane(&page);
-            g_ModuleDeviceMgr.ShowPropertyPage(5);
-            g_ModuleDeviceMgr.SetPropertyPane(nullptr);
-            auto camera = std::find(page.m_Names.begin(), page.m_Names.end(), "CCD ");
-            auto laser = std::find(page.m_Names.begin(), page.m_Names.end(), "激光器");
-            EXPECT_LT(camera, laser);
-            ASSERT_NE(camera, page.m_Names.end());
-            EXPECT_EQ(page.m_ItemCounts[camera - page.m_Names.begin()], 2u);
-            auto plc = std::find(page.m_Names.begin(), page.m_Names.end(), "PLC I/O");
-            EXPECT_LT(laser, plc);
-            ASSERT_NE(plc, page.m_Names.end());
-            EXPECT_EQ(page.m_ItemCounts[plc - page.m_Names.begin()], 4u);
-            EXPECT_EQ(std::find(page.m_Names.begin(), page.m_Names.end(), "光栅尺"), page.m_Names.end());
-            std::ostringstream os;
-            g_ModuleDeviceMgr.WriteSettingsReport(&os);
-            const std::string report = os.str();
-            const size_t ruler = report.find("[模块] [CGratingRuler]");
-            const size_t plcReport = report.find("[模块] [CPlcIOMgr]");
-            EXPECT_NE(ruler, std::string::npos);
-            EXPECT_NE(plcReport, std::string::npos);
-            EXPECT_LT(ruler, plcReport);
-            EXPECT_LT(report.find("[模块] [CCameraLumivex]"), plcReport);
-            StopModules();
-            std::exit(::testing::Test::HasFailure() ? 1 : 0);
-        },
-        ::testing::ExitedWithCode(0), "");
+    RunStartupScenario([] {
+        CTempDir dir;
+        dir.WriteBytes("Parameter/AuthorityMgr/m_AutoFactory.var", {1});
+        InstallModuleLists();
+        StartModules();
+        CGroupNames page;
+        g_ModuleDeviceMgr.SetPropertyPane(&page);
+        g_ModuleDeviceMgr.ShowPropertyPage(5);
+        g_ModuleDeviceMgr.SetPropertyPane(nullptr);
+        auto camera = std::find(page.m_Names.begin(), page.m_Names.end(), "CCD ");
+        auto laser = std::find(page.m_Names.begin(), page.m_Names.end(), "激光器");
+        EXPECT_LT(camera, laser);
+        ASSERT_NE(camera, page.m_Names.end());
+        EXPECT_EQ(page.m_ItemCounts[camera - page.m_Names.begin()], 2u);
+        auto plc = std::find(page.m_Names.begin(), page.m_Names.end(), "PLC I/O");
+        EXPECT_LT(laser, plc);
+        ASSERT_NE(plc, page.m_Names.end());
+        EXPECT_EQ(page.m_ItemCounts[plc - page.m_Names.begin()], 4u);
+        EXPECT_EQ(std::find(page.m_Names.begin(), page.m_Names.end(), "光栅尺"), page.m_Names.end());
+        std::ostringstream os;
+        g_ModuleDeviceMgr.WriteSettingsReport(&os);
+        const std::string report = os.str();
+        const size_t ruler = report.find("[模块] [CGratingRuler]");
+        const size_t plcReport = report.find("[模块] [CPlcIOMgr]");
+        EXPECT_NE(ruler, std::string::npos);
+        EXPECT_NE(plcReport, std::string::npos);
+        EXPECT_LT(ruler, plcReport);
+        EXPECT_LT(report.find("[模块] [CCameraLumivex]"), plcReport);
+        StopModules();
+    });
 }
 
 }  // namespace

@@ -1,4 +1,5 @@
 #include "app/moduleregistry.h"
+#include "app/tests/startupscenario.h"
 #include "core/appstart.h"
 #include "core/authoritymgr.h"
 #include "core/logmgr.h"
@@ -20,31 +21,6 @@
 #include <algorithm>
 
 namespace {
-
-// Start-up registers the global modules once per process: the scenario runs in a child process.
-template <class F>
-void RunStartupScenario(F scenario)
-{
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
-    EXPECT_EXIT(
-        {
-            scenario();
-            std::exit(::testing::Test::HasFailure() ? 1 : 0);
-        },
-        ::testing::ExitedWithCode(0), "");
-}
-
-class CGroupNames : public CPropertyPageSink {
-public:
-    void AddPropertyGroup(CPropertyGridProperty* pGroup) override
-    {
-        m_Names.push_back(pGroup->GetName());
-        m_ItemCounts.push_back(pGroup->GetSubItemsCount());
-        delete pGroup;
-    }
-    std::vector<std::string> m_Names;
-    std::vector<size_t> m_ItemCounts;
-};
 
 TEST(LaserModules, DeviceRegistrationPlacesThemInOrderWithTheGreenLaserLast)
 {

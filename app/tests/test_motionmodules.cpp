@@ -1,4 +1,5 @@
 #include "app/moduleregistry.h"
+#include "app/tests/startupscenario.h"
 #include "marking/optowavelasermgr.h"
 #include "core/appstart.h"
 #include "core/authoritymgr.h"
@@ -24,19 +25,6 @@
 #include <memory>
 
 namespace {
-
-// Registration happens once per process: the scenario runs in a child process.
-template <class F>
-void RunStartupScenario(F scenario)
-{
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
-    EXPECT_EXIT(
-        {
-            scenario();
-            std::exit(::testing::Test::HasFailure() ? 1 : 0);
-        },
-        ::testing::ExitedWithCode(0), "");
-}
 
 class CCollectingPane : public CPropertyPageSink {
 public:

@@ -1,4 +1,5 @@
 #include "app/moduleregistry.h"
+#include "app/tests/startupscenario.h"
 #include "core/apppriority.h"
 #include "core/appstart.h"
 #include "core/authoritymgr.h"
@@ -17,20 +18,6 @@
 #include <fstream>
 
 namespace {
-
-// Start-up registers the global modules, which happens once per process: each scenario runs in a child
-// process that ends (and so destroys the registries) when the scenario is done.
-template <class F>
-void RunStartupScenario(F scenario)
-{
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
-    EXPECT_EXIT(
-        {
-            scenario();
-            std::exit(::testing::Test::HasFailure() ? 1 : 0);
-        },
-        ::testing::ExitedWithCode(0), "");
-}
 
 TEST(HeadlessStartup, ModulesStartInOrderWithDefaultsAndUserIsLoggedOut)
 {
