@@ -52,10 +52,12 @@ void InstallModuleLists()
         [] { return GetMotorByName("Y"); },
         [] { return GetMotorByName("Z"); },
         [] {
-            // The platform is made here from its motors; the platform panel watches it and motor Z.
-            g_pPlatformXY = new CPlatformXY(GetMotorByName("X"), GetMotorByName("Y"));
-            g_pPlatformXY->Attach(GetPlatformCtrl());
-            GetMotorByName("Z")->Attach(GetPlatformCtrl());
+            // The platform is made here, once, from its motors; the platform panel watches it and motor Z.
+            if (!g_pPlatformXY) {
+                g_pPlatformXY = new CPlatformXY(GetMotorByName("X"), GetMotorByName("Y"));
+                g_pPlatformXY->Attach(GetPlatformCtrl());
+                GetMotorByName("Z")->Attach(GetPlatformCtrl());
+            }
             return g_pPlatformXY;
         },
         [] { return g_pLaser; },

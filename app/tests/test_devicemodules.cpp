@@ -1,5 +1,4 @@
 #include "app/moduleregistry.h"
-#include "motion/platformxy.h"
 #include "core/apppriority.h"
 #include "core/authoritymgr.h"
 #include "core/modulemgr.h"
@@ -41,9 +40,6 @@ TEST(DeviceModulesTest, MarkingModulesTakeTheirPlacesInTheDeviceOrder)
         g_pAuthorityMgr, g_pAppPriorityMgr, g_pWorkAreaMgr, g_pPltReader,     g_pSinglechipCardMgr, g_pMirror,
         g_pLaser,        g_pSocketMgr,      g_pMarkParMgr,  g_pMarkAreaMgr,   g_pLaserDeviceMgr,    g_pOptoWaveLaserMgr};
     EXPECT_EQ(modules, expected);
-    // The registration made the platform, which the peek list does not own.
-    delete g_pPlatformXY;
-    g_pPlatformXY = nullptr;
     std::vector<int> ids;
     for (CModule* pModule : modules)
         ids.push_back(pModule->GetModuleId());
