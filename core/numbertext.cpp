@@ -26,4 +26,15 @@ std::string FormatLf(double value)
     return std::string(buf, res.ptr);
 }
 
-std::string FormatLong(long value) { return std::to_string(value); }
+std::string IntToStr(long value) { return std::to_string(value); }
+
+std::string DoubleToStr(double value)
+{
+    std::string text = FormatLf(value);
+    if (text.find('.') != std::string::npos) {
+        text.erase(text.find_last_not_of('0') + 1);
+        if (text.back() == '.')
+            text.pop_back();
+    }
+    return text.empty() ? "0" : text;
+}

@@ -7,5 +7,8 @@
 double TextToDouble(const std::string& text);
 // The "%lf" form: fixed, six decimals ("1.500000").
 std::string FormatLf(double value);
-// The "%ld" form.
-std::string FormatLong(long value);
+// Decimal ("%ld").
+std::string IntToStr(long value);
+// "%lf" with trailing zeros after the point removed, then the point when nothing follows it: 2.500000 gives
+// 2.5, 3.000000 gives 3; an empty result gives "0".
+std::string DoubleToStr(double value);

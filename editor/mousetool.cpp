@@ -126,4 +126,4 @@ void CMouseTool::StartPrompt(const std::string& prompt)
 
 std::string CMouseTool::FormatValue(double value) { return FormatLf(value); }
 
-std::string CMouseTool::FormatCount(long count) { return FormatLong(count); }
+std::string CMouseTool::FormatCount(long count) { return IntToStr(count); }

@@ -3,7 +3,7 @@
 #include "core/exceptionmsg.h"
 #include "core/geometry.h"
 #include "core/logmgr.h"
-#include "core/numtext.h"
+#include "core/numbertext.h"
 #include "core/propertie.h"
 #include "core/report.h"
 #include "core/workerthreads.h"

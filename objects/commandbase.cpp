@@ -88,6 +88,6 @@ std::vector<Sptr<CObjBase>> CCommandBase::GetObjRange(size_t from, size_t to) co
     return {objs.begin() + from, objs.begin() + to};
 }
 
-std::string CCommandBase::FormatCount(long count) { return FormatLong(count); }
+std::string CCommandBase::FormatCount(long count) { return IntToStr(count); }
 
 std::string CCommandBase::FormatValue(double value) { return FormatLf(value); }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <clocale>
 #include <cmath>
 #include <cstdio>
@@ -44,7 +45,6 @@ TEST(NumberText, FormatLfWritesWhatPrintfWritesInTheCLocale)
     for (double v : values)
         EXPECT_EQ(PrintfLf(v), FormatLf(v)) << v;
     EXPECT_EQ("nan", FormatLf(std::nan("")));
-    EXPECT_EQ("-42", FormatLong(-42));
 }
 
 TEST(NumberText, PointStaysThePointInACommaLocale)
@@ -67,6 +67,26 @@ TEST(NumberText, TextToDoubleReadsTheLeadingNumber)
     };
     for (const Case& c : cases)
         EXPECT_DOUBLE_EQ(c.value, TextToDouble(c.text)) << c.text;
+}
+
+TEST(NumberText, DoubleToStrDropsTrailingZerosAndABarePoint)
+{
+    struct Case {
+        double value;
+        const char* text;
+    } cases[] = {{2.5, "2.5"},     {3.0, "3"},       {0.0, "0"},           {3.9000000000000004, "3.9"},
+                 {0.546, "0.546"}, {-1.25, "-1.25"}, {100.0, "100"},       {1e-7, "0"},
+                 {10.0101, "10.0101"}, {-0.0000001, "-0"}};
+    for (const Case& c : cases)
+        EXPECT_EQ(DoubleToStr(c.value), c.text) << c.value;
+}
+
+TEST(NumberText, IntToStrIsDecimal)
+{
+    EXPECT_EQ(IntToStr(0), "0");
+    EXPECT_EQ(IntToStr(-42), "-42");
+    EXPECT_EQ(IntToStr(40000), "40000");
+    EXPECT_EQ(IntToStr(INT_MIN), "-2147483648");
 }
 
 }  // namespace
