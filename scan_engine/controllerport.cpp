@@ -1,7 +1,7 @@
 #include "scan_engine/controllerport.h"
 
 #include "platform/com/combase.h"
-#include "platform/system/fileio.h"
+#include "platform/system/comports.h"
 #include "scan_engine/vbruntime.h"
 
 #include <fcntl.h>
@@ -85,23 +85,7 @@ bool ApplyLine(int fd, const CLine& line)
 
 }  // namespace
 
-std::string ControllerDevicePath(int port)
-{
-    if (port < 1)
-        return {};
-    std::vector<std::string> lines;
-    ReadTextFileLines(CoGetProgramFolder() + "/ComPorts.txt", lines);
-    const std::string key = "COM" + std::to_string(port) + "=";
-    for (const std::string& line : lines) {
-        if (line.compare(0, key.size(), key) != 0)
-            continue;
-        std::string path = line.substr(key.size());
-        while (!path.empty() && (path.back() == ' ' || path.back() == '\t'))
-            path.pop_back();
-        return !path.empty() && path[0] == '/' ? path : std::string();
-    }
-    return "/dev/ttyS" + std::to_string(port - 1);
-}
+std::string ControllerDevicePath(int port) { return GetComDevicePathIn(CoGetProgramFolder(), port); }
 
 void CControllerPort::Open(int16_t port, const std::string& settings)
 {
