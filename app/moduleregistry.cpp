@@ -11,6 +11,7 @@
 #include "marking/markareamgr.h"
 #include "marking/markparmgr.h"
 #include "marking/mirror.h"
+#include "marking/pcimark.h"
 #include "marking/optowavelasermgr.h"
 #include "marking/singlechipcardmgr.h"
 #include "marking/socketmgr.h"
@@ -37,6 +38,9 @@ void InstallModuleLists()
 {
     // The PCI card's laser-off level follows the galvo setting.
     SetLaserSwitchQuery([] { return g_pMirror->GetLaserSwitch(); });
+    // Marking jobs hand the PCI I/O card's output latches to the scan engine.
+    SetPciCardHook({[] { return g_pPciCh365Mgr->IsInit(); },
+                    [](bool bFirstBank) { return g_pPciCh365Mgr->GetOutPortState(bFirstBank); }});
     // The log module comes first in the device registry; the registry creates it itself.
     g_ModuleDeviceMgr.SetModuleList({
         [] { return g_pAuthorityMgr; },
