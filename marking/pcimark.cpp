@@ -27,6 +27,8 @@ std::function<int()> GetCutSpeedFunc()
     return g_CutSpeed;
 }
 
+const char* const kNoCutSpeed = "Func : StartMarkPci ---->Cut Speed Not Available";
+
 bool IsPciCardOpen(const CPciCardHook& card) { return card.m_IsInit && card.m_GetOutPortState && card.m_IsInit(); }
 
 // Program file 0 of the offline cards, stored for head 1 and then sent with the file table and the run command.
@@ -56,7 +58,7 @@ void CPciMark::StartMarkPci(const PolylineList& listA, const PolylineList& listB
     if (!IsPciCardOpen(card))
         throw CExceptionMsg("Func : StartMarkPci ---->Pci Card Not Init");
     if (!GetCutSpeedFunc())
-        throw CExceptionMsg("Func : StartMarkPci ---->Cut Speed Not Available");
+        throw CExceptionMsg(kNoCutSpeed);
     CDorviVbDllMgr client;
     int low = card.m_GetOutPortState(true) & 0xFF;
     int high = card.m_GetOutPortState(false) & 0xFF;
@@ -74,7 +76,7 @@ void CPciMark::SetMarkParam(CDorviVbDllMgr& client)
 {
     std::function<int()> cutSpeed = GetCutSpeedFunc();
     if (!cutSpeed)
-        throw CExceptionMsg("Func : StartMarkPci ---->Cut Speed Not Available");
+        throw CExceptionMsg(kNoCutSpeed);
     g_pMarkParMgr->SetCurIdx(0);
     CMarkPar pen = g_pMarkParMgr->GetMarkPar(0);
     CVbMarkPara par;

@@ -94,6 +94,28 @@ TEST_F(PciMarkEngineTest, AnEmptyListAFailsOnThePciPath)
     EXPECT_EQ(0, CH365Sim_GetDac(0));
 }
 
+TEST_F(PciMarkEngineTest, AGalvoCardTheEngineCannotOpenEndsTheJobWithItsText)
+{
+    CH365Sim_SetAbsent(1);
+    EXPECT_EQ("IO port don't use,reset computer!", RunJob(m_Square, {}, 1));
+    EXPECT_TRUE(m_Host.Boxes().empty()) << "the failure ends the job, no box holds it";
+}
+
+TEST_F(PciMarkEngineTest, TheOperatorsStopQuestionHoldsTheJobOnItsThread)
+{
+    m_Host.SetKeyDown(EHostKey::Space, true);
+    m_Host.QueueAnswer(EMsgBoxAnswer::Yes);
+    EXPECT_EQ("", RunJob(m_Square, m_Square, 1));
+    std::vector<CScriptedHostServices::CBox> boxes = m_Host.Boxes();
+    ASSERT_FALSE(boxes.empty());
+    EXPECT_EQ(" yes=exit,no=continue.", boxes[0].text);
+    EXPECT_EQ("marking system", boxes[0].title);
+    std::vector<std::string> events = GalvoEvents();
+    EXPECT_EQ(1, std::count(events.begin(), events.end(), "L1")) << "stopped after the first polyline";
+    EXPECT_EQ(0x12 | 0x80, CH365Sim_GetRegister(0xFFDE));
+    EXPECT_EQ(0, CH365Sim_GetDac(0));
+}
+
 TEST_F(PciMarkEngineTest, WithoutThePciCardNothingReachesTheCard)
 {
     m_bCardOpen = false;
