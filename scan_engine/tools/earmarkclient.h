@@ -5,7 +5,7 @@
 // their default answer, no stop key is ever held, and the counter is virtual (one microsecond per reading),
 // so the engine's busy waits cost no real time.
 #include "platform/com/hostservices.h"
-#include "scan_engine/vorkelinterface.h"
+#include "platform/com/vorkelinterface.h"
 
 #include <array>
 #include <atomic>
