@@ -285,14 +285,17 @@ bool CSimCameraCtrl::GrabContinue() { return Grab(); }
 bool CSimCameraCtrl::Grab()
 {
     {
+        // The source is asked under the lock too: grabs of both threads take the files one after the other.
         std::lock_guard lock(m_Mutex);
-        if (!m_bOpen)
+        if (!m_bOpen || !m_Source)
             return false;
+        std::shared_ptr<CImg> pFrame = m_Source();
+        if (!pFrame || pFrame->GetBitCount() != 8)
+            return false;
+        m_pFrame = std::move(pFrame);
+        m_bMatch = false;
     }
-    std::shared_ptr<CImg> pFrame = m_Source ? m_Source() : nullptr;
-    if (!pFrame || pFrame->GetBitCount() != 8)
-        return false;
-    SetFrame(std::move(pFrame));
+    Publish();
     return true;
 }
 

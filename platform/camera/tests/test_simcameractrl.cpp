@@ -1,6 +1,7 @@
 #include "platform/camera/markimage.h"
 #include "platform/camera/simcameractrl.h"
 #include "platform/camera/tests/cameratestdir.h"
+#include "platform/system/uiservices.h"
 #include "vision/lumivex.h"
 
 #include <gtest/gtest.h>
@@ -255,6 +256,38 @@ TEST_F(SimCameraTest, ImageIsSavedAsBmpUnderAPlainName)
     for (const char* name : {"", "..", "../OutputImg", "a/b", "a\\b"})
         EXPECT_FALSE(m_Ctrl.SaveImage(m_Dir.Path(), name)) << name;
     EXPECT_FALSE(std::filesystem::exists(std::filesystem::path(m_Dir.Path()).parent_path() / "OutputImg.bmp"));
+}
+
+TEST_F(SimCameraTest, ReadImageFileShowsTheFileInGreyAndKeepsTheImageOnAFileItCannotRead)
+{
+    CScriptedUiServices ui;
+    SetUiServices(&ui);
+    std::vector<unsigned char> rgb(40 * 30 * 3);
+    for (size_t i = 0; i < rgb.size(); ++i)
+        rgb[i] = static_cast<unsigned char>(i % 3 == 0 ? 200 : 100);
+    std::unique_ptr<CImg> colour(create_image(nullptr));
+    colour->CreateFromRgbBuffer(rgb.data(), 30, 40);
+    ASSERT_TRUE(colour->WriteBmp(m_Dir.File("colour.bmp").c_str()));
+    std::ofstream(m_Dir.File("broken.bmp")) << "BM not really";
+
+    ui.QueueFilePath(m_Dir.File("colour.bmp"));
+    m_Ctrl.ReadImageFile();
+    std::shared_ptr<const CImg> shown = m_Ctrl.GetDisplay().m_pFrame;
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(shown->GetBitCount(), 8);
+    EXPECT_EQ(shown->GetWidth(), 40);
+    std::unique_ptr<CImg> grey(create_gray_image(colour.get()));
+    EXPECT_EQ(shown->GetGrayPixel(5, 5), grey->GetGrayPixel(5, 5));
+    EXPECT_EQ(shown->GetGrayPixel(5, 5), 130) << "0.30 x 200 + 0.59 x 100 + 0.11 x 100";
+
+    ui.QueueFilePath(m_Dir.File("broken.bmp"));
+    m_Ctrl.ReadImageFile();
+    ui.QueueFilePath("");  // cancelled
+    m_Ctrl.ReadImageFile();
+    EXPECT_EQ(m_Ctrl.GetDisplay().m_pFrame, shown);
+    ASSERT_EQ(ui.Messages().size(), 1u);
+    EXPECT_NE(ui.Messages()[0].find("broken.bmp"), std::string::npos);
+    SetUiServices(nullptr);
 }
 
 TEST_F(SimCameraTest, ExposureIsKeptWithinItsRange)
