@@ -26,7 +26,6 @@ QImage ToQImage(const CImg& frame)
 CCameraImageView::CCameraImageView(CSimCameraCtrl& ctrl, QWidget* pParent) : QWidget(pParent), m_Ctrl(ctrl)
 {
     setFocusPolicy(Qt::StrongFocus);
-    setMouseTracking(false);
     SetDisplay(ctrl.GetDisplay());
     m_Ctrl.AttachView(this);
 }
@@ -57,7 +56,8 @@ void CCameraImageView::SetDisplay(const CCameraDisplay& display)
 
 std::optional<CImageRect> CCameraImageView::ChooseTemplateRect(const CCameraDisplay& display)
 {
-    if (QThread::currentThread() != thread() || m_pChooseLoop || !display.m_pFrame)
+    // A hidden window could never be dragged on: it refuses at once instead of waiting.
+    if (QThread::currentThread() != thread() || m_pChooseLoop || !display.m_pFrame || !isVisible())
         return std::nullopt;
     SetDisplay(display);
     m_Chosen.reset();

@@ -17,8 +17,9 @@ public:
 
     // Queued to the window's thread; older states than the one shown are dropped.
     void ShowDisplay(const CCameraDisplay& display) override;
-    // On the window's thread only: runs a local event loop until the left button is released after a drag
-    // (the rectangle) or Escape, the right button or hiding the window cancels. Other threads get nothing.
+    // On the window's thread only, while it is shown: runs a local event loop until the left button is
+    // released after a drag (the rectangle) or Escape, the right button or hiding the window cancels.
+    // Other threads and a hidden window get nothing at once.
     std::optional<CImageRect> ChooseTemplateRect(const CCameraDisplay& display) override;
 
     bool IsChoosing() const { return m_pChooseLoop != nullptr; }

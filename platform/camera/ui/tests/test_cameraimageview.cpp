@@ -116,6 +116,9 @@ TEST_F(CameraImageViewTest, EscapeRightButtonOrHidingCancelsTheDrag)
         EXPECT_FALSE(m_Ctrl.EditTemplate(0));
         EXPECT_FALSE(m_Ctrl.HasTemplate());
     }
+    m_View.hide();
+    EXPECT_FALSE(m_Ctrl.EditTemplate(0)) << "a hidden window refuses without waiting";
+    EXPECT_FALSE(m_View.IsChoosing());
 }
 
 TEST_F(CameraImageViewTest, OtherThreadsNeitherChooseNorPaintButTheirStatesArriveQueued)
