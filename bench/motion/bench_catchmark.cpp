@@ -7,7 +7,8 @@
 //   apart) over the whole top level, then at each finer level the best pose refined in a +-2 pixel window with
 //   the angle +-half the step above; a parabola through the level-0 scores gives the sub-pixel position.
 //   The turned templates are made before the timing, as the shape model is.
-// - Reported too: one upright template matched over the full-resolution image.
+// - Reported too: one upright template matched over the full-resolution image, and the pose errors of both
+//   over 40 random poses within +-10 degrees.
 // Usage: bench_catchmark [repeats]
 #include "core/logmgr.h"
 #include "motion/cameralumivex.h"
@@ -28,6 +29,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <random>
 #include <vector>
 
 namespace {
@@ -280,6 +282,32 @@ int main(int argc, char** argv)
     std::printf("cv::matchTemplate full resolution, 1 upright template %8.2f ms   pose error %.3f px "
                 "(21 angles would take ~%.0f ms)\n", fullMs,
                 PoseError(fullLoc.x + kTemplate / 2, fullLoc.y + kTemplate / 2), 21 * fullMs);
+
+    // Pose errors over random poses: the catch's point taken back to pixels, the anchor's sub-pixel position.
+    constexpr int kPoses = 40;
+    std::mt19937 random(5);
+    std::uniform_real_distribution<double> unit(0, 1);
+    double catchSum = 0, catchMax = 0, anchorSum = 0, anchorMax = 0;
+    int catchOver = 0, anchorOver = 0;
+    for (int i = 0; i < kPoses; ++i) {
+        const double col = 100 + unit(random) * (kWidth - 200), row = 100 + unit(random) * (kHeight - 200);
+        const double degrees = unit(random) * 20 - 10;
+        served = Render(col, row, degrees, 100 + i);
+        double error = 99;
+        if (camera.CatchMarkPt(pt))
+            error = std::hypot((pt.x - kFieldCorner.x) / kMmPerPixel - col, (kFieldCorner.y - pt.y) / kMmPerPixel - row);
+        catchSum += error;
+        catchMax = std::max(catchMax, error);
+        catchOver += error > 0.3;
+        const Pose p = matcher.Find(MatOf(*served));
+        const double anchorError = std::hypot(p.col - col, p.row - row);
+        anchorSum += anchorError;
+        anchorMax = std::max(anchorMax, anchorError);
+        anchorOver += anchorError > 0.3;
+    }
+    std::printf("%d random poses within +-10 degrees: CatchMarkPt error mean %.3f max %.3f px (%d above 0.3); "
+                "OpenCV pyramid mean %.3f max %.3f px (%d above 0.3)\n", kPoses, catchSum / kPoses, catchMax,
+                catchOver, anchorSum / kPoses, anchorMax, anchorOver);
     SetClock(nullptr);
     return 0;
 }
