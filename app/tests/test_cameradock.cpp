@@ -180,7 +180,8 @@ TEST(CameraDock, GrabShowsTheImageTheDraggedTemplateIsSavedAndFoundAfterARestart
     if (inherited)
         return;
     if (const char* shot = std::getenv(kShotVar))
-        std::filesystem::copy_file(folder + "/camera-dock.png", shot, std::filesystem::copy_options::overwrite_existing);
+        std::filesystem::copy_file(folder + "/camera-dock.png", shot,
+                                   std::filesystem::copy_options::overwrite_existing);
     unsetenv(kFolderVar);
     std::error_code ec;
     std::filesystem::remove_all(folder, ec);

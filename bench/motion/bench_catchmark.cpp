@@ -295,7 +295,8 @@ int main(int argc, char** argv)
         served = Render(col, row, degrees, 100 + i);
         double error = 99;
         if (camera.CatchMarkPt(pt))
-            error = std::hypot((pt.x - kFieldCorner.x) / kMmPerPixel - col, (kFieldCorner.y - pt.y) / kMmPerPixel - row);
+            error = std::hypot((pt.x - kFieldCorner.x) / kMmPerPixel - col,
+                               (kFieldCorner.y - pt.y) / kMmPerPixel - row);
         catchSum += error;
         catchMax = std::max(catchMax, error);
         catchOver += error > 0.3;

@@ -20,7 +20,8 @@ double MarkValue(double u, double v, double diameter)
     const double r = std::hypot(u, v);
     const bool ring = r <= outer && r >= outer - line;
     const double arm = outer * 0.75;
-    const bool cross = (std::fabs(u) <= line / 2 && std::fabs(v) <= arm) || (std::fabs(v) <= line / 2 && std::fabs(u) <= arm);
+    const bool cross = (std::fabs(u) <= line / 2 && std::fabs(v) <= arm) ||
+                       (std::fabs(v) <= line / 2 && std::fabs(u) <= arm);
     return ring || cross ? kMark : kGround;
 }
 

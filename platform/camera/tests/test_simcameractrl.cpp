@@ -219,7 +219,8 @@ TEST_F(SimCameraTest, MissingOrDamagedTemplateFileIsRefusedAndTheTemplateKept)
                                          std::vector<char>(bytes.begin(), bytes.begin() + 3), garbage,
                                          std::vector<char>{'x', 'y', 0, 0}};
     for (const auto& content : damaged) {
-        std::ofstream(path, std::ios::binary | std::ios::trunc).write(content.data(), static_cast<long>(content.size()));
+        std::ofstream(path, std::ios::binary | std::ios::trunc)
+            .write(content.data(), static_cast<long>(content.size()));
         EXPECT_FALSE(m_Ctrl.LoadTemplate(m_Dir.Path())) << content.size();
         EXPECT_TRUE(m_Ctrl.HasTemplate());
     }
