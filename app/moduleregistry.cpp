@@ -23,6 +23,8 @@
 #include "motion/pcich365mgr.h"
 #include "motion/pciportmgr.h"
 #include "motion/platformxy.h"
+#include "motion/platformxyaccess.h"
+#include "motion/camerakeyence.h"
 #include "motion/cameralumivex.h"
 #include "motion/gratingruler.h"
 #include "motion/plciomgr.h"
@@ -69,7 +71,12 @@ void InstallModuleLists()
         [] { return g_pSocketMgr; },
         [] { return g_pMarkParMgr; },
         [] { return g_pMarkAreaMgr; },
-        [] { return g_pCameraLumivex; },
+        [] {
+            // The cameras convert their marks with the platform's position.
+            g_pCameraLumivex->SetPlatform(&GetPlatformXYAccess());
+            g_pCameraKeyence->SetPlatform(&GetPlatformXYAccess());
+            return g_pCameraLumivex;
+        },
         [] { return g_pLaserDeviceMgr; },
         [] { return g_pPlcIOMgr; },
         [] { return g_pMotionCard; },
