@@ -32,7 +32,9 @@ public:
     // Searches the last grabbed image; count is the number of matches.
     virtual bool FindShapeModel(long mode, CShapeMatches& matches, long& count) = 0;
     virtual void PrepareGrab() = 0;
+    // A single frame; it also ends a continuous grab.
     virtual bool GrabOneFrame() = 0;
+    // Starts the live view: frame after frame until GrabOneFrame or CloseCam.
     virtual bool GrabContinue() = 0;
     virtual bool OpenCam() = 0;
     virtual bool CloseCam() = 0;

@@ -24,6 +24,7 @@ struct CCameraDisplay {
     bool m_bMatch = false;               // the last search found the template
     double m_MatchRow = 0, m_MatchCol = 0, m_MatchAngle = 0;  // pixels, rad
     double m_Zoom = 1.0;                 // relative to the frame fitted into the window
+    bool m_bStreaming = false;           // a continuous grab runs: the window asks for the next frame
 };
 
 // The image window of a camera control.

@@ -278,25 +278,68 @@ bool CSimCameraCtrl::FindShapeModel(long mode, CShapeMatches& matches, long& cou
     return true;
 }
 
-bool CSimCameraCtrl::GrabOneFrame() { return Grab(); }
+bool CSimCameraCtrl::GrabOneFrame() { return Grab(EGrab::kOne); }
 
-bool CSimCameraCtrl::GrabContinue() { return Grab(); }
+bool CSimCameraCtrl::GrabContinue() { return Grab(EGrab::kStart); }
 
-bool CSimCameraCtrl::Grab()
+bool CSimCameraCtrl::GrabStreamFrame(const ICameraView* pView)
 {
+    {
+        std::lock_guard lock(m_ViewMutex);
+        if (m_pView != pView)
+            return false;
+    }
+    return Grab(EGrab::kNext);
+}
+
+bool CSimCameraCtrl::Grab(EGrab kind)
+{
+    bool bGrabbed = false;
+    bool bStreamChanged = false;
     {
         // The source is asked under the lock too: grabs of both threads take the files one after the other.
         std::lock_guard lock(m_Mutex);
-        if (!m_bOpen || !m_Source)
+        if (kind == EGrab::kNext && !m_bStreaming)
             return false;
-        std::shared_ptr<CImg> pFrame = m_Source();
-        if (!pFrame || pFrame->GetBitCount() != 8)
-            return false;
-        m_pFrame = std::move(pFrame);
-        m_bMatch = false;
+        if (kind == EGrab::kOne) {
+            bStreamChanged = m_bStreaming;
+            m_bStreaming = false;
+        }
+        std::shared_ptr<CImg> pFrame = m_bOpen && m_Source ? m_Source() : nullptr;
+        bGrabbed = pFrame && pFrame->GetBitCount() == 8;
+        if (bGrabbed) {
+            m_pFrame = std::move(pFrame);
+            m_bMatch = false;
+            if (kind == EGrab::kStart) {
+                bStreamChanged = !m_bStreaming;
+                m_bStreaming = true;
+            }
+        }
+    }
+    if (bGrabbed || bStreamChanged)
+        Publish();
+    return bGrabbed;
+}
+
+void CSimCameraCtrl::StopStream(const ICameraView* pView)
+{
+    {
+        std::lock_guard lock(m_ViewMutex);
+        if (m_pView != pView)
+            return;
+    }
+    EndStream();
+}
+
+void CSimCameraCtrl::EndStream()
+{
+    {
+        std::lock_guard lock(m_Mutex);
+        if (!m_bStreaming)
+            return;
+        m_bStreaming = false;
     }
     Publish();
-    return true;
 }
 
 void CSimCameraCtrl::SetFrame(std::shared_ptr<CImg> pFrame)
@@ -320,8 +363,11 @@ bool CSimCameraCtrl::OpenCam()
 
 bool CSimCameraCtrl::CloseCam()
 {
-    std::lock_guard lock(m_Mutex);
-    m_bOpen = false;
+    {
+        std::lock_guard lock(m_Mutex);
+        m_bOpen = false;
+    }
+    EndStream();
     return true;
 }
 
@@ -345,9 +391,15 @@ void CSimCameraCtrl::AttachView(ICameraView* pView)
 
 void CSimCameraCtrl::DetachView(ICameraView* pView)
 {
-    std::lock_guard lock(m_ViewMutex);
-    if (m_pView == pView)
+    {
+        std::lock_guard lock(m_ViewMutex);
+        if (m_pView != pView)
+            return;
         m_pView = nullptr;
+    }
+    // The stream ran on the window's timer: without the window nothing would grab the next frame.
+    std::lock_guard lock(m_Mutex);
+    m_bStreaming = false;
 }
 
 CCameraDisplay CSimCameraCtrl::GetDisplay() const
@@ -366,6 +418,7 @@ CCameraDisplay CSimCameraCtrl::MakeDisplay() const
     display.m_MatchCol = m_MatchCol;
     display.m_MatchAngle = m_MatchAngle;
     display.m_Zoom = m_Zoom;
+    display.m_bStreaming = m_bStreaming;
     display.m_bCross = m_bCross && m_pFrame;
     if (display.m_bCross) {
         display.m_CrossW = static_cast<double>(m_CrossW);
@@ -410,4 +463,10 @@ bool CSimCameraCtrl::HasTemplate() const
 {
     std::lock_guard lock(m_Mutex);
     return m_pModel != nullptr;
+}
+
+bool CSimCameraCtrl::IsStreaming() const
+{
+    std::lock_guard lock(m_Mutex);
+    return m_bStreaming;
 }

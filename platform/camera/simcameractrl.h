@@ -3,6 +3,8 @@
 // program folder, in name order (after the last one the first again); without image files it serves a rendered
 // locating mark. The template is a lumivex shape model taught from a rectangle the user drags on the shown
 // image and kept as CatchTemp.shm in a folder; searches run on the last image grabbed or read.
+// A continuous grab is driven by the image window: its timer asks for the next frame every kStreamIntervalMs
+// until a single grab, CloseCam or the window closing ends it; without a window it serves one frame only.
 // One lock serialises the calls of the runner and the user-interface threads; the image window (an
 // ICameraView) is told of every change after the lock is released.
 #include "platform/camera/cameractrl.h"
@@ -24,6 +26,7 @@ public:
     static constexpr const char* kImageFolder = "CameraSim";
     static constexpr const char* kTemplateFile = "CatchTemp.shm";
     static constexpr long kMaxExposure = 2000000;
+    static constexpr int kStreamIntervalMs = 100;  // between two frames of a continuous grab
 
     // Frames from <program folder>/CameraSim.
     CSimCameraCtrl();
@@ -50,25 +53,36 @@ public:
     // False without an image or a template; nothing found is true with count 0 and empty arrays.
     bool FindShapeModel(long mode, CShapeMatches& matches, long& count) override;
     void PrepareGrab() override {}
+    // Ends a continuous grab; searches and catches then see the frame grabbed here.
     bool GrabOneFrame() override;
-    // The simulated scene stands still: one more frame is served.
+    // Serves the next frame and starts the continuous grab; false (and no grab started) when the camera is
+    // closed or the frame cannot be read. While it runs, searches use the frame grabbed last.
     bool GrabContinue() override;
     // Opening also reads the program folder's CatchTemp.shm when the control holds no template yet.
     bool OpenCam() override;
+    // Also ends a continuous grab.
     bool CloseCam() override;
     bool SetExposure(long value) override;
 
-    // The image window; DetachView forgets it only when it is the attached one.
+    // The image window; DetachView forgets it only when it is the attached one, and ends a continuous grab.
     void AttachView(ICameraView* pView);
     void DetachView(ICameraView* pView);
+    // The timer of the attached window pView: the next frame of the continuous grab. False when none runs,
+    // pView is not the attached window, or the frame cannot be read (the next call goes on with the next file).
+    bool GrabStreamFrame(const ICameraView* pView);
+    // The window closing: ends the continuous grab when pView is the attached window.
+    void StopStream(const ICameraView* pView);
 
     CCameraDisplay GetDisplay() const;
     long GetExposure() const;
     bool IsOpen() const;
     bool HasTemplate() const;
+    bool IsStreaming() const;
 
 private:
-    bool Grab();
+    enum class EGrab { kOne, kStart, kNext };
+    bool Grab(EGrab kind);
+    void EndStream();
     void SetFrame(std::shared_ptr<CImg> pFrame);
     CCameraDisplay MakeDisplay() const;  // with the lock held
     void Publish();
@@ -79,6 +93,7 @@ private:
     std::shared_ptr<CImg> m_pFrame;
     std::unique_ptr<CExtShapeMode> m_pModel;
     bool m_bOpen = false;
+    bool m_bStreaming = false;
     long m_Exposure = 0;
     bool m_bCross = false;
     long m_CrossW = 0, m_CrossH = 0, m_CrossX = -1, m_CrossY = -1;

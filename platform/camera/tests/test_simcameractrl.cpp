@@ -10,6 +10,7 @@
 #include <deque>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <thread>
 #include <vector>
 
@@ -153,6 +154,67 @@ TEST_F(SimCameraTest, GrabNeedsAnOpenCameraAndAFrame)
     EXPECT_TRUE(m_Ctrl.GrabContinue());
     EXPECT_TRUE(m_Ctrl.GetDisplay().m_pFrame);
     EXPECT_FALSE(m_Ctrl.GrabOneFrame()) << "the source has no more frames";
+}
+
+// The continuous grab: started by GrabContinue, one frame per call of the window's timer, ended by each of
+// the ways below; the window is told of the start and of the end.
+TEST_F(SimCameraTest, ContinuousGrabServesFramesToTheAttachedWindowUntilItIsEnded)
+{
+    const std::function<void()> enders[] = {
+        [this] { EXPECT_FALSE(m_Ctrl.GrabOneFrame()) << "no frame queued; the grab still ends the stream"; },
+        [this] { m_Ctrl.CloseCam(); },
+        [this] { m_Ctrl.StopStream(&m_View); },
+    };
+    for (const auto& end : enders) {
+        m_Ctrl.OpenCam();
+        for (int i = 0; i < 3; ++i)
+            Serve(Uniform(10 * (i + 1)));
+        EXPECT_FALSE(m_Ctrl.GrabStreamFrame(&m_View)) << "nothing streams yet";
+        EXPECT_EQ(m_Frames.size(), 3u);
+        ASSERT_TRUE(m_Ctrl.GrabContinue());
+        EXPECT_TRUE(m_Ctrl.IsStreaming());
+        EXPECT_TRUE(m_View.m_Last.m_bStreaming);
+        EXPECT_EQ(m_View.m_Last.m_pFrame->GetRowPtr(0)[0], 10);
+        CScriptedView other;
+        EXPECT_FALSE(m_Ctrl.GrabStreamFrame(&other)) << "only the attached window drives the stream";
+        m_Ctrl.StopStream(&other);
+        EXPECT_TRUE(m_Ctrl.IsStreaming()) << "nor can another window end it";
+        ASSERT_TRUE(m_Ctrl.GrabStreamFrame(&m_View));
+        EXPECT_EQ(m_View.m_Last.m_pFrame->GetRowPtr(0)[0], 20);
+        ASSERT_TRUE(m_Ctrl.GrabStreamFrame(&m_View));
+        EXPECT_EQ(m_View.m_Last.m_pFrame->GetRowPtr(0)[0], 30);
+        EXPECT_FALSE(m_Ctrl.GrabStreamFrame(&m_View)) << "the source has no more frames";
+        EXPECT_TRUE(m_Ctrl.IsStreaming()) << "a failed frame does not end the stream";
+
+        const int shown = m_View.m_Shown;
+        end();
+        EXPECT_FALSE(m_Ctrl.IsStreaming());
+        EXPECT_GT(m_View.m_Shown, shown);
+        EXPECT_FALSE(m_View.m_Last.m_bStreaming);
+        Serve(Uniform(40));
+        EXPECT_FALSE(m_Ctrl.GrabStreamFrame(&m_View));
+        EXPECT_EQ(m_Frames.size(), 1u) << "an ended stream grabs nothing";
+        m_Frames.clear();
+    }
+}
+
+TEST_F(SimCameraTest, ContinuousGrabStartsOnlyWithAFrameAndEndsWhenTheWindowGoes)
+{
+    m_Ctrl.CloseCam();
+    Serve(Uniform(10));
+    EXPECT_FALSE(m_Ctrl.GrabContinue()) << "camera closed";
+    EXPECT_FALSE(m_Ctrl.IsStreaming());
+    m_Ctrl.OpenCam();
+    m_Frames.clear();
+    EXPECT_FALSE(m_Ctrl.GrabContinue()) << "no frame";
+    EXPECT_FALSE(m_Ctrl.IsStreaming());
+
+    Serve(Uniform(10));
+    ASSERT_TRUE(m_Ctrl.GrabContinue());
+    m_Ctrl.DetachView(&m_View);
+    EXPECT_FALSE(m_Ctrl.IsStreaming()) << "nothing would drive it any more";
+    m_Ctrl.AttachView(&m_View);
+    EXPECT_FALSE(m_View.m_Last.m_bStreaming);
 }
 
 TEST_F(SimCameraTest, TemplateEditNeedsAnImageAndALargeEnoughRectangleAndKeepsTheOldOneOtherwise)

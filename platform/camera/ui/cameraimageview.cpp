@@ -26,6 +26,9 @@ QImage ToQImage(const CImg& frame)
 CCameraImageView::CCameraImageView(CSimCameraCtrl& ctrl, QWidget* pParent) : QWidget(pParent), m_Ctrl(ctrl)
 {
     setFocusPolicy(Qt::StrongFocus);
+    m_StreamTimer.setInterval(CSimCameraCtrl::kStreamIntervalMs);
+    m_StreamTimer.setTimerType(Qt::PreciseTimer);
+    connect(&m_StreamTimer, &QTimer::timeout, this, &CCameraImageView::GrabStreamFrame);
     SetDisplay(ctrl.GetDisplay());
     m_Ctrl.AttachView(this);
 }
@@ -51,7 +54,18 @@ void CCameraImageView::SetDisplay(const CCameraDisplay& display)
         m_pImageFrame = m_Display.m_pFrame.get();
         m_Image = m_Display.m_pFrame ? ToQImage(*m_Display.m_pFrame) : QImage();
     }
+    if (!m_Display.m_bStreaming)
+        m_StreamTimer.stop();
+    else if (!m_StreamTimer.isActive())
+        m_StreamTimer.start();
     update();
+}
+
+void CCameraImageView::GrabStreamFrame()
+{
+    // The template is taught from the frame the drag began on: the window keeps showing that one.
+    if (!m_pChooseLoop)
+        m_Ctrl.GrabStreamFrame(this);
 }
 
 std::optional<CImageRect> CCameraImageView::ChooseTemplateRect(const CCameraDisplay& display)
@@ -175,6 +189,11 @@ void CCameraImageView::hideEvent(QHideEvent* pEvent)
 {
     if (m_pChooseLoop)
         EndChoice(false);
+    // A minimised main window hides it spontaneously; only a closed window ends the live view.
+    if (!pEvent->spontaneous()) {
+        m_StreamTimer.stop();
+        m_Ctrl.StopStream(this);
+    }
     QWidget::hideEvent(pEvent);
 }
 

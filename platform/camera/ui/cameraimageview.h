@@ -1,9 +1,12 @@
 #pragma once
 // The image window of the simulated camera control: the last frame fitted into the window and zoomed, the
-// cross, the found template, and the rectangle the user drags to teach the template.
+// cross, the found template, and the rectangle the user drags to teach the template. While the control's
+// continuous grab runs, the window's timer asks it for the next frame; closing (hiding) the window ends the
+// grab, and the frame a template is being dragged on stays until the drag ends.
 #include "platform/camera/cameradisplay.h"
 
 #include <QImage>
+#include <QTimer>
 #include <QWidget>
 
 class CSimCameraCtrl;
@@ -23,6 +26,7 @@ public:
     std::optional<CImageRect> ChooseTemplateRect(const CCameraDisplay& display) override;
 
     bool IsChoosing() const { return m_pChooseLoop != nullptr; }
+    bool IsStreaming() const { return m_StreamTimer.isActive(); }
     // Where an image pixel lies in the window, and back.
     QPointF ImageToWidget(QPointF pt) const;
     QPointF WidgetToImage(QPointF pt) const;
@@ -41,6 +45,7 @@ private:
     double Scale() const;
     QPointF Origin() const;
     void EndChoice(bool bTake);
+    void GrabStreamFrame();
 
     CSimCameraCtrl& m_Ctrl;
     CCameraDisplay m_Display;
@@ -50,4 +55,5 @@ private:
     bool m_bDragging = false;
     QPointF m_DragStart, m_DragEnd;  // image pixels
     std::optional<CImageRect> m_Chosen;
+    QTimer m_StreamTimer;
 };
