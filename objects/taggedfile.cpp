@@ -15,6 +15,7 @@
 #include "objects/objpline.h"
 #include "objects/objpoint.h"
 #include "objects/templatemgr.h"
+#include "platform/system/memadvise.h"
 
 #include <algorithm>
 
@@ -235,6 +236,14 @@ void WriteModuleBlock(CModule* pModule, std::vector<TaggedValue>& values)
     values.emplace_back(TAG_MODULE_ID, pModule->GetModuleId());
     pModule->SaveToDocument(values);
     values.emplace_back(TAG_MODULE_END);
+}
+
+void ReserveRecordList(std::vector<TaggedValue>& values, size_t cnt)
+{
+    if (values.capacity() >= cnt)
+        return;
+    values.reserve(cnt);
+    AdviseLargeBuffer(values.data() + values.size(), (values.capacity() - values.size()) * sizeof(TaggedValue));
 }
 
 CObjBase* CreateObjByType(int type)

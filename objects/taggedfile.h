@@ -62,6 +62,10 @@ public:
 // Appends one module block: marker 1, (3, module id), the module's SaveToDocument, marker 2.
 void WriteModuleBlock(CModule* pModule, std::vector<TaggedValue>& values);
 
+// Makes room for at least cnt records in the list, taken once, on large pages where the system grants them:
+// a list of millions of records is then filled without being moved and without a page fault every 4 KB.
+void ReserveRecordList(std::vector<TaggedValue>& values, size_t cnt);
+
 // A new, empty drawing object for a stored type code (caller owns it): 1 polyline, 2 point, 3 circle,
 // 4 composite; the text codes 5, 7 and 8 come back as composites of their outlines. Null for other codes.
 CObjBase* CreateObjByType(int type);

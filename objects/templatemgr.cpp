@@ -78,7 +78,7 @@ void CTemplateMgr::SaveToDocument(std::vector<TaggedValue>& values)
     size_t cnt = values.size() + EstimateRecordCnt(m_DefaultTemplate.m_ObjList);
     for (const CTemplate& tmpl : m_Templates)
         cnt += EstimateRecordCnt(tmpl.m_ObjList);
-    values.reserve(cnt);
+    ReserveRecordList(values, cnt);
     auto writeTemplate = [&values](const CTemplate& tmpl) {
         values.emplace_back(TAG_TEMPLATE_BEGIN);
         tmpl.m_ObjList.SaveObjList(values);

@@ -154,6 +154,19 @@ TEST(TaggedValueStream, FilesLargerThanOneWritePartHoldTheWholeList)
     EXPECT_EQ(read.back().m_Double, 199999 * 0.5);
 }
 
+TEST(TaggedFileRecordList, RoomIsTakenOnceAndTheRecordsStay)
+{
+    std::vector<TaggedValue> values{TaggedValue(TAG_PT_X, 1.5)};
+    ReserveRecordList(values, 1000000);
+    EXPECT_GE(values.capacity(), 1000000u);
+    ASSERT_EQ(values.size(), 1u);
+    EXPECT_EQ(values[0].m_Double, 1.5);
+    const TaggedValue* pRoom = values.data();
+    ReserveRecordList(values, 10);
+    EXPECT_EQ(values.data(), pRoom);
+    EXPECT_GE(values.capacity(), 1000000u);
+}
+
 TEST(TaggedValueStream, ValuesOfAnotherKindReadAsZero)
 {
     const TaggedValue number(12, 2.5);
