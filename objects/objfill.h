@@ -29,11 +29,18 @@ private:
         double lo, hi;      // range of the segment across the hatch lines
     };
     enum class Cross { Some, None, OnEdge };
+    struct Crossing {
+        double along;  // position along the hatch line
+        Dbxy pt;
+    };
 
     void BuildEdges(const std::vector<std::vector<Dbxy>>& contours);
     // Crossings of the hatch line at offset t (across the lines) with the active edges.
-    Cross GetCrossPts(double t, const std::vector<const Edge*>& active, std::vector<Dbxy>& pts) const;
-    void AddFillLines(std::vector<Dbxy>& pts);
+    Cross GetCrossPts(double t, const std::vector<const Edge*>& active, std::vector<Crossing>& pts) const;
+    // Sorts the crossings along the line and keeps every other gap between them as a piece.
+    void AddPieces(std::vector<Crossing>& pts);
+    // One two-point fill line per piece, appended to the caller's list grown once.
+    void MakeFillLines();
     double Across(const Dbxy& p) const { return p.x * m_Normal.x + p.y * m_Normal.y; }
     double Along(const Dbxy& p) const { return p.x * m_Dir.x + p.y * m_Dir.y; }
 
@@ -42,7 +49,21 @@ private:
     Dbxy m_Dir;     // unit vector along the lines
     Dbxy m_Normal;  // unit vector from one line to the next
     DbRect m_Box;
-    std::vector<Edge> m_Edges;
+    // The working lists of a fill, kept from one fill to the next (per thread): filling the many small
+    // outlines of a text then allocates nothing but the fill lines themselves. Lists grown past
+    // kKeptWorkBytes by a large fill are given back after it.
+    struct WorkLists {
+        std::vector<Edge> edges;
+        std::vector<const Edge*> active;
+        std::vector<Crossing> pts;            // crossings of one hatch line
+        std::vector<Dbxy> pieces;             // start and end of every piece, in fill order
+        std::vector<CSequentialPoint> lines;  // the fill lines before they are handed over
+        void ReleaseIfLarge();
+    };
+    static constexpr size_t kKeptWorkBytes = size_t(1) << 20;
+    static WorkLists& GetWorkLists();
+
+    WorkLists& m_Work = GetWorkLists();
 };
 
 // The generator the hatch-fill hook of the drawing objects takes (SetFillGenerator).
