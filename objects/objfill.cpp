@@ -59,10 +59,9 @@ CObjFill::Cross CObjFill::GetCrossPts(double t, const std::vector<const Edge*>& 
 {
     pts.clear();
     constexpr double kBoxTol = 1e-9;
-    auto inBox = [this](const Dbxy& p) {
-        return p.x >= m_Box.left - kBoxTol && p.x <= m_Box.right + kBoxTol && p.y >= m_Box.bottom - kBoxTol &&
-               p.y <= m_Box.top + kBoxTol;
-    };
+    const double left = m_Box.left - kBoxTol, right = m_Box.right + kBoxTol;
+    const double bottom = m_Box.bottom - kBoxTol, top = m_Box.top + kBoxTol;
+    auto inBox = [=](const Dbxy& p) { return p.x >= left && p.x <= right && p.y >= bottom && p.y <= top; };
     for (const Edge* e : active) {
         const double sa = e->ta - t, sb = e->tb - t;
         const bool aOn = std::abs(sa) <= kOnLineTol, bOn = std::abs(sb) <= kOnLineTol;
