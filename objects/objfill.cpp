@@ -22,7 +22,8 @@ CObjFill::WorkLists& CObjFill::GetWorkLists()
 
 void CObjFill::WorkLists::ReleaseIfLarge()
 {
-    const size_t bytes = edges.capacity() * sizeof(Edge) + active.capacity() * sizeof(const Edge*) +
+    const size_t bytes = edges.capacity() * sizeof(Edge) +
+                         (sorted.capacity() + active.capacity()) * sizeof(const Edge*) +
                          pts.capacity() * sizeof(Crossing) + pieces.capacity() * sizeof(Dbxy) +
                          lines.capacity() * sizeof(CSequentialPoint);
     if (bytes > kKeptWorkBytes)
@@ -31,27 +32,36 @@ void CObjFill::WorkLists::ReleaseIfLarge()
 
 void CObjFill::BuildEdges(const std::vector<std::vector<Dbxy>>& contours)
 {
-    m_Work.edges.clear();
+    std::vector<Edge>& edges = m_Work.edges;
+    edges.clear();
     for (const std::vector<Dbxy>& c : contours) {
         const size_t n = c.size();
         if (n < 2)
             continue;
         // A closed contour goes on past its closing vertex, so that vertex is judged like any other.
         const bool bClosed = n > 2 && c.front() == c.back();
+        double ta = Across(c[0]);
+        double tb = Across(c[1]);
         for (size_t j = 0; j + 1 < n; ++j) {
-            Edge e;
+            Edge& e = edges.emplace_back();
             e.a = c[j];
             e.b = c[j + 1];
             e.bHasNext = j + 2 < n || bClosed;
-            e.ta = Across(e.a);
-            e.tb = Across(e.b);
-            e.tn = Across(j + 2 < n ? c[j + 2] : bClosed ? c[1] : c[j + 1]);
-            e.lo = std::min(e.ta, e.tb);
-            e.hi = std::max(e.ta, e.tb);
-            m_Work.edges.push_back(e);
+            e.ta = ta;
+            e.tb = tb;
+            e.tn = j + 2 < n ? Across(c[j + 2]) : bClosed ? Across(c[1]) : tb;
+            e.lo = std::min(ta, tb);
+            e.hi = std::max(ta, tb);
+            ta = tb;
+            tb = e.tn;
         }
     }
-    std::sort(m_Work.edges.begin(), m_Work.edges.end(), [](const Edge& x, const Edge& y) { return x.lo < y.lo; });
+    // Pointers are sorted, not the edges: the same order for a fraction of the copying.
+    std::vector<const Edge*>& sorted = m_Work.sorted;
+    sorted.clear();
+    for (const Edge& e : edges)
+        sorted.push_back(&e);
+    std::sort(sorted.begin(), sorted.end(), [](const Edge* x, const Edge* y) { return x->lo < y->lo; });
 }
 
 CObjFill::Cross CObjFill::GetCrossPts(double t, const std::vector<const Edge*>& active,
@@ -151,14 +161,15 @@ void CObjFill::Fill(const std::vector<std::vector<Dbxy>>& contours, double left,
     const Dbxy shift(-kShift, -kShift);
     const double shiftAcross = std::abs(Across(shift)) > kShift * 0.01 ? Across(shift) : kShift;
     const double slack = 2 * kShift + kOnLineTol;
+    const std::vector<const Edge*>& sorted = m_Work.sorted;
     std::vector<const Edge*>& active = m_Work.active;
     std::vector<Crossing>& pts = m_Work.pts;
     active.clear();
     size_t nextEdge = 0;
     for (long i = 0; i < static_cast<long>(lineCnt); ++i) {
         const double t = first + i * spacing;
-        while (nextEdge < m_Work.edges.size() && m_Work.edges[nextEdge].lo <= t + slack)
-            active.push_back(&m_Work.edges[nextEdge++]);
+        while (nextEdge < sorted.size() && sorted[nextEdge]->lo <= t + slack)
+            active.push_back(sorted[nextEdge++]);
         std::erase_if(active, [t, slack](const Edge* e) { return e->hi < t - slack; });
         Cross result = GetCrossPts(t, active, pts);
         if (result == Cross::OnEdge)

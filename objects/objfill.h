@@ -23,10 +23,10 @@ public:
 
 private:
     struct Edge {
-        Dbxy a, b;
+        double lo, hi;      // range of the segment across the hatch lines
         double ta, tb, tn;  // offsets across the lines of a, b and the point after b on the contour
         bool bHasNext;      // false for the last segment of an open contour
-        double lo, hi;      // range of the segment across the hatch lines
+        Dbxy a, b;
     };
     enum class Cross { Some, None, OnEdge };
     struct Crossing {
@@ -34,6 +34,7 @@ private:
         Dbxy pt;
     };
 
+    // The edges of the contours and, in m_Work.sorted, the same edges by the start of their range.
     void BuildEdges(const std::vector<std::vector<Dbxy>>& contours);
     // Crossings of the hatch line at offset t (across the lines) with the active edges.
     Cross GetCrossPts(double t, const std::vector<const Edge*>& active, std::vector<Crossing>& pts) const;
@@ -54,13 +55,14 @@ private:
     // kKeptWorkBytes by a large fill are given back after it.
     struct WorkLists {
         std::vector<Edge> edges;
+        std::vector<const Edge*> sorted;
         std::vector<const Edge*> active;
         std::vector<Crossing> pts;            // crossings of one hatch line
         std::vector<Dbxy> pieces;             // start and end of every piece, in fill order
         std::vector<CSequentialPoint> lines;  // the fill lines before they are handed over
         void ReleaseIfLarge();
     };
-    static constexpr size_t kKeptWorkBytes = size_t(1) << 20;
+    static constexpr size_t kKeptWorkBytes = size_t(4) << 20;
     static WorkLists& GetWorkLists();
 
     WorkLists& m_Work = GetWorkLists();

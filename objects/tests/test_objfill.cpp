@@ -185,7 +185,7 @@ TEST_F(ObjFillTest, FillsAppendAndOneFillLeavesNothingForTheNext)
     const Contours ring = {Square(0, 0, 10), Square(3, 3, 4)};
     const std::vector<Dbxy> first = pointsOf(FillOf(ring, 0.5, 30), 0);
     // A fill of many more lines and edges (past what is kept between fills), then a fill with no piece.
-    EXPECT_GT(FillOf({Wavy(20000, 20)}, 0.01, 0).size(), 4000u);
+    EXPECT_GT(FillOf({Wavy(60000, 20)}, 0.01, 0).size(), 4000u);
     const Contours flat = {{Dbxy(0, 0), Dbxy(10, 0)}};
     EXPECT_TRUE(FillOf(flat, 1, 0).empty());
     // The same ring into a list that already holds lines: they stay, the ring's lines follow unchanged.
