@@ -149,9 +149,14 @@ void CObjList::SaveObjList(std::vector<TaggedValue>& values) const
         need += 5 * static_cast<size_t>(obj->GetPtCnt()) + 8;
     if (values.capacity() < need)
         ReserveRecordList(values, std::max(need + need / 4 + 1024, 2 * values.capacity()));
-    for (const Sptr<CObjBase>& obj : m_ObjVec) {
+    SaveObjs(values, 0, m_ObjVec.size());
+}
+
+void CObjList::SaveObjs(std::vector<TaggedValue>& values, size_t from, size_t to) const
+{
+    for (size_t i = from; i < to; ++i) {
         values.emplace_back(TAG_OBJ_BEGIN);
-        obj->Save(values);
+        m_ObjVec[i]->Save(values);
         values.emplace_back(TAG_OBJ_END);
     }
 }

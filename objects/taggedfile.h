@@ -1,7 +1,8 @@
 #pragma once
 // Document files: the mark file (.mak), the object file (.obj) and the cutting program's parameter file
-// (.par) are each one flat list of tagged records, written and read in one pass. On load the list is cut
-// into module blocks (tags 1 and 2) and every block goes to the module whose id it carries.
+// (.par) are each one flat list of tagged records, read in one pass and written in one (the template block of
+// mark and object files: a pass that counts the records, then one that makes and writes them in parts). On
+// load the list is cut into module blocks (tags 1 and 2) and every block goes to the module whose id it carries.
 // File layout: unsigned 32-bit record count, then the records back to back (TaggedValue::Write).
 #include "core/taggedvalue.h"
 
@@ -47,7 +48,8 @@ public:
     void SaveMarkFileAs();
     // SaveTemplateFile, then SetCurFilePath when it was written.
     bool SaveToPath(const std::string& path);
-    // Writes the template module block as a file.
+    // Writes the template module block as a file, the bytes SaveModuleFile would write, with the records made
+    // and written a part at a time (CTemplateRecordParts): a large drawing's records are never all held at once.
     bool SaveTemplateFile(const std::string& path);
     // Writes one module block of the module as a file.
     bool SaveModuleFile(const std::string& path, CModule* pModule);

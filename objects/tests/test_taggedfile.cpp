@@ -384,6 +384,24 @@ TEST_F(CTaggedFileTest, EveryObjectKindRoundTripsByteForByte)
     EXPECT_EQ(Saved("again.mak"), FourObjectFile());
 }
 
+TEST_F(CTaggedFileTest, DrawingsOfManyWritePartsSaveTheBytesOfTheWholeRecordList)
+{
+    // More records than one write part holds, in a template slot and in the drawing.
+    auto addRects = [](CObjList& list, int cnt) {
+        for (int i = 0; i < cnt; ++i) {
+            auto* pRect = new CObjPline;
+            pRect->CreatRectBySize(i * 3.0, 1.5, 2, 1);
+            list.AddNewObj(pRect);
+        }
+    };
+    addRects(g_pTemplateMgr->GetTemplates()[3].m_ObjList, 1000);
+    addRects(Drawing(), 2500);
+    std::vector<TaggedValue> values;
+    WriteModuleBlock(g_pTemplateMgr, values);
+    ASSERT_GT(values.size(), 100000u);
+    EXPECT_EQ(Saved("many.mak"), WriteTaggedValues(values));
+}
+
 TEST_F(CTaggedFileTest, SavedObjectsHaveTheirStoredBytes)
 {
     auto* pPline = new CObjPline;
