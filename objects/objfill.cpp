@@ -124,7 +124,8 @@ void CObjFill::MakeFillLines()
         lines[i].AddPt(CDataPoint(m_Work.pieces[2 * i]));
         lines[i].AddPt(CDataPoint(m_Work.pieces[2 * i + 1]));
     }
-    m_FillLines.insert(m_FillLines.end(), std::make_move_iterator(lines.begin()), std::make_move_iterator(lines.end()));
+    m_FillLines.insert(m_FillLines.end(), std::make_move_iterator(lines.begin()),
+                       std::make_move_iterator(lines.end()));
     lines.clear();
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // The hatch generator: parallel lines at a spacing and an angle across a box, keeping on each line the
-// pieces inside the contours by the even-odd rule. Made on the stack for one fill. Main thread only.
+// pieces inside the contours by the even-odd rule. Made on the stack for one fill. Main thread only; the
+// working lists are the thread's own and shared by its generators, so one fill runs at a time.
 #include "objects/objbase.h"
 
 #include <vector>

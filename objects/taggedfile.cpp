@@ -67,10 +67,6 @@ void SplitFrom(const TaggedValueBlock& block, int from, std::vector<TaggedValueB
     }
 }
 
-}  // namespace
-
-namespace {
-
 bool WriteFileInParts(const std::string& path, const FileChunkSource& source)
 {
     if (CFileMgr().WriteFileAtomic(path, source))
@@ -79,7 +75,7 @@ bool WriteFileInParts(const std::string& path, const FileChunkSource& source)
     return false;
 }
 
-// Records of a mark file made and written at a time (a few MB of records).
+// Records made and written at a time when the template block is saved (about 1.5 MB of records).
 constexpr size_t kPartRecords = 1 << 16;
 // The records of a module block around the module's own: markers 1 and 2 and the module id.
 constexpr size_t kModuleFrameRecords = 3;
