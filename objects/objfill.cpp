@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 
 void ObjFillGenerator(const CFillPar& par, const DbRect& box, const std::vector<std::vector<Dbxy>>& outlines,
                       std::vector<CSequentialPoint>& fillLines)
@@ -13,39 +14,64 @@ void ObjFillGenerator(const CFillPar& par, const DbRect& box, const std::vector<
     fill.Fill(outlines, box.left, box.right, box.top, box.bottom);
 }
 
+CObjFill::WorkLists& CObjFill::GetWorkLists()
+{
+    thread_local WorkLists s_Lists;
+    return s_Lists;
+}
+
+void CObjFill::WorkLists::ReleaseIfLarge()
+{
+    const size_t bytes = edges.capacity() * sizeof(Edge) +
+                         (sorted.capacity() + active.capacity()) * sizeof(const Edge*) +
+                         pts.capacity() * sizeof(Crossing) + pieces.capacity() * sizeof(Dbxy) +
+                         lines.capacity() * sizeof(CSequentialPoint);
+    if (bytes > kKeptWorkBytes)
+        *this = WorkLists();
+}
+
 void CObjFill::BuildEdges(const std::vector<std::vector<Dbxy>>& contours)
 {
-    m_Edges.clear();
+    std::vector<Edge>& edges = m_Work.edges;
+    edges.clear();
     for (const std::vector<Dbxy>& c : contours) {
         const size_t n = c.size();
         if (n < 2)
             continue;
         // A closed contour goes on past its closing vertex, so that vertex is judged like any other.
         const bool bClosed = n > 2 && c.front() == c.back();
+        double ta = Across(c[0]);
+        double tb = Across(c[1]);
         for (size_t j = 0; j + 1 < n; ++j) {
-            Edge e;
+            Edge& e = edges.emplace_back();
             e.a = c[j];
             e.b = c[j + 1];
             e.bHasNext = j + 2 < n || bClosed;
-            e.ta = Across(e.a);
-            e.tb = Across(e.b);
-            e.tn = Across(j + 2 < n ? c[j + 2] : bClosed ? c[1] : c[j + 1]);
-            e.lo = std::min(e.ta, e.tb);
-            e.hi = std::max(e.ta, e.tb);
-            m_Edges.push_back(e);
+            e.ta = ta;
+            e.tb = tb;
+            e.tn = j + 2 < n ? Across(c[j + 2]) : bClosed ? Across(c[1]) : tb;
+            e.lo = std::min(ta, tb);
+            e.hi = std::max(ta, tb);
+            ta = tb;
+            tb = e.tn;
         }
     }
-    std::sort(m_Edges.begin(), m_Edges.end(), [](const Edge& x, const Edge& y) { return x.lo < y.lo; });
+    // Pointers are sorted, not the edges: the same order for a fraction of the copying.
+    std::vector<const Edge*>& sorted = m_Work.sorted;
+    sorted.clear();
+    for (const Edge& e : edges)
+        sorted.push_back(&e);
+    std::sort(sorted.begin(), sorted.end(), [](const Edge* x, const Edge* y) { return x->lo < y->lo; });
 }
 
-CObjFill::Cross CObjFill::GetCrossPts(double t, const std::vector<const Edge*>& active, std::vector<Dbxy>& pts) const
+CObjFill::Cross CObjFill::GetCrossPts(double t, const std::vector<const Edge*>& active,
+                                      std::vector<Crossing>& pts) const
 {
     pts.clear();
     constexpr double kBoxTol = 1e-9;
-    auto inBox = [this](const Dbxy& p) {
-        return p.x >= m_Box.left - kBoxTol && p.x <= m_Box.right + kBoxTol && p.y >= m_Box.bottom - kBoxTol &&
-               p.y <= m_Box.top + kBoxTol;
-    };
+    const double left = m_Box.left - kBoxTol, right = m_Box.right + kBoxTol;
+    const double bottom = m_Box.bottom - kBoxTol, top = m_Box.top + kBoxTol;
+    auto inBox = [=](const Dbxy& p) { return p.x >= left && p.x <= right && p.y >= bottom && p.y <= top; };
     for (const Edge* e : active) {
         const double sa = e->ta - t, sb = e->tb - t;
         const bool aOn = std::abs(sa) <= kOnLineTol, bOn = std::abs(sb) <= kOnLineTol;
@@ -57,28 +83,50 @@ CObjFill::Cross CObjFill::GetCrossPts(double t, const std::vector<const Edge*>& 
             const double sn = e->tn - t;
             // The contour goes on to the other side: it crosses here; touching the line is no crossing.
             if (e->bHasNext && std::abs(sn) > kOnLineTol && (sa < 0) != (sn < 0) && inBox(e->b))
-                pts.push_back(e->b);
+                pts.push_back({Along(e->b), e->b});
             continue;
         }
         if ((sa < 0) != (sb < 0)) {
             const double k = sa / (sa - sb);
             const Dbxy p(e->a.x + (e->b.x - e->a.x) * k, e->a.y + (e->b.y - e->a.y) * k);
             if (inBox(p))
-                pts.push_back(p);
+                pts.push_back({Along(p), p});
         }
     }
     return pts.empty() ? Cross::None : Cross::Some;
 }
 
-void CObjFill::AddFillLines(std::vector<Dbxy>& pts)
+void CObjFill::AddPieces(std::vector<Crossing>& pts)
 {
-    std::sort(pts.begin(), pts.end(), [this](const Dbxy& a, const Dbxy& b) { return Along(a) > Along(b); });
-    for (size_t i = 0; i + 1 < pts.size(); i += 2) {
-        m_FillLines.emplace_back();
-        m_FillLines.back().Reserve(2);
-        m_FillLines.back().AddPt(CDataPoint(pts[i]));
-        m_FillLines.back().AddPt(CDataPoint(pts[i + 1]));
+    // Far end first. Most lines cross an outline twice: that pair is ordered as the sort would order it.
+    if (pts.size() == 2) {
+        if (pts[1].along > pts[0].along)
+            std::swap(pts[0], pts[1]);
+    } else {
+        std::sort(pts.begin(), pts.end(), [](const Crossing& a, const Crossing& b) { return a.along > b.along; });
     }
+    for (size_t i = 0; i + 1 < pts.size(); i += 2) {
+        m_Work.pieces.push_back(pts[i].pt);
+        m_Work.pieces.push_back(pts[i + 1].pt);
+    }
+}
+
+void CObjFill::MakeFillLines()
+{
+    // The point lists are made before the caller's list grows: a fill that follows the freeing of another's
+    // lines then reuses their blocks on the allocator's quick path, and the one large block of the list is
+    // taken after them instead of sending them all through the slow path first.
+    std::vector<CSequentialPoint>& lines = m_Work.lines;
+    lines.clear();
+    lines.resize(m_Work.pieces.size() / 2);
+    for (size_t i = 0; i < lines.size(); ++i) {
+        lines[i].Reserve(2);
+        lines[i].AddPt(CDataPoint(m_Work.pieces[2 * i]));
+        lines[i].AddPt(CDataPoint(m_Work.pieces[2 * i + 1]));
+    }
+    m_FillLines.insert(m_FillLines.end(), std::make_move_iterator(lines.begin()),
+                       std::make_move_iterator(lines.end()));
+    lines.clear();
 }
 
 void CObjFill::Fill(const std::vector<std::vector<Dbxy>>& contours, double left, double right, double top,
@@ -109,24 +157,27 @@ void CObjFill::Fill(const std::vector<std::vector<Dbxy>>& contours, double left,
         return;
     }
     BuildEdges(contours);
-    // Most lines of a filled outline give at least one piece: room for them saves moving the list as it grows.
-    m_FillLines.reserve(m_FillLines.size() + static_cast<size_t>(std::min(lineCnt, 65536.0)));
+    m_Work.pieces.clear();
     // The 45-degree shift of a line lying along an edge; when that runs along the lines it moves across them.
     const Dbxy shift(-kShift, -kShift);
     const double shiftAcross = std::abs(Across(shift)) > kShift * 0.01 ? Across(shift) : kShift;
     const double slack = 2 * kShift + kOnLineTol;
-    std::vector<const Edge*> active;
-    std::vector<Dbxy> pts;
+    const std::vector<const Edge*>& sorted = m_Work.sorted;
+    std::vector<const Edge*>& active = m_Work.active;
+    std::vector<Crossing>& pts = m_Work.pts;
+    active.clear();
     size_t nextEdge = 0;
     for (long i = 0; i < static_cast<long>(lineCnt); ++i) {
         const double t = first + i * spacing;
-        while (nextEdge < m_Edges.size() && m_Edges[nextEdge].lo <= t + slack)
-            active.push_back(&m_Edges[nextEdge++]);
+        while (nextEdge < sorted.size() && sorted[nextEdge]->lo <= t + slack)
+            active.push_back(sorted[nextEdge++]);
         std::erase_if(active, [t, slack](const Edge* e) { return e->hi < t - slack; });
         Cross result = GetCrossPts(t, active, pts);
         if (result == Cross::OnEdge)
             result = GetCrossPts(t + shiftAcross, active, pts);
         if (result == Cross::Some)
-            AddFillLines(pts);
+            AddPieces(pts);
     }
+    MakeFillLines();
+    m_Work.ReleaseIfLarge();
 }

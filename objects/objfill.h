@@ -1,6 +1,7 @@
 #pragma once
 // The hatch generator: parallel lines at a spacing and an angle across a box, keeping on each line the
-// pieces inside the contours by the even-odd rule. Made on the stack for one fill. Main thread only.
+// pieces inside the contours by the even-odd rule. Made on the stack for one fill. Main thread only; the
+// working lists are the thread's own and shared by its generators, so one fill runs at a time.
 #include "objects/objbase.h"
 
 #include <vector>
@@ -23,17 +24,25 @@ public:
 
 private:
     struct Edge {
-        Dbxy a, b;
+        double lo, hi;      // range of the segment across the hatch lines
         double ta, tb, tn;  // offsets across the lines of a, b and the point after b on the contour
         bool bHasNext;      // false for the last segment of an open contour
-        double lo, hi;      // range of the segment across the hatch lines
+        Dbxy a, b;
     };
     enum class Cross { Some, None, OnEdge };
+    struct Crossing {
+        double along;  // position along the hatch line
+        Dbxy pt;
+    };
 
+    // The edges of the contours and, in m_Work.sorted, the same edges by the start of their range.
     void BuildEdges(const std::vector<std::vector<Dbxy>>& contours);
     // Crossings of the hatch line at offset t (across the lines) with the active edges.
-    Cross GetCrossPts(double t, const std::vector<const Edge*>& active, std::vector<Dbxy>& pts) const;
-    void AddFillLines(std::vector<Dbxy>& pts);
+    Cross GetCrossPts(double t, const std::vector<const Edge*>& active, std::vector<Crossing>& pts) const;
+    // Sorts the crossings along the line and keeps every other gap between them as a piece.
+    void AddPieces(std::vector<Crossing>& pts);
+    // One two-point fill line per piece, appended to the caller's list grown once.
+    void MakeFillLines();
     double Across(const Dbxy& p) const { return p.x * m_Normal.x + p.y * m_Normal.y; }
     double Along(const Dbxy& p) const { return p.x * m_Dir.x + p.y * m_Dir.y; }
 
@@ -42,7 +51,22 @@ private:
     Dbxy m_Dir;     // unit vector along the lines
     Dbxy m_Normal;  // unit vector from one line to the next
     DbRect m_Box;
-    std::vector<Edge> m_Edges;
+    // The working lists of a fill, kept from one fill to the next (per thread): filling the many small
+    // outlines of a text then allocates nothing but the fill lines themselves. Lists grown past
+    // kKeptWorkBytes by a large fill are given back after it.
+    struct WorkLists {
+        std::vector<Edge> edges;
+        std::vector<const Edge*> sorted;
+        std::vector<const Edge*> active;
+        std::vector<Crossing> pts;            // crossings of one hatch line
+        std::vector<Dbxy> pieces;             // start and end of every piece, in fill order
+        std::vector<CSequentialPoint> lines;  // the fill lines before they are handed over
+        void ReleaseIfLarge();
+    };
+    static constexpr size_t kKeptWorkBytes = size_t(4) << 20;
+    static WorkLists& GetWorkLists();
+
+    WorkLists& m_Work = GetWorkLists();
 };
 
 // The generator the hatch-fill hook of the drawing objects takes (SetFillGenerator).

@@ -4,7 +4,6 @@
 #include "objects/objpline.h"
 #include "objects/recordvalue.h"
 #include "objects/taggedfile.h"
-#include "platform/system/memadvise.h"
 
 #include <algorithm>
 #include <cmath>
@@ -148,13 +147,16 @@ void CObjList::SaveObjList(std::vector<TaggedValue>& values) const
     size_t need = values.size();
     for (const Sptr<CObjBase>& obj : m_ObjVec)
         need += 5 * static_cast<size_t>(obj->GetPtCnt()) + 8;
-    if (values.capacity() < need) {
-        values.reserve(std::max(need + need / 4 + 1024, 2 * values.capacity()));
-        AdviseLargeBuffer(values.data() + values.size(), (values.capacity() - values.size()) * sizeof(TaggedValue));
-    }
-    for (const Sptr<CObjBase>& obj : m_ObjVec) {
+    if (values.capacity() < need)
+        ReserveRecordList(values, std::max(need + need / 4 + 1024, 2 * values.capacity()));
+    SaveObjs(values, 0, m_ObjVec.size());
+}
+
+void CObjList::SaveObjs(std::vector<TaggedValue>& values, size_t from, size_t to) const
+{
+    for (size_t i = from; i < to; ++i) {
         values.emplace_back(TAG_OBJ_BEGIN);
-        obj->Save(values);
+        m_ObjVec[i]->Save(values);
         values.emplace_back(TAG_OBJ_END);
     }
 }

@@ -55,6 +55,8 @@ public:
 
     // ---- Files: one object record (6 ... 7) per object.
     void SaveObjList(std::vector<TaggedValue>& values) const;
+    // The object records of the objects [from, to).
+    void SaveObjs(std::vector<TaggedValue>& values, size_t from, size_t to) const;
     // Empties the list first while the display settings ask so, then appends one object per record whose
     // type the factory knows; other records are skipped with everything nested in them.
     void LoadObjList(const TaggedValueBlock& block);

@@ -15,8 +15,10 @@
 #include "objects/objpline.h"
 #include "objects/objpoint.h"
 #include "objects/templatemgr.h"
+#include "platform/system/memadvise.h"
 
 #include <algorithm>
+#include <cstdint>
 
 std::string g_CurMarkFilePath;
 
@@ -65,6 +67,38 @@ void SplitFrom(const TaggedValueBlock& block, int from, std::vector<TaggedValueB
     }
 }
 
+bool WriteFileInParts(const std::string& path, const FileChunkSource& source)
+{
+    if (CFileMgr().WriteFileAtomic(path, source))
+        return true;
+    CTipMsg().ShowMsg("文件保存失败: " + path, true);
+    return false;
+}
+
+// Records made and written at a time when the template block is saved (about 1.5 MB of records).
+constexpr size_t kPartRecords = 1 << 16;
+// The records of a module block around the module's own: markers 1 and 2 and the module id.
+constexpr size_t kModuleFrameRecords = 3;
+
+// The records the template manager's SaveToDocument appends, counted a part at a time.
+size_t CountTemplateRecords()
+{
+    std::vector<TaggedValue> part;
+    size_t count = 0;
+    CTemplateRecordParts parts(*g_pTemplateMgr);
+    for (bool bMore = true; bMore; count += part.size()) {
+        part.clear();
+        bMore = parts.AppendNext(part, kPartRecords);
+    }
+    return count;
+}
+
+void AppendUInt32(std::vector<uint8_t>& out, uint32_t value)
+{
+    for (int i = 0; i < 4; ++i)
+        out.push_back(static_cast<uint8_t>(value >> (8 * i)));
+}
+
 }  // namespace
 
 bool CTaggedFile::WriteFile(const std::string& path, const std::vector<TaggedValue>& values)
@@ -72,14 +106,10 @@ bool CTaggedFile::WriteFile(const std::string& path, const std::vector<TaggedVal
     // Written in parts of about 1 MB: a file of millions of records needs no buffer of its own size.
     constexpr size_t kChunkBytes = 1 << 20;
     size_t next = 0;
-    auto source = [&](std::vector<uint8_t>& chunk) {
+    return WriteFileInParts(path, [&](std::vector<uint8_t>& chunk) {
         next = AppendTaggedValues(values, next, chunk, kChunkBytes);
         return next < values.size();
-    };
-    if (CFileMgr().WriteFileAtomic(path, source))
-        return true;
-    CTipMsg().ShowMsg("文件保存失败: " + path, true);
-    return false;
+    });
 }
 
 bool CTaggedFile::ReadFile(const std::string& path, std::vector<TaggedValue>& values)
@@ -195,7 +225,33 @@ bool CTaggedFile::SaveToPath(const std::string& path)
     return true;
 }
 
-bool CTaggedFile::SaveTemplateFile(const std::string& path) { return SaveModuleFile(path, g_pTemplateMgr); }
+bool CTaggedFile::SaveTemplateFile(const std::string& path)
+{
+    const size_t count = kModuleFrameRecords + CountTemplateRecords();
+    if (count > UINT32_MAX) {
+        CTipMsg().ShowMsg("文件保存失败: " + path, true);
+        return false;
+    }
+    // AppendTaggedValues puts a list's count first only when it starts at record 0: each part keeps an unused
+    // record in front and is written from record 1.
+    std::vector<TaggedValue> part;
+    CTemplateRecordParts parts(*g_pTemplateMgr);
+    bool bFirst = true;
+    return WriteFileInParts(path, [&](std::vector<uint8_t>& chunk) {
+        part.resize(1);
+        if (bFirst) {
+            AppendUInt32(chunk, static_cast<uint32_t>(count));
+            part.emplace_back(TAG_MODULE_BEGIN);
+            part.emplace_back(TAG_MODULE_ID, g_pTemplateMgr->GetModuleId());
+            bFirst = false;
+        }
+        const bool bMore = parts.AppendNext(part, kPartRecords);
+        if (!bMore)
+            part.emplace_back(TAG_MODULE_END);
+        AppendTaggedValues(part, 1, chunk, SIZE_MAX);
+        return bMore;
+    });
+}
 
 bool CTaggedFile::SaveModuleFile(const std::string& path, CModule* pModule)
 {
@@ -235,6 +291,14 @@ void WriteModuleBlock(CModule* pModule, std::vector<TaggedValue>& values)
     values.emplace_back(TAG_MODULE_ID, pModule->GetModuleId());
     pModule->SaveToDocument(values);
     values.emplace_back(TAG_MODULE_END);
+}
+
+void ReserveRecordList(std::vector<TaggedValue>& values, size_t cnt)
+{
+    if (values.capacity() >= cnt)
+        return;
+    values.reserve(cnt);
+    AdviseLargeBuffer(values.data() + values.size(), (values.capacity() - values.size()) * sizeof(TaggedValue));
 }
 
 CObjBase* CreateObjByType(int type)

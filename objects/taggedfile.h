@@ -1,7 +1,8 @@
 #pragma once
 // Document files: the mark file (.mak), the object file (.obj) and the cutting program's parameter file
-// (.par) are each one flat list of tagged records, written and read in one pass. On load the list is cut
-// into module blocks (tags 1 and 2) and every block goes to the module whose id it carries.
+// (.par) are each one flat list of tagged records, read in one pass and written in one (the template block of
+// mark and object files: a pass that counts the records, then one that makes and writes them in parts). On
+// load the list is cut into module blocks (tags 1 and 2) and every block goes to the module whose id it carries.
 // File layout: unsigned 32-bit record count, then the records back to back (TaggedValue::Write).
 #include "core/taggedvalue.h"
 
@@ -47,7 +48,8 @@ public:
     void SaveMarkFileAs();
     // SaveTemplateFile, then SetCurFilePath when it was written.
     bool SaveToPath(const std::string& path);
-    // Writes the template module block as a file.
+    // Writes the template module block as a file, the bytes SaveModuleFile would write, with the records made
+    // and written a part at a time (CTemplateRecordParts): a large drawing's records are never all held at once.
     bool SaveTemplateFile(const std::string& path);
     // Writes one module block of the module as a file.
     bool SaveModuleFile(const std::string& path, CModule* pModule);
@@ -61,6 +63,10 @@ public:
 
 // Appends one module block: marker 1, (3, module id), the module's SaveToDocument, marker 2.
 void WriteModuleBlock(CModule* pModule, std::vector<TaggedValue>& values);
+
+// Makes room for at least cnt records in the list, taken once, on large pages where the system grants them:
+// a list of millions of records is then filled without being moved and without a page fault every 4 KB.
+void ReserveRecordList(std::vector<TaggedValue>& values, size_t cnt);
 
 // A new, empty drawing object for a stored type code (caller owns it): 1 polyline, 2 point, 3 circle,
 // 4 composite; the text codes 5, 7 and 8 come back as composites of their outlines. Null for other codes.

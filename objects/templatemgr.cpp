@@ -8,6 +8,7 @@
 #include "objects/taggedfile.h"
 
 #include <algorithm>
+#include <cstdint>
 
 CTemplateMgr* g_pTemplateMgr = new CTemplateMgr;
 
@@ -78,15 +79,8 @@ void CTemplateMgr::SaveToDocument(std::vector<TaggedValue>& values)
     size_t cnt = values.size() + EstimateRecordCnt(m_DefaultTemplate.m_ObjList);
     for (const CTemplate& tmpl : m_Templates)
         cnt += EstimateRecordCnt(tmpl.m_ObjList);
-    values.reserve(cnt);
-    auto writeTemplate = [&values](const CTemplate& tmpl) {
-        values.emplace_back(TAG_TEMPLATE_BEGIN);
-        tmpl.m_ObjList.SaveObjList(values);
-        values.emplace_back(TAG_TEMPLATE_END);
-    };
-    for (const CTemplate& tmpl : m_Templates)
-        writeTemplate(tmpl);
-    writeTemplate(m_DefaultTemplate);
+    ReserveRecordList(values, cnt);
+    CTemplateRecordParts(*this).AppendNext(values, SIZE_MAX);
 }
 
 void CTemplateMgr::LoadFromDocument(TaggedValueBlock& block)
@@ -117,4 +111,33 @@ CTemplate& CTemplateMgr::GetCurTemplate()
     if (m_CurIdx >= 0 && m_CurIdx < static_cast<int>(m_Templates.size()))
         return m_Templates[m_CurIdx];
     return m_DefaultTemplate;
+}
+
+CTemplateRecordParts::CTemplateRecordParts(CTemplateMgr& mgr)
+{
+    for (const CTemplate& tmpl : mgr.GetTemplates())
+        m_Lists.push_back(&tmpl.m_ObjList);
+    m_Lists.push_back(&mgr.GetDefaultTemplate().m_ObjList);
+}
+
+bool CTemplateRecordParts::AppendNext(std::vector<TaggedValue>& values, size_t minCnt)
+{
+    // Each list is tag 4, its object records, tag 5.
+    for (; m_ListIdx < m_Lists.size(); ++m_ListIdx) {
+        const CObjList& list = *m_Lists[m_ListIdx];
+        if (!m_bListOpen) {
+            values.emplace_back(TAG_TEMPLATE_BEGIN);
+            m_bListOpen = true;
+        }
+        while (m_ObjIdx < list.GetObjVec().size()) {
+            if (values.size() >= minCnt)
+                return true;
+            list.SaveObjs(values, m_ObjIdx, m_ObjIdx + 1);
+            ++m_ObjIdx;
+        }
+        values.emplace_back(TAG_TEMPLATE_END);
+        m_bListOpen = false;
+        m_ObjIdx = 0;
+    }
+    return false;
 }

@@ -53,3 +53,19 @@ private:
 };
 
 extern CTemplateMgr* g_pTemplateMgr;
+
+// The records of the manager's SaveToDocument made part by part, whole objects at a time, so that a drawing of
+// millions of records can be written without holding them all. The templates must not change meanwhile.
+class CTemplateRecordParts {
+public:
+    explicit CTemplateRecordParts(CTemplateMgr& mgr);
+    // Appends the next records until the list holds at least minCnt records or the last one is appended;
+    // false once it is.
+    bool AppendNext(std::vector<TaggedValue>& values, size_t minCnt);
+
+private:
+    std::vector<const CObjList*> m_Lists;  // the slots in order, then the default template
+    size_t m_ListIdx = 0;
+    size_t m_ObjIdx = 0;  // the next object of the current list
+    bool m_bListOpen = false;
+};

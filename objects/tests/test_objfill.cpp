@@ -171,6 +171,36 @@ TEST_F(ObjFillTest, MatchesClipperOnAWavyOutline)
     }
 }
 
+TEST_F(ObjFillTest, FillsAppendAndOneFillLeavesNothingForTheNext)
+{
+    auto pointsOf = [](const std::vector<CSequentialPoint>& lines, size_t from) {
+        std::vector<Dbxy> pts;
+        for (size_t i = from; i < lines.size(); ++i) {
+            EXPECT_EQ(lines[i].GetCount(), 2) << i;
+            pts.push_back(lines[i].GetFirstPt());
+            pts.push_back(lines[i].GetLastPt());
+        }
+        return pts;
+    };
+    const Contours ring = {Square(0, 0, 10), Square(3, 3, 4)};
+    const std::vector<Dbxy> first = pointsOf(FillOf(ring, 0.5, 30), 0);
+    // A fill of many more lines and edges (past what is kept between fills), then a fill with no piece.
+    EXPECT_GT(FillOf({Wavy(60000, 20)}, 0.01, 0).size(), 4000u);
+    const Contours flat = {{Dbxy(0, 0), Dbxy(10, 0)}};
+    EXPECT_TRUE(FillOf(flat, 1, 0).empty());
+    // The same ring into a list that already holds lines: they stay, the ring's lines follow unchanged.
+    std::vector<CSequentialPoint> lines(3);
+    CFillPar par;
+    par.m_bFill = true;
+    par.m_LineGap = 0.5;
+    par.m_Angle = 30;
+    ObjFillGenerator(par, DbRect(0, 10, 10, 0), ring, lines);
+    ASSERT_GT(lines.size(), 3u);
+    for (size_t i = 0; i < 3; ++i)
+        EXPECT_TRUE(lines[i].IsEmpty()) << i;
+    EXPECT_EQ(pointsOf(lines, 3), first);
+}
+
 TEST_F(ObjFillTest, FillOffOnlyClearsAndSettingsAreKeptByTheObject)
 {
     CObjBase* pLine = MakePline(Square(0, 0, 10));

@@ -154,6 +154,19 @@ TEST(TaggedValueStream, FilesLargerThanOneWritePartHoldTheWholeList)
     EXPECT_EQ(read.back().m_Double, 199999 * 0.5);
 }
 
+TEST(TaggedFileRecordList, RoomIsTakenOnceAndTheRecordsStay)
+{
+    std::vector<TaggedValue> values{TaggedValue(TAG_PT_X, 1.5)};
+    ReserveRecordList(values, 1000000);
+    EXPECT_GE(values.capacity(), 1000000u);
+    ASSERT_EQ(values.size(), 1u);
+    EXPECT_EQ(values[0].m_Double, 1.5);
+    const TaggedValue* pRoom = values.data();
+    ReserveRecordList(values, 10);
+    EXPECT_EQ(values.data(), pRoom);
+    EXPECT_GE(values.capacity(), 1000000u);
+}
+
 TEST(TaggedValueStream, ValuesOfAnotherKindReadAsZero)
 {
     const TaggedValue number(12, 2.5);
@@ -369,6 +382,24 @@ TEST_F(CTaggedFileTest, EveryObjectKindRoundTripsByteForByte)
     EXPECT_TRUE(objs[3]->IsRectObj());
 
     EXPECT_EQ(Saved("again.mak"), FourObjectFile());
+}
+
+TEST_F(CTaggedFileTest, DrawingsOfManyWritePartsSaveTheBytesOfTheWholeRecordList)
+{
+    // More records than one write part holds, in a template slot and in the drawing.
+    auto addRects = [](CObjList& list, int cnt) {
+        for (int i = 0; i < cnt; ++i) {
+            auto* pRect = new CObjPline;
+            pRect->CreatRectBySize(i * 3.0, 1.5, 2, 1);
+            list.AddNewObj(pRect);
+        }
+    };
+    addRects(g_pTemplateMgr->GetTemplates()[3].m_ObjList, 1000);
+    addRects(Drawing(), 2500);
+    std::vector<TaggedValue> values;
+    WriteModuleBlock(g_pTemplateMgr, values);
+    ASSERT_GT(values.size(), 100000u);
+    EXPECT_EQ(Saved("many.mak"), WriteTaggedValues(values));
 }
 
 TEST_F(CTaggedFileTest, SavedObjectsHaveTheirStoredBytes)
