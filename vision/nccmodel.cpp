@@ -9,6 +9,7 @@
 #include "edges.h"
 #include "lestream.h"
 #include "lvxmath.h"
+#include "modeltemplate.h"
 #include "runlist.h"
 
 #include <algorithm>
@@ -90,28 +91,10 @@ struct LevelImage {
 
 }  // namespace
 
-class CNCCMode : public CExtNCCMode {
+class CNCCMode : public CExtNCCMode, private CModelTemplate {
 public:
     CNCCMode() { m_CandidateLimit = 50; }
-    explicit CNCCMode(const CImg& image)
-    {
-        RegionRun* runs = nullptr;
-        int count = 0;
-        image.GetDomain(&runs, &count);
-        m_Domain.assign(runs, runs + count);
-        if (count > 0) {
-            m_RowMin = m_RowMax = runs[0].row;
-            m_ColMin = runs[0].first;
-            m_ColMax = runs[0].last;
-            for (int i = 0; i < count; ++i) {
-                m_RowMin = std::min<int>(m_RowMin, runs[i].row);
-                m_RowMax = std::max<int>(m_RowMax, runs[i].row);
-                m_ColMin = std::min<int>(m_ColMin, runs[i].first);
-                m_ColMax = std::max<int>(m_ColMax, runs[i].last);
-            }
-        }
-        m_Template.CopyFrom(image);
-    }
+    explicit CNCCMode(const CImg& image) : CModelTemplate(image) {}
     CNCCMode(const CNCCMode&) = delete;
     CNCCMode& operator=(const CNCCMode&) = delete;
 
@@ -130,31 +113,10 @@ public:
     }
     int GetTemplate(unsigned char*** rows, int* height, int* width, int* col0, int* row0) override
     {
-        if (!rows || !height || !width || !col0 || !row0)
-            return 0;
-        *rows = m_EdgeMap.Rows();
-        *height = m_RowMax - m_RowMin;
-        *width = m_ColMax - m_ColMin;
-        *col0 = m_ColMin;
-        *row0 = m_RowMin;
-        return 1;
+        return TemplateOf(rows, height, width, col0, row0);
     }
-    int GetRoiOrigin(int* col0, int* row0) override
-    {
-        if (!col0 || !row0)
-            return 0;
-        *col0 = m_ColMin;
-        *row0 = m_RowMin;
-        return 1;
-    }
-    int GetRoiSize(int* width, int* height) override
-    {
-        if (!width || !height)
-            return 0;
-        *width = m_ColMax - m_ColMin;
-        *height = m_RowMax - m_RowMin;
-        return 1;
-    }
+    int GetRoiOrigin(int* col0, int* row0) override { return RoiOrigin(col0, row0); }
+    int GetRoiSize(int* width, int* height) override { return RoiSize(width, height); }
     void SetUserData(int value) override { m_UserValue = value; }
     int GetUserData() override { return m_UserValue; }
     int LevelCount() override { return m_TopLevel; }
@@ -180,17 +142,12 @@ private:
     std::vector<Candidate> Refine(const std::vector<Candidate>& list, const LevelImage& img, int l) const;
 
     uint8_t m_Flag = 1;
-    CBMPImg m_Template;
-    int32_t m_ColMin = 0, m_RowMin = 0, m_ColMax = 0, m_RowMax = 0;
     int32_t m_TopLevel = 0;
     int32_t m_CandidateLimit = 500;
     int32_t m_SampleCount = 30;
     int32_t m_MinLevelSize = 10;
     int32_t m_AngleStart = -5, m_AngleEnd = 5;
     float m_AngleStep = 0;
-    ByteGrid m_EdgeMap;
-    ByteGrid m_Mask;
-    std::vector<RegionRun> m_Domain;
     int32_t m_UserValue = 0;
     NCCLevel m_Levels[kMaxNccLevels];
 };
@@ -335,8 +292,8 @@ void CNCCMode::MakeRotations(int l, const std::vector<GridPoint>& edgePoints, fl
 bool CNCCMode::BuildLevel(int l)
 {
     const int f = 1 << l;
-    const int R = (m_RowMax - m_RowMin + 1) / f;
-    const int C = (m_ColMax - m_ColMin + 1) / f;
+    const int R = TemplateRows() / f;
+    const int C = TemplateCols() / f;
     if (l > 0 && (R < m_MinLevelSize || C < m_MinLevelSize))
         return false;
     FloatGrid A(R, C), gx(R, C), gy(R, C);
@@ -345,20 +302,15 @@ bool CNCCMode::BuildLevel(int l)
     ByteGrid& mask = l == 0 ? m_Mask : tempMask;
     edges.Resize(R, C);
     mask.Resize(R, C);
-    std::vector<RegionRun> runs(m_Domain);
     float high = 0, low = 0;
     if (l == 0) {
         edge_filter(&m_Template, m_ColMin, m_RowMin, m_ColMax, m_RowMax, 0, 7, A.Rows(), gx.Rows(), gy.Rows());
     } else {
-        for (RegionRun& r : runs) {
-            r.row = static_cast<int16_t>(r.row / f);
-            r.first = static_cast<int16_t>(r.first / f);
-            r.last = static_cast<int16_t>(r.last / f);
-        }
         int rows = 0, cols = 0;
         pyramid_gradient(&m_Template, m_ColMin, m_RowMin, m_ColMax, m_RowMax, l, gx.Rows(), gy.Rows(), A.Rows(),
                          &rows, &cols);
     }
+    const std::vector<RegionRun> runs = DomainAtLevel(l);
     edge_threshold_region(A.Rows(), R, C, runs.data(), static_cast<int>(runs.size()), m_RowMin / f, m_ColMin / f,
                           l == 0 ? 0.4f : 0.8f, edges.Rows(), mask.Rows(), &high, &low);
     edge_nonmax_suppress(R, C, edges.Rows(), A.Rows(), gx.Rows(), gy.Rows());
@@ -565,17 +517,7 @@ std::vector<unsigned char> CNCCMode::ToBytes() const
     w.WriteF32(static_cast<float>(m_AngleStart));
     w.WriteF32(static_cast<float>(m_AngleEnd));
     w.WriteF32(m_AngleStep);
-    const int R = m_RowMax - m_RowMin + 1;
-    const int C = m_ColMax - m_ColMin + 1;
-    for (int r = 0; r < R; ++r)
-        for (int c = 0; c < C; ++c)
-            w.WriteU8(r < m_EdgeMap.RowCount() && c < m_EdgeMap.ColCount() ? m_EdgeMap[r][c] : 0);
-    w.WriteI32(static_cast<int32_t>(m_Domain.size()));
-    for (const RegionRun& run : m_Domain) {
-        w.WriteI16(run.row);
-        w.WriteI16(run.first);
-        w.WriteI16(run.last);
-    }
+    WriteEdgeMapAndDomain(w);
     for (int l = 0; l <= m_TopLevel; ++l) {
         const NCCLevel& level = m_Levels[l];
         w.WriteI32(static_cast<int32_t>(level.rotations.size()));
@@ -598,15 +540,6 @@ std::vector<unsigned char> CNCCMode::ToBytes() const
     return bytes;
 }
 
-namespace {
-
-bool Fits(const CLeReader& r, int64_t count, int64_t size)
-{
-    return count >= 0 && (count == 0 || static_cast<uint64_t>(count) <= r.Left() / static_cast<uint64_t>(size));
-}
-
-}  // namespace
-
 bool CNCCMode::LoadFromFile(const char* path)
 {
     std::vector<unsigned char> bytes;
@@ -628,23 +561,8 @@ bool CNCCMode::LoadFromFile(const char* path)
     m_AngleStart = TruncToInt(r.ReadF32());
     m_AngleEnd = TruncToInt(r.ReadF32());
     m_AngleStep = r.ReadF32();
-    if (r.Failed() || m_TopLevel < 0 || m_TopLevel >= kMaxNccLevels || m_ColMax < m_ColMin || m_RowMax < m_RowMin)
+    if (r.Failed() || m_TopLevel < 0 || m_TopLevel >= kMaxNccLevels || !ReadEdgeMapAndDomain(r))
         return false;
-    const int64_t R = static_cast<int64_t>(m_RowMax) - m_RowMin + 1;
-    const int64_t C = static_cast<int64_t>(m_ColMax) - m_ColMin + 1;
-    if (!Fits(r, R, 1) || !Fits(r, R * C, 1))
-        return false;
-    m_EdgeMap.Resize(static_cast<int>(R), static_cast<int>(C));
-    r.ReadBytes(m_EdgeMap.Data().data(), m_EdgeMap.Data().size());
-    const int32_t runCount = r.ReadI32();
-    if (r.Failed() || !Fits(r, runCount, 6))
-        return false;
-    m_Domain.resize(runCount);
-    for (RegionRun& run : m_Domain) {
-        run.row = r.ReadI16();
-        run.first = r.ReadI16();
-        run.last = r.ReadI16();
-    }
     for (int l = 0; l <= m_TopLevel; ++l) {
         NCCLevel& level = m_Levels[l];
         const int32_t A = r.ReadI32();
