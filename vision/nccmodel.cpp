@@ -310,12 +310,8 @@ bool CNCCMode::BuildLevel(int l)
         pyramid_gradient(&m_Template, m_ColMin, m_RowMin, m_ColMax, m_RowMax, l, gx.Rows(), gy.Rows(), A.Rows(),
                          &rows, &cols);
     }
-    const std::vector<RegionRun> runs = DomainAtLevel(l);
-    edge_threshold_region(A.Rows(), R, C, runs.data(), static_cast<int>(runs.size()), m_RowMin / f, m_ColMin / f,
-                          l == 0 ? 0.4f : 0.8f, edges.Rows(), mask.Rows(), &high, &low);
-    edge_nonmax_suppress(R, C, edges.Rows(), A.Rows(), gx.Rows(), gy.Rows());
-    edge_thin(edges.Rows(), R, C, A.Rows());
-    edge_extend_ends(edges.Rows(), mask.Rows(), R, C, A.Rows(), low);
+    ThinRegionEdges(A, gx, gy, DomainAtLevel(l), m_RowMin / f, m_ColMin / f, l == 0 ? 0.4f : 0.8f, edges, mask,
+                    high, low);
     if (l > 0 && edge_count(edges.Rows(), R, C) < kMinLevelEdges)
         return false;
     const LevelImage pyramid = PyramidOf(m_Template, l, nullptr, 0);

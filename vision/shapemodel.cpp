@@ -220,11 +220,7 @@ bool CShapeMode::BuildImageLevel0()
     edge_filter(&m_Template, m_ColMin, m_RowMin, m_ColMax, m_RowMax, 0, 7, A.Rows(), gx.Rows(), gy.Rows());
     m_EdgeMap.Resize(R, C);
     m_Mask.Resize(R, C);
-    edge_threshold_region(A.Rows(), R, C, m_Domain.data(), static_cast<int>(m_Domain.size()), m_RowMin, m_ColMin,
-                          0.6f, m_EdgeMap.Rows(), m_Mask.Rows(), &m_High, &m_Low);
-    edge_nonmax_suppress(R, C, m_EdgeMap.Rows(), A.Rows(), gx.Rows(), gy.Rows());
-    edge_thin(m_EdgeMap.Rows(), R, C, A.Rows());
-    edge_extend_ends(m_EdgeMap.Rows(), m_Mask.Rows(), R, C, A.Rows(), m_Low);
+    ThinRegionEdges(A, gx, gy, m_Domain, m_RowMin, m_ColMin, 0.6f, m_EdgeMap, m_Mask, m_High, m_Low);
     std::vector<EdgeChain> chains;
     edge_chain(chains, m_EdgeMap.Rows(), R, C);
     for (const EdgeChain& chain : chains)
@@ -251,12 +247,7 @@ bool CShapeMode::BuildImageLevel(int l, float& high, float& low)
     pyramid_gradient(&m_Template, m_ColMin, m_RowMin, m_ColMax, m_RowMax, l, gx.Rows(), gy.Rows(), A.Rows(), &rows,
                      &cols);
     ByteGrid edges(R, C), mask(R, C);
-    const std::vector<RegionRun> runs = DomainAtLevel(l);
-    edge_threshold_region(A.Rows(), R, C, runs.data(), static_cast<int>(runs.size()), m_RowMin / f, m_ColMin / f,
-                          0.4f, edges.Rows(), mask.Rows(), &high, &low);
-    edge_nonmax_suppress(R, C, edges.Rows(), A.Rows(), gx.Rows(), gy.Rows());
-    edge_thin(edges.Rows(), R, C, A.Rows());
-    edge_extend_ends(edges.Rows(), mask.Rows(), R, C, A.Rows(), low);
+    ThinRegionEdges(A, gx, gy, DomainAtLevel(l), m_RowMin / f, m_ColMin / f, 0.4f, edges, mask, high, low);
     if (edge_count(edges.Rows(), R, C) < kMinImageLevelEdges)
         return false;
     auto level = NewLevel(l, R, C);
