@@ -9,6 +9,7 @@
 #include "edges.h"
 #include "lestream.h"
 #include "lvxmath.h"
+#include "matchcandidates.h"
 #include "modeltemplate.h"
 #include "runlist.h"
 
@@ -74,14 +75,6 @@ struct NCCLevel {
     std::vector<NCCRotation> rotations;
 };
 
-struct Candidate {
-    bool active;
-    float x;
-    float y;
-    int rot;
-    float score;
-};
-
 // A level image of the search image: rows x cols bytes.
 struct LevelImage {
     std::vector<unsigned char> pixels;
@@ -137,9 +130,9 @@ private:
     void MakeRotations(int l, const std::vector<GridPoint>& edgePoints, float** gx, float** gy,
                        const LevelImage& pyramid);
     float Score(const NCCRotation& rot, const LevelImage& img, int x, int y) const;
-    void Suppress(std::vector<Candidate>& list, int l) const;
-    std::vector<Candidate> ScanTop(const LevelImage& img, int L, const RegionRun* runs, int runCount) const;
-    std::vector<Candidate> Refine(const std::vector<Candidate>& list, const LevelImage& img, int l) const;
+    Candidates Suppressed(Candidates& list, int l) const;
+    Candidates ScanTop(const LevelImage& img, int L, const RegionRun* runs, int runCount) const;
+    Candidates Refine(const Candidates& list, const LevelImage& img, int l) const;
 
     uint8_t m_Flag = 1;
     int32_t m_TopLevel = 0;
@@ -369,40 +362,28 @@ float CNCCMode::Score(const NCCRotation& rot, const LevelImage& img, int x, int 
     return static_cast<float>(cross / std::sqrt(rot.variance * V));
 }
 
-void CNCCMode::Suppress(std::vector<Candidate>& list, int l) const
+Candidates CNCCMode::Suppressed(Candidates& list, int l) const
 {
     const int f = 1 << l;
-    const int limit = l <= 2 ? std::min((m_ColMax - m_ColMin) / f, (m_RowMax - m_RowMin) / f) : 10;
-    for (size_t i = 0; i < list.size(); ++i) {
-        if (!list[i].active)
-            continue;
-        for (size_t j = i + 1; j < list.size(); ++j) {
-            if (!list[j].active || TruncToInt(std::fabs(list[j].x - list[i].x) + std::fabs(list[j].y - list[i].y)) > limit)
-                continue;
-            if (list[j].score > list[i].score)
-                list[i].active = false;
-            else
-                list[j].active = false;
-        }
-    }
-    list.erase(std::remove_if(list.begin(), list.end(), [](const Candidate& c) { return !c.active; }), list.end());
+    SuppressLower(list, l <= 2 ? std::min((m_ColMax - m_ColMin) / f, (m_RowMax - m_RowMin) / f) : 10);
+    return ActiveOf(list);
 }
 
-std::vector<Candidate> CNCCMode::ScanTop(const LevelImage& img, int L, const RegionRun* runs, int runCount) const
+Candidates CNCCMode::ScanTop(const LevelImage& img, int L, const RegionRun* runs, int runCount) const
 {
     const NCCLevel& level = m_Levels[L];
-    std::vector<Candidate> found;
+    Candidates found;
     if (level.rotations.empty())
         return found;
     const float P = static_cast<float>(level.rotations[0].points.size());
     const int f = 1 << L;
     for (int i = 0; i < static_cast<int>(level.rotations.size()); ++i) {
         const NCCRotation& rot = level.rotations[i];
-        std::vector<Candidate> here;
+        Candidates here;
         auto test = [&](int x, int y) {
             const float s = Score(rot, img, x, y);
             if (s >= P * 2 / 7)
-                here.push_back({true, static_cast<float>(x), static_cast<float>(y), i, s});
+                here.push_back({true, static_cast<float>(x), static_cast<float>(y), i, 0, s});
         };
         if (!runs) {
             for (int y = rot.boxRows / 2; y < img.rows - rot.boxRows / 2; y += 2)
@@ -419,34 +400,20 @@ std::vector<Candidate> CNCCMode::ScanTop(const LevelImage& img, int L, const Reg
                     test(x, y);
             }
         }
-        for (Candidate& c : here) {
-            const int cx = static_cast<int>(c.x);
-            const int cy = static_cast<int>(c.y);
-            Candidate best = c;
-            for (int y = std::max(0, cy - 1); y <= cy + 1; ++y)
-                for (int x = std::max(0, cx - 1); x <= cx + 1; ++x) {
-                    if (x == cx && y == cy)
-                        continue;
-                    const float s = Score(rot, img, x, y);
-                    if (s > best.score) {
-                        best.score = s;
-                        best.x = static_cast<float>(x);
-                        best.y = static_cast<float>(y);
-                    }
-                }
+        for (const Candidate& c : here) {
+            const Candidate best = BestOfNeighbourhood(c, [&](int x, int y, float) { return Score(rot, img, x, y); });
             if (best.score > P * 3 / 7)
                 found.push_back(best);
         }
     }
-    Suppress(found, L);
-    return found;
+    return Suppressed(found, L);
 }
 
-std::vector<Candidate> CNCCMode::Refine(const std::vector<Candidate>& list, const LevelImage& img, int l) const
+Candidates CNCCMode::Refine(const Candidates& list, const LevelImage& img, int l) const
 {
     const NCCLevel& level = m_Levels[l];
     const NCCLevel& upper = m_Levels[l + 1];
-    std::vector<Candidate> refined;
+    Candidates refined;
     if (level.rotations.empty())
         return refined;
     const float n = static_cast<float>(level.rotations[0].points.size());
@@ -468,15 +435,14 @@ std::vector<Candidate> CNCCMode::Refine(const std::vector<Candidate>& list, cons
                     const float s = Score(level.rotations[k], img, x, y);
                     if (s > threshold) {
                         threshold = s;
-                        best = {true, static_cast<float>(x), static_cast<float>(y), k, s};
+                        best = {true, static_cast<float>(x), static_cast<float>(y), k, 0, s};
                         found = true;
                     }
                 }
         if (found)
             refined.push_back(best);
     }
-    Suppress(refined, l);
-    return refined;
+    return Suppressed(refined, l);
 }
 
 std::vector<CNCCMode::Match> CNCCMode::Find(const CImg& image, int levels, size_t wanted, const RegionRun* runs,
@@ -485,7 +451,7 @@ std::vector<CNCCMode::Match> CNCCMode::Find(const CImg& image, int levels, size_
     std::vector<Match> matches;
     const int L = std::min(levels, m_TopLevel);
     LevelImage img = PyramidOf(image, L, L == 0 ? runs : nullptr, runCount);
-    std::vector<Candidate> list = ScanTop(img, L, runs, runCount);
+    Candidates list = ScanTop(img, L, runs, runCount);
     for (int l = L - 1; l >= 0; --l) {
         img = PyramidOf(image, l, nullptr, 0);
         WriteDebugImage(img, "NCCPic" + std::to_string(l) + ".bmp");
@@ -493,7 +459,7 @@ std::vector<CNCCMode::Match> CNCCMode::Find(const CImg& image, int levels, size_
     }
     const NCCLevel& level0 = m_Levels[0];
     const double P0 = level0.pointCount > 0 ? level0.pointCount : 1;
-    std::stable_sort(list.begin(), list.end(), [](const Candidate& a, const Candidate& b) { return a.score > b.score; });
+    SortByScore(list);
     for (size_t i = 0; i < list.size() && matches.size() < wanted; ++i)
         matches.push_back({list[i].y, list[i].x, -level0.rotations[list[i].rot].angle, list[i].score / P0});
     return matches;
