@@ -261,6 +261,25 @@ uint32_t OnAxis(const char* entry, AcmHandle axis, std::initializer_list<std::st
     });
 }
 
+// The command and the actual position: the machine position plus the axis's offset of that kind.
+uint32_t SetPosition(const char* entry, AcmHandle axis, double position, double CSimAxis::*offset)
+{
+    return OnAxis(entry, axis, {Num(position)}, [&](CSimCard& c, CSimAxis& a) -> uint32_t {
+        a.*offset = position - Settle(c, a);
+        return ACM_OK;
+    });
+}
+
+uint32_t GetPosition(const char* entry, AcmHandle axis, double* pPosition, double CSimAxis::*offset)
+{
+    return OnAxis(entry, axis, {}, [&](CSimCard& c, CSimAxis& a) -> uint32_t {
+        if (!pPosition)
+            return ACM_ERR_BAD_HANDLE;
+        *pPosition = Settle(c, a) + a.*offset;
+        return ACM_OK;
+    });
+}
+
 }  // namespace
 
 extern "C" {
@@ -407,38 +426,22 @@ uint32_t Acm_AxGetState(AcmHandle axis, uint16_t* pState)
 
 uint32_t Acm_AxSetCmdPosition(AcmHandle axis, double position)
 {
-    return OnAxis("Acm_AxSetCmdPosition", axis, {Num(position)}, [&](CSimCard& c, CSimAxis& a) -> uint32_t {
-        a.m_CmdOffset = position - Settle(c, a);
-        return ACM_OK;
-    });
+    return SetPosition("Acm_AxSetCmdPosition", axis, position, &CSimAxis::m_CmdOffset);
 }
 
 uint32_t Acm_AxGetCmdPosition(AcmHandle axis, double* pPosition)
 {
-    return OnAxis("Acm_AxGetCmdPosition", axis, {}, [&](CSimCard& c, CSimAxis& a) -> uint32_t {
-        if (!pPosition)
-            return ACM_ERR_BAD_HANDLE;
-        *pPosition = Settle(c, a) + a.m_CmdOffset;
-        return ACM_OK;
-    });
+    return GetPosition("Acm_AxGetCmdPosition", axis, pPosition, &CSimAxis::m_CmdOffset);
 }
 
 uint32_t Acm_AxSetActualPosition(AcmHandle axis, double position)
 {
-    return OnAxis("Acm_AxSetActualPosition", axis, {Num(position)}, [&](CSimCard& c, CSimAxis& a) -> uint32_t {
-        a.m_ActOffset = position - Settle(c, a);
-        return ACM_OK;
-    });
+    return SetPosition("Acm_AxSetActualPosition", axis, position, &CSimAxis::m_ActOffset);
 }
 
 uint32_t Acm_AxGetActualPosition(AcmHandle axis, double* pPosition)
 {
-    return OnAxis("Acm_AxGetActualPosition", axis, {}, [&](CSimCard& c, CSimAxis& a) -> uint32_t {
-        if (!pPosition)
-            return ACM_ERR_BAD_HANDLE;
-        *pPosition = Settle(c, a) + a.m_ActOffset;
-        return ACM_OK;
-    });
+    return GetPosition("Acm_AxGetActualPosition", axis, pPosition, &CSimAxis::m_ActOffset);
 }
 
 uint32_t Acm_AxMoveAbs(AcmHandle axis, double position)
