@@ -61,18 +61,31 @@ bool RadialInverse(double dx, double dy, double K, double s, double& px, double&
 
 using RadialCore = bool (*)(double, double, double, double, double&, double&);
 
+// The coefficient range of the radial models: for |k| below kMinK the point stays (result 1), above kMaxK it is
+// refused (result 0); false when k is within the range and the model has to map the point.
+bool SettledByRadialRange(double k, double x, double y, double* out_x, double* out_y, unsigned char& result)
+{
+    if (std::fabs(k) < kMinK) {
+        *out_x = x;
+        *out_y = y;
+        result = 1;
+        return true;
+    }
+    if (std::fabs(k) > kMaxK) {
+        result = 0;
+        return true;
+    }
+    return false;
+}
+
 // The radial model about the centre: the core mapping, and for |dx| > |dy| the reflection of the column about
 // the column u that the diagonal point (dx, dx) maps to.
 unsigned char RadialModel(RadialCore core, double x, double y, double cx, double cy, double k, double s, int ox, int oy,
                           double* out_x, double* out_y)
 {
-    if (std::fabs(k) < kMinK) {
-        *out_x = x;
-        *out_y = y;
-        return 1;
-    }
-    if (std::fabs(k) > kMaxK)
-        return 0;
+    unsigned char settled = 0;
+    if (SettledByRadialRange(k, x, y, out_x, out_y, settled))
+        return settled;
     const double K = k / 100000;
     const double centreX = ox + cx;
     const double centreY = oy + cy;
@@ -399,13 +412,9 @@ unsigned char trap_trans_T(double x, double y, double cx, double cy, double a1, 
 
 unsigned char CrdRadialDistCrt2(double x, double y, double k, double s, double* out_x, double* out_y)
 {
-    if (std::fabs(k) < kMinK) {
-        *out_x = x;
-        *out_y = y;
-        return 1;
-    }
-    if (std::fabs(k) > kMaxK)
-        return 0;
+    unsigned char settled = 0;
+    if (SettledByRadialRange(k, x, y, out_x, out_y, settled))
+        return settled;
     double px = 0;
     double py = 0;
     if (!RadialForward(x, y, k / 10000, s, px, py))
