@@ -31,7 +31,8 @@ struct Pt {
     double y;
 };
 
-// Radial mapping of a point relative to the centre (K = k / 100000). False when not computable (point kept).
+// Radial mapping of a point relative to the centre with the coefficient K (k / 100000 in the radial model,
+// k / 10000 in CrdRadialDistCrt2). False when not computable (point kept).
 bool RadialForward(double dx, double dy, double K, double s, double& px, double& py)
 {
     const double q = (dx * dx + dy * dy) * K;
@@ -60,18 +61,31 @@ bool RadialInverse(double dx, double dy, double K, double s, double& px, double&
 
 using RadialCore = bool (*)(double, double, double, double, double&, double&);
 
+// The coefficient range of the radial models: for |k| below kMinK the point stays (result 1), above kMaxK it is
+// refused (result 0); false when k is within the range and the model has to map the point.
+bool SettledByRadialRange(double k, double x, double y, double* out_x, double* out_y, unsigned char& result)
+{
+    if (std::fabs(k) < kMinK) {
+        *out_x = x;
+        *out_y = y;
+        result = 1;
+        return true;
+    }
+    if (std::fabs(k) > kMaxK) {
+        result = 0;
+        return true;
+    }
+    return false;
+}
+
 // The radial model about the centre: the core mapping, and for |dx| > |dy| the reflection of the column about
 // the column u that the diagonal point (dx, dx) maps to.
 unsigned char RadialModel(RadialCore core, double x, double y, double cx, double cy, double k, double s, int ox, int oy,
                           double* out_x, double* out_y)
 {
-    if (std::fabs(k) < kMinK) {
-        *out_x = x;
-        *out_y = y;
-        return 1;
-    }
-    if (std::fabs(k) > kMaxK)
-        return 0;
+    unsigned char settled = 0;
+    if (SettledByRadialRange(k, x, y, out_x, out_y, settled))
+        return settled;
     const double K = k / 100000;
     const double centreX = ox + cx;
     const double centreY = oy + cy;
@@ -99,6 +113,16 @@ unsigned char RadialModel(RadialCore core, double x, double y, double cx, double
     return result;
 }
 
+// The perspective division of the trapezoid cores: s / (d + s) for an offset d towards the vanishing distance s;
+// false (not computable) from |d| >= s on.
+bool VanishingFactor(double d, int s, double& factor)
+{
+    if (!(s > std::fabs(d)))
+        return false;
+    factor = s / (d + s);
+    return true;
+}
+
 // The trapezoid core on a point (Y, X) relative to the centre. False (point kept) when not computable.
 bool TrapForward(double Y, double X, double a1, double a2, int s, double& outY, double& outX)
 {
@@ -108,15 +132,13 @@ bool TrapForward(double Y, double X, double a1, double a2, int s, double& outY, 
         return true;
     if (!AngleUsable(a1) || !AngleUsable(a2))
         return false;
-    const double sy = std::sin(a1) * Y;
-    if (!(s > std::fabs(sy)))
+    double g = 0;
+    double e = 0;
+    if (!VanishingFactor(std::sin(a1) * Y, s, g))
         return false;
-    const double g = s / (sy + s);
     const double h = g * X;
-    const double l = h * std::sin(a2);
-    if (!(s > std::fabs(l)))
+    if (!VanishingFactor(h * std::sin(a2), s, e))
         return false;
-    const double e = s / (l + s);
     outX = std::cos(a2) * h * e;
     outY = std::cos(a1) * g * Y * e;
     return true;
@@ -130,15 +152,13 @@ bool TrapInverse(double Y, double X, double a1, double a2, int s, double& outY, 
         return true;
     if (!AngleUsable(a1) || !AngleUsable(a2))
         return false;
-    const double ty = std::tan(a1) * Y;
-    if (!(s > std::fabs(ty)))
+    double g = 0;
+    double e = 0;
+    if (!VanishingFactor(-(std::tan(a1) * Y), s, g))
         return false;
-    const double g = s / (s - ty);
     const double h = g * X;
-    const double l = h * std::tan(a2);
-    if (!(s > std::fabs(l)))
+    if (!VanishingFactor(-(h * std::tan(a2)), s, e))
         return false;
-    const double e = s / (s - l);
     outX = h * e / std::cos(a2);
     outY = g * Y / std::cos(a1) * e;
     return true;
@@ -162,6 +182,41 @@ unsigned char TrapModel(TrapCore core, double x, double y, double cx, double cy,
     *out_x = X + ox + cx;
     *out_y = Y + oy + cy;
     return done ? 1 : 0;
+}
+
+// The shear core on a point (dx, dy) relative to the centre: shear angle a1, then the rotation a2.
+void ShearForward(double dx, double dy, double a1, double a2, double& px, double& py)
+{
+    const double o = std::tan(a1) * dx + dy;
+    px = std::cos(a2) * dx - std::sin(a2) * o;
+    py = std::cos(a2) * o + std::sin(a2) * dx;
+}
+
+void ShearInverse(double dx, double dy, double a1, double a2, double& px, double& py)
+{
+    px = std::cos(a2) * dx + std::sin(a2) * dy;
+    py = -std::sin(a2) * dx + std::cos(a2) * dy - std::tan(a1) * px;
+}
+
+using ShearCore = void (*)(double, double, double, double, double&, double&);
+
+// The shear model about the centre: the point stays for a zero shear angle; 0 for one beyond the limit.
+unsigned char ShearModel(ShearCore core, double x, double y, double cx, double cy, double a1, double a2, int ox, int oy,
+                         double* out_x, double* out_y)
+{
+    if (AngleIsZero(a1)) {
+        *out_x = x;
+        *out_y = y;
+        return 1;
+    }
+    if (!AngleUsable(a1))
+        return 0;
+    double px = 0;
+    double py = 0;
+    core(x - (ox + cx), y - (oy + cy), a1, a2, px, py);
+    *out_x = px + ox + cx;
+    *out_y = py + oy + cy;
+    return 1;
 }
 
 // Maps a point with the trapezoid core about (cx, cy); a refused point stays.
@@ -334,38 +389,13 @@ unsigned char radial_trans_T(double x, double y, double cx, double cy, double k,
 unsigned char paral_trans(double x, double y, double cx, double cy, double a1, double a2, int ox, int oy,
                           double* out_x, double* out_y)
 {
-    if (AngleIsZero(a1)) {
-        *out_x = x;
-        *out_y = y;
-        return 1;
-    }
-    if (!AngleUsable(a1))
-        return 0;
-    const double dx = x - (ox + cx);
-    const double dy = y - (oy + cy);
-    const double o = std::tan(a1) * dx + dy;
-    *out_x = std::cos(a2) * dx - std::sin(a2) * o + ox + cx;
-    *out_y = std::cos(a2) * o + std::sin(a2) * dx + oy + cy;
-    return 1;
+    return ShearModel(ShearForward, x, y, cx, cy, a1, a2, ox, oy, out_x, out_y);
 }
 
 unsigned char paral_trans_T(double x, double y, double cx, double cy, double a1, double a2, int ox, int oy,
                             double* out_x, double* out_y)
 {
-    if (AngleIsZero(a1)) {
-        *out_x = x;
-        *out_y = y;
-        return 1;
-    }
-    if (!AngleUsable(a1))
-        return 0;
-    const double dx = x - (ox + cx);
-    const double dy = y - (oy + cy);
-    const double rx = std::cos(a2) * dx + std::sin(a2) * dy;
-    const double ry = -std::sin(a2) * dx + std::cos(a2) * dy - std::tan(a1) * rx;
-    *out_x = rx + ox + cx;
-    *out_y = ry + oy + cy;
-    return 1;
+    return ShearModel(ShearInverse, x, y, cx, cy, a1, a2, ox, oy, out_x, out_y);
 }
 
 unsigned char trap_trans(double x, double y, double cx, double cy, double a1, double a2, int s, int ox, int oy,
@@ -382,19 +412,15 @@ unsigned char trap_trans_T(double x, double y, double cx, double cy, double a1, 
 
 unsigned char CrdRadialDistCrt2(double x, double y, double k, double s, double* out_x, double* out_y)
 {
-    if (std::fabs(k) < kMinK) {
-        *out_x = x;
-        *out_y = y;
-        return 1;
-    }
-    if (std::fabs(k) > kMaxK)
+    unsigned char settled = 0;
+    if (SettledByRadialRange(k, x, y, out_x, out_y, settled))
+        return settled;
+    double px = 0;
+    double py = 0;
+    if (!RadialForward(x, y, k / 10000, s, px, py))
         return 0;
-    const double q = (x * x + y * y) * (k / 10000);
-    if (q + 1 < 0)
-        return 0;
-    const double f = 1 / (q / (s * s) + 1);
-    *out_x = f * x / s;
-    *out_y = f * y / s;
+    *out_x = px;
+    *out_y = py;
     return 1;
 }
 

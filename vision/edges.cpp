@@ -634,6 +634,18 @@ int edge_count(unsigned char** edges, int rows, int cols)
     return n;
 }
 
+void ThinRegionEdges(FloatGrid& A, FloatGrid& gx, FloatGrid& gy, const std::vector<RegionRun>& runs, int row0,
+                     int col0, float ratio, ByteGrid& edges, ByteGrid& mask, float& high, float& low)
+{
+    const int rows = A.RowCount();
+    const int cols = A.ColCount();
+    edge_threshold_region(A.Rows(), rows, cols, runs.data(), static_cast<int>(runs.size()), row0, col0, ratio,
+                          edges.Rows(), mask.Rows(), &high, &low);
+    edge_nonmax_suppress(rows, cols, edges.Rows(), A.Rows(), gx.Rows(), gy.Rows());
+    edge_thin(edges.Rows(), rows, cols, A.Rows());
+    edge_extend_ends(edges.Rows(), mask.Rows(), rows, cols, A.Rows(), low);
+}
+
 int edge_chain(std::vector<EdgeChain>& chains, unsigned char** edges, int rows, int cols)
 {
     static const std::vector<int> kTested[9] = {{2, 3, 4, 5},    {7, 8, 1, 2, 3}, {8, 1, 2, 3, 4},

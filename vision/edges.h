@@ -84,6 +84,12 @@ int edge_thin(unsigned char** edges, int rows, int cols, float** A);
 int edge_extend_ends(unsigned char** edges, unsigned char** mask, int rows, int cols, float** A, float low);
 int edge_count(unsigned char** edges, int rows, int cols);
 
+// The thin edges of a gradient over runs: edge_threshold_region (cell [row - row0][column - col0]), then
+// edge_nonmax_suppress, edge_thin and edge_extend_ends with the low threshold found. All grids are the size of A;
+// high and low are taken and set as edge_threshold_region does.
+void ThinRegionEdges(FloatGrid& A, FloatGrid& gx, FloatGrid& gy, const std::vector<RegionRun>& runs, int row0,
+                     int col0, float ratio, ByteGrid& edges, ByteGrid& mask, float& high, float& low);
+
 // One traced chain of edge_chain: the first node and every node created after it, in creation order.
 struct EdgeChainNode {
     int row;

@@ -9,6 +9,8 @@
 #include "edges.h"
 #include "lestream.h"
 #include "lvxmath.h"
+#include "matchcandidates.h"
+#include "modeltemplate.h"
 #include "runlist.h"
 
 #include <algorithm>
@@ -73,14 +75,6 @@ struct NCCLevel {
     std::vector<NCCRotation> rotations;
 };
 
-struct Candidate {
-    bool active;
-    float x;
-    float y;
-    int rot;
-    float score;
-};
-
 // A level image of the search image: rows x cols bytes.
 struct LevelImage {
     std::vector<unsigned char> pixels;
@@ -90,28 +84,10 @@ struct LevelImage {
 
 }  // namespace
 
-class CNCCMode : public CExtNCCMode {
+class CNCCMode : public CExtNCCMode, private CModelTemplate {
 public:
     CNCCMode() { m_CandidateLimit = 50; }
-    explicit CNCCMode(const CImg& image)
-    {
-        RegionRun* runs = nullptr;
-        int count = 0;
-        image.GetDomain(&runs, &count);
-        m_Domain.assign(runs, runs + count);
-        if (count > 0) {
-            m_RowMin = m_RowMax = runs[0].row;
-            m_ColMin = runs[0].first;
-            m_ColMax = runs[0].last;
-            for (int i = 0; i < count; ++i) {
-                m_RowMin = std::min<int>(m_RowMin, runs[i].row);
-                m_RowMax = std::max<int>(m_RowMax, runs[i].row);
-                m_ColMin = std::min<int>(m_ColMin, runs[i].first);
-                m_ColMax = std::max<int>(m_ColMax, runs[i].last);
-            }
-        }
-        m_Template.CopyFrom(image);
-    }
+    explicit CNCCMode(const CImg& image) : CModelTemplate(image) {}
     CNCCMode(const CNCCMode&) = delete;
     CNCCMode& operator=(const CNCCMode&) = delete;
 
@@ -130,31 +106,10 @@ public:
     }
     int GetTemplate(unsigned char*** rows, int* height, int* width, int* col0, int* row0) override
     {
-        if (!rows || !height || !width || !col0 || !row0)
-            return 0;
-        *rows = m_EdgeMap.Rows();
-        *height = m_RowMax - m_RowMin;
-        *width = m_ColMax - m_ColMin;
-        *col0 = m_ColMin;
-        *row0 = m_RowMin;
-        return 1;
+        return TemplateOf(rows, height, width, col0, row0);
     }
-    int GetRoiOrigin(int* col0, int* row0) override
-    {
-        if (!col0 || !row0)
-            return 0;
-        *col0 = m_ColMin;
-        *row0 = m_RowMin;
-        return 1;
-    }
-    int GetRoiSize(int* width, int* height) override
-    {
-        if (!width || !height)
-            return 0;
-        *width = m_ColMax - m_ColMin;
-        *height = m_RowMax - m_RowMin;
-        return 1;
-    }
+    int GetRoiOrigin(int* col0, int* row0) override { return RoiOrigin(col0, row0); }
+    int GetRoiSize(int* width, int* height) override { return RoiSize(width, height); }
     void SetUserData(int value) override { m_UserValue = value; }
     int GetUserData() override { return m_UserValue; }
     int LevelCount() override { return m_TopLevel; }
@@ -175,22 +130,17 @@ private:
     void MakeRotations(int l, const std::vector<GridPoint>& edgePoints, float** gx, float** gy,
                        const LevelImage& pyramid);
     float Score(const NCCRotation& rot, const LevelImage& img, int x, int y) const;
-    void Suppress(std::vector<Candidate>& list, int l) const;
-    std::vector<Candidate> ScanTop(const LevelImage& img, int L, const RegionRun* runs, int runCount) const;
-    std::vector<Candidate> Refine(const std::vector<Candidate>& list, const LevelImage& img, int l) const;
+    Candidates Suppressed(Candidates& list, int l) const;
+    Candidates ScanTop(const LevelImage& img, int L, const RegionRun* runs, int runCount) const;
+    Candidates Refine(const Candidates& list, const LevelImage& img, int l) const;
 
     uint8_t m_Flag = 1;
-    CBMPImg m_Template;
-    int32_t m_ColMin = 0, m_RowMin = 0, m_ColMax = 0, m_RowMax = 0;
     int32_t m_TopLevel = 0;
     int32_t m_CandidateLimit = 500;
     int32_t m_SampleCount = 30;
     int32_t m_MinLevelSize = 10;
     int32_t m_AngleStart = -5, m_AngleEnd = 5;
     float m_AngleStep = 0;
-    ByteGrid m_EdgeMap;
-    ByteGrid m_Mask;
-    std::vector<RegionRun> m_Domain;
     int32_t m_UserValue = 0;
     NCCLevel m_Levels[kMaxNccLevels];
 };
@@ -335,8 +285,8 @@ void CNCCMode::MakeRotations(int l, const std::vector<GridPoint>& edgePoints, fl
 bool CNCCMode::BuildLevel(int l)
 {
     const int f = 1 << l;
-    const int R = (m_RowMax - m_RowMin + 1) / f;
-    const int C = (m_ColMax - m_ColMin + 1) / f;
+    const int R = TemplateRows() / f;
+    const int C = TemplateCols() / f;
     if (l > 0 && (R < m_MinLevelSize || C < m_MinLevelSize))
         return false;
     FloatGrid A(R, C), gx(R, C), gy(R, C);
@@ -345,25 +295,16 @@ bool CNCCMode::BuildLevel(int l)
     ByteGrid& mask = l == 0 ? m_Mask : tempMask;
     edges.Resize(R, C);
     mask.Resize(R, C);
-    std::vector<RegionRun> runs(m_Domain);
     float high = 0, low = 0;
     if (l == 0) {
         edge_filter(&m_Template, m_ColMin, m_RowMin, m_ColMax, m_RowMax, 0, 7, A.Rows(), gx.Rows(), gy.Rows());
     } else {
-        for (RegionRun& r : runs) {
-            r.row = static_cast<int16_t>(r.row / f);
-            r.first = static_cast<int16_t>(r.first / f);
-            r.last = static_cast<int16_t>(r.last / f);
-        }
         int rows = 0, cols = 0;
         pyramid_gradient(&m_Template, m_ColMin, m_RowMin, m_ColMax, m_RowMax, l, gx.Rows(), gy.Rows(), A.Rows(),
                          &rows, &cols);
     }
-    edge_threshold_region(A.Rows(), R, C, runs.data(), static_cast<int>(runs.size()), m_RowMin / f, m_ColMin / f,
-                          l == 0 ? 0.4f : 0.8f, edges.Rows(), mask.Rows(), &high, &low);
-    edge_nonmax_suppress(R, C, edges.Rows(), A.Rows(), gx.Rows(), gy.Rows());
-    edge_thin(edges.Rows(), R, C, A.Rows());
-    edge_extend_ends(edges.Rows(), mask.Rows(), R, C, A.Rows(), low);
+    ThinRegionEdges(A, gx, gy, DomainAtLevel(l), m_RowMin / f, m_ColMin / f, l == 0 ? 0.4f : 0.8f, edges, mask,
+                    high, low);
     if (l > 0 && edge_count(edges.Rows(), R, C) < kMinLevelEdges)
         return false;
     const LevelImage pyramid = PyramidOf(m_Template, l, nullptr, 0);
@@ -421,40 +362,28 @@ float CNCCMode::Score(const NCCRotation& rot, const LevelImage& img, int x, int 
     return static_cast<float>(cross / std::sqrt(rot.variance * V));
 }
 
-void CNCCMode::Suppress(std::vector<Candidate>& list, int l) const
+Candidates CNCCMode::Suppressed(Candidates& list, int l) const
 {
     const int f = 1 << l;
-    const int limit = l <= 2 ? std::min((m_ColMax - m_ColMin) / f, (m_RowMax - m_RowMin) / f) : 10;
-    for (size_t i = 0; i < list.size(); ++i) {
-        if (!list[i].active)
-            continue;
-        for (size_t j = i + 1; j < list.size(); ++j) {
-            if (!list[j].active || TruncToInt(std::fabs(list[j].x - list[i].x) + std::fabs(list[j].y - list[i].y)) > limit)
-                continue;
-            if (list[j].score > list[i].score)
-                list[i].active = false;
-            else
-                list[j].active = false;
-        }
-    }
-    list.erase(std::remove_if(list.begin(), list.end(), [](const Candidate& c) { return !c.active; }), list.end());
+    SuppressLower(list, l <= 2 ? std::min((m_ColMax - m_ColMin) / f, (m_RowMax - m_RowMin) / f) : 10);
+    return ActiveOf(list);
 }
 
-std::vector<Candidate> CNCCMode::ScanTop(const LevelImage& img, int L, const RegionRun* runs, int runCount) const
+Candidates CNCCMode::ScanTop(const LevelImage& img, int L, const RegionRun* runs, int runCount) const
 {
     const NCCLevel& level = m_Levels[L];
-    std::vector<Candidate> found;
+    Candidates found;
     if (level.rotations.empty())
         return found;
     const float P = static_cast<float>(level.rotations[0].points.size());
     const int f = 1 << L;
     for (int i = 0; i < static_cast<int>(level.rotations.size()); ++i) {
         const NCCRotation& rot = level.rotations[i];
-        std::vector<Candidate> here;
+        Candidates here;
         auto test = [&](int x, int y) {
             const float s = Score(rot, img, x, y);
             if (s >= P * 2 / 7)
-                here.push_back({true, static_cast<float>(x), static_cast<float>(y), i, s});
+                here.push_back({true, static_cast<float>(x), static_cast<float>(y), i, 0, s});
         };
         if (!runs) {
             for (int y = rot.boxRows / 2; y < img.rows - rot.boxRows / 2; y += 2)
@@ -471,34 +400,20 @@ std::vector<Candidate> CNCCMode::ScanTop(const LevelImage& img, int L, const Reg
                     test(x, y);
             }
         }
-        for (Candidate& c : here) {
-            const int cx = static_cast<int>(c.x);
-            const int cy = static_cast<int>(c.y);
-            Candidate best = c;
-            for (int y = std::max(0, cy - 1); y <= cy + 1; ++y)
-                for (int x = std::max(0, cx - 1); x <= cx + 1; ++x) {
-                    if (x == cx && y == cy)
-                        continue;
-                    const float s = Score(rot, img, x, y);
-                    if (s > best.score) {
-                        best.score = s;
-                        best.x = static_cast<float>(x);
-                        best.y = static_cast<float>(y);
-                    }
-                }
+        for (const Candidate& c : here) {
+            const Candidate best = BestOfNeighbourhood(c, [&](int x, int y, float) { return Score(rot, img, x, y); });
             if (best.score > P * 3 / 7)
                 found.push_back(best);
         }
     }
-    Suppress(found, L);
-    return found;
+    return Suppressed(found, L);
 }
 
-std::vector<Candidate> CNCCMode::Refine(const std::vector<Candidate>& list, const LevelImage& img, int l) const
+Candidates CNCCMode::Refine(const Candidates& list, const LevelImage& img, int l) const
 {
     const NCCLevel& level = m_Levels[l];
     const NCCLevel& upper = m_Levels[l + 1];
-    std::vector<Candidate> refined;
+    Candidates refined;
     if (level.rotations.empty())
         return refined;
     const float n = static_cast<float>(level.rotations[0].points.size());
@@ -520,15 +435,14 @@ std::vector<Candidate> CNCCMode::Refine(const std::vector<Candidate>& list, cons
                     const float s = Score(level.rotations[k], img, x, y);
                     if (s > threshold) {
                         threshold = s;
-                        best = {true, static_cast<float>(x), static_cast<float>(y), k, s};
+                        best = {true, static_cast<float>(x), static_cast<float>(y), k, 0, s};
                         found = true;
                     }
                 }
         if (found)
             refined.push_back(best);
     }
-    Suppress(refined, l);
-    return refined;
+    return Suppressed(refined, l);
 }
 
 std::vector<CNCCMode::Match> CNCCMode::Find(const CImg& image, int levels, size_t wanted, const RegionRun* runs,
@@ -537,7 +451,7 @@ std::vector<CNCCMode::Match> CNCCMode::Find(const CImg& image, int levels, size_
     std::vector<Match> matches;
     const int L = std::min(levels, m_TopLevel);
     LevelImage img = PyramidOf(image, L, L == 0 ? runs : nullptr, runCount);
-    std::vector<Candidate> list = ScanTop(img, L, runs, runCount);
+    Candidates list = ScanTop(img, L, runs, runCount);
     for (int l = L - 1; l >= 0; --l) {
         img = PyramidOf(image, l, nullptr, 0);
         WriteDebugImage(img, "NCCPic" + std::to_string(l) + ".bmp");
@@ -545,7 +459,7 @@ std::vector<CNCCMode::Match> CNCCMode::Find(const CImg& image, int levels, size_
     }
     const NCCLevel& level0 = m_Levels[0];
     const double P0 = level0.pointCount > 0 ? level0.pointCount : 1;
-    std::stable_sort(list.begin(), list.end(), [](const Candidate& a, const Candidate& b) { return a.score > b.score; });
+    SortByScore(list);
     for (size_t i = 0; i < list.size() && matches.size() < wanted; ++i)
         matches.push_back({list[i].y, list[i].x, -level0.rotations[list[i].rot].angle, list[i].score / P0});
     return matches;
@@ -565,17 +479,7 @@ std::vector<unsigned char> CNCCMode::ToBytes() const
     w.WriteF32(static_cast<float>(m_AngleStart));
     w.WriteF32(static_cast<float>(m_AngleEnd));
     w.WriteF32(m_AngleStep);
-    const int R = m_RowMax - m_RowMin + 1;
-    const int C = m_ColMax - m_ColMin + 1;
-    for (int r = 0; r < R; ++r)
-        for (int c = 0; c < C; ++c)
-            w.WriteU8(r < m_EdgeMap.RowCount() && c < m_EdgeMap.ColCount() ? m_EdgeMap[r][c] : 0);
-    w.WriteI32(static_cast<int32_t>(m_Domain.size()));
-    for (const RegionRun& run : m_Domain) {
-        w.WriteI16(run.row);
-        w.WriteI16(run.first);
-        w.WriteI16(run.last);
-    }
+    WriteEdgeMapAndDomain(w);
     for (int l = 0; l <= m_TopLevel; ++l) {
         const NCCLevel& level = m_Levels[l];
         w.WriteI32(static_cast<int32_t>(level.rotations.size()));
@@ -598,15 +502,6 @@ std::vector<unsigned char> CNCCMode::ToBytes() const
     return bytes;
 }
 
-namespace {
-
-bool Fits(const CLeReader& r, int64_t count, int64_t size)
-{
-    return count >= 0 && (count == 0 || static_cast<uint64_t>(count) <= r.Left() / static_cast<uint64_t>(size));
-}
-
-}  // namespace
-
 bool CNCCMode::LoadFromFile(const char* path)
 {
     std::vector<unsigned char> bytes;
@@ -628,23 +523,8 @@ bool CNCCMode::LoadFromFile(const char* path)
     m_AngleStart = TruncToInt(r.ReadF32());
     m_AngleEnd = TruncToInt(r.ReadF32());
     m_AngleStep = r.ReadF32();
-    if (r.Failed() || m_TopLevel < 0 || m_TopLevel >= kMaxNccLevels || m_ColMax < m_ColMin || m_RowMax < m_RowMin)
+    if (r.Failed() || m_TopLevel < 0 || m_TopLevel >= kMaxNccLevels || !ReadEdgeMapAndDomain(r))
         return false;
-    const int64_t R = static_cast<int64_t>(m_RowMax) - m_RowMin + 1;
-    const int64_t C = static_cast<int64_t>(m_ColMax) - m_ColMin + 1;
-    if (!Fits(r, R, 1) || !Fits(r, R * C, 1))
-        return false;
-    m_EdgeMap.Resize(static_cast<int>(R), static_cast<int>(C));
-    r.ReadBytes(m_EdgeMap.Data().data(), m_EdgeMap.Data().size());
-    const int32_t runCount = r.ReadI32();
-    if (r.Failed() || !Fits(r, runCount, 6))
-        return false;
-    m_Domain.resize(runCount);
-    for (RegionRun& run : m_Domain) {
-        run.row = r.ReadI16();
-        run.first = r.ReadI16();
-        run.last = r.ReadI16();
-    }
     for (int l = 0; l <= m_TopLevel; ++l) {
         NCCLevel& level = m_Levels[l];
         const int32_t A = r.ReadI32();

@@ -56,15 +56,10 @@ void ShapeLevel::MakePoses()
 
 CShapeMode::CShapeMode() { InitDefaults(); }
 
-CShapeMode::CShapeMode(const CImg& image)
+CShapeMode::CShapeMode(const CImg& image) : CModelTemplate(image)
 {
     InitDefaults();
     m_Kind = 1;
-    RegionRun* runs = nullptr;
-    int count = 0;
-    image.GetDomain(&runs, &count);
-    SetBoxFromDomain(runs, count);
-    m_Template.CopyFrom(image);
 }
 
 CShapeMode::CShapeMode(int colMin, int rowMin, int colMax, int rowMax)
@@ -95,22 +90,6 @@ void CShapeMode::InitDefaults()
     m_ScaleMax = 1.2f;
     m_MinChain = 1;
     m_UserValue = 0;
-}
-
-void CShapeMode::SetBoxFromDomain(const RegionRun* runs, int count)
-{
-    m_Domain.assign(runs, runs + count);
-    if (count == 0)
-        return;
-    m_RowMin = m_RowMax = runs[0].row;
-    m_ColMin = runs[0].first;
-    m_ColMax = runs[0].last;
-    for (int i = 0; i < count; ++i) {
-        m_RowMin = std::min<int>(m_RowMin, runs[i].row);
-        m_RowMax = std::max<int>(m_RowMax, runs[i].row);
-        m_ColMin = std::min<int>(m_ColMin, runs[i].first);
-        m_ColMax = std::max<int>(m_ColMax, runs[i].last);
-    }
 }
 
 void CShapeMode::FreeLevels()
@@ -241,11 +220,7 @@ bool CShapeMode::BuildImageLevel0()
     edge_filter(&m_Template, m_ColMin, m_RowMin, m_ColMax, m_RowMax, 0, 7, A.Rows(), gx.Rows(), gy.Rows());
     m_EdgeMap.Resize(R, C);
     m_Mask.Resize(R, C);
-    edge_threshold_region(A.Rows(), R, C, m_Domain.data(), static_cast<int>(m_Domain.size()), m_RowMin, m_ColMin,
-                          0.6f, m_EdgeMap.Rows(), m_Mask.Rows(), &m_High, &m_Low);
-    edge_nonmax_suppress(R, C, m_EdgeMap.Rows(), A.Rows(), gx.Rows(), gy.Rows());
-    edge_thin(m_EdgeMap.Rows(), R, C, A.Rows());
-    edge_extend_ends(m_EdgeMap.Rows(), m_Mask.Rows(), R, C, A.Rows(), m_Low);
+    ThinRegionEdges(A, gx, gy, m_Domain, m_RowMin, m_ColMin, 0.6f, m_EdgeMap, m_Mask, m_High, m_Low);
     std::vector<EdgeChain> chains;
     edge_chain(chains, m_EdgeMap.Rows(), R, C);
     for (const EdgeChain& chain : chains)
@@ -263,12 +238,6 @@ bool CShapeMode::BuildImageLevel0()
 bool CShapeMode::BuildImageLevel(int l, float& high, float& low)
 {
     const int f = 1 << l;
-    std::vector<RegionRun> runs(m_Domain);
-    for (RegionRun& r : runs) {
-        r.row = static_cast<int16_t>(r.row / f);
-        r.first = static_cast<int16_t>(r.first / f);
-        r.last = static_cast<int16_t>(r.last / f);
-    }
     const int R = TemplateRows() / f;
     const int C = TemplateCols() / f;
     if (R < m_MinLevelSize || C < m_MinLevelSize)
@@ -278,11 +247,7 @@ bool CShapeMode::BuildImageLevel(int l, float& high, float& low)
     pyramid_gradient(&m_Template, m_ColMin, m_RowMin, m_ColMax, m_RowMax, l, gx.Rows(), gy.Rows(), A.Rows(), &rows,
                      &cols);
     ByteGrid edges(R, C), mask(R, C);
-    edge_threshold_region(A.Rows(), R, C, runs.data(), static_cast<int>(runs.size()), m_RowMin / f, m_ColMin / f,
-                          0.4f, edges.Rows(), mask.Rows(), &high, &low);
-    edge_nonmax_suppress(R, C, edges.Rows(), A.Rows(), gx.Rows(), gy.Rows());
-    edge_thin(edges.Rows(), R, C, A.Rows());
-    edge_extend_ends(edges.Rows(), mask.Rows(), R, C, A.Rows(), low);
+    ThinRegionEdges(A, gx, gy, DomainAtLevel(l), m_RowMin / f, m_ColMin / f, 0.4f, edges, mask, high, low);
     if (edge_count(edges.Rows(), R, C) < kMinImageLevelEdges)
         return false;
     auto level = NewLevel(l, R, C);
@@ -434,36 +399,6 @@ void CShapeMode::GetNumLevels(int* top)
         *top = m_TopLevel;
 }
 
-int CShapeMode::GetTemplate(unsigned char*** rows, int* height, int* width, int* col0, int* row0)
-{
-    if (!rows || !height || !width || !col0 || !row0)
-        return 0;
-    *rows = m_EdgeMap.Rows();
-    *height = m_RowMax - m_RowMin;
-    *width = m_ColMax - m_ColMin;
-    *col0 = m_ColMin;
-    *row0 = m_RowMin;
-    return 1;
-}
-
-int CShapeMode::GetRoiOrigin(int* col0, int* row0)
-{
-    if (!col0 || !row0)
-        return 0;
-    *col0 = m_ColMin;
-    *row0 = m_RowMin;
-    return 1;
-}
-
-int CShapeMode::GetRoiSize(int* width, int* height)
-{
-    if (!width || !height)
-        return 0;
-    *width = m_ColMax - m_ColMin;
-    *height = m_RowMax - m_RowMin;
-    return 1;
-}
-
 void CShapeMode::GetXldPoints(int* count, float** x, float** y)
 {
     if (!count || !x || !y)
@@ -500,17 +435,7 @@ std::vector<unsigned char> CShapeMode::ToBytes() const
     for (float v : {m_High, m_Low, m_AngleStart, m_AngleEnd, m_AngleStep, m_ScaleMin, m_ScaleMax})
         w.WriteF32(v);
     w.WriteU8(m_MinChain);
-    const int R = TemplateRows();
-    const int C = TemplateCols();
-    for (int r = 0; r < R; ++r)
-        for (int c = 0; c < C; ++c)
-            w.WriteU8(r < m_EdgeMap.RowCount() && c < m_EdgeMap.ColCount() ? m_EdgeMap[r][c] : 0);
-    w.WriteI32(static_cast<int32_t>(m_Domain.size()));
-    for (const RegionRun& run : m_Domain) {
-        w.WriteI16(run.row);
-        w.WriteI16(run.first);
-        w.WriteI16(run.last);
-    }
+    WriteEdgeMapAndDomain(w);
     for (int l = 0; l <= m_TopLevel; ++l) {
         const ShapeLevel* level = m_Levels[l].get();
         static const ShapeLevel kEmpty;
@@ -553,16 +478,6 @@ bool CShapeMode::LoadFromFile(const char* path)
     return ReadWholeFile(path, bytes) && LoadFromBytes(bytes);
 }
 
-namespace {
-
-// True when count items of size bytes each fit in what the reader has left.
-bool Fits(const CLeReader& r, int64_t count, int64_t size)
-{
-    return count >= 0 && (count == 0 || static_cast<uint64_t>(count) <= r.Left() / static_cast<uint64_t>(size));
-}
-
-}  // namespace
-
 bool CShapeMode::LoadFromBytes(const std::vector<unsigned char>& bytes)
 {
     CLeReader r(bytes.data(), bytes.size());
@@ -599,28 +514,13 @@ bool CShapeMode::LoadFromBytes(const std::vector<unsigned char>& bytes)
     m_ScaleMin = r.ReadF32();
     m_ScaleMax = r.ReadF32();
     m_MinChain = r.ReadU8();
-    if (r.Failed() || m_TopLevel < 0 || m_TopLevel >= kMaxLevels || m_ColMax < m_ColMin || m_RowMax < m_RowMin)
+    if (r.Failed() || m_TopLevel < 0 || m_TopLevel >= kMaxLevels || !ReadEdgeMapAndDomain(r))
         return false;
-    const int64_t R = static_cast<int64_t>(m_RowMax) - m_RowMin + 1;
-    const int64_t C = static_cast<int64_t>(m_ColMax) - m_ColMin + 1;
-    if (!Fits(r, R, 1) || !Fits(r, R * C, 1))
-        return false;
-    m_EdgeMap.Resize(static_cast<int>(R), static_cast<int>(C));
-    r.ReadBytes(m_EdgeMap.Data().data(), m_EdgeMap.Data().size());
-    const int32_t runCount = r.ReadI32();
-    if (r.Failed() || !Fits(r, runCount, 6))
-        return false;
-    m_Domain.resize(runCount);
-    for (RegionRun& run : m_Domain) {
-        run.row = r.ReadI16();
-        run.first = r.ReadI16();
-        run.last = r.ReadI16();
-    }
     for (int l = 0; l <= m_TopLevel; ++l) {
         auto level = std::make_unique<ShapeLevel>();
         level->level = l;
-        level->rows = static_cast<int>(R);
-        level->cols = static_cast<int>(C);
+        level->rows = TemplateRows();
+        level->cols = TemplateCols();
         const int32_t A = r.ReadI32();
         const int32_t S = r.ReadI32();
         const int32_t P = r.ReadI32();

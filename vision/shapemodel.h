@@ -4,6 +4,7 @@
 #include "bmpimg.h"
 #include "edges.h"
 #include "extshapemode.h"
+#include "modeltemplate.h"
 
 #include <memory>
 #include <vector>
@@ -68,7 +69,7 @@ struct XldLevelPoint {
     float gy;
 };
 
-class CShapeMode : public CExtShapeMode {
+class CShapeMode : public CExtShapeMode, private CModelTemplate {
 public:
     // An empty model for reading a file (kind 0).
     CShapeMode();
@@ -85,9 +86,12 @@ public:
     void GetAngleRange(double* start, double* end) override;
     void GetScaleRange(double* min, double* max) override;
     void GetNumLevels(int* top) override;
-    int GetTemplate(unsigned char*** rows, int* height, int* width, int* col0, int* row0) override;
-    int GetRoiOrigin(int* col0, int* row0) override;
-    int GetRoiSize(int* width, int* height) override;
+    int GetTemplate(unsigned char*** rows, int* height, int* width, int* col0, int* row0) override
+    {
+        return TemplateOf(rows, height, width, col0, row0);
+    }
+    int GetRoiOrigin(int* col0, int* row0) override { return RoiOrigin(col0, row0); }
+    int GetRoiSize(int* width, int* height) override { return RoiSize(width, height); }
     char GetKind() override { return static_cast<char>(m_Kind); }
     void GetXldPoints(int* count, float** x, float** y) override;
     void SetUserData(int value) override { m_UserValue = value; }
@@ -115,10 +119,7 @@ public:
 
 private:
     void InitDefaults();
-    void SetBoxFromDomain(const RegionRun* runs, int count);
     void FreeLevels();
-    int TemplateRows() const { return m_RowMax - m_RowMin + 1; }
-    int TemplateCols() const { return m_ColMax - m_ColMin + 1; }
     std::unique_ptr<ShapeLevel> NewLevel(int level, int rows, int cols);
     void MakeLists(ShapeLevel& level);
     void MakeImagePoints(ShapeLevel& level, const std::vector<GridPoint>& sampled, float** gx, float** gy) const;
@@ -129,8 +130,6 @@ private:
 
     uint8_t m_Flag = 1;
     uint8_t m_Kind = 0;
-    CBMPImg m_Template;
-    int32_t m_ColMin = 0, m_RowMin = 0, m_ColMax = 0, m_RowMax = 0;
     int32_t m_TopLevel = 0;
     int32_t m_CandidateLimit = 500;
     int32_t m_SampleCount = 40;
@@ -139,9 +138,6 @@ private:
     float m_AngleStart = -5, m_AngleEnd = 5, m_AngleStep = 0;
     float m_ScaleMin = 0.8f, m_ScaleMax = 1.2f;
     uint8_t m_MinChain = 1;
-    ByteGrid m_EdgeMap;
-    ByteGrid m_Mask;
-    std::vector<RegionRun> m_Domain;
     std::unique_ptr<ShapeLevel> m_Levels[kMaxLevels];
     std::vector<float> m_ContourX, m_ContourY;
     int32_t m_UserValue = 0;

@@ -3,6 +3,7 @@
 #include "extshapemode.h"
 #include "debugout.h"
 #include "lvxmath.h"
+#include "matchcandidates.h"
 #include "runlist.h"
 #include "shapemodel.h"
 
@@ -21,16 +22,6 @@ constexpr int kTopSuppressLimit = 7;
 constexpr int kContourSuppressLimit = 8;
 constexpr int kRefineSuppressLimit = 10;
 constexpr int kContourKeepPerGroup = 3;
-
-struct Candidate {
-    bool active;
-    float x;
-    float y;
-    int rot;
-    int scale;
-    float score;
-};
-using Candidates = std::vector<Candidate>;
 
 // The grey image of one pyramid level (block means) and its Sobel gradients. Level 0 reads the image's rows and
 // computes each gradient where it is asked for; coarser levels cache theirs, computed on demand. Pixels on the
@@ -233,28 +224,6 @@ float ScoreContourPose(CLevelGradients& g, const ShapePose& pose, int P, int x, 
     return sum;
 }
 
-int CityBlock(const Candidate& a, const Candidate& b)
-{
-    return TruncToInt(std::fabs(a.x - b.x) + std::fabs(a.y - b.y));
-}
-
-// Pairwise suppression: of two active candidates within limit the lower score (the later on equal scores) goes.
-void SuppressLower(Candidates& list, int limit)
-{
-    for (size_t i = 0; i < list.size(); ++i) {
-        if (!list[i].active)
-            continue;
-        for (size_t j = i + 1; j < list.size(); ++j) {
-            if (!list[j].active || CityBlock(list[i], list[j]) > limit)
-                continue;
-            if (list[j].score > list[i].score)
-                list[i].active = false;
-            else
-                list[j].active = false;
-        }
-    }
-}
-
 // Contour rule: exact duplicates go; of a candidate and its neighbours the three best stay.
 void SuppressContour(Candidates& list, int limit)
 {
@@ -278,18 +247,9 @@ void SuppressContour(Candidates& list, int limit)
     }
 }
 
-Candidates ActiveOf(const Candidates& list)
-{
-    Candidates out;
-    for (const Candidate& c : list)
-        if (c.active)
-            out.push_back(c);
-    return out;
-}
-
 Candidates SortedAndLimited(Candidates list, int limit)
 {
-    std::stable_sort(list.begin(), list.end(), [](const Candidate& a, const Candidate& b) { return a.score > b.score; });
+    SortByScore(list);
     if (limit >= 0 && list.size() > static_cast<size_t>(limit) + 10)
         list.resize(static_cast<size_t>(limit) + 10);
     return list;
@@ -368,22 +328,11 @@ Candidates CShapeSearch::ScanTop()
                     if (score > scanThr)
                         here.push_back({true, static_cast<float>(x), static_cast<float>(y), a, sc, score});
                 }
-            for (Candidate& c : here) {
-                const int cx = static_cast<int>(c.x);
-                const int cy = static_cast<int>(c.y);
-                Candidate best = c;
-                for (int y = std::max(0, cy - 1); y <= cy + 1; ++y)
-                    for (int x = std::max(0, cx - 1); x <= cx + 1; ++x) {
-                        if (x == cx && y == cy)
-                            continue;
-                        const float thr = std::max(best.score, nbhdThr);
-                        const float score = ScorePose(m_Gradients, pose, P, x, y, thr, Polarity::Absolute, false);
-                        if (score > best.score) {
-                            best.score = score;
-                            best.x = static_cast<float>(x);
-                            best.y = static_cast<float>(y);
-                        }
-                    }
+            for (const Candidate& c : here) {
+                const Candidate best = BestOfNeighbourhood(c, [&](int x, int y, float bestScore) {
+                    const float thr = std::max(bestScore, nbhdThr);
+                    return ScorePose(m_Gradients, pose, P, x, y, thr, Polarity::Absolute, false);
+                });
                 if (best.score > nbhdThr)
                     found.push_back(best);
             }

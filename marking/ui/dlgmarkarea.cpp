@@ -32,6 +32,26 @@ enum ControlId {
     ID_BY_OBJ = 1164, ID_UPDATE_SIZE = 1190, ID_CROSS = 1165,
 };
 
+// The area's value fields: the label, where it and the edit stand (dialog units; edits at column 370, 40 x 14) and
+// the value the edit shows and sets.
+struct CAreaField {
+    int m_Id;
+    const char* m_pLabel;
+    int m_LabelX, m_LabelY, m_EditY;
+    double& (*m_pValue)(CMarkArea& area);
+};
+
+const CAreaField kAreaFields[] = {
+    {ID_BASE_X, "中心X", 348, 12, 9, [](CMarkArea& a) -> double& { return a.m_BasePt.x; }},
+    {ID_BASE_Y, "中心Y", 348, 28, 26, [](CMarkArea& a) -> double& { return a.m_BasePt.y; }},
+    {ID_WIDTH, "宽度", 348, 47, 44, [](CMarkArea& a) -> double& { return a.m_Size.w; }},
+    {ID_HEIGHT, "高度", 348, 63, 61, [](CMarkArea& a) -> double& { return a.m_Size.h; }},
+    {ID_T1X, "轨道1偏移X", 327, 82, 79, [](CMarkArea& a) -> double& { return a.m_Track1Offset.x; }},
+    {ID_T1Y, "轨道1偏移Y", 327, 99, 96, [](CMarkArea& a) -> double& { return a.m_Track1Offset.y; }},
+    {ID_T2X, "轨道2偏移X", 327, 116, 113, [](CMarkArea& a) -> double& { return a.m_Track2Offset.x; }},
+    {ID_T2Y, "轨道2偏移Y", 327, 133, 130, [](CMarkArea& a) -> double& { return a.m_Track2Offset.y; }},
+};
+
 }  // namespace
 
 CDlgMarkArea::CDlgMarkArea(CMarkAreaMgr* pMgr, QWidget* pParent) : QDialog(pParent), m_Model(pMgr)
@@ -78,22 +98,10 @@ CDlgMarkArea::CDlgMarkArea(CMarkAreaMgr* pMgr, QWidget* pParent) : QDialog(pPare
     AddEdit(ID_STEP, 287, 49, 26, 13);
     AddButton(ID_RIGHT, "", 316, 44, 24, 23)->setIcon(style()->standardIcon(QStyle::SP_ArrowRight));
     AddButton(ID_DOWN, "", 288, 66, 24, 23)->setIcon(style()->standardIcon(QStyle::SP_ArrowDown));
-    AddLabel("中心X", 348, 12);
-    AddEdit(ID_BASE_X, 370, 9, 40, 14);
-    AddLabel("中心Y", 348, 28);
-    AddEdit(ID_BASE_Y, 370, 26, 40, 14);
-    AddLabel("宽度", 348, 47);
-    AddEdit(ID_WIDTH, 370, 44, 40, 14);
-    AddLabel("高度", 348, 63);
-    AddEdit(ID_HEIGHT, 370, 61, 40, 14);
-    AddLabel("轨道1偏移X", 327, 82);
-    AddEdit(ID_T1X, 370, 79, 40, 14);
-    AddLabel("轨道1偏移Y", 327, 99);
-    AddEdit(ID_T1Y, 370, 96, 40, 14);
-    AddLabel("轨道2偏移X", 327, 116);
-    AddEdit(ID_T2X, 370, 113, 40, 14);
-    AddLabel("轨道2偏移Y", 327, 133);
-    AddEdit(ID_T2Y, 370, 130, 40, 14);
+    for (const CAreaField& field : kAreaFields) {
+        AddLabel(field.m_pLabel, field.m_LabelX, field.m_LabelY);
+        AddEdit(field.m_Id, 370, field.m_EditY, 40, 14);
+    }
     AddButton(ID_APPLY, "应用", 265, 130, 52, 14);
 
     auto* pArrayBox = new QGroupBox(this);
@@ -191,15 +199,8 @@ void CDlgMarkArea::OnListClick(int row)
 
 void CDlgMarkArea::ShowFields()
 {
-    const CMarkArea& area = m_Model.m_EditArea;
-    ShowDoubleEdit(m_Edits[ID_BASE_X], area.m_BasePt.x);
-    ShowDoubleEdit(m_Edits[ID_BASE_Y], area.m_BasePt.y);
-    ShowDoubleEdit(m_Edits[ID_WIDTH], area.m_Size.w);
-    ShowDoubleEdit(m_Edits[ID_HEIGHT], area.m_Size.h);
-    ShowDoubleEdit(m_Edits[ID_T1X], area.m_Track1Offset.x);
-    ShowDoubleEdit(m_Edits[ID_T1Y], area.m_Track1Offset.y);
-    ShowDoubleEdit(m_Edits[ID_T2X], area.m_Track2Offset.x);
-    ShowDoubleEdit(m_Edits[ID_T2Y], area.m_Track2Offset.y);
+    for (const CAreaField& field : kAreaFields)
+        ShowDoubleEdit(m_Edits[field.m_Id], field.m_pValue(m_Model.m_EditArea));
     ShowDoubleEdit(m_Edits[ID_STEP], m_Model.m_Step);
     ShowIntEdit(m_Edits[ID_COLS], m_Model.m_ColCnt);
     ShowIntEdit(m_Edits[ID_ROWS], m_Model.m_RowCnt);
@@ -212,17 +213,11 @@ bool CDlgMarkArea::ReadFields()
     double step = m_Model.m_Step;
     int cols = m_Model.m_ColCnt;
     int rows = m_Model.m_RowCnt;
-    const bool bOk = ReadDoubleEdit(m_Edits[ID_BASE_X], area.m_BasePt.x) &&
-                     ReadDoubleEdit(m_Edits[ID_BASE_Y], area.m_BasePt.y) &&
-                     ReadDoubleEdit(m_Edits[ID_WIDTH], area.m_Size.w) &&
-                     ReadDoubleEdit(m_Edits[ID_HEIGHT], area.m_Size.h) &&
-                     ReadDoubleEdit(m_Edits[ID_T1X], area.m_Track1Offset.x) &&
-                     ReadDoubleEdit(m_Edits[ID_T1Y], area.m_Track1Offset.y) &&
-                     ReadDoubleEdit(m_Edits[ID_T2X], area.m_Track2Offset.x) &&
-                     ReadDoubleEdit(m_Edits[ID_T2Y], area.m_Track2Offset.y) &&
-                     ReadDoubleEdit(m_Edits[ID_STEP], step) && ReadIntEdit(m_Edits[ID_COLS], cols) &&
-                     ReadIntEdit(m_Edits[ID_ROWS], rows);
-    if (!bOk)
+    for (const CAreaField& field : kAreaFields)
+        if (!ReadDoubleEdit(m_Edits[field.m_Id], field.m_pValue(area)))
+            return false;
+    if (!ReadDoubleEdit(m_Edits[ID_STEP], step) || !ReadIntEdit(m_Edits[ID_COLS], cols) ||
+        !ReadIntEdit(m_Edits[ID_ROWS], rows))
         return false;
     m_Model.m_EditArea = area;
     m_Model.m_Step = step;

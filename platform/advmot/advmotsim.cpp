@@ -9,6 +9,7 @@
 #include <cstring>
 #include <ctime>
 #include <fstream>
+#include <initializer_list>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -214,422 +215,393 @@ bool ReadConfig(CSimCard& c, const std::string& path)
     return true;
 }
 
+// Runs body on the card under its lock.
+template <class Body>
+auto Locked(Body body)
+{
+    CSimCard& c = Card();
+    std::lock_guard lock(c.m_Mutex);
+    return body(c);
+}
+
+// The frame of an entry point: under the lock, traces the call with the text traceText(card) gives and answers the
+// error set for the entry point; otherwise body(card) answers.
+template <class TraceText, class Body>
+uint32_t Call(const char* entry, TraceText traceText, Body body)
+{
+    return Locked([&](CSimCard& c) -> uint32_t {
+        if (uint32_t e = Enter(c, entry, traceText(c)))
+            return e;
+        return body(c);
+    });
+}
+
+// A call on a handle: traced as the handle, then each argument after a space.
+template <class Body>
+uint32_t OnHandle(const char* entry, AcmHandle handle, std::initializer_list<std::string> args, Body body)
+{
+    auto traceText = [&](CSimCard& c) {
+        std::string text = HandleText(c, handle);
+        for (const std::string& arg : args)
+            text += " " + arg;
+        return text;
+    };
+    return Call(entry, traceText, body);
+}
+
+// A call on an axis: as OnHandle; a handle that is no open axis is refused, else body(card, axis) answers.
+template <class Body>
+uint32_t OnAxis(const char* entry, AcmHandle axis, std::initializer_list<std::string> args, Body body)
+{
+    return OnHandle(entry, axis, args, [&](CSimCard& c) -> uint32_t {
+        CSimAxis* a = OpenAxis(c, axis);
+        if (!a)
+            return ACM_ERR_BAD_HANDLE;
+        return body(c, *a);
+    });
+}
+
+// The command and the actual position: the machine position plus the axis's offset of that kind.
+uint32_t SetPosition(const char* entry, AcmHandle axis, double position, double CSimAxis::*offset)
+{
+    return OnAxis(entry, axis, {Num(position)}, [&](CSimCard& c, CSimAxis& a) -> uint32_t {
+        a.*offset = position - Settle(c, a);
+        return ACM_OK;
+    });
+}
+
+uint32_t GetPosition(const char* entry, AcmHandle axis, double* pPosition, double CSimAxis::*offset)
+{
+    return OnAxis(entry, axis, {}, [&](CSimCard& c, CSimAxis& a) -> uint32_t {
+        if (!pPosition)
+            return ACM_ERR_BAD_HANDLE;
+        *pPosition = Settle(c, a) + a.*offset;
+        return ACM_OK;
+    });
+}
+
 }  // namespace
 
 extern "C" {
 
 uint32_t Acm_GetAvailableDevs(CAcmDevList* pList, uint32_t maxEntries, uint32_t* pCount)
 {
-    CSimCard& c = Card();
-    std::lock_guard lock(c.m_Mutex);
-    if (uint32_t e = Enter(c, "Acm_GetAvailableDevs", Num(maxEntries)))
-        return e;
-    if (!pCount || (!pList && maxEntries))
-        return ACM_ERR_BAD_HANDLE;
-    uint32_t n = std::min(c.m_DeviceCount, maxEntries);
-    for (uint32_t i = 0; i < n; ++i) {
-        pList[i] = CAcmDevList{};
-        pList[i].m_DeviceNum = kDeviceNum + i;
-        std::snprintf(pList[i].m_DeviceName, sizeof pList[i].m_DeviceName, "PCI-1245L sim %u", i);
-    }
-    *pCount = n;
-    return ACM_OK;
+    return Call("Acm_GetAvailableDevs", [&](CSimCard&) { return Num(maxEntries); }, [&](CSimCard& c) -> uint32_t {
+        if (!pCount || (!pList && maxEntries))
+            return ACM_ERR_BAD_HANDLE;
+        uint32_t n = std::min(c.m_DeviceCount, maxEntries);
+        for (uint32_t i = 0; i < n; ++i) {
+            pList[i] = CAcmDevList{};
+            pList[i].m_DeviceNum = kDeviceNum + i;
+            std::snprintf(pList[i].m_DeviceName, sizeof pList[i].m_DeviceName, "PCI-1245L sim %u", i);
+        }
+        *pCount = n;
+        return ACM_OK;
+    });
 }
 
 uint32_t Acm_DevOpen(uint32_t deviceNum, AcmHandle* pDevice)
 {
-    CSimCard& c = Card();
-    std::lock_guard lock(c.m_Mutex);
-    if (uint32_t e = Enter(c, "Acm_DevOpen", Num(deviceNum)))
-        return e;
-    if (!pDevice)
-        return ACM_ERR_BAD_HANDLE;
-    if (c.m_DeviceCount == 0 || deviceNum != kDeviceNum)
-        return ACM_ERR_NO_DEVICE;
-    c.m_bDeviceOpen = true;
-    *pDevice = &g_Device;
-    return ACM_OK;
+    return Call("Acm_DevOpen", [&](CSimCard&) { return Num(deviceNum); }, [&](CSimCard& c) -> uint32_t {
+        if (!pDevice)
+            return ACM_ERR_BAD_HANDLE;
+        if (c.m_DeviceCount == 0 || deviceNum != kDeviceNum)
+            return ACM_ERR_NO_DEVICE;
+        c.m_bDeviceOpen = true;
+        *pDevice = &g_Device;
+        return ACM_OK;
+    });
 }
 
 uint32_t Acm_GetU32Property(AcmHandle handle, uint32_t property, uint32_t* pValue)
 {
-    CSimCard& c = Card();
-    std::lock_guard lock(c.m_Mutex);
-    if (uint32_t e = Enter(c, "Acm_GetU32Property", HandleText(c, handle) + " " + Num(property)))
-        return e;
-    if (handle != &g_Device || !c.m_bDeviceOpen || !pValue)
-        return ACM_ERR_BAD_HANDLE;
-    if (property != ACM_FT_DEV_AXES_COUNT)
-        return ACM_ERR_BAD_PROPERTY;
-    *pValue = c.m_AxisCount;
-    return ACM_OK;
+    return OnHandle("Acm_GetU32Property", handle, {Num(property)}, [&](CSimCard& c) -> uint32_t {
+        if (handle != &g_Device || !c.m_bDeviceOpen || !pValue)
+            return ACM_ERR_BAD_HANDLE;
+        if (property != ACM_FT_DEV_AXES_COUNT)
+            return ACM_ERR_BAD_PROPERTY;
+        *pValue = c.m_AxisCount;
+        return ACM_OK;
+    });
 }
 
 uint32_t Acm_SetF64Property(AcmHandle handle, uint32_t property, double value)
 {
-    CSimCard& c = Card();
-    std::lock_guard lock(c.m_Mutex);
-    if (uint32_t e = Enter(c, "Acm_SetF64Property", HandleText(c, handle) + " " + Num(property) + " " + Num(value)))
-        return e;
-    if (CSimAxis* a = OpenAxis(c, handle)) {
-        switch (property) {
-        case ACM_PAR_AX_VEL_LOW: a->m_VelLow = value; return ACM_OK;
-        case ACM_PAR_AX_VEL_HIGH: a->m_VelHigh = value; return ACM_OK;
-        case ACM_PAR_AX_ACC: a->m_Acc = value; return ACM_OK;
-        case ACM_PAR_AX_DEC: a->m_Dec = value; return ACM_OK;
-        case ACM_PAR_AX_JERK: return value == 0 ? ACM_OK : ACM_ERR_BAD_PROPERTY;  // trapezoid only
-        default: return ACM_ERR_BAD_PROPERTY;
+    return OnHandle("Acm_SetF64Property", handle, {Num(property), Num(value)}, [&](CSimCard& c) -> uint32_t {
+        if (CSimAxis* a = OpenAxis(c, handle)) {
+            switch (property) {
+            case ACM_PAR_AX_VEL_LOW: a->m_VelLow = value; return ACM_OK;
+            case ACM_PAR_AX_VEL_HIGH: a->m_VelHigh = value; return ACM_OK;
+            case ACM_PAR_AX_ACC: a->m_Acc = value; return ACM_OK;
+            case ACM_PAR_AX_DEC: a->m_Dec = value; return ACM_OK;
+            case ACM_PAR_AX_JERK: return value == 0 ? ACM_OK : ACM_ERR_BAD_PROPERTY;  // trapezoid only
+            default: return ACM_ERR_BAD_PROPERTY;
+            }
         }
-    }
-    for (const auto& g : c.m_Groups)
-        if (handle == g.get())
-            return property >= ACM_PAR_GP_VEL_LOW && property <= ACM_PAR_GP_JERK ? ACM_OK : ACM_ERR_BAD_PROPERTY;
-    return ACM_ERR_BAD_HANDLE;
+        for (const auto& g : c.m_Groups)
+            if (handle == g.get())
+                return property >= ACM_PAR_GP_VEL_LOW && property <= ACM_PAR_GP_JERK ? ACM_OK : ACM_ERR_BAD_PROPERTY;
+        return ACM_ERR_BAD_HANDLE;
+    });
 }
 
 uint32_t Acm_AxOpen(AcmHandle device, uint16_t axis, AcmHandle* pAxis)
 {
-    CSimCard& c = Card();
-    std::lock_guard lock(c.m_Mutex);
-    if (uint32_t e = Enter(c, "Acm_AxOpen", HandleText(c, device) + " " + Num(axis)))
-        return e;
-    if (device != &g_Device || !c.m_bDeviceOpen || !pAxis)
-        return ACM_ERR_BAD_HANDLE;
-    if (axis >= c.m_AxisCount || axis >= kMaxAxes)
-        return ACM_ERR_BAD_AXIS;
-    c.m_Axes[axis].m_bOpen = true;
-    *pAxis = &c.m_Axes[axis];
-    return ACM_OK;
+    return OnHandle("Acm_AxOpen", device, {Num(axis)}, [&](CSimCard& c) -> uint32_t {
+        if (device != &g_Device || !c.m_bDeviceOpen || !pAxis)
+            return ACM_ERR_BAD_HANDLE;
+        if (axis >= c.m_AxisCount || axis >= kMaxAxes)
+            return ACM_ERR_BAD_AXIS;
+        c.m_Axes[axis].m_bOpen = true;
+        *pAxis = &c.m_Axes[axis];
+        return ACM_OK;
+    });
 }
 
 uint32_t Acm_DevLoadConfig(AcmHandle device, const char* path)
 {
-    CSimCard& c = Card();
-    std::lock_guard lock(c.m_Mutex);
-    if (uint32_t e = Enter(c, "Acm_DevLoadConfig", HandleText(c, device) + " " + (path ? path : "")))
-        return e;
-    if (device != &g_Device || !c.m_bDeviceOpen || !path)
-        return ACM_ERR_BAD_HANDLE;
-    if (!ReadConfig(c, path))
-        return ACM_ERR_CONFIG;
-    c.m_Config = path;
-    return ACM_OK;
+    return OnHandle("Acm_DevLoadConfig", device, {path ? path : ""}, [&](CSimCard& c) -> uint32_t {
+        if (device != &g_Device || !c.m_bDeviceOpen || !path)
+            return ACM_ERR_BAD_HANDLE;
+        if (!ReadConfig(c, path))
+            return ACM_ERR_CONFIG;
+        c.m_Config = path;
+        return ACM_OK;
+    });
 }
 
 uint32_t Acm_GpAddAxis(AcmHandle* pGroup, AcmHandle axis)
 {
-    CSimCard& c = Card();
-    std::lock_guard lock(c.m_Mutex);
-    if (uint32_t e = Enter(c, "Acm_GpAddAxis", HandleText(c, axis)))
-        return e;
-    CSimAxis* a = OpenAxis(c, axis);
-    if (!pGroup || !a)
-        return ACM_ERR_BAD_HANDLE;
-    if (!*pGroup) {
-        c.m_Groups.push_back(std::make_unique<CSimGroup>());
-        *pGroup = c.m_Groups.back().get();
-    }
-    for (const auto& g : c.m_Groups)
-        if (*pGroup == g.get()) {
-            g->m_Axes.push_back(a);
-            return ACM_OK;
+    return OnAxis("Acm_GpAddAxis", axis, {}, [&](CSimCard& c, CSimAxis& a) -> uint32_t {
+        if (!pGroup)
+            return ACM_ERR_BAD_HANDLE;
+        if (!*pGroup) {
+            c.m_Groups.push_back(std::make_unique<CSimGroup>());
+            *pGroup = c.m_Groups.back().get();
         }
-    return ACM_ERR_BAD_HANDLE;
+        for (const auto& g : c.m_Groups)
+            if (*pGroup == g.get()) {
+                g->m_Axes.push_back(&a);
+                return ACM_OK;
+            }
+        return ACM_ERR_BAD_HANDLE;
+    });
 }
 
 uint32_t Acm_GpGetState(AcmHandle group, uint16_t* pState)
 {
-    CSimCard& c = Card();
-    std::lock_guard lock(c.m_Mutex);
-    if (uint32_t e = Enter(c, "Acm_GpGetState", HandleText(c, group)))
-        return e;
-    for (const auto& g : c.m_Groups)
-        if (group == g.get() && pState) {
-            *pState = ACM_STA_READY;
-            for (CSimAxis* a : g->m_Axes) {
-                Settle(c, *a);
-                if (a->m_bMoving)
-                    *pState = ACM_STA_MOVING;
+    return OnHandle("Acm_GpGetState", group, {}, [&](CSimCard& c) -> uint32_t {
+        for (const auto& g : c.m_Groups)
+            if (group == g.get() && pState) {
+                *pState = ACM_STA_READY;
+                for (CSimAxis* a : g->m_Axes) {
+                    Settle(c, *a);
+                    if (a->m_bMoving)
+                        *pState = ACM_STA_MOVING;
+                }
+                return ACM_OK;
             }
-            return ACM_OK;
-        }
-    return ACM_ERR_BAD_HANDLE;
+        return ACM_ERR_BAD_HANDLE;
+    });
 }
 
 uint32_t Acm_AxSetSvOn(AcmHandle axis, uint32_t on)
 {
-    CSimCard& c = Card();
-    std::lock_guard lock(c.m_Mutex);
-    if (uint32_t e = Enter(c, "Acm_AxSetSvOn", HandleText(c, axis) + " " + Num(on)))
-        return e;
-    CSimAxis* a = OpenAxis(c, axis);
-    if (!a)
-        return ACM_ERR_BAD_HANDLE;
-    a->m_bSvOn = on != 0;
-    return ACM_OK;
+    return OnAxis("Acm_AxSetSvOn", axis, {Num(on)}, [&](CSimCard&, CSimAxis& a) -> uint32_t {
+        a.m_bSvOn = on != 0;
+        return ACM_OK;
+    });
 }
 
 uint32_t Acm_AxGetState(AcmHandle axis, uint16_t* pState)
 {
-    CSimCard& c = Card();
-    std::lock_guard lock(c.m_Mutex);
-    if (uint32_t e = Enter(c, "Acm_AxGetState", HandleText(c, axis)))
-        return e;
-    CSimAxis* a = OpenAxis(c, axis);
-    if (!a || !pState)
-        return ACM_ERR_BAD_HANDLE;
-    Settle(c, *a);
-    *pState = a->m_State;
-    return ACM_OK;
+    return OnAxis("Acm_AxGetState", axis, {}, [&](CSimCard& c, CSimAxis& a) -> uint32_t {
+        if (!pState)
+            return ACM_ERR_BAD_HANDLE;
+        Settle(c, a);
+        *pState = a.m_State;
+        return ACM_OK;
+    });
 }
 
 uint32_t Acm_AxSetCmdPosition(AcmHandle axis, double position)
 {
-    CSimCard& c = Card();
-    std::lock_guard lock(c.m_Mutex);
-    if (uint32_t e = Enter(c, "Acm_AxSetCmdPosition", HandleText(c, axis) + " " + Num(position)))
-        return e;
-    CSimAxis* a = OpenAxis(c, axis);
-    if (!a)
-        return ACM_ERR_BAD_HANDLE;
-    a->m_CmdOffset = position - Settle(c, *a);
-    return ACM_OK;
+    return SetPosition("Acm_AxSetCmdPosition", axis, position, &CSimAxis::m_CmdOffset);
 }
 
 uint32_t Acm_AxGetCmdPosition(AcmHandle axis, double* pPosition)
 {
-    CSimCard& c = Card();
-    std::lock_guard lock(c.m_Mutex);
-    if (uint32_t e = Enter(c, "Acm_AxGetCmdPosition", HandleText(c, axis)))
-        return e;
-    CSimAxis* a = OpenAxis(c, axis);
-    if (!a || !pPosition)
-        return ACM_ERR_BAD_HANDLE;
-    *pPosition = Settle(c, *a) + a->m_CmdOffset;
-    return ACM_OK;
+    return GetPosition("Acm_AxGetCmdPosition", axis, pPosition, &CSimAxis::m_CmdOffset);
 }
 
 uint32_t Acm_AxSetActualPosition(AcmHandle axis, double position)
 {
-    CSimCard& c = Card();
-    std::lock_guard lock(c.m_Mutex);
-    if (uint32_t e = Enter(c, "Acm_AxSetActualPosition", HandleText(c, axis) + " " + Num(position)))
-        return e;
-    CSimAxis* a = OpenAxis(c, axis);
-    if (!a)
-        return ACM_ERR_BAD_HANDLE;
-    a->m_ActOffset = position - Settle(c, *a);
-    return ACM_OK;
+    return SetPosition("Acm_AxSetActualPosition", axis, position, &CSimAxis::m_ActOffset);
 }
 
 uint32_t Acm_AxGetActualPosition(AcmHandle axis, double* pPosition)
 {
-    CSimCard& c = Card();
-    std::lock_guard lock(c.m_Mutex);
-    if (uint32_t e = Enter(c, "Acm_AxGetActualPosition", HandleText(c, axis)))
-        return e;
-    CSimAxis* a = OpenAxis(c, axis);
-    if (!a || !pPosition)
-        return ACM_ERR_BAD_HANDLE;
-    *pPosition = Settle(c, *a) + a->m_ActOffset;
-    return ACM_OK;
+    return GetPosition("Acm_AxGetActualPosition", axis, pPosition, &CSimAxis::m_ActOffset);
 }
 
 uint32_t Acm_AxMoveAbs(AcmHandle axis, double position)
 {
-    CSimCard& c = Card();
-    std::lock_guard lock(c.m_Mutex);
-    if (uint32_t e = Enter(c, "Acm_AxMoveAbs", HandleText(c, axis) + " " + Num(position)))
-        return e;
-    CSimAxis* a = OpenAxis(c, axis);
-    if (!a)
-        return ACM_ERR_BAD_HANDLE;
-    return StartMotion(c, *a, position - a->m_CmdOffset, false, false);
+    return OnAxis("Acm_AxMoveAbs", axis, {Num(position)}, [&](CSimCard& c, CSimAxis& a) {
+        return StartMotion(c, a, position - a.m_CmdOffset, false, false);
+    });
 }
 
 uint32_t Acm_AxHome(AcmHandle axis, uint32_t mode, uint32_t direction)
 {
-    CSimCard& c = Card();
-    std::lock_guard lock(c.m_Mutex);
-    if (uint32_t e = Enter(c, "Acm_AxHome", HandleText(c, axis) + " " + Num(mode) + " " + Num(direction)))
-        return e;
-    CSimAxis* a = OpenAxis(c, axis);
-    if (!a)
-        return ACM_ERR_BAD_HANDLE;
-    double pos = Settle(c, *a);
-    double home = a->m_Machine.m_Home;
-    bool bPositive = direction != 0;
-    bool bHomeAhead = bPositive ? home >= pos : home <= pos;
-    // Without a home switch ahead the axis runs on until a limit switch stops it.
-    double target = bHomeAhead ? home : (bPositive ? a->m_Machine.m_PosLimit : a->m_Machine.m_NegLimit) * 2;
-    return StartMotion(c, *a, target, true, bHomeAhead);
+    return OnAxis("Acm_AxHome", axis, {Num(mode), Num(direction)}, [&](CSimCard& c, CSimAxis& a) {
+        double pos = Settle(c, a);
+        double home = a.m_Machine.m_Home;
+        bool bPositive = direction != 0;
+        bool bHomeAhead = bPositive ? home >= pos : home <= pos;
+        // Without a home switch ahead the axis runs on until a limit switch stops it.
+        double target = bHomeAhead ? home : (bPositive ? a.m_Machine.m_PosLimit : a.m_Machine.m_NegLimit) * 2;
+        return StartMotion(c, a, target, true, bHomeAhead);
+    });
 }
 
 uint32_t Acm_AxStopDec(AcmHandle axis)
 {
-    CSimCard& c = Card();
-    std::lock_guard lock(c.m_Mutex);
-    if (uint32_t e = Enter(c, "Acm_AxStopDec", HandleText(c, axis)))
-        return e;
-    CSimAxis* a = OpenAxis(c, axis);
-    if (!a)
-        return ACM_ERR_BAD_HANDLE;
-    a->m_Pos = Settle(c, *a);
-    if (a->m_bMoving) {
-        a->m_bMoving = false;
-        a->m_bHoming = false;
-        a->m_State = ACM_STA_READY;
-    }
-    return ACM_OK;
+    return OnAxis("Acm_AxStopDec", axis, {}, [&](CSimCard& c, CSimAxis& a) -> uint32_t {
+        a.m_Pos = Settle(c, a);
+        if (a.m_bMoving) {
+            a.m_bMoving = false;
+            a.m_bHoming = false;
+            a.m_State = ACM_STA_READY;
+        }
+        return ACM_OK;
+    });
 }
 
 uint32_t Acm_AxResetError(AcmHandle axis)
 {
-    CSimCard& c = Card();
-    std::lock_guard lock(c.m_Mutex);
-    if (uint32_t e = Enter(c, "Acm_AxResetError", HandleText(c, axis)))
-        return e;
-    CSimAxis* a = OpenAxis(c, axis);
-    if (!a)
-        return ACM_ERR_BAD_HANDLE;
-    Settle(c, *a);
-    if (a->m_State == ACM_STA_ERROR_STOP) {
-        a->m_State = ACM_STA_READY;
-        a->m_bHoming = false;
-    }
-    return ACM_OK;
+    return OnAxis("Acm_AxResetError", axis, {}, [&](CSimCard& c, CSimAxis& a) -> uint32_t {
+        Settle(c, a);
+        if (a.m_State == ACM_STA_ERROR_STOP) {
+            a.m_State = ACM_STA_READY;
+            a.m_bHoming = false;
+        }
+        return ACM_OK;
+    });
 }
 
 uint32_t Acm_AxDiGetBit(AcmHandle axis, uint16_t bit, uint8_t* pValue)
 {
-    CSimCard& c = Card();
-    std::lock_guard lock(c.m_Mutex);
-    if (uint32_t e = Enter(c, "Acm_AxDiGetBit", HandleText(c, axis) + " " + Num(bit)))
-        return e;
-    CSimAxis* a = OpenAxis(c, axis);
-    if (!a || !pValue)
-        return ACM_ERR_BAD_HANDLE;
-    if (bit > 7)
-        return ACM_ERR_BAD_BIT;
-    *pValue = (a->m_Machine.m_Inputs >> bit) & 1;
-    return ACM_OK;
+    return OnAxis("Acm_AxDiGetBit", axis, {Num(bit)}, [&](CSimCard&, CSimAxis& a) -> uint32_t {
+        if (!pValue)
+            return ACM_ERR_BAD_HANDLE;
+        if (bit > 7)
+            return ACM_ERR_BAD_BIT;
+        *pValue = (a.m_Machine.m_Inputs >> bit) & 1;
+        return ACM_OK;
+    });
 }
 
 void AcmSim_Reset()
 {
-    CSimCard& c = Card();
-    std::lock_guard lock(c.m_Mutex);
-    c.m_DeviceCount = 1;
-    c.m_AxisCount = 4;
-    c.m_bDeviceOpen = false;
-    for (CSimAxis& a : c.m_Axes)
-        a = CSimAxis{};
-    c.m_Groups.clear();
-    c.m_Errors.clear();
-    c.m_bTrace = true;
-    c.m_Trace.clear();
-    c.m_Config.clear();
-    c.m_pfnNowMs = nullptr;
-    c.m_pTimeContext = nullptr;
+    Locked([](CSimCard& c) {
+        c.m_DeviceCount = 1;
+        c.m_AxisCount = 4;
+        c.m_bDeviceOpen = false;
+        for (CSimAxis& a : c.m_Axes)
+            a = CSimAxis{};
+        c.m_Groups.clear();
+        c.m_Errors.clear();
+        c.m_bTrace = true;
+        c.m_Trace.clear();
+        c.m_Config.clear();
+        c.m_pfnNowMs = nullptr;
+        c.m_pTimeContext = nullptr;
+    });
 }
 
 void AcmSim_SetTimeSource(double (*pfnNowMs)(void*), void* pContext)
 {
-    CSimCard& c = Card();
-    std::lock_guard lock(c.m_Mutex);
-    c.m_pfnNowMs = pfnNowMs;
-    c.m_pTimeContext = pContext;
+    Locked([&](CSimCard& c) {
+        c.m_pfnNowMs = pfnNowMs;
+        c.m_pTimeContext = pContext;
+    });
 }
 
 void AcmSim_SetDeviceCount(uint32_t count)
 {
-    CSimCard& c = Card();
-    std::lock_guard lock(c.m_Mutex);
-    c.m_DeviceCount = count;
+    Locked([&](CSimCard& c) { c.m_DeviceCount = count; });
 }
 
 void AcmSim_SetAxisCount(uint32_t count)
 {
-    CSimCard& c = Card();
-    std::lock_guard lock(c.m_Mutex);
-    c.m_AxisCount = count;
+    Locked([&](CSimCard& c) { c.m_AxisCount = count; });
 }
 
 void AcmSim_SetMachine(uint32_t axis, const CAcmSimAxisMachine* pMachine)
 {
-    CSimCard& c = Card();
-    std::lock_guard lock(c.m_Mutex);
-    if (axis < kMaxAxes && pMachine)
-        c.m_Axes[axis].m_Machine = *pMachine;
+    Locked([&](CSimCard& c) {
+        if (axis < kMaxAxes && pMachine)
+            c.m_Axes[axis].m_Machine = *pMachine;
+    });
 }
 
 void AcmSim_SetMachinePosition(uint32_t axis, double position)
 {
-    CSimCard& c = Card();
-    std::lock_guard lock(c.m_Mutex);
-    if (axis >= kMaxAxes)
-        return;
-    CSimAxis& a = c.m_Axes[axis];
-    double cmd = Settle(c, a) + a.m_CmdOffset;
-    a.m_bMoving = false;
-    a.m_Pos = position;
-    a.m_CmdOffset = cmd - position;
+    Locked([&](CSimCard& c) {
+        if (axis >= kMaxAxes)
+            return;
+        CSimAxis& a = c.m_Axes[axis];
+        double cmd = Settle(c, a) + a.m_CmdOffset;
+        a.m_bMoving = false;
+        a.m_Pos = position;
+        a.m_CmdOffset = cmd - position;
+    });
 }
 
 double AcmSim_GetMachinePosition(uint32_t axis)
 {
-    CSimCard& c = Card();
-    std::lock_guard lock(c.m_Mutex);
-    return axis < kMaxAxes ? Settle(c, c.m_Axes[axis]) : 0;
+    return Locked([&](CSimCard& c) { return axis < kMaxAxes ? Settle(c, c.m_Axes[axis]) : 0; });
 }
 
 void AcmSim_SetError(const char* entryPoint, uint32_t code)
 {
-    CSimCard& c = Card();
-    std::lock_guard lock(c.m_Mutex);
-    if (!entryPoint)
-        return;
-    if (code)
-        c.m_Errors[entryPoint] = code;
-    else
-        c.m_Errors.erase(entryPoint);
+    Locked([&](CSimCard& c) {
+        if (!entryPoint)
+            return;
+        if (code)
+            c.m_Errors[entryPoint] = code;
+        else
+            c.m_Errors.erase(entryPoint);
+    });
 }
 
 void AcmSim_SetTraceEnabled(int32_t bEnabled)
 {
-    CSimCard& c = Card();
-    std::lock_guard lock(c.m_Mutex);
-    c.m_bTrace = bEnabled != 0;
+    Locked([&](CSimCard& c) { c.m_bTrace = bEnabled != 0; });
 }
 
 size_t AcmSim_GetTraceCount()
 {
-    CSimCard& c = Card();
-    std::lock_guard lock(c.m_Mutex);
-    return c.m_Trace.size();
+    return Locked([](CSimCard& c) { return c.m_Trace.size(); });
 }
 
 int32_t AcmSim_GetTraceEntry(size_t index, char* pBuffer, size_t size)
 {
-    CSimCard& c = Card();
-    std::lock_guard lock(c.m_Mutex);
-    if (index >= c.m_Trace.size() || !pBuffer || size == 0)
-        return 0;
-    std::snprintf(pBuffer, size, "%s", c.m_Trace[index].c_str());
-    return 1;
+    return Locked([&](CSimCard& c) {
+        if (index >= c.m_Trace.size() || !pBuffer || size == 0)
+            return 0;
+        std::snprintf(pBuffer, size, "%s", c.m_Trace[index].c_str());
+        return 1;
+    });
 }
 
 void AcmSim_ClearTrace()
 {
-    CSimCard& c = Card();
-    std::lock_guard lock(c.m_Mutex);
-    c.m_Trace.clear();
+    Locked([](CSimCard& c) { c.m_Trace.clear(); });
 }
 
 const char* AcmSim_GetLoadedConfig()
 {
-    CSimCard& c = Card();
-    std::lock_guard lock(c.m_Mutex);
-    return c.m_Config.c_str();
+    return Locked([](CSimCard& c) { return c.m_Config.c_str(); });
 }
 }
