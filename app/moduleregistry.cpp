@@ -12,6 +12,7 @@
 #include "marking/markparmgr.h"
 #include "marking/mirror.h"
 #include "marking/optowavelasermgr.h"
+#include "marking/pcimark.h"
 #include "marking/singlechipcardmgr.h"
 #include "marking/socketmgr.h"
 #include "marking/workareamgr.h"
@@ -22,6 +23,8 @@
 #include "motion/pcich365mgr.h"
 #include "motion/pciportmgr.h"
 #include "motion/platformxy.h"
+#include "motion/platformxyaccess.h"
+#include "motion/camerakeyence.h"
 #include "motion/cameralumivex.h"
 #include "motion/gratingruler.h"
 #include "motion/plciomgr.h"
@@ -37,6 +40,9 @@ void InstallModuleLists()
 {
     // The PCI card's laser-off level follows the galvo setting.
     SetLaserSwitchQuery([] { return g_pMirror->GetLaserSwitch(); });
+    // Marking jobs hand the PCI I/O card's output latches to the scan engine.
+    SetPciCardHook({[] { return g_pPciCh365Mgr->IsInit(); },
+                    [](bool bFirstBank) { return g_pPciCh365Mgr->GetOutPortState(bFirstBank); }});
     // The log module comes first in the device registry; the registry creates it itself.
     g_ModuleDeviceMgr.SetModuleList({
         [] { return g_pAuthorityMgr; },
@@ -65,7 +71,12 @@ void InstallModuleLists()
         [] { return g_pSocketMgr; },
         [] { return g_pMarkParMgr; },
         [] { return g_pMarkAreaMgr; },
-        [] { return g_pCameraLumivex; },
+        [] {
+            // The cameras convert their marks with the platform's position.
+            g_pCameraLumivex->SetPlatform(&GetPlatformXYAccess());
+            g_pCameraKeyence->SetPlatform(&GetPlatformXYAccess());
+            return g_pCameraLumivex;
+        },
         [] { return g_pLaserDeviceMgr; },
         [] { return g_pPlcIOMgr; },
         [] { return g_pMotionCard; },

@@ -9,12 +9,36 @@
 #include "editor/viewmodel.h"
 #include "marking/ui/dlgmarkpar.h"
 #include "objects/commandstack.h"
+#include "motion/cameralumivex.h"
+#include "motion/lumivexcamerapanel.h"
+#include "motion/ui/dlglumivexcamera.h"
 #include "motion/ui/dlgplatformctrlpane.h"
 #include "objects/taggedfile.h"
 #include "objects/ui/dlgvariablestring.h"
+#include "platform/camera/simcameractrl.h"
+#include "platform/camera/ui/cameraimageview.h"
+
+namespace {
+
+// The program's one camera control, shared by the camera module and the camera panel; the panel and the
+// control's image window are made with the main frame.
+CSimCameraCtrl& CameraCtrl()
+{
+    static CSimCameraCtrl ctrl;
+    return ctrl;
+}
+
+CLumivexCameraPanel& CameraPanel()
+{
+    static CLumivexCameraPanel panel(CameraCtrl(), *g_pCameraLumivex);
+    return panel;
+}
+
+}  // namespace
 
 void WireShell(CQtUiServices& ui)
 {
+    g_pCameraLumivex->SetCtrl(&CameraCtrl());
     ui.SetViewRefresher([] {
         if (CViewModel* pView = GetActiveView())
             pView->RefreshView();
@@ -36,5 +60,6 @@ void WireShell(CQtUiServices& ui)
         // The variable-text pane is docked hidden: no command of the frame opens it.
         frame.AddDialogPane("变量文本", new CDlgVariableString)->hide();
         frame.AddDialogPane("平台控制", new CDlgPlatformCtrlPane);
+        frame.AddDialogPane("CCD 相机", new DlgLumivexCamera(CameraPanel(), new CCameraImageView(CameraCtrl())));
     });
 }

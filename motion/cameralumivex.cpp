@@ -5,6 +5,7 @@
 #include "core/logmgr.h"
 #include "core/propertie.h"
 #include "core/report.h"
+#include "platform/camera/simcameractrl.h"
 #include "platform/system/clock.h"
 
 #include <cmath>
@@ -27,8 +28,10 @@ std::string ProgramFolder()
 
 void CCameraLumivex::Init()
 {
-    if (!m_pCtrl)
-        GetLog().Log("Lumivex : 没有相机控件", 1);
+    if (m_pCtrl)
+        return;
+    m_pOwnCtrl = std::make_unique<CSimCameraCtrl>();
+    m_pCtrl = m_pOwnCtrl.get();
 }
 
 CPropertyGridProperty* CCameraLumivex::CreatePropertyGroup()

@@ -1,8 +1,11 @@
 #pragma once
 // The camera of every flow: a camera and vision control that grabs an image and finds the taught template.
-// The control belongs to the camera panel; the composition root hands the same one to this module.
+// The control belongs to the camera panel; the composition root hands the same one to this module. Without
+// one (no window) the module makes its own simulated control when it starts.
 #include "motion/camera.h"
 #include "platform/camera/cameractrl.h"
+
+#include <memory>
 
 class CCameraLumivex : public CCamera {
 public:
@@ -28,6 +31,7 @@ public:
 
 private:
     ICameraCtrl* m_pCtrl = nullptr;
+    std::unique_ptr<ICameraCtrl> m_pOwnCtrl;
 };
 
 extern CCameraLumivex* g_pCameraLumivex;

@@ -9,12 +9,23 @@ constexpr double kPixelsPerPoint = 96.0 / 72.0;
 int32_t ToDeviceUnit(double v) { return static_cast<int32_t>(VbRoundHalfEven(v)); }
 }  // namespace
 
+CFontGlyphPaths::CCharPaths& CFontGlyphPaths::PathsOf(const COutlineFont& font)
+{
+    if (m_pLastFont && std::get<0>(*m_pLastFont) == font.m_Face && std::get<1>(*m_pLastFont) == font.m_SizePt &&
+        std::get<2>(*m_pLastFont) == font.m_bBold && std::get<3>(*m_pLastFont) == font.m_bItalic)
+        return *m_pLastPaths;
+    auto it = m_Paths.try_emplace(CFontKey(font.m_Face, font.m_SizePt, font.m_bBold, font.m_bItalic)).first;
+    m_pLastFont = &it->first;
+    m_pLastPaths = &it->second;
+    return it->second;
+}
+
 const COutlinePath& CFontGlyphPaths::GetPath(const COutlineFont& font, const std::string& gbkChar)
 {
-    auto key = std::make_tuple(font.m_Face, font.m_SizePt, font.m_bBold, font.m_bItalic, gbkChar);
-    auto it = m_Paths.find(key);
-    if (it == m_Paths.end())
-        it = m_Paths.emplace(key, Load(font, gbkChar)).first;
+    CCharPaths& paths = PathsOf(font);
+    auto it = paths.find(gbkChar);
+    if (it == paths.end())
+        it = paths.emplace(gbkChar, Load(font, gbkChar)).first;
     return it->second;
 }
 

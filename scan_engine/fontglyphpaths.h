@@ -4,7 +4,9 @@
 #include "scan_engine/outlineglyph.h"
 
 #include <map>
+#include <string>
 #include <tuple>
+#include <unordered_map>
 
 class CFontOutlineProvider;
 
@@ -16,8 +18,15 @@ public:
     const COutlinePath& GetPath(const COutlineFont& font, const std::string& gbkChar) override;
 
 private:
+    using CFontKey = std::tuple<std::string, float, bool, bool>;
+    using CCharPaths = std::unordered_map<std::string, COutlinePath>;
+
     COutlinePath Load(const COutlineFont& font, const std::string& gbkChar);
+    CCharPaths& PathsOf(const COutlineFont& font);
 
     CFontOutlineProvider& m_Provider;
-    std::map<std::tuple<std::string, float, bool, bool, std::string>, COutlinePath> m_Paths;
+    // Per font the paths by character; a text asks the same font again and again.
+    std::map<CFontKey, CCharPaths> m_Paths;
+    const CFontKey* m_pLastFont = nullptr;
+    CCharPaths* m_pLastPaths = nullptr;
 };

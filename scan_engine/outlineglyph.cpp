@@ -27,13 +27,34 @@ CGlyphMeasure COutlineGlyphs::Measure(const std::string& gbkChar, float W, float
     CScale sc = ScaleOf(W, H);
     const COutlinePath& path = m_Paths.GetPath({face, sc.m_SizePt, false, false}, gbkChar);
     double maxY = 0, minX = 0, minY = 0;
-    for (size_t i = 0; i < path.m_Points.size() && i < path.m_Types.size(); ++i) {
-        if (!IsFigurePoint(path.m_Types[i]))
-            continue;
-        double x = sc.q * sc.k * path.m_Points[i].x, y = sc.Hc - sc.k * path.m_Points[i].y;
+    const double kx = sc.q * sc.k;
+    auto take = [&](const CHatchPoint& p) {
+        double x = kx * p.x, y = sc.Hc - sc.k * p.y;
         maxY = std::max(maxY, VbRoundHalfEven(y));
         minX = std::min(minX, x);
         minY = std::min(minY, y);
+    };
+    if (kx >= 0 && sc.k >= 0) {
+        // The local point grows with x and falls with y: the extremes come from the device extremes.
+        int32_t loX = 0, loY = 0, hiY = 0;
+        bool bAny = false;
+        for (size_t i = 0; i < path.m_Points.size() && i < path.m_Types.size(); ++i) {
+            if (!IsFigurePoint(path.m_Types[i]))
+                continue;
+            const CHatchPoint& p = path.m_Points[i];
+            loX = bAny ? std::min(loX, p.x) : p.x;
+            loY = bAny ? std::min(loY, p.y) : p.y;
+            hiY = bAny ? std::max(hiY, p.y) : p.y;
+            bAny = true;
+        }
+        if (bAny) {
+            take({loX, loY});
+            take({loX, hiY});
+        }
+    } else {
+        for (size_t i = 0; i < path.m_Points.size() && i < path.m_Types.size(); ++i)
+            if (IsFigurePoint(path.m_Types[i]))
+                take(path.m_Points[i]);
     }
     CGlyphMeasure m{sc.q * path.m_ExtentCx * sc.k, maxY, static_cast<float>(minX), static_cast<float>(minY)};
     if (m.m_Width == 0)

@@ -189,6 +189,9 @@ bool CStrokeFonts::LookupFonts(FontRecord& chinese, FontRecord& western) const
     FontRecord* records[2] = {&chinese, &western};
     for (int r = 0; r < 2; ++r) {
         FontRecord& rec = *records[r];
+        // Found tells this lookup's table match only: a record that an earlier element's lookup resolved
+        // would otherwise keep a system face from resolving.
+        rec.Found = 0;
         for (const CFontTableRow& row : m_Table) {
             if (row.m_Name != rec.Name)
                 continue;

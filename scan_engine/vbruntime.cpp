@@ -22,15 +22,7 @@ std::string VbErrorText(int32_t number)
     }
 }
 
-double VbRoundHalfEven(double v)
-{
-    if (std::isnan(v) || std::fabs(v) >= 9.2e18)
-        throw CVbError(VBERR_OVERFLOW);
-    double r = std::round(v);
-    if (std::fabs(r - v) == 0.5)
-        r = 2.0 * std::round(v / 2.0);
-    return r;
-}
+void ThrowVbOverflow() { throw CVbError(VBERR_OVERFLOW); }
 
 namespace {
 template <class T> T CheckedRound(double v)

@@ -5,6 +5,7 @@
 // interface call in progress; the client gets HRESULT 0x800A0000 + number and the error description.
 #include "platform/com/comtypes.h"
 
+#include <cmath>
 #include <cstdint>
 #include <stdexcept>
 #include <string>
@@ -35,8 +36,21 @@ private:
 // The run-time library's text of an error number ("Overflow", "Subscript out of range", ...).
 std::string VbErrorText(int32_t number);
 
+[[noreturn]] void ThrowVbOverflow();
+
 // Nearest integer, halves to even (2.5 -> 2, 3.5 -> 4, -2.5 -> -2); error 6 beyond the 64-bit range or NaN.
-double VbRoundHalfEven(double v);
+// Inline: the glyph paths round every point.
+inline double VbRoundHalfEven(double v)
+{
+    const double a = std::fabs(v);
+    if (!(a < 9.2e18))
+        ThrowVbOverflow();
+    constexpr double kTwoPow52 = 4503599627370496.0;  // from here on every double is whole
+    if (a >= kTwoPow52)
+        return v;
+    // Adding and taking away 2^52 leaves the nearest whole number, halves to even (the default rounding).
+    return std::copysign((a + kTwoPow52) - kTwoPow52, v);
+}
 int16_t VbCInt(double v);    // error 6 outside -32768..32767
 int32_t VbCLng(double v);    // error 6 outside the 32-bit range
 uint8_t VbCByte(double v);   // error 6 outside 0..255

@@ -4,7 +4,7 @@
 // process run one at a time; a job member entered again from the window messages that a running member
 // lets run fails with error 5.
 #include "scan_engine/earmark.h"
-#include "scan_engine/vorkelinterface.h"
+#include "platform/com/vorkelinterface.h"
 
 #include <atomic>
 #include <functional>

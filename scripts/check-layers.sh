@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Fails, naming file and line, on a back edge between the program's libraries:
-#  - an #include of a folder that the layer file (layers.txt) does not place below the including folder;
+#  - an #include of a folder that the layer file (layers.txt) does not place below the including folder (a line
+#    "folder/sub: a b" lets that subfolder use a and b besides what its folder may use);
 #  - a widget header (<folder>/ui/) included from logic outside a ui/ folder;
 #  - LINK_INTERFACE_MULTIPLICITY in a CMake file;
 #  - a cycle in the CMake target graph (from `cmake --graphviz`).
@@ -25,13 +26,15 @@ while IFS= read -r finding; do
   echo "$finding"
   fail=1
 done < <(grep -rnoE '^[ \t]*#[ \t]*include[ \t]*"[^"]+"' --include='*.h' --include='*.cpp' --include='*.hpp' \
-           $(awk '/^[ \t]*(#|$)/ { next } { sub(/:.*/, ""); print $1 }' layers.txt | while read -r d; do [ -d "$d" ] && echo "$d"; done) \
+           $(awk '/^[ \t]*(#|$)/ { next } { sub(/[:\/].*/, ""); if (!seen[$1]++) print $1 }' layers.txt | while read -r d; do [ -d "$d" ] && echo "$d"; done) \
          | sed -E 's/^([^:]+):([0-9]+):.*"([^"]+)"$/\1:\2:\3/' \
          | awk -F: '
   FNR == NR {
     if ($0 ~ /^[ \t]*(#|$)/) next
-    if (index($0, ":")) { name = $1; gsub(/[ \t]/, "", name); known[name] = 1; ok[name, name] = 1
-                          n = split($2, use, /[ \t]+/); for (i = 1; i <= n; ++i) if (use[i] != "") ok[name, use[i]] = 1; next }
+    if (index($0, ":")) { name = $1; gsub(/[ \t]/, "", name); n = split($2, use, /[ \t]+/)
+                          if (index(name, "/")) { for (i = 1; i <= n; ++i) if (use[i] != "") extra[name, use[i]] = 1; next }
+                          known[name] = 1; ok[name, name] = 1
+                          for (i = 1; i <= n; ++i) if (use[i] != "") ok[name, use[i]] = 1; next }
     split($0, w, /[ \t]+/); name = w[1]; known[name] = 1; ok[name, name] = 1
     for (b in below) ok[name, b] = 1
     below[name] = 1
@@ -39,8 +42,8 @@ done < <(grep -rnoE '^[ \t]*#[ \t]*include[ \t]*"[^"]+"' --include='*.h' --inclu
   }
   {
     file = $1; line = $2; inc = $3
-    split(file, fp, "/"); from = fp[1]; split(inc, ip, "/"); to = ip[1]
-    if ((to in known) && !((from, to) in ok)) print file ":" line ": " from " includes " inc " from a layer it may not use"
+    split(file, fp, "/"); from = fp[1]; sub_ = fp[1] "/" fp[2]; split(inc, ip, "/"); to = ip[1]
+    if ((to in known) && !((from, to) in ok) && !((sub_, to) in extra)) print file ":" line ": " from " includes " inc " from a layer it may not use"
     if (from != "app" && file !~ /\/(ui|tests)\// && inc ~ /\/ui\//) print file ":" line ": logic includes the widget header " inc
   }' layers.txt -)
 

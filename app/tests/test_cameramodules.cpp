@@ -11,7 +11,9 @@
 #include "motion/camerakeyence.h"
 #include "motion/cameralumivex.h"
 #include "motion/gratingruler.h"
+#include "motion/platformxy.h"
 #include "motion/plciomgr.h"
+#include "platform/camera/simcameractrl.h"
 
 #include <gtest/gtest.h>
 
@@ -69,6 +71,31 @@ TEST(CameraModules, PageFiveShowsCameraLaserDevicesAndPlcInOrderAndTheReportHold
         EXPECT_NE(plcReport, std::string::npos);
         EXPECT_LT(ruler, plcReport);
         EXPECT_LT(report.find("[模块] [CCameraLumivex]"), plcReport);
+        StopModules();
+    });
+}
+
+
+// Started without a window: the camera module runs on its own simulated control, and both cameras read the
+// XY platform's position (a catch without image lands on the field centre where the platform stands).
+TEST(CameraModules, HeadlessCameraHasItsOwnSimulatedControlAndTheCamerasReadThePlatform)
+{
+    RunStartupScenario([] {
+        CTempDir dir;
+        InstallModuleLists();
+        StartModules();
+        EXPECT_NE(dynamic_cast<CSimCameraCtrl*>(g_pCameraLumivex->GetCtrl()), nullptr);
+        ASSERT_NE(g_pPlatformXY, nullptr);
+        for (CCamera* pCamera : {static_cast<CCamera*>(g_pCameraLumivex), static_cast<CCamera*>(g_pCameraKeyence)}) {
+            pCamera->m_bCatch = false;
+            pCamera->m_Size = {6.4, 4.8};
+            pCamera->m_Coord = {100, 50};
+            Dbxy pt;
+            ASSERT_TRUE(pCamera->CatchMarkPt(pt));
+            const Dbxy q = g_pPlatformXY->GetCurPos();
+            EXPECT_NEAR(pt.x, 100 - q.x + 3.2, 1e-9);
+            EXPECT_NEAR(pt.y, 50 + q.y - 2.4, 1e-9);
+        }
         StopModules();
     });
 }

@@ -3,15 +3,20 @@
 #include "core/ui/panedialogtmp.h"
 #include "marking/markparmgr.h"
 #include "marking/ui/dlgmarkpar.h"
+#include "motion/cameralumivex.h"
+#include "motion/ui/dlglumivexcamera.h"
 #include "motion/ui/dlgplatformctrlpane.h"
 #include "core/ui/qtuiservices.h"
 #include "core/ui/tests/mainframetest.h"
+#include "core/ui/tests/qttestapp.h"
 #include "objects/objcontainer.h"
 #include "objects/objlist.h"
 #include "objects/objpline.h"
 #include "objects/taggedfile.h"
 #include "objects/ui/dlgvariablestring.h"
 #include "objects/tests/drawingtest.h"
+#include "platform/camera/simcameractrl.h"
+#include "platform/camera/ui/cameraimageview.h"
 #include "platform/system/regsettings.h"
 
 #include <QAction>
@@ -64,6 +69,31 @@ TEST_F(WiredMainFrameTest, PlatformPanelIsDockedAsItsPane)
     ASSERT_NE(pPane, nullptr);
     ASSERT_NE(dynamic_cast<CDlgPlatformCtrlPane*>(pPane->GetDlg()), nullptr);
     EXPECT_EQ(pPane->GetDlg()->GetIDD(), 204);
+}
+
+// One control: the camera module drives the control whose image window sits in the docked camera panel.
+TEST_F(WiredMainFrameTest, CameraPanelIsDockedWithTheImageWindowOfTheModulesControl)
+{
+    CRegSettings settings(SettingsPath());
+    CMainFrame frame(settings);
+    CPaneDialogTmp* pPane = nullptr;
+    for (CPaneDialogTmp* p : frame.findChildren<CPaneDialogTmp*>())
+        if (p->windowTitle() == "CCD 相机")
+            pPane = p;
+    ASSERT_NE(pPane, nullptr);
+    auto* pDlg = dynamic_cast<DlgLumivexCamera*>(pPane->GetDlg());
+    ASSERT_NE(pDlg, nullptr);
+    EXPECT_EQ(pDlg->GetIDD(), 345);
+    auto* pView = pDlg->findChild<CCameraImageView*>();
+    ASSERT_NE(pView, nullptr);
+    auto* pCtrl = dynamic_cast<CSimCameraCtrl*>(g_pCameraLumivex->GetCtrl());
+    ASSERT_NE(pCtrl, nullptr);
+    EXPECT_EQ(pCtrl->GetExposure(), 60000) << "the panel set its exposure on the module's control";
+    ASSERT_TRUE(pCtrl->OpenCam());
+    ASSERT_TRUE(pCtrl->GrabOneFrame());
+    RunEventLoopOnce();
+    EXPECT_TRUE(pView->Display().m_pFrame) << "the grab shows in the panel's window";
+    pCtrl->CloseCam();
 }
 
 TEST_F(WiredMainFrameTest, PenPaneIsDockedAsGalvoParametersAndReadsThePenTable)

@@ -4,6 +4,7 @@
 #include "motion/cameralumivex.h"
 #include "motion/tests/fakeplatform.h"
 #include "motion/tests/recordingctrl.h"
+#include "platform/camera/simcameractrl.h"
 #include "platform/system/clock.h"
 
 #include <gtest/gtest.h>
@@ -146,6 +147,33 @@ TEST_F(LumivexTest, ReportAndId)
     EXPECT_NE(os.str().find("[像素尺寸(mm/pix) ][m_OnePixDis] = 1\r\n"
                             "[模块] [CCameraLumivex]------------------------------------------------\r\n"),
               std::string::npos);
+}
+
+}  // namespace
+
+namespace {
+
+// Without a window nobody hands the module a control: it makes its own simulated one as it starts.
+TEST(LumivexOwnCtrl, WithoutAControlTheModuleStartsOnTheSimulatedCamera)
+{
+    CTempDir dir;
+    CLogCapture log;
+    CVirtualClock clock;
+    SetClock(&clock);
+    CCameraLumivex camera;
+    camera.Init();
+    ASSERT_NE(dynamic_cast<CSimCameraCtrl*>(camera.GetCtrl()), nullptr);
+    EXPECT_TRUE(camera.OpenCam());
+    EXPECT_TRUE(log.HasLine("Lumivex : Open Cam ---->OK"));
+    EXPECT_EQ(dynamic_cast<CSimCameraCtrl*>(camera.GetCtrl())->GetExposure(), 80000);
+    Dbxy pt;
+    try {
+        camera.Catch(pt);
+        ADD_FAILURE() << "no template taught";
+    } catch (const CExceptionMsg& e) {
+        EXPECT_EQ(e.GetMsg(), "func : Lumivex Find Shape Model----->Error");
+    }
+    SetClock(nullptr);
 }
 
 }  // namespace

@@ -278,7 +278,8 @@ TEST_F(CMotionCardTest, CheckDelayBelowOneIsRefused)
     EXPECT_TRUE(m_Log.HasLine("[Error]m_CheckDelay < 1 ms, 20 ms is used"));
     EXPECT_EQ(m_Card->GetCheckDelay(), 20);
     AcmSim_ClearTrace();
-    GetClock().SleepMs(200);
+    // 210, not 200: the tenth poll falls due with the test's own wake-up at 200 and could be read half done.
+    GetClock().SleepMs(210);
     EXPECT_EQ(TraceOf("Acm_AxGetState").size(), 40u);  // 10 polls of 4 axes
 }
 

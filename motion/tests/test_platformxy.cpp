@@ -1,10 +1,12 @@
 #include "core/exceptionmsg.h"
 #include "core/taggedvalue.h"
+#include "motion/platformxyaccess.h"
 #include "motion/tests/motionfixture.h"
 #include "objects/globaldrawmgr.h"
 #include "objects/taggedfile.h"
 #include "core/drawcontext.h"
 
+#include <cmath>
 #include <sstream>
 
 namespace {
@@ -54,6 +56,26 @@ TEST_F(CPlatformTest, PointToPointMovesTheSecondPointOntoTheFirst)
         EXPECT_NEAR(at.x, c.m_At.x, 1e-9);
         EXPECT_NEAR(at.y, c.m_At.y, 1e-9);
     }
+}
+
+// The cameras and the ruler reach the platform through the access: its moves reach the given position.
+TEST_F(CPlatformTest, AccessMovesToThePositionAndJogsAndReadsItBack)
+{
+    CPlatformXYAccess& access = GetPlatformXYAccess();
+    m_Card->ResetAllAsixCoord();
+    access.MovePtToPt(Dbxy(12.5, -4));
+    Dbxy at = Settled();
+    EXPECT_NEAR(at.x, 12.5, 1e-9);
+    EXPECT_NEAR(at.y, -4, 1e-9);
+    access.MoveByDir(3, 2, 0);
+    Settled();
+    at = access.GetCurPos();
+    EXPECT_NEAR(at.x, 12.5, 1e-9);
+    EXPECT_NEAR(at.y, -2, 1e-9);
+    g_pPlatformXY = nullptr;
+    EXPECT_TRUE(std::isnan(access.GetCurPos().x)) << "no platform: no position the camera could convert with";
+    access.MovePtToPt(Dbxy(1, 1));
+    g_pPlatformXY = m_Platform.get();
 }
 
 TEST_F(CPlatformTest, RealCoordinatesTurnBothPoints)

@@ -296,3 +296,24 @@ TEST_F(CEarMarkTest, SystemFontNumbersAreMarkedAsOutlines)
     EXPECT_EQ(outlineSides, 4u);  // the number "1" as one closed square
     EXPECT_FALSE(m_Out.IsPenDown());
 }
+
+TEST_F(CEarMarkTest, SystemFontNumberAfterAStrokeFontNumberIsMarked)
+{
+    CSquarePaths paths;
+    CEarMark earMark(m_State, m_Content, m_Out, &paths);
+    std::string number2 = Record({"Variable Text", "0", "", "0", "10", "10", "0", "0", "0", "0", "0.5", "0", "0", "0",
+                                  "Sys Face", "Sys Face", "1", "1", "0", "0", "0", "1", "Var29", "0", "0"});
+    m_Dir.Write("tag.nam", Nam({{Element("Barcode", ""), {0, 0, 1.6f, 1.6f, 0}},
+                                {Element("Variable Text", "", "Var28"), {20, 0, 10, 10, 0}},
+                                {number2, {50, 0, 10, 10, 0}}}));
+    earMark.SetPrintInfo(m_Object, m_Dir.Path() + "/tag");
+    earMark.MakeEarMarkData(Copy(1));
+    EXPECT_TRUE(m_Host.Boxes().empty());
+    size_t strokes = 0, outlineSides = 0;
+    for (const CRecordedOp& op : m_Out.Segments(true)) {
+        strokes += op.x1 >= 20 && op.x1 < 50 ? 1 : 0;
+        outlineSides += op.x1 >= 50 ? 1 : 0;
+    }
+    EXPECT_EQ(strokes, 1u);       // "1" of the stroke font: one stroke
+    EXPECT_EQ(outlineSides, 4u);  // "2" of the system face: one closed square
+}

@@ -136,6 +136,13 @@ TEST(StrokeFontTest, TableRowsAndLookup)
     EXPECT_EQ(w.Kind, FONT_SYSTEM);
     EXPECT_TRUE(w.Path.empty());
     EXPECT_FALSE(w.Found);
+
+    // A record that resolved to a stroke font before resolves again by its new name alone.
+    ASSERT_TRUE(lookup("special_DS", "special_Romans", c, w));
+    c.Name = w.Name = "WenQuanYi Zen Hei";
+    EXPECT_TRUE(fonts.LookupFonts(c, w));
+    EXPECT_EQ(w.Kind, FONT_SYSTEM);
+    EXPECT_FALSE(w.Found);
 }
 
 TEST(StrokeFontTest, BitmapGlyphRows)

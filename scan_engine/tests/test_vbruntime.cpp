@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <limits>
 
 namespace {
@@ -13,9 +14,14 @@ TEST(VbRuntime, RoundsHalvesToEven)
     struct {
         double in, out;
     } cases[] = {{2.5, 2}, {3.5, 4}, {-2.5, -2}, {-3.5, -4}, {0.5, 0}, {1.5, 2}, {16383.5, 16384},
-                 {2.4999, 2}, {-0.6, -1}, {35.714, 36}};
+                 {2.4999, 2}, {-0.6, -1}, {35.714, 36}, {0.49999999999999994, 0},
+                 {4503599627370494.5, 4503599627370494}, {4503599627370495.5, 4503599627370496},
+                 {-4503599627370495.5, -4503599627370496}, {9007199254740993.0, 9007199254740993.0}, {1e17, 1e17}};
     for (const auto& c : cases)
         EXPECT_EQ(c.out, VbRoundHalfEven(c.in)) << c.in;
+    EXPECT_TRUE(std::signbit(VbRoundHalfEven(-0.5)));
+    EXPECT_THROW(VbRoundHalfEven(std::numeric_limits<double>::infinity()), CVbError);
+    EXPECT_THROW(VbRoundHalfEven(-9.3e18), CVbError);
 }
 
 TEST(VbRuntime, CheckedConversionsRaiseOverflow)

@@ -4,7 +4,7 @@
 #include "platform/com/errorinfo.h"
 #include "platform/com/safearray.h"
 #include "platform/com/variant.h"
-#include "scan_engine/vorkelinterface.h"
+#include "platform/com/vorkelinterface.h"
 
 #include <dlfcn.h>
 

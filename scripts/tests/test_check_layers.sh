@@ -38,6 +38,17 @@ printf '\n#include "core/a.h"\n' > "$tree/vision/x.cpp"
 expect "the library apart includes the program" 1 '^vision/x.cpp:2: vision includes core/a.h'
 rm "$tree/vision/x.cpp"
 
+mkdir -p "$tree/core/cam" "$tree/core/other"
+printf 'core\nobjects\nvision:\ncore/cam: vision\n' > "$tree/layers.txt"
+printf '#include "vision/v.h"\n' > "$tree/core/cam/c.cpp"
+expect "a subfolder uses the library its own line names" 0 '^$'
+printf '#include "core/a.h"\n#include "vision/v.h"\n' > "$tree/core/other/d.cpp"
+expect "a sibling subfolder may not use it" 1 '^core/other/d.cpp:2: core includes vision/v.h'
+printf '#include "core/cam/c.h"\n' > "$tree/vision/y.cpp"
+expect "the library apart still may not use the subfolder" 1 '^vision/y.cpp:1: vision includes core/cam/c.h'
+rm -r "$tree/core/cam" "$tree/core/other" "$tree/vision/y.cpp"
+printf 'core\nobjects\nvision:\n' > "$tree/layers.txt"
+
 printf '#include "core/ui/w.h"\n' > "$tree/objects/c.cpp"
 expect "logic includes a widget header" 1 '^objects/c.cpp:1: logic includes the widget header core/ui/w.h'
 rm "$tree/objects/c.cpp"

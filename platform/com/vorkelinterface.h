@@ -4,6 +4,7 @@
 // Every method argument is passed by reference; the automation result is the last parameter. A failed call
 // returns a failure HRESULT (run-time error n: 0x800A0000 + n) with the error information set (source
 // "vorkel"). All calls must come from the thread that created the object (else RPC_E_WRONG_THREAD).
+// The engine implements it; the program calls it through the virtual table after creating the class by ProgID.
 #include "platform/com/comtypes.h"
 
 // {7477DEA6-8053-4C3C-9112-0300C8E83C97}

@@ -1,0 +1,111 @@
+#include "marking/pcimark.h"
+
+#include "core/exceptionmsg.h"
+#include "core/logmgr.h"
+#include "core/numbertext.h"
+#include "marking/dorvivbdllmgr.h"
+#include "marking/markparmgr.h"
+#include "marking/mirror.h"
+
+#include <mutex>
+
+namespace {
+
+std::mutex g_HookMutex;
+CPciCardHook g_PciCard;
+std::function<int()> g_CutSpeed;
+
+CPciCardHook GetPciCardHook()
+{
+    std::lock_guard<std::mutex> lock(g_HookMutex);
+    return g_PciCard;
+}
+
+std::function<int()> GetCutSpeedFunc()
+{
+    std::lock_guard<std::mutex> lock(g_HookMutex);
+    return g_CutSpeed;
+}
+
+const char* const kNoCutSpeed = "Func : StartMarkPci ---->Cut Speed Not Available";
+
+bool IsPciCardOpen(const CPciCardHook& card) { return card.m_IsInit && card.m_GetOutPortState && card.m_IsInit(); }
+
+// Program file 0 of the offline cards, stored for head 1 and then sent with the file table and the run command.
+constexpr int32_t kOfflineFileNo = 0;
+constexpr int32_t kOfflineFileAll = 1;
+constexpr int32_t kMarkM = 8;
+constexpr int32_t kSel = 1;
+
+}  // namespace
+
+void SetPciCardHook(CPciCardHook hook)
+{
+    std::lock_guard<std::mutex> lock(g_HookMutex);
+    g_PciCard = std::move(hook);
+}
+
+void SetCutSpeedFunc(std::function<int()> func)
+{
+    std::lock_guard<std::mutex> lock(g_HookMutex);
+    g_CutSpeed = std::move(func);
+}
+
+void CPciMark::StartMarkPci(const PolylineList& listA, const PolylineList& listB, int repeat)
+{
+    GetLog().Log("StartMarkPci", 2);
+    CPciCardHook card = GetPciCardHook();
+    if (!IsPciCardOpen(card))
+        throw CExceptionMsg("Func : StartMarkPci ---->Pci Card Not Init");
+    if (!GetCutSpeedFunc())
+        throw CExceptionMsg(kNoCutSpeed);
+    CDorviVbDllMgr client;
+    int low = card.m_GetOutPortState(true) & 0xFF;
+    int high = card.m_GetOutPortState(false) & 0xFF;
+    client.VbIniCard(low, high);
+    SetMarkParam(client);
+    client.MarkingStart();
+    for (int i = 0; i < repeat; ++i)
+        client.MarkingData(listA);
+    if (!listB.empty())
+        client.MarkingData(listB);
+    EndJob(client);
+}
+
+void CPciMark::SetMarkParam(CDorviVbDllMgr& client)
+{
+    std::function<int()> cutSpeed = GetCutSpeedFunc();
+    if (!cutSpeed)
+        throw CExceptionMsg(kNoCutSpeed);
+    g_pMarkParMgr->SetCurIdx(0);
+    CMarkPar pen = g_pMarkParMgr->GetMarkPar(0);
+    CVbMarkPara par;
+    par.m_Ms = static_cast<float>(cutSpeed());
+    par.m_Mms = pen.m_MoveSpeed;
+    par.m_Tcf = pen.m_Tcf;
+    par.m_Tch = pen.m_Tch;
+    par.m_Tof = pen.m_Tof;
+    par.m_Toh = pen.m_Toh;
+    par.m_Su = g_pMirror->GetMirrorStep();
+    par.m_LaserPower = pen.m_LaserPower;
+    par.m_LaserFre = pen.m_LaserFre;
+    par.m_LaserMaxPower = pen.m_MaxLaserPower;
+    par.m_DrTime = pen.m_DrTime;
+    GetLog().Log("Fuc:SetMarkParam : [CutSpeed] = [" + FormatLf(par.m_Ms) + "] ", 0);
+    GetLog().Log("Fuc:SetMarkParam : [laserfre] = [" + FormatLf(par.m_LaserFre) + "] ,[laserpower] = [" +
+                     FormatLf(par.m_LaserPower) + "] ,[maxlaserpower] = [" + FormatLf(par.m_LaserMaxPower) + "]",
+                 0);
+    client.MarkingPara(par);
+}
+
+void CPciMark::EndJob(CDorviVbDllMgr& client)
+{
+    if (client.GetCard() != CDorviVbDllMgr::kOfflineCard) {
+        // The PCI path only brings the galvo home; it reads no argument.
+        client.MarkingEnd(-1, 1, 8, 1, 0, nullptr);
+        return;
+    }
+    client.MarkingEnd(kOfflineFileNo, kOfflineFileAll, kMarkM, kSel, 0, nullptr);
+    if (client.MarkingEnd(kOfflineFileNo, kOfflineFileAll, kMarkM, kSel, -1, nullptr) != 1)
+        throw CExceptionMsg("Func : StartMarkPci ---->Offline Card Transfer Failed");
+}
