@@ -22,11 +22,12 @@ constexpr int kTopSuppressLimit = 7;
 constexpr int kContourSuppressLimit = 8;
 constexpr int kRefineSuppressLimit = 10;
 constexpr int kContourKeepPerGroup = 3;
+constexpr int kWindowHalf = 2;  // rotations, scales and pixels either side of a refinement window
 constexpr int kMaxWindowClimbs = 8;
 constexpr int kReach = 3;      // samples either side of a model point in the sub-pixel fit
-constexpr int kFitRounds = 4;
+constexpr int kFitRounds = 5;
 constexpr double kMaxFitShift = 1.5;  // pixels
-constexpr double kMaxFitSteps = 2;    // angle steps
+constexpr double kMaxFitSteps = 3;    // angle steps
 constexpr double kNoTurn = 1e12;
 
 // The grey image of one pyramid level (block means) and its Sobel gradients. Level 0 reads the image's rows and
@@ -293,11 +294,10 @@ bool MoveWindowOntoBest(PoseWindow& w, const Candidate& best, const ShapeLevel& 
                         (x == w.x0 && w.x0 > 0) || x == w.x1 || (y == w.y0 && w.y0 > 0) || y == w.y1;
     if (!onEdge)
         return false;
-    const int ha = (w.a1 - w.a0 + 1) / 2;
-    const int hs = (w.s1 - w.s0 + 1) / 2;
-    w = {std::max(0, best.rot - ha), std::min(level.AngleCount() - 1, best.rot + ha),
-         std::max(0, best.scale - hs), std::min(level.ScaleCount() - 1, best.scale + hs),
-         std::max(0, x - 2), x + 2, std::max(0, y - 2), y + 2};
+    const int h = kWindowHalf;
+    w = {std::max(0, best.rot - h), std::min(level.AngleCount() - 1, best.rot + h),
+         std::max(0, best.scale - h), std::min(level.ScaleCount() - 1, best.scale + h),
+         std::max(0, x - h), x + h, std::max(0, y - h), y + h};
     return true;
 }
 
