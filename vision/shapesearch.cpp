@@ -26,6 +26,8 @@ constexpr int kWindowHalf = 2;  // rotations, scales and pixels either side of a
 constexpr int kMaxWindowClimbs = 8;
 constexpr int kReach = 3;      // samples either side of a model point in the sub-pixel fit
 constexpr int kFitRounds = 5;
+constexpr int kEdgeMapReach = 2;
+constexpr int kEdgeMapRounds = 2;
 constexpr double kMaxFitShift = 1.5;  // pixels
 constexpr double kMaxFitSteps = 3;    // angle steps
 constexpr double kNoTurn = 1e12;
@@ -301,6 +303,18 @@ bool MoveWindowOntoBest(PoseWindow& w, const Candidate& best, const ShapeLevel& 
     return true;
 }
 
+// A template position (before rotation and scaling) to fit onto an image edge, with the unit direction of its
+// gradient at the match's rotation; (0, 0) takes the direction of the image gradient found there.
+struct FitPoint {
+    double x, y;
+    double nx, ny;
+};
+
+// The pose a fit moves a level-0 match by: shift in pixels and turn in radians.
+struct FitPose {
+    double tx = 0, ty = 0, turn = 0;
+};
+
 struct SearchSettings {
     double minScore;
     int subpixel;  // 0 none, 1 coarse, 2 fine
@@ -322,6 +336,7 @@ public:
 
 private:
     void GradientAt(double x, double y, double& gx, double& gy);
+    bool FitRound(const Candidate& c, const std::vector<FitPoint>& points, int reach, FitPose& pose);
     bool BestInWindow(int l, const PoseWindow& window, bool contour, Polarity polarity, float& threshold,
                       Candidate& best);
 
@@ -488,19 +503,19 @@ std::vector<double> TemplatePositions(const ShapeLevel& level)
     return xy;
 }
 
-// Offset of the strongest edge along a line of 2 kReach + 1 samples, by a parabola through it and its
-// neighbours; false when the strongest is weak or lies at an end.
-bool EdgeOffset(const double* strength, double minStrength, double& offset)
+// Offset of the strongest edge along a line of 2 reach + 1 samples, by a parabola through it and its neighbours;
+// false when the strongest is weak or lies at an end.
+bool EdgeOffset(const double* strength, int reach, double minStrength, double& offset)
 {
     int best = 0;
-    for (int j = 1; j < 2 * kReach + 1; ++j)
+    for (int j = 1; j <= 2 * reach; ++j)
         if (strength[j] > strength[best])
             best = j;
-    if (best == 0 || best == 2 * kReach || strength[best] <= minStrength)
+    if (best == 0 || best == 2 * reach || strength[best] <= minStrength)
         return false;
     const double l = strength[best - 1], c = strength[best], r = strength[best + 1];
     const double denom = l - 2 * c + r;
-    offset = best - kReach + (denom < 0 ? 0.5 * (l - r) / denom : 0.0);
+    offset = best - reach + (denom < 0 ? 0.5 * (l - r) / denom : 0.0);
     return true;
 }
 
@@ -542,66 +557,119 @@ void CShapeSearch::GradientAt(double x, double y, double& gx, double& gy)
         }
 }
 
-// Fits the pose of a level-0 match to the image's edges: each model point's edge is found along its direction
-// to a fraction of a pixel, and the shift and turn that bring the points onto their edges are solved by least
-// squares, a few rounds. The position moves by the fitted shift, rounded to the mode's grid (0.1 pixel coarse,
-// 0.01 fine) relative to the whole-pixel match; m_FrontTurn receives the fitted turn. A fit that moves further
-// than the search's own steps could have missed leaves the match as it is.
+// One least-squares round: each point's edge is found along its direction to a fraction of a pixel, and the
+// shift and turn that bring the points onto their edges are added to the pose. false when too few edges are found
+// or the system is singular.
+bool CShapeSearch::FitRound(const Candidate& c, const std::vector<FitPoint>& points, int reach, FitPose& pose)
+{
+    const ShapeLevel& level = *m_Model.Level(0);
+    const double t = level.angles[c.rot] + pose.turn;
+    const double scale = level.scales[c.scale];
+    const double st = std::sin(t), ct = std::cos(t);
+    const double sd = std::sin(pose.turn), cd = std::cos(pose.turn);
+    const bool signedEdges = RefinePolarity() == Polarity::Signed;
+    const double minStrength = m_Model.LowThreshold();
+    double m[3][3] = {}, b[3] = {};
+    int used = 0;
+    for (const FitPoint& p : points) {
+        const double qx = (st * p.y + ct * p.x) * scale;
+        const double qy = (ct * p.y - st * p.x) * scale;
+        const double px = c.x + pose.tx + qx;
+        const double py = c.y + pose.ty + qy;
+        double nx = cd * p.nx + sd * p.ny;
+        double ny = cd * p.ny - sd * p.nx;
+        if (nx == 0 && ny == 0) {
+            double gx, gy;
+            GradientAt(px, py, gx, gy);
+            const double len = std::hypot(gx, gy);
+            if (len <= minStrength)
+                continue;
+            nx = gx / len;
+            ny = gy / len;
+        }
+        double strength[2 * kReach + 1];
+        for (int j = -reach; j <= reach; ++j) {
+            double gx, gy;
+            GradientAt(px + j * nx, py + j * ny, gx, gy);
+            const double along = gx * nx + gy * ny;
+            strength[j + reach] = signedEdges ? along : std::fabs(along);
+        }
+        double d;
+        if (!EdgeOffset(strength, reach, minStrength, d))
+            continue;
+        const double row[3] = {nx, ny, nx * qy - ny * qx};
+        for (int r = 0; r < 3; ++r) {
+            for (int q = 0; q < 3; ++q)
+                m[r][q] += row[r] * row[q];
+            b[r] += row[r] * d;
+        }
+        ++used;
+    }
+    if (level.AngleCount() < 2)
+        m[2][2] += kNoTurn;  // a model of one rotation: the fit only shifts
+    double v[3];
+    if (used < 3 || !Solve3(m, b, v))
+        return false;
+    pose.tx += v[0];
+    pose.ty += v[1];
+    pose.turn += v[2];
+    return true;
+}
+
+// The model points as fit points: their template positions and directions at the match's rotation.
+std::vector<FitPoint> ModelFitPoints(const ShapeLevel& level, const Candidate& c)
+{
+    const std::vector<double> xy = TemplatePositions(level);
+    const ShapePose& pose = level.PoseOf(c.rot, c.scale);
+    std::vector<FitPoint> points(level.pointCount);
+    for (int k = 0; k < level.pointCount; ++k)
+        points[k] = {xy[2 * k], xy[2 * k + 1], pose.nx[k], pose.ny[k]};
+    return points;
+}
+
+// Every pixel of the level-0 edge map as a fit point, its direction taken from the image: the whole outline
+// averages out the whole-pixel positions of the few model points.
+std::vector<FitPoint> EdgeMapFitPoints(const ByteGrid& edges)
+{
+    std::vector<FitPoint> points;
+    const int halfRows = edges.RowCount() / 2;
+    const int halfCols = edges.ColCount() / 2;
+    for (int r = 0; r < edges.RowCount(); ++r)
+        for (int q = 0; q < edges.ColCount(); ++q)
+            if (edges[r][q])
+                points.push_back({static_cast<double>(q - halfCols), static_cast<double>(r - halfRows), 0, 0});
+    return points;
+}
+
+// Fits the pose of a level-0 match to the image's edges: first with the model points along their own directions,
+// then, for an image model, with every pixel of its edge map (kept when that fit finds its edges). The position moves by the fitted shift, rounded to
+// the mode's grid (0.1 pixel coarse, 0.01 fine) relative to the whole-pixel match; m_FrontTurn receives the fitted
+// turn. A fit that moves further than the search's own steps could have missed leaves the match as it is.
 void CShapeSearch::SubPixel(Candidate& c)
 {
     const ShapeLevel& level = *m_Model.Level(0);
-    const ShapePose& pose = level.PoseOf(c.rot, c.scale);
-    const int P = level.pointCount;
-    const std::vector<double> xy = TemplatePositions(level);
-    const double t0 = level.angles[c.rot];
-    const double scale = level.scales[c.scale];
     const double maxTurn = level.AngleCount() > 1 ? std::fabs(level.angles[1] - level.angles[0]) : 0.0;
-    const bool signedEdges = RefinePolarity() == Polarity::Signed;
-    const double minStrength = m_Model.LowThreshold();
-    double tx = 0, ty = 0, turn = 0;
-    for (int round = 0; round < kFitRounds; ++round) {
-        const double st = std::sin(t0 + turn), ct = std::cos(t0 + turn);
-        const double sd = std::sin(turn), cd = std::cos(turn);
-        double m[3][3] = {}, b[3] = {};
-        int used = 0;
-        for (int k = 0; k < P; ++k) {
-            const double qx = (st * xy[2 * k + 1] + ct * xy[2 * k]) * scale;
-            const double qy = (ct * xy[2 * k + 1] - st * xy[2 * k]) * scale;
-            const double nx = cd * pose.nx[k] + sd * pose.ny[k];
-            const double ny = cd * pose.ny[k] - sd * pose.nx[k];
-            double strength[2 * kReach + 1];
-            for (int j = -kReach; j <= kReach; ++j) {
-                double gx, gy;
-                GradientAt(c.x + tx + qx + j * nx, c.y + ty + qy + j * ny, gx, gy);
-                const double along = gx * nx + gy * ny;
-                strength[j + kReach] = signedEdges ? along : std::fabs(along);
-            }
-            double d;
-            if (!EdgeOffset(strength, minStrength, d))
-                continue;
-            const double row[3] = {nx, ny, nx * qy - ny * qx};
-            for (int r = 0; r < 3; ++r) {
-                for (int q = 0; q < 3; ++q)
-                    m[r][q] += row[r] * row[q];
-                b[r] += row[r] * d;
-            }
-            ++used;
-        }
-        if (maxTurn == 0)
-            m[2][2] += kNoTurn;  // a model of one rotation: the fit only shifts
-        double v[3];
-        if (used < 3 || !Solve3(m, b, v))
+    FitPose pose;
+    const std::vector<FitPoint> modelPoints = ModelFitPoints(level, c);
+    for (int round = 0; round < kFitRounds; ++round)
+        if (!FitRound(c, modelPoints, kReach, pose))
             return;
-        tx += v[0];
-        ty += v[1];
-        turn += v[2];
+    if (m_Model.Kind() == 1) {
+        const std::vector<FitPoint> edgePoints = EdgeMapFitPoints(m_Model.EdgeMap());
+        FitPose outline = pose;
+        bool fitted = true;
+        for (int round = 0; round < kEdgeMapRounds && fitted; ++round)
+            fitted = FitRound(c, edgePoints, kEdgeMapReach, outline);
+        if (fitted)
+            pose = outline;
     }
-    if (std::fabs(tx) > kMaxFitShift || std::fabs(ty) > kMaxFitShift || std::fabs(turn) > kMaxFitSteps * maxTurn)
+    if (std::fabs(pose.tx) > kMaxFitShift || std::fabs(pose.ty) > kMaxFitShift ||
+        std::fabs(pose.turn) > kMaxFitSteps * maxTurn)
         return;
     const double grid = m_Settings.subpixel == 2 ? 0.01 : 0.1;
-    c.x += static_cast<float>(std::round(tx / grid) * grid);
-    c.y += static_cast<float>(std::round(ty / grid) * grid);
-    m_FrontTurn = turn;
+    c.x += static_cast<float>(std::round(pose.tx / grid) * grid);
+    c.y += static_cast<float>(std::round(pose.ty / grid) * grid);
+    m_FrontTurn = pose.turn;
 }
 
 long long MillisecondsSince(std::chrono::steady_clock::time_point start)
