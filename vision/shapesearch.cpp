@@ -24,9 +24,10 @@ constexpr int kRefineSuppressLimit = 10;
 constexpr int kContourKeepPerGroup = 3;
 constexpr int kWindowHalf = 2;  // rotations, scales and pixels either side of a refinement window
 constexpr int kMaxWindowClimbs = 8;
-constexpr int kReach = 3;      // samples either side of a model point in the sub-pixel fit
+constexpr int kReach = 3;  // samples either side of a model point in the sub-pixel fit
 constexpr int kFitRounds = 5;
-constexpr int kEdgeMapReach = 2;
+constexpr int kEdgeMapReach = 2;  // edge-map pixels start closer to their edges
+static_assert(kEdgeMapReach <= kReach, "the fit's sample line holds 2 kReach + 1 samples");
 constexpr int kEdgeMapRounds = 2;
 constexpr double kMaxFitShift = 1.5;  // pixels
 constexpr double kMaxFitSteps = 3;    // angle steps
@@ -642,9 +643,10 @@ std::vector<FitPoint> EdgeMapFitPoints(const ByteGrid& edges)
 }
 
 // Fits the pose of a level-0 match to the image's edges: first with the model points along their own directions,
-// then, for an image model, with every pixel of its edge map (kept when that fit finds its edges). The position moves by the fitted shift, rounded to
-// the mode's grid (0.1 pixel coarse, 0.01 fine) relative to the whole-pixel match; m_FrontTurn receives the fitted
-// turn. A fit that moves further than the search's own steps could have missed leaves the match as it is.
+// then, for an image model, with every pixel of its edge map (kept when that fit finds its edges). The position
+// moves by the fitted shift, rounded to the mode's grid (0.1 pixel coarse, 0.01 fine) relative to the whole-pixel
+// match; m_FrontTurn receives the fitted turn. A fit that moves further than the search's own steps could have
+// missed leaves the match as it is.
 void CShapeSearch::SubPixel(Candidate& c)
 {
     const ShapeLevel& level = *m_Model.Level(0);
