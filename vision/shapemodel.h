@@ -116,6 +116,7 @@ public:
     const ShapeLevel* Level(int l) const { return l >= 0 && l < kMaxLevels ? m_Levels[l].get() : nullptr; }
     int CandidateLimit() const { return m_CandidateLimit; }
     float LowThreshold() const { return m_Low; }
+    const ByteGrid& EdgeMap() const { return m_EdgeMap; }
 
 private:
     void InitDefaults();

@@ -22,6 +22,16 @@ constexpr int kTopSuppressLimit = 7;
 constexpr int kContourSuppressLimit = 8;
 constexpr int kRefineSuppressLimit = 10;
 constexpr int kContourKeepPerGroup = 3;
+constexpr int kWindowHalf = 2;  // rotations, scales and pixels either side of a refinement window
+constexpr int kMaxWindowClimbs = 8;
+constexpr int kReach = 3;  // samples either side of a model point in the sub-pixel fit
+constexpr int kFitRounds = 5;
+constexpr int kEdgeMapReach = 2;  // edge-map pixels start closer to their edges
+static_assert(kEdgeMapReach <= kReach, "the fit's sample line holds 2 kReach + 1 samples");
+constexpr int kEdgeMapRounds = 2;
+constexpr double kMaxFitShift = 1.5;  // pixels
+constexpr double kMaxFitSteps = 3;    // angle steps
+constexpr double kNoTurn = 1e12;
 
 // The grey image of one pyramid level (block means) and its Sobel gradients. Level 0 reads the image's rows and
 // computes each gradient where it is asked for; coarser levels cache theirs, computed on demand. Pixels on the
@@ -271,6 +281,41 @@ bool OnRegion(const RegionRun* runs, int count, int row, int col)
     return false;
 }
 
+// Rotation, scale, column and row index ranges of a refinement, all inclusive.
+struct PoseWindow {
+    int a0, a1, s0, s1, x0, x1, y0, y1;
+};
+
+// A best pose on an edge of its window may have a better one beyond: the window is centred on it again, as long
+// as the level's lists and the image allow. false when the best lies inside the window.
+bool MoveWindowOntoBest(PoseWindow& w, const Candidate& best, const ShapeLevel& level)
+{
+    const int x = TruncToInt(best.x);
+    const int y = TruncToInt(best.y);
+    const bool onEdge = (best.rot == w.a0 && w.a0 > 0) || (best.rot == w.a1 && w.a1 < level.AngleCount() - 1) ||
+                        (best.scale == w.s0 && w.s0 > 0) || (best.scale == w.s1 && w.s1 < level.ScaleCount() - 1) ||
+                        (x == w.x0 && w.x0 > 0) || x == w.x1 || (y == w.y0 && w.y0 > 0) || y == w.y1;
+    if (!onEdge)
+        return false;
+    const int h = kWindowHalf;
+    w = {std::max(0, best.rot - h), std::min(level.AngleCount() - 1, best.rot + h),
+         std::max(0, best.scale - h), std::min(level.ScaleCount() - 1, best.scale + h),
+         std::max(0, x - h), x + h, std::max(0, y - h), y + h};
+    return true;
+}
+
+// A template position (before rotation and scaling) to fit onto an image edge, with the unit direction of its
+// gradient at the match's rotation; (0, 0) takes the direction of the image gradient found there.
+struct FitPoint {
+    double x, y;
+    double nx, ny;
+};
+
+// The pose a fit moves a level-0 match by: shift in pixels and turn in radians.
+struct FitPose {
+    double tx = 0, ty = 0, turn = 0;
+};
+
 struct SearchSettings {
     double minScore;
     int subpixel;  // 0 none, 1 coarse, 2 fine
@@ -286,10 +331,16 @@ public:
     }
 
     Candidates ScanTop();
+    double FrontTurn() const { return m_FrontTurn; }
     Candidates Refine(const Candidates& list, int l);
     void SubPixel(Candidate& c);
 
 private:
+    void GradientAt(double x, double y, double& gx, double& gy);
+    bool FitRound(const Candidate& c, const std::vector<FitPoint>& points, int reach, FitPose& pose);
+    bool BestInWindow(int l, const PoseWindow& window, bool contour, Polarity polarity, float& threshold,
+                      Candidate& best);
+
     Polarity RefinePolarity() const
     {
         const int user = m_Model.UserValue();
@@ -301,6 +352,7 @@ private:
     int m_Top;
     SearchSettings m_Settings;
     CLevelGradients m_Gradients;
+    double m_FrontTurn = 0;  // radians the sub-pixel fit turned the first result by
 };
 
 Candidates CShapeSearch::ScanTop()
@@ -358,9 +410,6 @@ Candidates CShapeSearch::Refine(const Candidates& list, int l)
     m_Gradients.SetLevel(l, gradLimit, l == 0);
     const Polarity polarity = RefinePolarity();
     const bool contour = m_Model.Kind() == 2 && l == 0;
-    const int f = 1 << l;
-    const int W = m_Image.GetWidth();
-    const int H = m_Image.GetHeight();
     Candidates refined;
     if (P == 0 || level.AngleCount() == 0 || level.ScaleCount() == 0)
         return refined;
@@ -372,27 +421,20 @@ Candidates CShapeSearch::Refine(const Candidates& list, int l)
         }
         const int ai = IndexWithin(level.angles, upper.angles[c.rot]);
         const int si = IndexWithin(level.scales, upper.scales[c.scale]);
+        PoseWindow window{std::max(0, ai - 2), std::min(level.AngleCount(), ai + 3) - 1,
+                          std::max(0, si - 2), std::min(level.ScaleCount(), si + 3) - 1,
+                          std::max(0, TruncToInt(2 * c.x - 1)), TruncToInt(2 * c.x + 3),
+                          std::max(0, TruncToInt(2 * c.y - 1)), TruncToInt(2 * c.y + 3)};
         float threshold = static_cast<float>(factor * s * P);
-        bool found = false;
         Candidate best = c;
-        for (int a = std::max(0, ai - 2); a <= std::min(level.AngleCount(), ai + 3) - 1; ++a)
-            for (int sc = std::max(0, si - 2); sc <= std::min(level.ScaleCount(), si + 3) - 1; ++sc) {
-                const ShapePose& pose = level.PoseOf(a, sc);
-                const ShapeBox& box = level.BoxOf(a, sc);
-                for (int y = std::max(0, TruncToInt(2 * c.y - 1)); y <= TruncToInt(2 * c.y + 3); ++y)
-                    for (int x = std::max(0, TruncToInt(2 * c.x - 1)); x <= TruncToInt(2 * c.x + 3); ++x) {
-                        if (x + box.minDx <= 0 || y + box.minDy <= 0 || (x + box.maxDx + 1) * f >= W ||
-                            (y + box.maxDy + 1) * f >= H)
-                            continue;
-                        const float score = contour ? ScoreContourPose(m_Gradients, pose, P, x, y, threshold, polarity)
-                                                    : ScorePose(m_Gradients, pose, P, x, y, threshold, polarity, true);
-                        if (score > threshold) {
-                            threshold = score;
-                            found = true;
-                            best = {true, static_cast<float>(x), static_cast<float>(y), a, sc, score};
-                        }
-                    }
-            }
+        bool found = false;
+        for (int climb = 0; climb <= kMaxWindowClimbs; ++climb) {
+            if (!BestInWindow(l, window, contour, polarity, threshold, best))
+                break;
+            found = true;
+            if (!MoveWindowOntoBest(window, best, level))
+                break;
+        }
         if (found) {
             best.score /= static_cast<float>(P);
             refined.push_back(best);
@@ -405,84 +447,231 @@ Candidates CShapeSearch::Refine(const Candidates& list, int l)
     return result;
 }
 
+// Scores every pose of the window that lies wholly inside the image; a pose strictly above threshold becomes the
+// best and raises the threshold. true when one did.
+bool CShapeSearch::BestInWindow(int l, const PoseWindow& window, bool contour, Polarity polarity, float& threshold,
+                                Candidate& best)
+{
+    const ShapeLevel& level = *m_Model.Level(l);
+    const int P = level.pointCount;
+    const int f = 1 << l;
+    const int W = m_Image.GetWidth();
+    const int H = m_Image.GetHeight();
+    bool found = false;
+    for (int a = window.a0; a <= window.a1; ++a)
+        for (int sc = window.s0; sc <= window.s1; ++sc) {
+            const ShapePose& pose = level.PoseOf(a, sc);
+            const ShapeBox& box = level.BoxOf(a, sc);
+            for (int y = window.y0; y <= window.y1; ++y)
+                for (int x = window.x0; x <= window.x1; ++x) {
+                    if (x + box.minDx <= 0 || y + box.minDy <= 0 || (x + box.maxDx + 1) * f >= W ||
+                        (y + box.maxDy + 1) * f >= H)
+                        continue;
+                    const float score = contour ? ScoreContourPose(m_Gradients, pose, P, x, y, threshold, polarity)
+                                                : ScorePose(m_Gradients, pose, P, x, y, threshold, polarity, true);
+                    if (score > threshold) {
+                        threshold = score;
+                        found = true;
+                        best = {true, static_cast<float>(x), static_cast<float>(y), a, sc, score};
+                    }
+                }
+        }
+    return found;
+}
+
+// Template positions of the level's points before rotation and scaling: each pose's offsets turned back and
+// divided by its scale, averaged over all poses (their rounding to whole pixels averages out) and rounded, as the
+// points were taken on whole template pixels.
+std::vector<double> TemplatePositions(const ShapeLevel& level)
+{
+    const int P = level.pointCount;
+    std::vector<double> xy(2 * static_cast<size_t>(P), 0.0);
+    const int poses = level.AngleCount() * level.ScaleCount();
+    for (int a = 0; a < level.AngleCount(); ++a) {
+        const double st = std::sin(level.angles[a]);
+        const double ct = std::cos(level.angles[a]);
+        for (int sc = 0; sc < level.ScaleCount(); ++sc) {
+            const ShapePoint* pts = level.PointsOf(a, sc);
+            const double inv = 1.0 / level.scales[sc];
+            for (int k = 0; k < P; ++k) {
+                xy[2 * k] += (ct * pts[k].dx - st * pts[k].dy) * inv;
+                xy[2 * k + 1] += (st * pts[k].dx + ct * pts[k].dy) * inv;
+            }
+        }
+    }
+    for (double& v : xy)
+        v = std::round(v / poses);
+    return xy;
+}
+
+// Offset of the strongest edge along a line of 2 reach + 1 samples, by a parabola through it and its neighbours;
+// false when the strongest is weak or lies at an end.
+bool EdgeOffset(const double* strength, int reach, double minStrength, double& offset)
+{
+    int best = 0;
+    for (int j = 1; j <= 2 * reach; ++j)
+        if (strength[j] > strength[best])
+            best = j;
+    if (best == 0 || best == 2 * reach || strength[best] <= minStrength)
+        return false;
+    const double l = strength[best - 1], c = strength[best], r = strength[best + 1];
+    const double denom = l - 2 * c + r;
+    offset = best - reach + (denom < 0 ? 0.5 * (l - r) / denom : 0.0);
+    return true;
+}
+
+// Solves the 3 x 3 system m v = b; false when it is singular.
+bool Solve3(double m[3][3], double b[3], double v[3])
+{
+    const double det = m[0][0] * (m[1][1] * m[2][2] - m[1][2] * m[2][1]) -
+                       m[0][1] * (m[1][0] * m[2][2] - m[1][2] * m[2][0]) +
+                       m[0][2] * (m[1][0] * m[2][1] - m[1][1] * m[2][0]);
+    if (std::fabs(det) < 1e-9)
+        return false;
+    for (int i = 0; i < 3; ++i) {
+        double t[3][3];
+        for (int r = 0; r < 3; ++r)
+            for (int q = 0; q < 3; ++q)
+                t[r][q] = q == i ? b[r] : m[r][q];
+        v[i] = (t[0][0] * (t[1][1] * t[2][2] - t[1][2] * t[2][1]) - t[0][1] * (t[1][0] * t[2][2] - t[1][2] * t[2][0]) +
+                t[0][2] * (t[1][0] * t[2][1] - t[1][1] * t[2][0])) /
+               det;
+    }
+    return true;
+}
+
+// Level-0 gradient at a fraction of a pixel: the Sobel gradients of the four pixels around it, weighted.
+void CShapeSearch::GradientAt(double x, double y, double& gx, double& gy)
+{
+    const int x0 = static_cast<int>(std::floor(x));
+    const int y0 = static_cast<int>(std::floor(y));
+    const double fx = x - x0;
+    const double fy = y - y0;
+    gx = gy = 0;
+    for (int i = 0; i < 2; ++i)
+        for (int j = 0; j < 2; ++j) {
+            int px, py;
+            m_Gradients.Raw(y0 + i, x0 + j, px, py);
+            const double w = (i ? fy : 1 - fy) * (j ? fx : 1 - fx);
+            gx += w * px;
+            gy += w * py;
+        }
+}
+
+// One least-squares round: each point's edge is found along its direction to a fraction of a pixel, and the
+// shift and turn that bring the points onto their edges are added to the pose. false when too few edges are found
+// or the system is singular.
+bool CShapeSearch::FitRound(const Candidate& c, const std::vector<FitPoint>& points, int reach, FitPose& pose)
+{
+    const ShapeLevel& level = *m_Model.Level(0);
+    const double t = level.angles[c.rot] + pose.turn;
+    const double scale = level.scales[c.scale];
+    const double st = std::sin(t), ct = std::cos(t);
+    const double sd = std::sin(pose.turn), cd = std::cos(pose.turn);
+    const bool signedEdges = RefinePolarity() == Polarity::Signed;
+    const double minStrength = m_Model.LowThreshold();
+    double m[3][3] = {}, b[3] = {};
+    int used = 0;
+    for (const FitPoint& p : points) {
+        const double qx = (st * p.y + ct * p.x) * scale;
+        const double qy = (ct * p.y - st * p.x) * scale;
+        const double px = c.x + pose.tx + qx;
+        const double py = c.y + pose.ty + qy;
+        double nx = cd * p.nx + sd * p.ny;
+        double ny = cd * p.ny - sd * p.nx;
+        if (nx == 0 && ny == 0) {
+            double gx, gy;
+            GradientAt(px, py, gx, gy);
+            const double len = std::hypot(gx, gy);
+            if (len <= minStrength)
+                continue;
+            nx = gx / len;
+            ny = gy / len;
+        }
+        double strength[2 * kReach + 1];
+        for (int j = -reach; j <= reach; ++j) {
+            double gx, gy;
+            GradientAt(px + j * nx, py + j * ny, gx, gy);
+            const double along = gx * nx + gy * ny;
+            strength[j + reach] = signedEdges ? along : std::fabs(along);
+        }
+        double d;
+        if (!EdgeOffset(strength, reach, minStrength, d))
+            continue;
+        const double row[3] = {nx, ny, nx * qy - ny * qx};
+        for (int r = 0; r < 3; ++r) {
+            for (int q = 0; q < 3; ++q)
+                m[r][q] += row[r] * row[q];
+            b[r] += row[r] * d;
+        }
+        ++used;
+    }
+    if (level.AngleCount() < 2)
+        m[2][2] += kNoTurn;  // a model of one rotation: the fit only shifts
+    double v[3];
+    if (used < 3 || !Solve3(m, b, v))
+        return false;
+    pose.tx += v[0];
+    pose.ty += v[1];
+    pose.turn += v[2];
+    return true;
+}
+
+// The model points as fit points: their template positions and directions at the match's rotation.
+std::vector<FitPoint> ModelFitPoints(const ShapeLevel& level, const Candidate& c)
+{
+    const std::vector<double> xy = TemplatePositions(level);
+    const ShapePose& pose = level.PoseOf(c.rot, c.scale);
+    std::vector<FitPoint> points(level.pointCount);
+    for (int k = 0; k < level.pointCount; ++k)
+        points[k] = {xy[2 * k], xy[2 * k + 1], pose.nx[k], pose.ny[k]};
+    return points;
+}
+
+// Every pixel of the level-0 edge map as a fit point, its direction taken from the image: the whole outline
+// averages out the whole-pixel positions of the few model points.
+std::vector<FitPoint> EdgeMapFitPoints(const ByteGrid& edges)
+{
+    std::vector<FitPoint> points;
+    const int halfRows = edges.RowCount() / 2;
+    const int halfCols = edges.ColCount() / 2;
+    for (int r = 0; r < edges.RowCount(); ++r)
+        for (int q = 0; q < edges.ColCount(); ++q)
+            if (edges[r][q])
+                points.push_back({static_cast<double>(q - halfCols), static_cast<double>(r - halfRows), 0, 0});
+    return points;
+}
+
+// Fits the pose of a level-0 match to the image's edges: first with the model points along their own directions,
+// then, for an image model, with every pixel of its edge map (kept when that fit finds its edges). The position
+// moves by the fitted shift, rounded to the mode's grid (0.1 pixel coarse, 0.01 fine) relative to the whole-pixel
+// match; m_FrontTurn receives the fitted turn. A fit that moves further than the search's own steps could have
+// missed leaves the match as it is.
 void CShapeSearch::SubPixel(Candidate& c)
 {
     const ShapeLevel& level = *m_Model.Level(0);
-    const ShapePose& pose = level.PoseOf(c.rot, c.scale);
-    const int P = level.pointCount;
-    const float low = m_Model.LowThreshold();
-    const int cx = TruncToInt(c.x);
-    const int cy = TruncToInt(c.y);
-    double z[3][3];
-    for (int r = -1; r <= 1; ++r)
-        for (int q = -1; q <= 1; ++q) {
-            if (r == 0 && q == 0) {
-                z[1][1] = static_cast<double>(P) * c.score;
-                continue;
-            }
-            double sum = 0;
-            for (int k = 0; k < P; ++k) {
-                const int px = cx + q + pose.dx[k];
-                const int py = cy + r + pose.dy[k];
-                if (px < 0 || py < 0 || px >= m_Gradients.Cols() || py >= m_Gradients.Rows())
-                    break;
-                int gx, gy;
-                m_Gradients.Raw(py, px, gx, gy);
-                if (std::abs(gx) > low || std::abs(gy) > low)
-                    sum += (gx * pose.nx[k] + gy * pose.ny[k]) / std::sqrt(static_cast<double>(gx * gx + gy * gy));
-            }
-            z[r + 1][q + 1] = sum;
-        }
-    auto Z = [&](int r, int q) { return z[r + 1][q + 1]; };
-    double rowSum[3] = {0, 0, 0};
-    double colSum[3] = {0, 0, 0};
-    double all = 0;
-    for (int r = 0; r < 3; ++r)
-        for (int q = 0; q < 3; ++q) {
-            rowSum[r] += z[r][q];
-            colSum[q] += z[r][q];
-            all += z[r][q];
-        }
-    const double v = all / 9;
-    const double w = (rowSum[2] - rowSum[0]) / 6;
-    const double B = (colSum[2] - colSum[0]) / 6;
-    const double u = (rowSum[0] + rowSum[2] - 2 * rowSum[1]) / 6;
-    const double o = (colSum[0] + colSum[2] - 2 * colSum[1]) / 6;
-    const double C = (Z(-1, -1) - Z(-1, 1) - Z(1, -1) + Z(1, 1)) / 4;
-    const double D = (2 * Z(0, -1) - 2 * Z(0, 1) + Z(-1, 1) - Z(-1, -1) - Z(1, -1) + Z(1, 1)) / 4;
-    const double A = (2 * Z(-1, 0) - 2 * Z(1, 0) - Z(-1, -1) - Z(-1, 1) + Z(1, -1) + Z(1, 1)) / 4;
-    const double R = (Z(-1, -1) - 2 * Z(-1, 0) + Z(-1, 1) - 2 * Z(0, -1) + 4 * Z(0, 0) - 2 * Z(0, 1) + Z(1, -1) -
-                      2 * Z(1, 0) + Z(1, 1)) / 4;
-    auto surface = [&](double e, double n) {
-        const double a = e * e - 2.0 / 3;
-        const double b = n * n - 2.0 / 3;
-        return v + w * e + u * a + B * n + o * b + C * n * e + D * n * a + A * e * b + R * a * b;
-    };
-    auto search = [&](double e0, double n0, double span, double step, double& be, double& bn) {
-        double best = 0;
-        const int steps = static_cast<int>(std::lround(2 * span / step));
-        for (int i = 0; i <= steps; ++i)
-            for (int j = 0; j <= steps; ++j) {
-                const double e = e0 - span + i * step;
-                const double n = n0 - span + j * step;
-                const double value = surface(e, n);
-                if (value > best) {
-                    best = value;
-                    be = e;
-                    bn = n;
-                }
-            }
-    };
-    double e = 0, n = 0;
-    search(0, 0, 1.0, 0.1, e, n);
-    if (m_Settings.subpixel == 2) {
-        double fe = e, fn = n;
-        search(e, n, 0.09, 0.01, fe, fn);
-        e = fe;
-        n = fn;
+    const double maxTurn = level.AngleCount() > 1 ? std::fabs(level.angles[1] - level.angles[0]) : 0.0;
+    FitPose pose;
+    const std::vector<FitPoint> modelPoints = ModelFitPoints(level, c);
+    for (int round = 0; round < kFitRounds; ++round)
+        if (!FitRound(c, modelPoints, kReach, pose))
+            return;
+    if (m_Model.Kind() == 1) {
+        const std::vector<FitPoint> edgePoints = EdgeMapFitPoints(m_Model.EdgeMap());
+        FitPose outline = pose;
+        bool fitted = true;
+        for (int round = 0; round < kEdgeMapRounds && fitted; ++round)
+            fitted = FitRound(c, edgePoints, kEdgeMapReach, outline);
+        if (fitted)
+            pose = outline;
     }
-    c.x = static_cast<float>(cx + n);
-    c.y = static_cast<float>(cy + e);
+    if (std::fabs(pose.tx) > kMaxFitShift || std::fabs(pose.ty) > kMaxFitShift ||
+        std::fabs(pose.turn) > kMaxFitSteps * maxTurn)
+        return;
+    const double grid = m_Settings.subpixel == 2 ? 0.01 : 0.1;
+    c.x += static_cast<float>(std::round(pose.tx / grid) * grid);
+    c.y += static_cast<float>(std::round(pose.ty / grid) * grid);
+    m_FrontTurn = pose.turn;
 }
 
 long long MillisecondsSince(std::chrono::steady_clock::time_point start)
@@ -523,6 +712,8 @@ std::vector<Match> Search(const CImg& image, const CShapeMode& model, int levels
         for (size_t i = 0; i < list.size() && matches.size() < wanted; ++i)
             matches.push_back({list[i].y, list[i].x, level0.angles[list[i].rot], level0.scales[list[i].scale],
                                list[i].score});
+        if (!matches.empty())
+            matches.front().angle += search.FrontTurn();
         if (timing)
             DebugLine("find_scaled_shape_model_m消耗时间 %lld \n", MillisecondsSince(start));
         return matches;

@@ -3,9 +3,11 @@
 
 #include "lumivex.h"
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <memory>
+#include <random>
 #include <vector>
 
 namespace lvxtest {
@@ -24,6 +26,20 @@ inline double TemplateValue(double u, double v, double size)
 inline double TexturedValue(double u, double v, double size)
 {
     return TemplateValue(u, v, size) + 30 * std::sin(u * 0.5) * std::sin(v * 0.45 + 0.5);
+}
+
+// A locating mark at (u, v) pixels from its centre: a bright cross inside a bright ring of the given outer
+// diameter on a dark ground.
+inline double RingCrossValue(double u, double v, double diameter)
+{
+    const double outer = diameter / 2;
+    const double line = diameter * 0.06;
+    const double r = std::hypot(u, v);
+    const bool ring = r <= outer && r >= outer - line;
+    const double arm = outer * 0.75;
+    const bool cross = (std::fabs(u) <= line / 2 && std::fabs(v) <= arm) ||
+                       (std::fabs(v) <= line / 2 && std::fabs(u) <= arm);
+    return ring || cross ? 210 : 50;
 }
 
 // An 8-bit image whose pixels are the means of 4 x 4 samples of value(x, y) (pixel x covers x - 0.5 .. x + 0.5).
@@ -53,6 +69,28 @@ inline std::unique_ptr<CImg> RenderScene(int height, int width, double row, doub
         const double u = (c * (x - col) - s * (y - row)) / scale;
         const double v = (s * (x - col) + c * (y - row)) / scale;
         return textured ? TexturedValue(u, v, size) : TemplateValue(u, v, size);
+    });
+}
+
+// Gaussian noise of the given sigma added to every pixel, clamped to 0..255.
+inline void AddNoise(CImg& image, double sigma, unsigned seed)
+{
+    std::mt19937 random(seed);
+    std::normal_distribution<double> noise(0.0, sigma);
+    for (int y = 0; y < image.GetHeight(); ++y) {
+        unsigned char* row = image.GetRowPtr(y);
+        for (int x = 0; x < image.GetWidth(); ++x)
+            row[x] = static_cast<unsigned char>(std::clamp(std::lround(row[x] + noise(random)), 0L, 255L));
+    }
+}
+
+// The ring-and-cross mark turned by angle (radians, counter-clockwise on the screen) around (col, row).
+inline std::unique_ptr<CImg> RenderMark(int height, int width, double row, double col, double angle, double diameter)
+{
+    const double c = std::cos(angle);
+    const double s = std::sin(angle);
+    return RenderImage(height, width, [=](double x, double y) {
+        return RingCrossValue(c * (x - col) - s * (y - row), s * (x - col) + c * (y - row), diameter);
     });
 }
 

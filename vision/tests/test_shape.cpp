@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <memory>
+#include <vector>
 
 using lvxtest::CTempDir;
 
@@ -229,4 +230,45 @@ TEST(ShapeSearch, ScenesSmallerThanTheTemplateFindNothing)
     ASSERT_EQ(1, find_scaled_shape_model_m(tiny.get(), model.get(), 3, rows, cols, angles, scales, scores, &count,
                                            0.5, 2, nullptr));
     EXPECT_EQ(0, count);
+}
+
+// A ring-and-cross mark taught upright over 128 pixels and searched within +-10 degrees in noisy scenes: every
+// pose is found within 0.3 pixel and within the level-0 angle step, on the grid of the sub-pixel mode.
+TEST(ShapeSearch, NoisyMarkPosesWithinAThirdOfAPixelAndOneAngleStep)
+{
+    auto teach = lvxtest::RenderMark(240, 240, 120, 120, 0, 100);
+    lvxtest::AddNoise(*teach, 5, 11);
+    std::vector<RegionRun> runs;
+    for (int r = 120 - 64; r <= 120 + 63; ++r)
+        runs.push_back({static_cast<int16_t>(r), static_cast<int16_t>(120 - 64), static_cast<int16_t>(120 + 63)});
+    teach->SetDomain(runs.data(), static_cast<int>(runs.size()));
+    CExtShapeMode* raw = nullptr;
+    ASSERT_EQ(1, create_scaled_shape_model(teach.get(), &raw, 0, -10, 10, 1, 1, 0, 0, 1));
+    std::unique_ptr<CExtShapeMode> model(raw);
+    int top = 0;
+    model->GetNumLevels(&top);
+    const double step = 100.0 / 127 * kPi / 180;
+    struct Pose {
+        double col, row, degrees;
+    };
+    // Among them poses whose angle the coarse levels lead away from (the window has to follow the best angle)
+    // and poses between the model's angles.
+    const Pose poses[] = {{170.61, 148.85, -6.10}, {155.62, 167.64, 9.41}, {165.57, 155.52, 4.64},
+                          {176.30, 149.41, -2.95}, {146.21, 172.52, 8.51}, {158.23, 159.97, -7.44},
+                          {150.37, 150.62, 6.30},  {163.09, 171.25, 0.40}};
+    unsigned seed = 100;
+    for (const Pose& p : poses) {
+        auto scene = lvxtest::RenderMark(320, 330, p.row, p.col, p.degrees * kPi / 180, 100);
+        lvxtest::AddNoise(*scene, 5, ++seed);
+        for (int mode : {2, 1}) {
+            double row = 0, col = 0, angle = 0, scale = 0, score = -1;
+            find_scaled_shape_model(scene.get(), model.get(), top, &row, &col, &angle, &scale, &score, 0.5, 0, mode);
+            EXPECT_LE(std::hypot(row - p.row, col - p.col), 0.3) << p.degrees << " mode " << mode;
+            EXPECT_NEAR(p.degrees * kPi / 180, angle, step) << p.degrees << " mode " << mode;
+            EXPECT_GT(score, 0.9) << p.degrees;
+            const double grid = mode == 2 ? 100 : 10;
+            EXPECT_NEAR(std::round(col * grid), col * grid, 1e-3) << p.degrees << " mode " << mode;
+            EXPECT_NEAR(std::round(row * grid), row * grid, 1e-3) << p.degrees << " mode " << mode;
+        }
+    }
 }
