@@ -8,6 +8,7 @@
 // Usage: bench_vision_match [output folder]  (writes match_scene.bmp with the found poses drawn, default ".")
 #include "edges.h"
 #include "lumivex.h"
+#include "opencvbench.h"
 #include "scenes.h"
 
 #include <opencv2/core.hpp>
@@ -29,26 +30,6 @@ constexpr double kPi = 3.1415926;
 constexpr double kRow = 517.3;
 constexpr double kCol = 470.6;
 constexpr double kDegrees = 137.4;
-
-double MedianMs(int repeats, const std::function<void()>& work)
-{
-    std::vector<double> times;
-    for (int i = 0; i < repeats; ++i) {
-        const auto start = std::chrono::steady_clock::now();
-        work();
-        times.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
-    }
-    std::sort(times.begin(), times.end());
-    return times[times.size() / 2];
-}
-
-cv::Mat MatOf(const CImg& image)
-{
-    cv::Mat m(image.GetHeight(), image.GetWidth(), CV_8U);
-    for (int y = 0; y < m.rows; ++y)
-        std::copy(image.GetRowPtr(y), image.GetRowPtr(y) + m.cols, m.ptr(y));
-    return m;
-}
 
 double AngleError(double found, double truth) { return std::fabs(std::remainder(found - truth, 2 * kPi)); }
 

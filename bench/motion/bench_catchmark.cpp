@@ -10,6 +10,7 @@
 // - Reported too: one upright template matched over the full-resolution image, and the pose errors of both
 //   over 40 random poses within +-10 degrees.
 // Usage: bench_catchmark [repeats]
+#include "../opencvbench.h"
 #include "core/logmgr.h"
 #include "motion/cameralumivex.h"
 #include "motion/platformaccess.h"
@@ -41,26 +42,6 @@ constexpr int kTeachCol = 640, kTeachRow = 512, kTemplate = 128;
 constexpr int kLevels = 3;
 constexpr double kMmPerPixel = 0.01;
 const Dbxy kFieldCorner(100, 50);
-
-double MedianMs(int repeats, const std::function<void()>& work)
-{
-    std::vector<double> times;
-    for (int i = 0; i < repeats; ++i) {
-        const auto start = std::chrono::steady_clock::now();
-        work();
-        times.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
-    }
-    std::sort(times.begin(), times.end());
-    return times[times.size() / 2];
-}
-
-cv::Mat MatOf(const CImg& image)
-{
-    cv::Mat m(image.GetHeight(), image.GetWidth(), CV_8U);
-    for (int y = 0; y < m.rows; ++y)
-        std::copy(image.GetRowPtr(y), image.GetRowPtr(y) + m.cols, m.ptr(y));
-    return m;
-}
 
 std::shared_ptr<CImg> Render(double col, double row, double degrees, unsigned seed)
 {

@@ -1,5 +1,6 @@
 // The simulated CH365 card: page register, output latches, inputs, the two galvo DACs and the laser
 // parameter register, with a trace of every access.
+#include "platform/ch365/ch365busmap.h"
 #include "platform/ch365/ch365dll.h"
 
 #include <time.h>
@@ -12,15 +13,7 @@
 
 namespace {
 
-constexpr uint16_t kDacLow = 0xFFDB;
-constexpr uint16_t kDacHigh = 0xFFD7;
-constexpr uint16_t kDacControl = 0xFFCF;
-constexpr uint8_t kLoadX = 0xC8;
-constexpr uint8_t kLoadY = 0x8C;
-constexpr uint16_t kParameter = 0x7BDF;
-constexpr uint16_t kInputsLow = 0xFF1F;
-constexpr uint16_t kInputsHighPaged = 0x77DF;
-constexpr uint16_t kInputsHigh = 0xFFDF;
+using namespace ch365bus;
 constexpr size_t kTraceCapacity = size_t(1) << 22;
 
 double MonotonicUs(void*)

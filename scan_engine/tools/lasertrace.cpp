@@ -1,14 +1,8 @@
 #include "scan_engine/tools/lasertrace.h"
 
-namespace {
-constexpr uint16_t kDacLow = 0xFFDB;
-constexpr uint16_t kDacHigh = 0xFFD7;
-constexpr uint16_t kDacControl = 0xFFCF;
-constexpr uint8_t kLoadX = 0xC8;
-constexpr uint8_t kLoadY = 0x8C;
-constexpr uint16_t kOutputsLow = 0xFFDE;
-constexpr uint16_t kOutputsHigh = 0xFFDD;
-}  // namespace
+#include "platform/ch365/ch365busmap.h"
+
+using namespace ch365bus;
 
 CLaserTrace::CLaserTrace(int laserOutput, bool bOnWhenLow)
     : m_LatchAddress(laserOutput < 8 ? kOutputsLow : kOutputsHigh),
