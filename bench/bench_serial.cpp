@@ -3,6 +3,7 @@
 // termios write / poll / read loop on the slave device.
 #include "marking/commportclass.h"
 #include "platform/system/fileio.h"
+#include "platform/system/tests/ptypair.h"
 
 #include <benchmark/benchmark.h>
 
@@ -15,7 +16,6 @@
 #include <atomic>
 #include <cstdio>
 #include <filesystem>
-#include <stdexcept>
 #include <string>
 #include <thread>
 
@@ -29,22 +29,10 @@ class CEchoDevice {
 public:
     CEchoDevice()
     {
-        m_Master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
-        if (m_Master < 0 || grantpt(m_Master) != 0 || unlockpt(m_Master) != 0)
-            throw std::runtime_error("no pseudo-terminal");
-        char name[128];
-        ptsname_r(m_Master, name, sizeof name);
-        m_SlavePath = name;
-        // Held open so the master never sees a hang-up between benchmarks.
-        m_Hold = open(name, O_RDWR | O_NOCTTY | O_CLOEXEC);
-        termios tio{};
-        tcgetattr(m_Hold, &tio);
-        cfmakeraw(&tio);
-        tcsetattr(m_Hold, TCSANOW, &tio);
         std::string pattern = (std::filesystem::temp_directory_path() / "dorvi-bench-XXXXXX").string();
         m_Dir = mkdtemp(pattern.data());
         SetProgramDir(m_Dir);
-        std::string table = "COM" + std::to_string(kPort) + "=" + m_SlavePath + "\n";
+        std::string table = "COM" + std::to_string(kPort) + "=" + m_Pty.SlavePath() + "\n";
         WriteFileAtomic(m_Dir + "/ComPorts.txt", std::vector<uint8_t>(table.begin(), table.end()));
         m_Thread = std::thread([this] { Echo(); });
     }
@@ -52,29 +40,25 @@ public:
     {
         m_bStop = true;
         m_Thread.join();
-        close(m_Hold);
-        close(m_Master);
         std::filesystem::remove_all(m_Dir);
     }
-    const std::string& SlavePath() const { return m_SlavePath; }
+    const std::string& SlavePath() const { return m_Pty.SlavePath(); }
 
 private:
     void Echo()
     {
         char buf[256];
         while (!m_bStop) {
-            pollfd pfd{m_Master, POLLIN, 0};
+            pollfd pfd{m_Pty.Master(), POLLIN, 0};
             if (poll(&pfd, 1, 20) <= 0)
                 continue;
-            ssize_t n = read(m_Master, buf, sizeof buf);
-            if (n > 0 && write(m_Master, buf, n) != n)
+            ssize_t n = read(m_Pty.Master(), buf, sizeof buf);
+            if (n > 0 && write(m_Pty.Master(), buf, n) != n)
                 std::fprintf(stderr, "echo write failed\n");
         }
     }
 
-    int m_Master = -1;
-    int m_Hold = -1;
-    std::string m_SlavePath;
+    CPtyPair m_Pty;  // the slave side held open: no hang-up between benchmarks
     std::string m_Dir;
     std::atomic<bool> m_bStop{false};
     std::thread m_Thread;

@@ -3,6 +3,7 @@
 // engine (the recording stand-in or the real one) is registered there by its ProgID, an open PCI I/O card
 // and a cut speed are installed, and the galvo settings, offline cards and pens come back afterwards.
 #include "core/exceptionmsg.h"
+#include "core/tests/exceptiontext.h"
 #include "marking/markparmgr.h"
 #include "marking/mirror.h"
 #include "marking/pcimark.h"
@@ -59,12 +60,7 @@ protected:
     // The job's exception text; empty when it ended well.
     static std::string JobError(const PolylineList& listA, const PolylineList& listB, int repeat)
     {
-        try {
-            CPciMark().StartMarkPci(listA, listB, repeat);
-        } catch (const CExceptionMsg& e) {
-            return e.GetMsg();
-        }
-        return {};
+        return ThrownText([&] { CPciMark().StartMarkPci(listA, listB, repeat); });
     }
 
     bool m_bCardOpen = true;

@@ -1,11 +1,4 @@
-#include "core/authoritymgr.h"
-#include "core/tests/logcapture.h"
-#include "core/tests/tempdir.h"
-#include "motion/cameralumivex.h"
-#include "motion/lumivexcamerapanel.h"
-#include "motion/tests/fakeplatform.h"
-#include "motion/tests/recordingctrl.h"
-#include "platform/system/uiservices.h"
+#include "motion/tests/camerapanelrig.h"
 
 #include <gtest/gtest.h>
 
@@ -13,33 +6,9 @@ namespace {
 
 using Calls = std::vector<std::string>;
 
-class PanelTest : public ::testing::Test {
+class PanelTest : public ::testing::Test, protected CCameraPanelRig {
 protected:
-    PanelTest()
-    {
-        SetClock(&m_Clock);
-        SetUiServices(&m_Ui);
-        m_Camera.SetCtrl(&m_Ctrl);
-        m_Camera.SetPlatform(&m_Platform);
-        m_Camera.m_Size = {640, 480};
-        g_pAuthorityMgr->SetCurLevel(2);
-    }
-    ~PanelTest() override
-    {
-        g_pAuthorityMgr->SetCurLevel(m_PrevLevel);
-        SetUiServices(nullptr);
-        SetClock(nullptr);
-    }
-
-    int m_PrevLevel = g_pAuthorityMgr->GetCurLevel();
-    CTempDir m_Dir;
-    CLogCapture m_Log;
-    CVirtualClock m_Clock;
-    CScriptedUiServices m_Ui;
-    CRecordingCtrl m_Ctrl;
-    CFakePlatform m_Platform;
-    CCameraLumivex m_Camera;
-    CLumivexCameraPanel m_Panel{m_Ctrl, m_Camera};
+    PanelTest() { m_Camera.m_Size = {640, 480}; }
 };
 
 TEST_F(PanelTest, ButtonsDriveTheControlAndLog)

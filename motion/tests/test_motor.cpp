@@ -1,4 +1,5 @@
 #include "core/exceptionmsg.h"
+#include "core/tests/exceptiontext.h"
 #include "motion/pcich365mgr.h"
 #include "motion/tests/motionfixture.h"
 
@@ -50,15 +51,6 @@ protected:
     {
         g_pPciCh365Mgr = m_pSaved;
         CMotionTest::TearDown();
-    }
-    std::string Thrown(const std::function<void()>& f)
-    {
-        try {
-            f();
-        } catch (const CExceptionMsg& e) {
-            return e.GetMsg();
-        }
-        return "";
     }
 
     CRecordingPciCard m_Pci;
@@ -143,14 +135,14 @@ TEST_F(CMotorTest, LimitStopsThePulsesAndMarksTheMachineNotInitialised)
     m_X->SetDir(true);
     EXPECT_EQ(m_Pci.m_Writes, (std::vector<std::pair<int, bool>>{{2, true}}));
     m_Pci.m_LimitAt = [](CPciPort port, int sent) { return port.m_Port == 0 && sent >= 3; };
-    EXPECT_EQ(Thrown([&] { m_X->MovePulse(10, false); }), "异常，电机限位触发!");
+    EXPECT_EQ(ThrownText([&] { m_X->MovePulse(10, false); }), "异常，电机限位触发!");
     EXPECT_EQ(m_Pci.m_Delays.size(), 3u);
     EXPECT_FALSE(g_DeviceState.IsInited());
 
     g_DeviceState.SetInited(true);
     m_Pci.m_Delays.clear();
     m_Pci.m_LimitAt = [](CPciPort, int) { return true; };
-    EXPECT_EQ(Thrown([&] { m_X->MovePulse(1, false); }), "异常，电机限位触发!");
+    EXPECT_EQ(ThrownText([&] { m_X->MovePulse(1, false); }), "异常，电机限位触发!");
     EXPECT_TRUE(m_Pci.m_Delays.empty());
     EXPECT_FALSE(g_DeviceState.IsInited());
 }
@@ -186,7 +178,7 @@ TEST_F(CMotorTest, PulseHomingBacksOffTheSwitchAndCalibrates)
 TEST_F(CMotorTest, PulseHomingWithoutASwitchFailsAfterTheMaximum)
 {
     m_X->m_MaxPulseCnt = 50;
-    EXPECT_EQ(Thrown([&] { m_X->FindOrigin(false); }), "X电机找原点失败!");
+    EXPECT_EQ(ThrownText([&] { m_X->FindOrigin(false); }), "X电机找原点失败!");
     EXPECT_EQ(m_Pci.m_Delays.size(), 50u);
 }
 

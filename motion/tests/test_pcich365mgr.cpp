@@ -1,4 +1,5 @@
 #include "core/exceptionmsg.h"
+#include "core/tests/exceptiontext.h"
 #include "motion/pcich365mgr.h"
 #include "motion/tests/motionfixture.h"
 #include "platform/ch365/ch365dll.h"
@@ -41,15 +42,6 @@ protected:
         }
         return ops;
     }
-    std::string Thrown(const std::function<void()>& f)
-    {
-        try {
-            f();
-        } catch (const CExceptionMsg& e) {
-            return e.GetMsg();
-        }
-        return "";
-    }
 
     CPciCh365Mgr m_Card365;
 };
@@ -85,7 +77,7 @@ TEST_F(CPciCh365Test, MissingLibraryOrCardLeavesItClosed)
     // Without the library an unchecked read gives false, a checked one throws.
     EXPECT_FALSE(m_Card365.ReadPortBit({3, false}, false));
     EXPECT_FALSE(m_Card365.ReadPortBit({3, true}, false));
-    EXPECT_EQ(Thrown([&] { m_Card365.ReadPortBit({3, false}, true); }), "PCI 卡未初始化");
+    EXPECT_EQ(ThrownText([&] { m_Card365.ReadPortBit({3, false}, true); }), "PCI 卡未初始化");
 
     CPciCh365Mgr::SetLibraryName("libCH365DLL.so");
     CH365Sim_SetAbsent(1);
@@ -94,9 +86,9 @@ TEST_F(CPciCh365Test, MissingLibraryOrCardLeavesItClosed)
     EXPECT_FALSE(absent.IsInit());
     EXPECT_TRUE(m_Log.HasLine("[Error]未发现ch365 pci 卡"));
     EXPECT_TRUE(m_Log.HasLine("[Error]Func : CloseLaserPort---->PCI 卡未初始化"));
-    EXPECT_EQ(Thrown([&] { absent.WritePortBit({-1, false}, true); }), "PCI 卡未初始化");
-    EXPECT_EQ(Thrown([&] { absent.PulsePortBit({1, false}, 0); }), "PCI 卡未初始化");
-    EXPECT_EQ(Thrown([&] { absent.CheckInit(); }), "PCI 卡未初始化");
+    EXPECT_EQ(ThrownText([&] { absent.WritePortBit({-1, false}, true); }), "PCI 卡未初始化");
+    EXPECT_EQ(ThrownText([&] { absent.PulsePortBit({1, false}, 0); }), "PCI 卡未初始化");
+    EXPECT_EQ(ThrownText([&] { absent.CheckInit(); }), "PCI 卡未初始化");
 }
 
 TEST_F(CPciCh365Test, OutputBitsKeepTheOtherBitsOfTheirLatch)

@@ -1,5 +1,6 @@
 #include "core/exceptionmsg.h"
 #include "core/taggedvalue.h"
+#include "core/tests/exceptiontext.h"
 #include "motion/platformxyaccess.h"
 #include "motion/tests/motionfixture.h"
 #include "objects/globaldrawmgr.h"
@@ -20,15 +21,6 @@ protected:
         m_Platform->m_bUsed = true;
         m_Platform->m_MaxDisL = m_Platform->m_MaxDisR = m_Platform->m_MaxDisU = m_Platform->m_MaxDisD = 100;
         g_DeviceState.SetInited(true);
-    }
-    std::string Thrown(const std::function<void()>& f)
-    {
-        try {
-            f();
-        } catch (const CExceptionMsg& e) {
-            return e.GetMsg();
-        }
-        return "";
     }
     Dbxy Settled()
     {
@@ -92,11 +84,11 @@ TEST_F(CPlatformTest, SafeBoxGuardsPointToPointMoves)
 {
     m_Platform->m_MaxDisL = m_Platform->m_MaxDisR = m_Platform->m_MaxDisU = m_Platform->m_MaxDisD = 0;
     AcmSim_ClearTrace();
-    EXPECT_EQ(Thrown([&] { m_Platform->MovePtToPt(0, {0, 0}, {1, 0}, 1); }), "电机不能移动到安全范围外!");
-    EXPECT_EQ(Thrown([&] { m_Platform->MovePtToPt(0, {0, 0}, {0, 0}, 1); }), "");
+    EXPECT_EQ(ThrownText([&] { m_Platform->MovePtToPt(0, {0, 0}, {1, 0}, 1); }), "电机不能移动到安全范围外!");
+    EXPECT_EQ(ThrownText([&] { m_Platform->MovePtToPt(0, {0, 0}, {0, 0}, 1); }), "");
     EXPECT_TRUE(TraceOf("Acm_AxMoveAbs").empty());
     m_Platform->m_bUseMoveRange = false;
-    EXPECT_EQ(Thrown([&] { m_Platform->MovePtToPt(0, {0, 0}, {1, 0}, 1); }), "");
+    EXPECT_EQ(ThrownText([&] { m_Platform->MovePtToPt(0, {0, 0}, {1, 0}, 1); }), "");
     m_Platform->m_bUsed = false;
     AcmSim_ClearTrace();
     EXPECT_TRUE(m_Platform->MovePtToPt(0, {0, 0}, {5, 5}, 1));
@@ -106,7 +98,7 @@ TEST_F(CPlatformTest, SafeBoxGuardsPointToPointMoves)
 TEST_F(CPlatformTest, RefusedCardMoveIsAnError)
 {
     AcmSim_SetError("Acm_AxMoveAbs", 0x77);
-    EXPECT_EQ(Thrown([&] { m_Platform->MoveToPoint({0, 0}, {1, 1}); }), "电机移动失败!");
+    EXPECT_EQ(ThrownText([&] { m_Platform->MoveToPoint({0, 0}, {1, 1}); }), "电机移动失败!");
     EXPECT_TRUE(m_Log.HasLine("[MovePt.x] = 0.000000"));
 }
 
@@ -122,7 +114,7 @@ TEST_F(CPlatformTest, MoveByDirAddsToTheCardPositionInsideTheBox)
         EXPECT_NEAR(at.x, c.m_At.x, 1e-9) << c.m_Dir;
         EXPECT_NEAR(at.y, c.m_At.y, 1e-9) << c.m_Dir;
     }
-    EXPECT_EQ(Thrown([&] { m_Platform->MoveByDir(101, 1, false); }), "电机不能移动到安全范围外!");
+    EXPECT_EQ(ThrownText([&] { m_Platform->MoveByDir(101, 1, false); }), "电机不能移动到安全范围外!");
 }
 
 TEST_F(CPlatformTest, HandJogRefusals)
@@ -320,7 +312,7 @@ TEST_F(CPlatformTest, OperationsNoFlowCalls)
     EXPECT_NEAR(py, 2.0, 1e-9);
     EXPECT_NEAR(m_Platform->GetStoredPos().x, 1.01, 1e-9);
     EXPECT_NEAR(m_Platform->GetStoredPos().y, 0.99, 1e-9);
-    EXPECT_EQ(Thrown([&] { m_Platform->CalcPulseMove({0, 0}, {200, 0}, px, py, false); }),
+    EXPECT_EQ(ThrownText([&] { m_Platform->CalcPulseMove({0, 0}, {200, 0}, px, py, false); }),
               "电机不能移动到安全范围外!");
     m_Platform->SetCurPos({1, 1});
     m_Platform->AddPulsesToPos(10, -20);

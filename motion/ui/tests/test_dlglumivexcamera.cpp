@@ -1,13 +1,7 @@
-#include "core/authoritymgr.h"
-#include "core/tests/logcapture.h"
-#include "core/tests/tempdir.h"
 #include "core/ui/mybttom.h"
 #include "core/ui/tests/qttestapp.h"
-#include "motion/cameralumivex.h"
-#include "motion/tests/fakeplatform.h"
-#include "motion/tests/recordingctrl.h"
+#include "motion/tests/camerapanelrig.h"
 #include "motion/ui/dlglumivexcamera.h"
-#include "platform/system/uiservices.h"
 
 #include <QCheckBox>
 #include <QLineEdit>
@@ -17,33 +11,7 @@ namespace {
 
 using Calls = std::vector<std::string>;
 
-class DlgCameraTest : public CQtTest {
-protected:
-    DlgCameraTest()
-    {
-        SetClock(&m_Clock);
-        SetUiServices(&m_Ui);
-        m_Camera.SetCtrl(&m_Ctrl);
-        m_Camera.SetPlatform(&m_Platform);
-        g_pAuthorityMgr->SetCurLevel(2);
-    }
-    ~DlgCameraTest() override
-    {
-        g_pAuthorityMgr->SetCurLevel(m_PrevLevel);
-        SetUiServices(nullptr);
-        SetClock(nullptr);
-    }
-
-    int m_PrevLevel = g_pAuthorityMgr->GetCurLevel();
-    CTempDir m_Dir;
-    CLogCapture m_Log;
-    CVirtualClock m_Clock;
-    CScriptedUiServices m_Ui;
-    CRecordingCtrl m_Ctrl;
-    CFakePlatform m_Platform;
-    CCameraLumivex m_Camera;
-    CLumivexCameraPanel m_Panel{m_Ctrl, m_Camera};
-};
+class DlgCameraTest : public CQtTest, protected CCameraPanelRig {};
 
 TEST_F(DlgCameraTest, StartsWithTheExposureAndButtonsReachTheControl)
 {
