@@ -87,13 +87,23 @@ void TaggedValue::Read(CArchive& ar)
     }
 }
 
+void AppendTaggedCount(std::vector<uint8_t>& out, uint32_t count)
+{
+    out.resize(out.size() + 4);
+    Put<uint32_t>(out.data() + out.size() - 4, count);
+}
+
 size_t AppendTaggedValues(const std::vector<TaggedValue>& values, size_t from, std::vector<uint8_t>& out,
                           size_t limit)
 {
-    if (from == 0) {
-        out.resize(out.size() + 4);
-        Put<uint32_t>(out.data() + out.size() - 4, static_cast<uint32_t>(values.size()));
-    }
+    if (from == 0)
+        AppendTaggedCount(out, static_cast<uint32_t>(values.size()));
+    return AppendTaggedRecords(values, from, out, limit);
+}
+
+size_t AppendTaggedRecords(const std::vector<TaggedValue>& values, size_t from, std::vector<uint8_t>& out,
+                           size_t limit)
+{
     size_t i = from;
     while (i < values.size() && out.size() < limit) {
         // A run of records without text is sized first and then written in place.

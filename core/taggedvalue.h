@@ -98,6 +98,11 @@ std::vector<uint8_t> WriteTaggedValues(const std::vector<TaggedValue>& values);
 // until `out` holds at least `limit` bytes or the list ends; returns the index of the first record left.
 size_t AppendTaggedValues(const std::vector<TaggedValue>& values, size_t from, std::vector<uint8_t>& out,
                           size_t limit);
+// The parts of that form, for a list whose records are made part by part: the record count, and the records
+// from index `from` on until `out` holds at least `limit` bytes (returns the index of the first record left).
+void AppendTaggedCount(std::vector<uint8_t>& out, uint32_t count);
+size_t AppendTaggedRecords(const std::vector<TaggedValue>& values, size_t from, std::vector<uint8_t>& out,
+                           size_t limit);
 // Reads a value list from the archive into `values` (replacing what it held). False on a short or damaged
 // list; `values` is then unspecified.
 bool ReadTaggedValues(CArchive& ar, std::vector<TaggedValue>& values);

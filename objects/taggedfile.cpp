@@ -93,12 +93,6 @@ size_t CountTemplateRecords()
     return count;
 }
 
-void AppendUInt32(std::vector<uint8_t>& out, uint32_t value)
-{
-    for (int i = 0; i < 4; ++i)
-        out.push_back(static_cast<uint8_t>(value >> (8 * i)));
-}
-
 }  // namespace
 
 bool CTaggedFile::WriteFile(const std::string& path, const std::vector<TaggedValue>& values)
@@ -232,15 +226,13 @@ bool CTaggedFile::SaveTemplateFile(const std::string& path)
         CTipMsg().ShowMsg("文件保存失败: " + path, true);
         return false;
     }
-    // AppendTaggedValues puts a list's count first only when it starts at record 0: each part keeps an unused
-    // record in front and is written from record 1.
     std::vector<TaggedValue> part;
     CTemplateRecordParts parts(*g_pTemplateMgr);
     bool bFirst = true;
     return WriteFileInParts(path, [&](std::vector<uint8_t>& chunk) {
-        part.resize(1);
+        part.clear();
         if (bFirst) {
-            AppendUInt32(chunk, static_cast<uint32_t>(count));
+            AppendTaggedCount(chunk, static_cast<uint32_t>(count));
             part.emplace_back(TAG_MODULE_BEGIN);
             part.emplace_back(TAG_MODULE_ID, g_pTemplateMgr->GetModuleId());
             bFirst = false;
@@ -248,7 +240,7 @@ bool CTaggedFile::SaveTemplateFile(const std::string& path)
         const bool bMore = parts.AppendNext(part, kPartRecords);
         if (!bMore)
             part.emplace_back(TAG_MODULE_END);
-        AppendTaggedValues(part, 1, chunk, SIZE_MAX);
+        AppendTaggedRecords(part, 0, chunk, SIZE_MAX);
         return bMore;
     });
 }
