@@ -152,3 +152,9 @@ bool CFileMgr::WriteFileAtomic(const std::string& path, const FileChunkSource& s
 {
     return ::WriteFileAtomic(path, source);
 }
+
+bool CFileMgr::WriteFileAtomic(const std::string& path, size_t headSize, const FileChunkSource& source,
+                               const FileHeadSource& head)
+{
+    return ::WriteFileAtomic(path, headSize, source, head);
+}

@@ -35,5 +35,8 @@ public:
     bool WriteFileAtomic(const std::string& path, const std::vector<uint8_t>& bytes);
     // The same, with the bytes produced part by part (see FileChunkSource).
     bool WriteFileAtomic(const std::string& path, const FileChunkSource& source);
+    // The same, with the first `headSize` bytes filled once the parts are written (see FileHeadSource).
+    bool WriteFileAtomic(const std::string& path, size_t headSize, const FileChunkSource& source,
+                         const FileHeadSource& head);
 };
 

@@ -67,31 +67,18 @@ void SplitFrom(const TaggedValueBlock& block, int from, std::vector<TaggedValueB
     }
 }
 
-bool WriteFileInParts(const std::string& path, const FileChunkSource& source)
+// A save that did not reach the disk is shown to the user.
+bool ReportSave(const std::string& path, bool bWritten)
 {
-    if (CFileMgr().WriteFileAtomic(path, source))
-        return true;
-    CTipMsg().ShowMsg("文件保存失败: " + path, true);
-    return false;
+    if (!bWritten)
+        CTipMsg().ShowMsg("文件保存失败: " + path, true);
+    return bWritten;
 }
 
 // Records made and written at a time when the template block is saved (about 1.5 MB of records).
 constexpr size_t kPartRecords = 1 << 16;
-// The records of a module block around the module's own: markers 1 and 2 and the module id.
-constexpr size_t kModuleFrameRecords = 3;
-
-// The records the template manager's SaveToDocument appends, counted a part at a time.
-size_t CountTemplateRecords()
-{
-    std::vector<TaggedValue> part;
-    size_t count = 0;
-    CTemplateRecordParts parts(*g_pTemplateMgr);
-    for (bool bMore = true; bMore; count += part.size()) {
-        part.clear();
-        bMore = parts.AppendNext(part, kPartRecords);
-    }
-    return count;
-}
+// A value list's record count, stored before its records.
+constexpr size_t kCountBytes = sizeof(uint32_t);
 
 }  // namespace
 
@@ -100,10 +87,10 @@ bool CTaggedFile::WriteFile(const std::string& path, const std::vector<TaggedVal
     // Written in parts of about 1 MB: a file of millions of records needs no buffer of its own size.
     constexpr size_t kChunkBytes = 1 << 20;
     size_t next = 0;
-    return WriteFileInParts(path, [&](std::vector<uint8_t>& chunk) {
+    return ReportSave(path, CFileMgr().WriteFileAtomic(path, [&](std::vector<uint8_t>& chunk) {
         next = AppendTaggedValues(values, next, chunk, kChunkBytes);
         return next < values.size();
-    });
+    }));
 }
 
 bool CTaggedFile::ReadFile(const std::string& path, std::vector<TaggedValue>& values)
@@ -221,28 +208,31 @@ bool CTaggedFile::SaveToPath(const std::string& path)
 
 bool CTaggedFile::SaveTemplateFile(const std::string& path)
 {
-    const size_t count = kModuleFrameRecords + CountTemplateRecords();
-    if (count > UINT32_MAX) {
-        CTipMsg().ShowMsg("文件保存失败: " + path, true);
-        return false;
-    }
     std::vector<TaggedValue> part;
     CTemplateRecordParts parts(*g_pTemplateMgr);
-    bool bFirst = true;
-    return WriteFileInParts(path, [&](std::vector<uint8_t>& chunk) {
+    size_t count = 0;
+    auto writeRecords = [&](std::vector<uint8_t>& chunk) {
         part.clear();
-        if (bFirst) {
-            AppendTaggedCount(chunk, static_cast<uint32_t>(count));
+        if (count == 0) {
             part.emplace_back(TAG_MODULE_BEGIN);
             part.emplace_back(TAG_MODULE_ID, g_pTemplateMgr->GetModuleId());
-            bFirst = false;
         }
         const bool bMore = parts.AppendNext(part, kPartRecords);
         if (!bMore)
             part.emplace_back(TAG_MODULE_END);
         AppendTaggedRecords(part, 0, chunk, SIZE_MAX);
+        count += part.size();
         return bMore;
-    });
+    };
+    // The count is known once every record is written; past 32 bits it cannot be stored and the save fails.
+    auto writeCount = [&](std::vector<uint8_t>& head) {
+        if (count > UINT32_MAX)
+            return false;
+        head.clear();
+        AppendTaggedCount(head, static_cast<uint32_t>(count));
+        return true;
+    };
+    return ReportSave(path, CFileMgr().WriteFileAtomic(path, kCountBytes, writeRecords, writeCount));
 }
 
 bool CTaggedFile::SaveModuleFile(const std::string& path, CModule* pModule)

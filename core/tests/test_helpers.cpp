@@ -257,6 +257,36 @@ TEST(FileMgr, AtomicWriteSyncsTheFileBeforeTheRenameAndTheFolderAfterIt)
     EXPECT_EQ(dir.ReadBytes("Parameter/LogMgr/m_Text.var"), (std::vector<uint8_t>{1, 2, 3}));
 }
 
+// A head known only after the parts (a count of what follows) lands before them; a head that cannot be made
+// fails the write and keeps the old file.
+TEST(FileMgr, AHeadFilledAfterThePartsStandsBeforeThem)
+{
+    CTempDir dir;
+    const std::string path = dir.File("a.mak");
+    int parts = 0;
+    auto source = [&](std::vector<uint8_t>& chunk) {
+        chunk.assign({uint8_t(10 + parts), uint8_t(20 + parts)});
+        return ++parts < 3;
+    };
+    auto head = [&](std::vector<uint8_t>& bytes) {
+        EXPECT_EQ(bytes.size(), 2u);
+        bytes = {uint8_t(parts), 0xFF};
+        return true;
+    };
+    ASSERT_TRUE(CFileMgr().WriteFileAtomic(path, 2, source, head));
+    EXPECT_EQ(dir.ReadBytes("a.mak"), (std::vector<uint8_t>{3, 0xFF, 10, 20, 11, 21, 12, 22}));
+
+    parts = 0;
+    EXPECT_FALSE(CFileMgr().WriteFileAtomic(path, 2, source, [](std::vector<uint8_t>&) { return false; }));
+    EXPECT_FALSE(CFileMgr().WriteFileAtomic(path, 2, source, [](std::vector<uint8_t>& bytes) {
+        bytes.push_back(0);  // one byte more than the room
+        return true;
+    }));
+    EXPECT_EQ(dir.ReadBytes("a.mak"), (std::vector<uint8_t>{3, 0xFF, 10, 20, 11, 21, 12, 22}));
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path()), std::filesystem::directory_iterator()),
+              1);
+}
+
 TEST(FileMgr, ReadingAFolderAsFileBytesFailsCleanly)
 {
     CTempDir dir;

@@ -83,10 +83,6 @@ void SyncFolder(const std::filesystem::path& folder)
     close(fd);
 }
 
-}  // namespace
-
-namespace {
-
 bool WriteFileAtomicBody(const std::string& path, const std::function<bool(int fd)>& writeBody)
 {
     std::error_code ec;
@@ -104,6 +100,27 @@ bool WriteFileAtomicBody(const std::string& path, const std::function<bool(int f
     return false;
 }
 
+bool WriteParts(int fd, const FileChunkSource& source)
+{
+    std::vector<uint8_t> chunk;
+    bool bMore = true;
+    while (bMore) {
+        chunk.clear();
+        bMore = source(chunk);
+        if (!WriteAll(fd, chunk.data(), chunk.size()))
+            return false;
+    }
+    return true;
+}
+
+bool WriteHeadAtStart(int fd, size_t headSize, const FileHeadSource& head)
+{
+    std::vector<uint8_t> bytes(headSize);
+    if (!head(bytes) || bytes.size() != headSize || lseek(fd, 0, SEEK_SET) != 0)
+        return false;
+    return WriteAll(fd, bytes.data(), bytes.size());
+}
+
 }  // namespace
 
 bool WriteFileAtomic(const std::string& path, const std::vector<uint8_t>& bytes)
@@ -113,16 +130,16 @@ bool WriteFileAtomic(const std::string& path, const std::vector<uint8_t>& bytes)
 
 bool WriteFileAtomic(const std::string& path, const FileChunkSource& source)
 {
+    return WriteFileAtomicBody(path, [&](int fd) { return WriteParts(fd, source); });
+}
+
+bool WriteFileAtomic(const std::string& path, size_t headSize, const FileChunkSource& source,
+                     const FileHeadSource& head)
+{
     return WriteFileAtomicBody(path, [&](int fd) {
-        std::vector<uint8_t> chunk;
-        bool bMore = true;
-        while (bMore) {
-            chunk.clear();
-            bMore = source(chunk);
-            if (!WriteAll(fd, chunk.data(), chunk.size()))
-                return false;
-        }
-        return true;
+        const std::vector<uint8_t> room(headSize);
+        return WriteAll(fd, room.data(), room.size()) && WriteParts(fd, source) &&
+               WriteHeadAtStart(fd, headSize, head);
     });
 }
 

@@ -17,6 +17,12 @@ bool WriteFileAtomic(const std::string& path, const std::vector<uint8_t>& bytes)
 using FileChunkSource = std::function<bool(std::vector<uint8_t>& chunk)>;
 // The same, with the file's bytes produced part by part, so that a large file needs no buffer of its size.
 bool WriteFileAtomic(const std::string& path, const FileChunkSource& source);
+// Fills the file's first bytes (`head` holds as many on entry) once every part is written; false fails the write.
+using FileHeadSource = std::function<bool(std::vector<uint8_t>& head)>;
+// The same, for a file whose first `headSize` bytes depend on the parts after them (a count of its records):
+// the parts are written after room for them, then `head` fills the room.
+bool WriteFileAtomic(const std::string& path, size_t headSize, const FileChunkSource& source,
+                     const FileHeadSource& head);
 
 // Appends the lines of a GBK text file in UTF-8, without their line ends; a missing file adds nothing.
 void ReadTextFileLines(const std::string& path, std::vector<std::string>& lines);
