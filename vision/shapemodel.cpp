@@ -45,7 +45,7 @@ bool Inside(const ShapeBox& b, const ShapePoint& p)
 }
 
 // What a model file must hold for the search's arithmetic to stay small: level sizes, boxes and offsets in range,
-// every point inside the box of its rotation and scale with a finite direction, finite angles, positive scales.
+// every point inside the box of its rotation and scale with a finite direction, finite angles and scales.
 bool IsSaneLevel(const ShapeLevel& level)
 {
     if (level.rows < 0 || level.cols < 0 || !InModelRange(level.rows) || !InModelRange(level.cols))
@@ -54,7 +54,7 @@ bool IsSaneLevel(const ShapeLevel& level)
         if (!std::isfinite(a))
             return false;
     for (float s : level.scales)
-        if (!(s > 0) || !std::isfinite(s))
+        if (!std::isfinite(s))
             return false;
     for (size_t i = 0; i < level.boxes.size(); ++i) {
         const ShapeBox& box = level.boxes[i];
