@@ -343,7 +343,24 @@ void CDorviLaserView::UpdateCmdLine()
 }
 
 // The debug panel with the command edit box is not part of this program yet; the view keeps the focus.
-void CDorviLaserView::FocusCmdEdit() {}
+namespace {
+
+std::function<void()>& FocusCmdEditHook()
+{
+    static std::function<void()> s_Hook;
+    return s_Hook;
+}
+
+}  // namespace
+
+void CDorviLaserView::SetFocusCmdEditHook(std::function<void()> hook) { FocusCmdEditHook() = std::move(hook); }
+
+// The mouse moved over the view: typed characters go to the command edit of the drawing tools.
+void CDorviLaserView::FocusCmdEdit()
+{
+    if (FocusCmdEditHook())
+        FocusCmdEditHook()();
+}
 
 // A new dialog each time, so that every opening starts from the defaults.
 bool CDorviLaserView::RunArrayDialog() { return CDlgArray(this).exec() == QDialog::Accepted; }

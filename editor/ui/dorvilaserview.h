@@ -11,6 +11,7 @@
 #include <QImage>
 
 #include <atomic>
+#include <functional>
 #include <memory>
 
 class QKeyEvent;
@@ -36,6 +37,8 @@ public:
     void ForwardKey(const QKeyEvent& event, bool bBoxHasText);
     // Virtual-key code of a Qt key (0 for keys the view ignores).
     static int ToVirtualKey(int qtKey);
+    // What FocusCmdEdit does: the program points it at the debug panel's command edit; none: nothing.
+    static void SetFocusCmdEditHook(std::function<void()> hook);
 
     // ---- CViewWindow.
     void Invalidate() override;

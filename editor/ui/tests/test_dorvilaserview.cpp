@@ -304,3 +304,15 @@ TEST_F(CViewWidgetTest, ToolbarButtonsFollowTheCommandRules)
     EXPECT_TRUE(buttons.GetAction(ID_DRAW_LINE)->isChecked());
     EXPECT_FALSE(buttons.GetAction(ID_DRAW_RECT)->isChecked());
 }
+
+TEST_F(CViewWidgetTest, AMouseMoveOverTheViewFocusesTheCommandEditThroughTheHook)
+{
+    int focusCnt = 0;
+    CDorviLaserView::SetFocusCmdEditHook([&] { ++focusCnt; });
+    Move(QPoint(100, 100));
+    Move(QPoint(120, 100));
+    EXPECT_EQ(focusCnt, 2);
+    CDorviLaserView::SetFocusCmdEditHook(nullptr);
+    Move(QPoint(140, 100));
+    EXPECT_EQ(focusCnt, 2);
+}
