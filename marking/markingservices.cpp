@@ -1,25 +1,28 @@
-#include "marking/markworkservices.h"
+#include "marking/markingservices.h"
+
+#include "platform/system/servicesslot.h"
 
 #include "core/logmgr.h"
 
-#include <utility>
-
 namespace {
 
-CMarkWorkServices g_DefaultServices;
-CMarkWorkServices* g_pServices = nullptr;
+CServicesSlot<CMarkingServices>& Slot()
+{
+    static CServicesSlot<CMarkingServices> slot;
+    return slot;
+}
 
 }  // namespace
 
-void CMarkWorkServices::TheoryDataToRealData(CProduct* pProduct, PolylineList& data, const Dbxy& offset)
+void CMarkingServices::TheoryDataToRealData(CProduct* pProduct, PolylineList& data, const Dbxy& offset)
 {
     for (std::vector<Dbxy>& line : data)
         for (Dbxy& pt : line)
             pt = TheoryPtToRealPt(pProduct, pt) + offset;
 }
 
-void CMarkWorkServices::TheoryDataToRealData(CProduct* pProduct, const PolylineList& src, PolylineList& dst,
-                                             const Dbxy& offset)
+void CMarkingServices::TheoryDataToRealData(CProduct* pProduct, const PolylineList& src, PolylineList& dst,
+                                            const Dbxy& offset)
 {
     bool bSameShape = src.size() == dst.size();
     for (size_t i = 0; bSameShape && i < src.size(); ++i)
@@ -33,9 +36,6 @@ void CMarkWorkServices::TheoryDataToRealData(CProduct* pProduct, const PolylineL
             dst[i][j] = TheoryPtToRealPt(pProduct, src[i][j]) + offset;
 }
 
-CMarkWorkServices* SetMarkWorkServices(CMarkWorkServices* pServices)
-{
-    return std::exchange(g_pServices, pServices);
-}
+void SetMarkingServices(CMarkingServices* pServices) { Slot().Install(pServices); }
 
-CMarkWorkServices& GetMarkWorkServices() { return g_pServices ? *g_pServices : g_DefaultServices; }
+CMarkingServices& GetMarkingServices() { return Slot().Get(); }

@@ -21,7 +21,7 @@ protected:
         CH365Sim_SetAbsent(0);
         g_pMirror->m_LaserSwitch = true;  // the laser is on while output 7 is low
         g_pMirror->m_MirrorStep = 1000.0 / 280.0;
-        m_CutSpeed = 1000;
+        m_Services.m_CutSpeed = 1000;
     }
     void TearDown() override
     {
@@ -118,7 +118,7 @@ TEST_F(PciMarkEngineTest, TheOperatorsStopQuestionHoldsTheJobOnItsThread)
 
 TEST_F(PciMarkEngineTest, WithoutThePciCardNothingReachesTheCard)
 {
-    m_bCardOpen = false;
+    m_Services.m_bCardOpen = false;
     EXPECT_EQ("Func : StartMarkPci ---->Pci Card Not Init", RunJob(m_Square, {}, 1));
     EXPECT_EQ(0u, CH365Sim_GetTraceCount());
 }
