@@ -6,7 +6,9 @@
 #include "platform/com/tests/scriptedcontroller.h"
 #include "platform/system/fileio.h"
 
+#include <string>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -99,6 +101,16 @@ TEST_F(PciMarkEngineTest, AGalvoCardTheEngineCannotOpenEndsTheJobWithItsText)
     CH365Sim_SetAbsent(1);
     EXPECT_EQ("IO port don't use,reset computer!", RunJob(m_Square, {}, 1));
     EXPECT_TRUE(m_Host.Boxes().empty()) << "the failure ends the job, no box holds it";
+}
+
+// The engine library reads its calibration grid from the one program folder of the process: the folder the
+// fixture set once, whose class table also created the engine.
+TEST_F(PciMarkEngineTest, TheEngineReadsTheGridOfTheProgramFolder)
+{
+    const std::string damaged = "\"Marking calibrate Data Ver 1.0\"\r\n20,20,32,32\r\nx,1\r\n";
+    m_Dir.WriteBytes("grid_data.dat", std::vector<uint8_t>(damaged.begin(), damaged.end()));
+    const std::string error = RunJob(m_Square, {}, 1);
+    EXPECT_NE(std::string::npos, error.find("grid_data.dat line 3")) << error;
 }
 
 TEST_F(PciMarkEngineTest, TheOperatorsStopQuestionHoldsTheJobOnItsThread)

@@ -73,28 +73,25 @@ bool CCh365Bus::Read(uint8_t address, uint8_t& value) const
     return bOk;
 }
 
-bool CCh365Bus::WriteBus(uint32_t busAddress, uint8_t value) const
+bool CCh365Bus::AtBus(uint32_t busAddress, const std::function<bool(uint8_t address)>& access) const
 {
     if (busAddress < 255)
-        return Write(static_cast<uint8_t>(busAddress), value);
+        return access(static_cast<uint8_t>(busAddress));
     bool bOk = false;
     Locked([&] {
         SetPage(static_cast<uint8_t>(busAddress / 256));
-        bOk = Write(static_cast<uint8_t>(busAddress % 256), value);
+        bOk = access(static_cast<uint8_t>(busAddress % 256));
         SetPage(ch365reg::kIdlePage);
     });
     return bOk;
 }
 
+bool CCh365Bus::WriteBus(uint32_t busAddress, uint8_t value) const
+{
+    return AtBus(busAddress, [&](uint8_t address) { return Write(address, value); });
+}
+
 bool CCh365Bus::ReadBus(uint32_t busAddress, uint8_t& value) const
 {
-    if (busAddress < 255)
-        return Read(static_cast<uint8_t>(busAddress), value);
-    bool bOk = false;
-    Locked([&] {
-        SetPage(static_cast<uint8_t>(busAddress / 256));
-        bOk = Read(static_cast<uint8_t>(busAddress % 256), value);
-        SetPage(ch365reg::kIdlePage);
-    });
-    return bOk;
+    return AtBus(busAddress, [&](uint8_t address) { return Read(address, value); });
 }

@@ -39,5 +39,8 @@ public:
     static void Locked(const std::function<void()>& accesses);
 
 private:
+    // The access at the bus address's I/O address, on its page (see WriteBus).
+    bool AtBus(uint32_t busAddress, const std::function<bool(uint8_t address)>& access) const;
+
     const CCh365Entries& m_Lib;
 };
