@@ -1,7 +1,7 @@
 #pragma once
 // Plain value types (point, size, box) and the free geometry, number and text helpers on them.
 // All coordinates are millimetres on a plane whose y axis points up; angles are as each function states.
-// Nothing here keeps state between calls, except the arc point-count hook below.
+// Nothing here keeps state between calls; the automatic arc point count comes from the core services.
 #include <string>
 #include <vector>
 
