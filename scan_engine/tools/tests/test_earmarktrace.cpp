@@ -457,4 +457,20 @@ TEST_F(EarMarkTraceToolTest, FailuresExitNonZeroWithTheReasonAndTheHelpDescribes
                              "--dac-per-mm N", "data scale times its DAC scale", "ComClasses.reg"})
         EXPECT_NE(std::string::npos, help.find(part)) << part << " in\n" << help;
 }
+
+// The sample job of the repository is marked with the commands its README gives.
+TEST_F(EarMarkTraceToolTest, TheSampleJobIsMarkedAsItsReadmeSays)
+{
+    const fs::path sample = EARMARK_SAMPLE_DIR;
+    fs::copy_file(sample / "font" / "romans.sl", m_Program / "font" / "romans.sl", fs::copy_options::overwrite_existing);
+    const fs::path png = m_Temp.Path() / "sample.png";
+    int status = 0;
+    const std::string output = RunCommand("cd " + Quoted(sample) + " && " + EARMARK_TRACE_PATH + " --program-folder " +
+                                              Quoted(m_Program) + " --template tag.mc1 --tags tags.txt --png " +
+                                              Quoted(png) + " --dac-per-mm 50 2>&1",
+                                          status);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << output;
+    EXPECT_NE(std::string::npos, output.find("marked 4 tags: ")) << output;
+    EXPECT_FALSE(QImage(QString::fromStdString(png.string())).isNull());
+}
 }  // namespace
