@@ -290,8 +290,9 @@ TEST_F(DorviLaserStartTest, FrameFitsA1366By768ScreenWithEveryPaneReachable)
             const QRect placed(pDock->mapTo(pFrame, QPoint(0, 0)), pDock->size());
             EXPECT_TRUE(inside.contains(placed)) << placed.y() << " + " << placed.height();
             EXPECT_GE(pDock->height(), pDock->minimumSizeHint().height());
-            if (auto* pPane = qobject_cast<CPaneDialogTmp*>(pDock))  // its panel whole, scrolled if need be
+            if (auto* pPane = qobject_cast<CPaneDialogTmp*>(pDock)) {  // its panel whole, scrolled if need be
                 EXPECT_GE(pPane->GetDlg()->height(), pPane->GetDlg()->minimumSizeHint().height());
+            }
         } else {
             EXPECT_FALSE(tabs.isEmpty()) << "neither shown nor a tab";
         }
