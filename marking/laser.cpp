@@ -12,6 +12,12 @@ namespace {
 
 const char* const kSection = "Laser";
 
+CFocusHook& FocusHook()
+{
+    static CFocusHook hook;
+    return hook;
+}
+
 }  // namespace
 
 CPropertyGridProperty* CLaser::CreatePropertyGroup()
@@ -49,4 +55,18 @@ void CLaser::OnLaserOpen()
 {
     if (m_OpenDelay > 0)
         GetClock().SleepMs(m_OpenDelay);
+}
+
+void SetFocusHook(CFocusHook hook) { FocusHook() = std::move(hook); }
+
+void CLaser::AutoFocus()
+{
+    const CFocusHook& hook = FocusHook();
+    double coord = 0;
+    if (!hook.m_GetZCoord || !hook.m_AddZMove || !hook.m_GetZCoord(coord))
+        return;
+    const double target = m_WorkThickness - m_BaseThickness;
+    if (std::fabs(coord - target) <= 0.00001)
+        return;
+    hook.m_AddZMove(target);
 }

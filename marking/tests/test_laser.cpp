@@ -75,3 +75,39 @@ TEST_F(LaserTest, PageHasSevenItemsOnlyAtLevel3)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(LaserTest, AutoFocusAppendsAnAbsoluteZMoveUnlessZStandsAtTheTarget)
+{
+    struct {
+        bool bHasZ;
+        double zCoord;
+        std::vector<double> moves;
+    } cases[] = {
+        {true, 0.0, {1.5}},       // work 2.5 - base 1.0
+        {true, 1.5, {}},          // already there
+        {true, 1.500001, {}},     // within 0.00001
+        {true, 1.50002, {1.5}},   // beyond it
+        {false, 0.0, {}},         // no motor Z
+    };
+    for (const auto& c : cases) {
+        std::vector<double> moves;
+        SetFocusHook({[&](double& z) {
+                          z = c.zCoord;
+                          return c.bHasZ;
+                      },
+                      [&](double target) { moves.push_back(target); }});
+        CLaser laser;
+        laser.m_WorkThickness = 2.5;
+        laser.m_BaseThickness = 1.0;
+        laser.AutoFocus();
+        EXPECT_EQ(moves, c.moves) << c.zCoord;
+    }
+    SetFocusHook({});
+    CLaser laser;
+    laser.m_WorkThickness = 3;
+    laser.AutoFocus();  // no hook: nothing
+}
+
+}  // namespace
