@@ -1,11 +1,13 @@
 #include "app/moduleregistry.h"
 
+#include "app/flowswiring.h"
 #include "core/apppriority.h"
 #include "core/appstart.h"
 #include "core/authoritymgr.h"
 #include "core/modulemgr.h"
 #include "editor/ruler.h"
 #include "editor/simulatetrace.h"
+#include "flows/commonflowmgr.h"
 #include "marking/laser.h"
 #include "marking/laserdevicemgr.h"
 #include "marking/markareamgr.h"
@@ -43,6 +45,7 @@ void InstallModuleLists()
     // Marking jobs hand the PCI I/O card's output latches to the scan engine.
     SetPciCardHook({[] { return g_pPciCh365Mgr->IsInit(); },
                     [](bool bFirstBank) { return g_pPciCh365Mgr->GetOutPortState(bFirstBank); }});
+    InstallFlowsWiring();
     // The log module comes first in the device registry; the registry creates it itself.
     g_ModuleDeviceMgr.SetModuleList({
         [] { return g_pAuthorityMgr; },
@@ -71,6 +74,7 @@ void InstallModuleLists()
         [] { return g_pSocketMgr; },
         [] { return g_pMarkParMgr; },
         [] { return g_pMarkAreaMgr; },
+        [] { return g_pCommonFlowMgr; },
         [] {
             // The cameras convert their marks with the platform's position.
             g_pCameraLumivex->SetPlatform(&GetPlatformXYAccess());
