@@ -80,7 +80,16 @@ void CheckHoming(CMotor* pMotor)
     throw CExceptionMsg(pMotor->GetName() + "电机找原点失败!");
 }
 
+std::string JoinNames(bool bX, bool bX2, bool bY, bool bZ)
+{
+    return std::string(bX ? "X" : "") + (bX2 ? "X2" : "") + (bY ? "Y" : "") + (bZ ? "Z" : "");
+}
+
 }  // namespace
+
+std::string CWorkCmdSetMotorSpeed::GetMotorNames() const { return JoinNames(m_bX, m_bX2, m_bY, m_bZ); }
+
+std::string CWorkCmdWaitMotorStop::GetMotorNames() const { return JoinNames(m_bX, m_bX2, m_bY, m_bZ); }
 
 CMotor* GetCurMotorX()
 {

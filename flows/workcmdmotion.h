@@ -6,6 +6,8 @@
 #include "core/geometry.h"
 #include "flows/workcmd.h"
 
+#include <string>
+
 class CMotor;
 
 // Loads speed group m_SpeedIdx (0 homing, 1 travel, 2 work) of each flagged motor into the card, in the
@@ -19,6 +21,9 @@ public:
     void SetMotorX2(bool b) { m_bX2 = b; }
     void SetMotorY(bool b) { m_bY = b; }
     void SetMotorZ(bool b) { m_bZ = b; }
+    int GetSpeedIdx() const { return m_SpeedIdx; }
+    // The flagged motors' names in the order X, X2, Y, Z, joined ("XX2YZ").
+    std::string GetMotorNames() const;
 
 private:
     int m_SpeedIdx = 1;
@@ -33,6 +38,7 @@ public:
     bool Execute() override;
     void WriteLog() override;
     void SetFlag(bool b) { m_bFlag = b; }
+    CMotor* GetMotor() const { return m_pMotor; }
 
 private:
     CMotor* m_pMotor;
@@ -45,6 +51,7 @@ public:
     explicit CWorkCmdMotorToOffsetPos(CMotor* pMotor) : m_pMotor(pMotor) {}
     bool Execute() override;
     void WriteLog() override;
+    CMotor* GetMotor() const { return m_pMotor; }
 
 private:
     CMotor* m_pMotor;
@@ -101,6 +108,8 @@ public:
     void SetWaitX2(bool b) { m_bX2 = b; }
     void SetWaitY(bool b) { m_bY = b; }
     void SetWaitZ(bool b) { m_bZ = b; }
+    // The awaited axes' names in the order X, X2, Y, Z, joined ("XY").
+    std::string GetMotorNames() const;
 
 private:
     bool m_bX = false, m_bX2 = false, m_bY = false, m_bZ = false;
