@@ -31,6 +31,13 @@ public:
 class CSquareServices : public CFlowMarkWorkServices {
 public:
     bool HasComponent() override { return !m_Centres.empty(); }
+    bool HasObjInRect(const DbRect& rect) override
+    {
+        for (const Dbxy& c : m_Centres)
+            if (IsPtInRect(c, rect))
+                return true;
+        return false;
+    }
     void CollectWorkData(const DbRect& rect, PolylineList& data, bool) override
     {
         if (m_bSpecial)
