@@ -11,6 +11,17 @@ namespace {
 
 using S = std::vector<std::string>;
 
+// Notes the clock when it runs (never skipped): the run's own time, apart from the join after it.
+struct CClockMarkCmd : CWorkCmd {
+    CClockMarkCmd() { SetNoSkip(); }
+    bool Execute() override
+    {
+        m_At = GetClock().NowMs();
+        return true;
+    }
+    int64_t m_At = -1;
+};
+
 class MotionCmdTest : public FlowsTest {
 protected:
     void SetUp() override
@@ -81,6 +92,8 @@ TEST_F(MotionCmdTest, TheWaitForStandstillIsBounded)
     auto* pWait = new CWorkCmdWaitMotorStop;
     pWait->SetWaitX(true);
     AddWorkCmd(GetWorkCmdList(), pWait);
+    auto* pMark = new CClockMarkCmd;
+    AddWorkCmd(GetWorkCmdList(), pMark);
     AcmSim_SetError("Acm_AxGetState", 0x3);
     AcmSim_ClearTrace();
     CWorkCmdInvoker invoker;
@@ -89,8 +102,8 @@ TEST_F(MotionCmdTest, TheWaitForStandstillIsBounded)
     EXPECT_TRUE(invoker.IsStop());
     EXPECT_EQ(m_Ui.Messages(), S{"X电机移动失败!"});
     const int64_t travelMs = int64_t(m_Card->GetTravelTime(m_X.get(), 10) * 1000);
-    EXPECT_GE(GetClock().NowMs() - start, travelMs + 10000);
-    EXPECT_LE(GetClock().NowMs() - start, travelMs + 10000 + 1000);
+    EXPECT_GE(pMark->m_At - start, travelMs + 10000);
+    EXPECT_LE(pMark->m_At - start, travelMs + 10000 + 1000);
     EXPECT_FALSE(TraceOf("Acm_AxStopDec ax1").empty());
     EXPECT_FALSE(TraceOf("Acm_AxStopDec ax0").empty());  // the failed run stops every axis
 }
@@ -102,6 +115,8 @@ TEST_F(MotionCmdTest, ShiftDuringAWaitStopsTheAxesWithoutAnError)
     auto* pWait = new CWorkCmdWaitMotorStop;
     pWait->SetWaitX(true);
     AddWorkCmd(GetWorkCmdList(), pWait);
+    auto* pMark = new CClockMarkCmd;
+    AddWorkCmd(GetWorkCmdList(), pMark);
     AcmSim_SetError("Acm_AxGetState", 0x3);
     AcmSim_ClearTrace();
     m_Keys.m_From = 3;  // before the move, before the wait, then inside it
@@ -114,23 +129,33 @@ TEST_F(MotionCmdTest, ShiftDuringAWaitStopsTheAxesWithoutAnError)
     EXPECT_TRUE(invoker.IsStop());
     EXPECT_TRUE(m_Ui.Messages().empty());
     EXPECT_EQ(m_Ui.Questions(), S{"停止执行?"});
-    EXPECT_LT(GetClock().NowMs() - start, 2000);
+    EXPECT_LT(pMark->m_At - start, 2000);
     EXPECT_FALSE(TraceOf("Acm_AxStopDec ax1").empty());
 }
 
 TEST_F(MotionCmdTest, TheProgramsExitEndsAWait)
 {
+    // Exit comes once the card has seen the axis move.
+    struct CExitCmd : CWorkCmd {
+        bool Execute() override
+        {
+            GetClock().SleepMs(300);
+            g_bAppExit = true;
+            return true;
+        }
+    };
+    AcmSim_SetError("Acm_AxGetState", 0x3);
     AddWorkCmd(GetWorkCmdList(), new CWorkCmdMoveMotor(m_X.get(), 10));
+    AddWorkCmd(GetWorkCmdList(), new CExitCmd);
     auto* pWait = new CWorkCmdWaitMotorStop;
     pWait->SetWaitX(true);
     AddWorkCmd(GetWorkCmdList(), pWait);
-    AcmSim_SetError("Acm_AxGetState", 0x3);
-    g_bAppExit = true;
     CWorkCmdInvoker invoker;
     invoker.Excute(false);
     g_bAppExit = false;
     AcmSim_SetError("Acm_AxGetState", 0);
     EXPECT_TRUE(invoker.IsStop());
+    EXPECT_TRUE(m_Ui.Messages().empty());
 }
 
 TEST_F(MotionCmdTest, AnUnknownPortFailsTheCheck)
