@@ -132,7 +132,20 @@ bool CWorkCmdMotorToOffsetPos::Execute()
 {
     if (DebugWait() || !IsCardUsed() || !m_pMotor)
         return true;
+    if (!g_pMotionCard->IsStarted()) {
+        m_pMotor->MoveRelative(m_pMotor->GetOriginOffsetDis());
+        return true;
+    }
+    // A limit homing only starts its axis: the move off the switch waits for its end, from where it stopped.
+    WaitMotorsAtRest({m_pMotor});
+    CheckHoming(m_pMotor);
+    // A limit homing ends with the axis stopped by its switch, in the error state.
+    if (m_pMotor->GetHomingState() == EHomingState::Homed)
+        g_pMotionCard->ResetAllAsixErr();
+    m_pMotor->SetCurCoord(g_pMotionCard->GetAsixCoord(m_pMotor));
     m_pMotor->MoveRelative(m_pMotor->GetOriginOffsetDis());
+    GetClock().SleepMs(300);  // as the wait command: the axis-state thread has seen the move start
+    WaitMotorsAtRest({m_pMotor});
     return true;
 }
 

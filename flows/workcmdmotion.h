@@ -45,7 +45,8 @@ private:
     bool m_bFlag = false;  // kept, not read
 };
 
-// Moves the motor relatively by its own origin offset when the card is used.
+// Moves the motor relatively by its own origin offset when the card is used: after its homing has ended (a
+// failed one throws), from where the homing left it, and back only once it stands still again.
 class CWorkCmdMotorToOffsetPos : public CWorkCmd {
 public:
     explicit CWorkCmdMotorToOffsetPos(CMotor* pMotor) : m_pMotor(pMotor) {}

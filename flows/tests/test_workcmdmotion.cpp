@@ -61,6 +61,22 @@ TEST_F(MotionCmdTest, InitDeviceHomesOnTheRunnerAndZeroesTheAxes)
     EXPECT_EQ(GetDeviceState()->GetState(), 0);
 }
 
+// The platform's own initialisation lines: homings started together, each move off its switch after its
+// homing ended, the reset at standstill.
+TEST_F(MotionCmdTest, PlatformInitLinesHomeAndMoveOffTheSwitches)
+{
+    CWorkCmdInvoker invoker;
+    invoker.ExcuteCmdLines({"CmdName[CMD_MOTOR_TO_MACHINE_ORIGIN] Par1[X]", "CmdName[CMD_MOTOR_TO_MACHINE_ORIGIN] Par1[Y]",
+                            "CmdName[CMD_MOTOR_TO_OFFSET_POS] Par1[Y]", "CmdName[CMD_MOTOR_TO_OFFSET_POS] Par1[X]",
+                            "CmdName[CMD_DEVICE_PAR_RESET]"});
+    EXPECT_FALSE(invoker.IsStop());
+    EXPECT_TRUE(m_Ui.Messages().empty());
+    EXPECT_TRUE(GetDeviceState()->IsInited());
+    EXPECT_NEAR(AcmSim_GetMachinePosition(1), 8000, 1e-6);
+    EXPECT_NEAR(AcmSim_GetMachinePosition(0), 8000, 1e-6);
+    EXPECT_EQ(CountLines("[WorkCmd][马达X][返回机械原点]"), 1u);
+}
+
 // A limit homing that ends short of its switch fails after the wait: the offset moves and the reset are
 // skipped and the machine stays not initialised.
 TEST_F(MotionCmdTest, AFailedHomingEndsTheRunNotInitialised)
