@@ -1,9 +1,9 @@
 #include "core/geometry.h"
 
+#include "core/coreservices.h"
 #include "core/filemgr.h"
 
 #include <algorithm>
-#include <atomic>
 #include <climits>
 #include <cmath>
 #include <cstring>
@@ -19,21 +19,7 @@ constexpr double kLineTol = 1e-8;    // mm^2, collinearity and between-ness of s
 constexpr int kMinCircleOneMMptCnt = 20;
 constexpr int kCircleOneMMptCnt = 5;
 
-std::atomic<CirclePtCntFunc> g_CirclePtCntFunc{nullptr};
-
-int DefaultCirclePtCnt(double radius)
-{
-    const double n = std::trunc(kCircleOneMMptCnt * (2.0 * std::numbers::pi * radius));
-    if (!(n > kMinCircleOneMMptCnt)) // also for a NaN radius
-        return kMinCircleOneMMptCnt;
-    return n >= kMaxArcPtCnt ? kMaxArcPtCnt : static_cast<int>(n);
-}
-
-int CirclePtCnt(double radius)
-{
-    const CirclePtCntFunc f = g_CirclePtCntFunc.load(std::memory_order_acquire);
-    return f ? f(radius) : DefaultCirclePtCnt(radius);
-}
+int CirclePtCnt(double radius) { return GetCoreServices().CirclePtCnt(radius); }
 
 // Angle of the ray from (x0, y0) to (x, y), in (-pi/2, 3pi/2).
 double RayAngle(double x0, double y0, double x, double y)
@@ -296,12 +282,22 @@ void UniteRect(DbRect& rect, const DbRect& other)
     UniteRect(rect, other.left, other.right, other.top, other.bottom);
 }
 
-void SetCirclePtCntFunc(CirclePtCntFunc f) { g_CirclePtCntFunc.store(f, std::memory_order_release); }
-
-void CreateArcPoints(double cx, double cy, double radius, int count, bool bClose,
-                     double startDeg, double endDeg, std::vector<Dbxy>& out)
+int CirclePtCntAt(double radius, int ptCntPerMm, int minPtCnt)
 {
-    out.clear();
+    const double n = std::trunc(ptCntPerMm * (2.0 * std::numbers::pi * radius));
+    if (!(n > minPtCnt))  // also for a NaN radius
+        return minPtCnt;
+    return n >= kMaxArcPtCnt ? kMaxArcPtCnt : static_cast<int>(n);
+}
+
+int DefaultCirclePtCnt(double radius) { return CirclePtCntAt(radius, kCircleOneMMptCnt, kMinCircleOneMMptCnt); }
+
+namespace {
+
+// Calls visit(angle) for each point angle of an arc, in order, as CreateArcPoints describes.
+template <class Visit>
+void WalkArc(double radius, int count, double startDeg, double endDeg, Visit visit)
+{
     if (count <= 0)
         count = CirclePtCnt(radius);
     if (count <= 0)
@@ -317,26 +313,43 @@ void CreateArcPoints(double cx, double cy, double radius, int count, bool bClose
         startDeg = std::fmod(startDeg, 360.0);
         endDeg = startDeg + 360.0;
     }
-
-    const bool bCentreOnly = IsZero(radius);
     double angle = startDeg;
     // Angles are taken as start + i * step rather than summed, so that fine steps land on the end angle
     // instead of leaving a near-duplicate point just before it.
     for (long long i = 1; endDeg + 0.001 > angle; ++i) {
-        if (bCentreOnly) {
-            out.emplace_back(cx, cy);
-        } else {
-            const double a = AngleToRadian(angle);
-            out.emplace_back(cx + radius * std::cos(a), cy + radius * std::sin(a));
-        }
+        visit(angle);
         if (angle == endDeg)
             break;
         angle = startDeg + static_cast<double>(i) * step;
         if (angle > endDeg - 1e-9)
             angle = endDeg;
     }
+}
+
+}  // namespace
+
+void CreateArcPoints(double cx, double cy, double radius, int count, bool bClose,
+                     double startDeg, double endDeg, std::vector<Dbxy>& out)
+{
+    out.clear();
+    const bool bCentreOnly = IsZero(radius);
+    WalkArc(radius, count, startDeg, endDeg, [&](double angle) {
+        if (bCentreOnly) {
+            out.emplace_back(cx, cy);
+        } else {
+            const double a = AngleToRadian(angle);
+            out.emplace_back(cx + radius * std::cos(a), cy + radius * std::sin(a));
+        }
+    });
     if (bClose && !out.empty())
         out.push_back(out.front());
+}
+
+size_t ArcPtCnt(double radius, int count, bool bClose, double startDeg, double endDeg)
+{
+    size_t n = 0;
+    WalkArc(radius, count, startDeg, endDeg, [&](double) { ++n; });
+    return bClose && n > 0 ? n + 1 : n;
 }
 
 bool IsNumberStr(const std::string& text)

@@ -11,7 +11,7 @@
 #include "flows/workcmdwork.h"
 #include "marking/laser.h"
 #include "marking/markareamgr.h"
-#include "marking/markworkservices.h"
+#include "marking/markingservices.h"
 #include "motion/devicestate.h"
 #include "motion/motor.h"
 
@@ -103,7 +103,7 @@ bool CCommonFlowMgr::MultipleAreaMark(CProduct* pProduct, bool bSel)
     CFlowsServices& services = GetFlowsServices();
     const bool bLast = services.IsLastProduct(pProduct);
     const bool bHomingDue = m_FindOriginTimes > 0 && m_FindOriginCnt >= m_FindOriginTimes && bLast;
-    GetMarkWorkServices().ClearViewedState();
+    GetMarkingServices().ClearViewedState();
     WorkCmdList& list = GetWorkCmdList();
     list.clear();
     AddWorkCmd(list, new CWorkCmdWorkStart);

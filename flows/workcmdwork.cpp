@@ -7,7 +7,7 @@
 #include "flows/commonflowmgr.h"
 #include "flows/flowsservices.h"
 #include "marking/markareamgr.h"
-#include "marking/markworkservices.h"
+#include "marking/markingservices.h"
 #include "marking/pcimark.h"
 #include "marking/worktime.h"
 #include "motion/camera.h"
@@ -73,7 +73,7 @@ bool CWorkCmdMarkArea::Execute()
         else if (m_AreaIdx < int(areas.size()))
             areas[m_AreaIdx].SetSel(true);
     }
-    GetMarkWorkServices().CollectViewedRect(rect, m_bOnlySel);
+    GetMarkingServices().CollectViewedRect(rect, m_bOnlySel);
     return true;
 }
 

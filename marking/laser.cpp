@@ -2,6 +2,7 @@
 
 #include "core/logmgr.h"
 #include "core/propertie.h"
+#include "marking/markingservices.h"
 #include "platform/system/clock.h"
 
 #include <cmath>
@@ -11,12 +12,6 @@ CLaser* g_pLaser = new CLaser;
 namespace {
 
 const char* const kSection = "Laser";
-
-CFocusHook& FocusHook()
-{
-    static CFocusHook hook;
-    return hook;
-}
 
 }  // namespace
 
@@ -57,16 +52,14 @@ void CLaser::OnLaserOpen()
         GetClock().SleepMs(m_OpenDelay);
 }
 
-void SetFocusHook(CFocusHook hook) { FocusHook() = std::move(hook); }
-
 void CLaser::AutoFocus()
 {
-    const CFocusHook& hook = FocusHook();
+    CMarkingServices& services = GetMarkingServices();
     double coord = 0;
-    if (!hook.m_GetZCoord || !hook.m_AddZMove || !hook.m_GetZCoord(coord))
+    if (!services.GetFocusZCoord(coord))
         return;
     const double target = m_WorkThickness - m_BaseThickness;
     if (std::fabs(coord - target) <= 0.00001)
         return;
-    hook.m_AddZMove(target);
+    services.AddFocusZMove(target);
 }

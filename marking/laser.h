@@ -5,17 +5,6 @@
 #include "core/geometry.h"
 #include "core/module.h"
 
-#include <functional>
-
-// What the auto focus needs of the layers above: motor Z's current coordinate in mm (false: there is no
-// motor Z) and an absolute move of Z appended to the global work-command list. Installed once at start-up;
-// an empty hook removes it (the auto focus then does nothing).
-struct CFocusHook {
-    std::function<bool(double& coord)> m_GetZCoord;
-    std::function<void(double target)> m_AddZMove;
-};
-void SetFocusHook(CFocusHook hook);
-
 class CLaser : public CModule {
 public:
     ~CLaser() override = default;
@@ -33,7 +22,8 @@ public:
     // Called right after the output "激光" was switched off.
     void OnLaserClose() {}
     // Focus for the current product: Z to m_WorkThickness - m_BaseThickness (mm, absolute), appended to the
-    // global work-command list unless Z already stands there within 0.00001 mm.
+    // global work-command list (through the marking services) unless Z already stands there within
+    // 0.00001 mm.
     void AutoFocus();
 
     double m_LaserCoord_x = 0.0;   // mm

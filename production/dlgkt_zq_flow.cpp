@@ -1,7 +1,7 @@
 #include "production/dlgkt_zq_flow.h"
 
 #include "core/authoritymgr.h"
-#include "motion/motionhooks.h"
+#include "motion/motionservices.h"
 
 void CDlgKT_ZQ_Flow::OnUserLogin()
 {

@@ -1,14 +1,15 @@
-// The flows wired into the layers below: the cut speed of marking jobs, the mark areas' flow offsets, the
-// motion modules' jogs and command lines as runs of the command runner, the auto focus.
+// The program's services that reach the flows: the cut speed of marking jobs, the mark areas' flow offsets,
+// the motion modules' jogs and command lines as runs of the command runner, the auto focus.
 #include "app/moduleregistry.h"
+#include "app/programservices.h"
 #include "core/tests/logcapture.h"
 #include "flows/commonflowmgr.h"
 #include "flows/workcmd.h"
 #include "flows/workcmdmotion.h"
 #include "marking/laser.h"
-#include "marking/markworkservices.h"
+#include "marking/markingservices.h"
 #include "motion/devicestate.h"
-#include "motion/motionhooks.h"
+#include "motion/motionservices.h"
 #include "motion/motor.h"
 #include "platform/system/clock.h"
 #include "platform/system/uiservices.h"
@@ -26,10 +27,17 @@ protected:
     {
         SetClock(&m_Clock);
         SetUiServices(&m_Ui);
+        InstallProgramServices();
         InstallModuleLists();
     }
     void TearDown() override
     {
+        SetCoreServices(nullptr);
+        SetObjectsServices(nullptr);
+        SetEditorServices(nullptr);
+        SetMarkingServices(nullptr);
+        SetMotionServices(nullptr);
+        SetFlowsServices(nullptr);
         SetUiServices(nullptr);
         SetClock(nullptr);
     }
@@ -38,15 +46,18 @@ protected:
     CLogCapture m_Log;
 };
 
-TEST_F(FlowsWiringTest, TheMarkAreasReadTheFlowOffsetsAndModes)
+TEST_F(FlowsWiringTest, TheMarkAreasReadTheFlowOffsetsModesAndCutSpeed)
 {
+    g_pCommonFlowMgr->m_CutSpeed = 650;
+    EXPECT_EQ(GetMarkingServices().GetCutSpeed(), 650);
+    g_pCommonFlowMgr->m_CutSpeed = 800;
     g_pCommonFlowMgr->m_AdjustOffset = {1.5, -2};
     g_pCommonFlowMgr->SetOffsetWorkPt(3, 4);
-    EXPECT_DOUBLE_EQ(GetMarkWorkServices().GetAdjustOffset().x, 1.5);
-    EXPECT_DOUBLE_EQ(GetMarkWorkServices().GetOffsetWorkPt().y, 4);
-    GetMarkWorkServices().SetCollectSpecialObj(true);
+    EXPECT_DOUBLE_EQ(GetMarkingServices().GetAdjustOffset().x, 1.5);
+    EXPECT_DOUBLE_EQ(GetMarkingServices().GetOffsetWorkPt().y, 4);
+    GetMarkingServices().SetCollectSpecialObj(true);
     EXPECT_TRUE(g_pCommonFlowMgr->IsSpecialMode());
-    GetMarkWorkServices().SetCollectSpecialObj(false);
+    GetMarkingServices().SetCollectSpecialObj(false);
     g_pCommonFlowMgr->m_AdjustOffset = {};
     g_pCommonFlowMgr->SetOffsetWorkPt(0, 0);
 }

@@ -5,7 +5,7 @@
 #include "core/tests/logcapture.h"
 #include "core/tests/tempdir.h"
 #include "flows/commonflowmgr.h"
-#include "flows/flowmarkworkservices.h"
+#include "marking/markingservices.h"
 #include "marking/markareamgr.h"
 #include "marking/mirror.h"
 #include "marking/pcimark.h"
@@ -29,9 +29,12 @@ constexpr int kSquaresPerArea = 10;
 constexpr double kAreaGap = 60;  // mm between area centres
 
 // Ten 10 mm squares in a row inside each area, served as selected placed workpieces.
-class CSquares : public CFlowMarkWorkServices {
+class CSquares : public CMarkingServices {
 public:
     bool HasComponent() override { return true; }
+    bool IsPciCardInit() override { return true; }
+    std::optional<int> GetCutSpeed() override { return 1000; }
+    void SetCollectSpecialObj(bool b) override { g_pCommonFlowMgr->SetSpecialMode(b); }
     void CollectWorkData(const DbRect& rect, PolylineList& data, bool) override
     {
         if (g_pCommonFlowMgr->IsSpecialMode())
@@ -57,9 +60,7 @@ struct CMarkFixture {
         CH365Sim_Reset();
         CH365Sim_SetAbsent(0);
         CH365Sim_SetTraceEnabled(0);
-        SetPciCardHook({[] { return true; }, [](bool) { return 0; }});
-        SetCutSpeedFunc([] { return 1000; });
-        m_pPrevServices = SetMarkWorkServices(&m_Squares);
+        SetMarkingServices(&m_Squares);
         g_pCommonFlowMgr->m_bSetLightState = false;
         // A platform that is not in use: its moves take no time, as in a run without the motion card.
         if (!g_pPlatformXY)
@@ -72,9 +73,7 @@ struct CMarkFixture {
     ~CMarkFixture()
     {
         g_pMarkAreaMgr->GetAreaVec().clear();
-        SetMarkWorkServices(m_pPrevServices);
-        SetCutSpeedFunc(nullptr);
-        SetPciCardHook({});
+        SetMarkingServices(nullptr);
         SetHostServices(nullptr);
         CoSetProgramFolder(m_OldComFolder);
         SetClock(nullptr);
@@ -94,7 +93,6 @@ struct CMarkFixture {
     CLogCapture m_Log;
     CScriptedHostServices m_Host;
     CSquares m_Squares;
-    CMarkWorkServices* m_pPrevServices = nullptr;
     std::string m_OldComFolder;
 };
 

@@ -3,13 +3,13 @@
 // module, the mark-area list and the global command list emptied (both come back afterwards), a Shift key that
 // a test presses from its k-th look on, and mark-area services that serve squares as placed workpieces.
 #include "flows/commonflowmgr.h"
-#include "flows/flowmarkworkservices.h"
 #include "flows/flowsservices.h"
 #include "flows/workcmd.h"
 #include "flows/workcmdmotion.h"
 #include "flows/workcmdport.h"
 #include "flows/workcmdwork.h"
 #include "marking/markareamgr.h"
+#include "marking/markingservices.h"
 #include "motion/tests/motionfixture.h"
 #include "platform/system/keystate.h"
 
@@ -27,8 +27,9 @@ public:
     std::atomic<int> m_Looks{0};
 };
 
-// Squares (centre, half size in mm) as selected placed workpieces; the special-object pass finds none.
-class CSquareServices : public CFlowMarkWorkServices {
+// Squares (centre, half size in mm) as selected placed workpieces; the special-object pass finds none. The
+// PCI I/O card and the cut speed are answered as a test sets them.
+class CSquareServices : public CMarkingServices {
 public:
     bool HasComponent() override { return !m_Centres.empty(); }
     bool HasObjInRect(const DbRect& rect) override
@@ -47,14 +48,14 @@ public:
                 data.push_back({{c.x - m_Half, c.y - m_Half}, {c.x + m_Half, c.y - m_Half}, {c.x + m_Half, c.y + m_Half},
                                 {c.x - m_Half, c.y + m_Half}, {c.x - m_Half, c.y - m_Half}});
     }
-    void SetCollectSpecialObj(bool b) override
-    {
-        m_bSpecial = b;
-        CFlowMarkWorkServices::SetCollectSpecialObj(b);
-    }
+    void SetCollectSpecialObj(bool b) override { m_bSpecial = b; }
+    bool IsPciCardInit() override { return m_bPciCard; }
+    std::optional<int> GetCutSpeed() override { return m_CutSpeed; }
     std::vector<Dbxy> m_Centres;
     double m_Half = 5.0;
     bool m_bSpecial = false;
+    bool m_bPciCard = false;
+    std::optional<int> m_CutSpeed;
 };
 
 class FlowsTest : public CMotionTest {
@@ -71,14 +72,14 @@ protected:
         }
         GetWorkCmdList().clear();
         SetKeyStateProvider(&m_Keys);
-        m_pPrevMarkServices = SetMarkWorkServices(&m_Squares);
+        SetMarkingServices(&m_Squares);
         SetFlowsServices(nullptr);
     }
     void TearDown() override
     {
         g_pLogMgr->m_bDebug = false;
         SetFlowsServices(nullptr);
-        SetMarkWorkServices(m_pPrevMarkServices);
+        SetMarkingServices(nullptr);
         SetKeyStateProvider(nullptr);
         GetWorkCmdList().clear();
         {
@@ -113,6 +114,5 @@ protected:
 
 private:
     CCommonFlowMgr* m_pPrevFlow = nullptr;
-    CMarkWorkServices* m_pPrevMarkServices = nullptr;
     std::vector<CMarkArea> m_SavedAreas;
 };

@@ -28,8 +28,8 @@ protected:
         CoRegSetValue("vorkel.vorkel_dll\\CLSID", clsid);
         CoRegSetValue("CLSID\\" + clsid + "\\InprocServer32", DORVI_FAKE_VORKEL);
         CFakeVorkel::Reset();
-        SetPciCardHook({[] { return true; }, [](bool) { return 0; }});
-        SetCutSpeedFunc([] { return 500; });
+        m_Squares.m_bPciCard = true;
+        m_Squares.m_CutSpeed = 500;
         CAcmSimAxisMachine limits{40000, -40000, 0, 0};
         for (uint32_t axis : {0u, 1u, 3u})
             AcmSim_SetMachine(axis, &limits);
@@ -59,8 +59,6 @@ protected:
     }
     void TearDown() override
     {
-        SetCutSpeedFunc(nullptr);
-        SetPciCardHook({});
         CoSetProgramFolder(m_OldComFolder);
         FlowsTest::TearDown();
     }

@@ -1,5 +1,6 @@
 #include "core/propertygrid.h"
 #include "marking/laser.h"
+#include "marking/markingservices.h"
 #include "marking/tests/markingtest.h"
 #include "objects/taggedfile.h"
 #include "platform/system/clock.h"
@@ -80,6 +81,17 @@ namespace {
 
 TEST_F(LaserTest, AutoFocusAppendsAnAbsoluteZMoveUnlessZStandsAtTheTarget)
 {
+    struct CFocusServices : CMarkingServices {
+        bool GetFocusZCoord(double& z) override
+        {
+            z = m_Z;
+            return m_bHasZ;
+        }
+        void AddFocusZMove(double target) override { m_Moves.push_back(target); }
+        bool m_bHasZ = true;
+        double m_Z = 0;
+        std::vector<double> m_Moves;
+    };
     struct {
         bool bHasZ;
         double zCoord;
@@ -92,22 +104,20 @@ TEST_F(LaserTest, AutoFocusAppendsAnAbsoluteZMoveUnlessZStandsAtTheTarget)
         {false, 0.0, {}},         // no motor Z
     };
     for (const auto& c : cases) {
-        std::vector<double> moves;
-        SetFocusHook({[&](double& z) {
-                          z = c.zCoord;
-                          return c.bHasZ;
-                      },
-                      [&](double target) { moves.push_back(target); }});
+        CFocusServices services;
+        services.m_bHasZ = c.bHasZ;
+        services.m_Z = c.zCoord;
+        SetMarkingServices(&services);
         CLaser laser;
         laser.m_WorkThickness = 2.5;
         laser.m_BaseThickness = 1.0;
         laser.AutoFocus();
-        EXPECT_EQ(moves, c.moves) << c.zCoord;
+        SetMarkingServices(nullptr);
+        EXPECT_EQ(services.m_Moves, c.moves) << c.zCoord;
     }
-    SetFocusHook({});
     CLaser laser;
     laser.m_WorkThickness = 3;
-    laser.AutoFocus();  // no hook: nothing
+    laser.AutoFocus();  // the default services: no motor Z, nothing
 }
 
 }  // namespace

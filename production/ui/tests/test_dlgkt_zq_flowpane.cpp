@@ -1,7 +1,7 @@
 #include "core/authoritymgr.h"
 #include "core/ui/mybttom.h"
 #include "core/ui/tests/qttestapp.h"
-#include "motion/motionhooks.h"
+#include "motion/tests/motionservicesfake.h"
 #include "production/ui/dlgkt_zq_flowpane.h"
 
 namespace {
@@ -10,8 +10,9 @@ class CFlowPaneTest : public CQtTest {
 protected:
     ~CFlowPaneTest() override
     {
-        ResetMotionHooks();
+        SetMotionServices(nullptr);
         g_pAuthorityMgr->SetCurLevel(0);
+        SetMotionServices(nullptr);
     }
 };
 
@@ -37,11 +38,14 @@ TEST_F(CFlowPaneTest, LoginButtonTable)
             bOpened = true;
             g_pAuthorityMgr->SetCurLevel(c.levelAfterDialog);
         });
-        SetAutoRunQuery([&] { return c.bAutoRun; });
+        CFakeMotionServices motion;
+        motion.m_bAutoRun = c.bAutoRun;
+        SetMotionServices(&motion);
         model.OnUserLogin();
         EXPECT_EQ(bOpened, c.bDialogOpened);
         EXPECT_EQ(model.GetLoginColor(), c.color);
         g_pAuthorityMgr->SetCurLevel(0);
+        SetMotionServices(nullptr);
     }
 }
 

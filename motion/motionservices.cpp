@@ -1,0 +1,94 @@
+#include "motion/motionservices.h"
+
+#include "core/exceptionmsg.h"
+#include "core/logmgr.h"
+#include "motion/devicestate.h"
+#include "motion/motioncard_pci1245.h"
+#include "motion/motor.h"
+#include "motion/platformxy.h"
+#include "platform/system/clock.h"
+#include "platform/system/servicesslot.h"
+
+const char* const kCmdDeviceParReset = "CmdName[CMD_DEVICE_PAR_RESET]";
+
+std::string CmdMotorToMachineOrigin(const std::string& motor)
+{
+    return "CmdName[CMD_MOTOR_TO_MACHINE_ORIGIN] Par1[" + motor + "]";
+}
+
+std::string CmdMotorToOffsetPos(const std::string& motor) { return "CmdName[CMD_MOTOR_TO_OFFSET_POS] Par1[" + motor + "]"; }
+
+std::string CmdPlatformMove(const std::string& target) { return "CmdName[CMD_PLATFORM_MOVE] Par1[" + target + "]"; }
+
+namespace {
+
+constexpr int64_t kWaitMarginMs = 10000;  // beyond the travel time of a jog
+
+// Waits as the wait-for-motors command does, bounded: 300 ms, then every 100 ms until the motor stands;
+// then its coordinate is read back and the platform's observers are told.
+void WaitMotorStop(CMotor* pMotor, double travelSeconds)
+{
+    MotionCard_PCI1245* pCard = g_pMotionCard;
+    GetClock().SleepMs(300);
+    int64_t deadline = GetClock().NowMs() + int64_t(travelSeconds * 1000) + kWaitMarginMs;
+    while (!pCard->IsMotorStop(pMotor)) {
+        if (GetClock().NowMs() > deadline) {
+            pCard->StopAxis(pMotor);
+            throw CExceptionMsg(pMotor->GetName() + "电机移动失败!");
+        }
+        GetClock().SleepMs(100);
+    }
+    pMotor->SetCurCoord(pCard->GetAsixCoord(pMotor));
+    if (g_pPlatformXY)
+        g_pPlatformXY->Notify();
+    GetClock().SleepMs(300);
+}
+
+CServicesSlot<CMotionServices>& Slot()
+{
+    static CServicesSlot<CMotionServices> slot;
+    return slot;
+}
+
+}  // namespace
+
+void CMotionServices::RunJog(const CMotorJog& jog)
+{
+    MotionCard_PCI1245* pCard = g_pMotionCard;
+    if (!pCard || !jog.m_pMotor)
+        return;
+    for (CMotor* pMotor : jog.m_SpeedMotors)
+        if (pMotor)
+            pCard->SetMotorSpeed(pMotor, jog.m_SpeedIdx);
+    jog.m_pMotor->MoveTo(pCard->GetAsixCoord(jog.m_pMotor) + jog.m_Dis);
+    WaitMotorStop(jog.m_pMotor, pCard->GetTravelTime(jog.m_pMotor, jog.m_Dis));
+}
+
+void CMotionServices::RunCmdLines(const std::vector<std::string>& lines, bool bSingle)
+{
+    (void)bSingle;
+    CDeviceState* pState = GetDeviceState();
+    if (lines.empty() || !pState->CheckState(1, false))
+        return;
+    pState->SetState(1);
+    for (const std::string& line : lines) {
+        if (line != kCmdDeviceParReset) {
+            GetLog().Log("no work command for the line: " + line, 1);
+            break;
+        }
+        if (g_pMotionCard)
+            g_pMotionCard->ResetAllAsixCoord();
+        pState->SetInited(true);
+    }
+    pState->SetState(0);
+}
+
+void SetMotionServices(CMotionServices* pServices) { Slot().Install(pServices); }
+
+CMotionServices& GetMotionServices() { return Slot().Get(); }
+
+bool IsAutoRun() { return GetMotionServices().IsAutoRun(); }
+
+void RunJog(const CMotorJog& jog) { GetMotionServices().RunJog(jog); }
+
+void RunCmdLines(const std::vector<std::string>& lines, bool bSingle) { GetMotionServices().RunCmdLines(lines, bSingle); }
