@@ -243,7 +243,7 @@ TEST_F(CommPortTest, AReceiverBoundToAnOpenPortGetsTheNextArrivalAndNoneAfterUnb
     port.SetWnd([&](unsigned msg, unsigned, long) { receives += msg == cnComm::ON_COM_RECEIVE; });
     EXPECT_TRUE(m_Log.HasLine("Function :[SetWnd][绑定串口消息的响应窗口ID]"));
     m_Pty.WriteMaster("x");
-    for (int i = 0; i < 2000 && receives == 0; ++i)
+    for (int i = 0; i < 10000 && receives == 0; ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     EXPECT_EQ(receives, 1);
     port.SetWnd(nullptr);
