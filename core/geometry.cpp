@@ -298,6 +298,43 @@ void UniteRect(DbRect& rect, const DbRect& other)
 
 void SetCirclePtCntFunc(CirclePtCntFunc f) { g_CirclePtCntFunc.store(f, std::memory_order_release); }
 
+namespace {
+
+// The cosine and sine of every angle of an arc walk from startDeg to endDeg, kept from one arc to the next:
+// the many arcs of one size and span in an import share one table. Per thread, so that any thread may build.
+const std::vector<Dbxy>& UnitArc(double startDeg, double endDeg, double step)
+{
+    struct Table {
+        double start = 0, end = 0, step = 0;
+        bool bValid = false;
+        std::vector<Dbxy> unit;
+    };
+    thread_local Table s_Table;
+    Table& t = s_Table;
+    if (t.bValid && t.start == startDeg && t.end == endDeg && t.step == step)
+        return t.unit;
+    t.unit.clear();
+    double angle = startDeg;
+    // Angles are taken as start + i * step rather than summed, so that fine steps land on the end angle
+    // instead of leaving a near-duplicate point just before it.
+    for (long long i = 1; endDeg + 0.001 > angle; ++i) {
+        const double a = AngleToRadian(angle);
+        t.unit.emplace_back(std::cos(a), std::sin(a));
+        if (angle == endDeg)
+            break;
+        angle = startDeg + static_cast<double>(i) * step;
+        if (angle > endDeg - 1e-9)
+            angle = endDeg;
+    }
+    t.start = startDeg;
+    t.end = endDeg;
+    t.step = step;
+    t.bValid = true;
+    return t.unit;
+}
+
+} // namespace
+
 void CreateArcPoints(double cx, double cy, double radius, int count, bool bClose,
                      double startDeg, double endDeg, std::vector<Dbxy>& out)
 {
@@ -318,23 +355,11 @@ void CreateArcPoints(double cx, double cy, double radius, int count, bool bClose
         endDeg = startDeg + 360.0;
     }
 
+    const std::vector<Dbxy>& unit = UnitArc(startDeg, endDeg, step);
+    out.reserve(unit.size() + (bClose ? 1 : 0));
     const bool bCentreOnly = IsZero(radius);
-    double angle = startDeg;
-    // Angles are taken as start + i * step rather than summed, so that fine steps land on the end angle
-    // instead of leaving a near-duplicate point just before it.
-    for (long long i = 1; endDeg + 0.001 > angle; ++i) {
-        if (bCentreOnly) {
-            out.emplace_back(cx, cy);
-        } else {
-            const double a = AngleToRadian(angle);
-            out.emplace_back(cx + radius * std::cos(a), cy + radius * std::sin(a));
-        }
-        if (angle == endDeg)
-            break;
-        angle = startDeg + static_cast<double>(i) * step;
-        if (angle > endDeg - 1e-9)
-            angle = endDeg;
-    }
+    for (const Dbxy& u : unit)
+        out.push_back(bCentreOnly ? Dbxy(cx, cy) : Dbxy(cx + radius * u.x, cy + radius * u.y));
     if (bClose && !out.empty())
         out.push_back(out.front());
 }

@@ -284,10 +284,10 @@ private:
         double end = m_Scan.CodeNumber("51");
         if (end < start)
             end += 360.0;
-        std::vector<Dbxy> pts;
-        CreateArcPoints(center.x, center.y, radius, 0, false, start, end, pts);
+        CreateArcPoints(center.x, center.y, radius, 0, false, start, end, m_ArcPts);
         auto* pArc = new CObjPline;
-        for (const Dbxy& pt : pts)
+        pArc->GetPtList().Reserve(static_cast<int>(m_ArcPts.size()));
+        for (const Dbxy& pt : m_ArcPts)
             pArc->AddPt(CDataPoint(pt, true));
         Add(pArc);
     }
@@ -456,6 +456,7 @@ private:
     size_t m_PtCnt = 0;
     bool m_bTooManyPts = false;
     bool m_bFirstArc = true;
+    std::vector<Dbxy> m_ArcPts;  // the points of the arc being read, kept from one arc to the next
 };
 
 }  // namespace

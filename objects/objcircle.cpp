@@ -22,6 +22,34 @@ double EdgeStep(int n)
     return n <= kMaxWholeDegreeEdges ? static_cast<double>(kMaxWholeDegreeEdges / n) : 360.0 / n;
 }
 
+// The cosine and sine of every outline angle start + i * step below end, kept from one circle to the next:
+// the many circles of one size in an import share one table. Per thread, so that any thread may build.
+const std::vector<Dbxy>& UnitOutline(double start, double step, double end)
+{
+    struct Table {
+        double start = 0, step = 0, end = 0;
+        bool bValid = false;
+        std::vector<Dbxy> unit;
+    };
+    thread_local Table s_Table;
+    Table& t = s_Table;
+    if (t.bValid && t.start == start && t.step == step && t.end == end)
+        return t.unit;
+    t.unit.clear();
+    for (long long i = 0;; ++i) {
+        const double a = start + static_cast<double>(i) * step;
+        if (!(a < end))
+            break;
+        const double rad = AngleToRadian(a);
+        t.unit.emplace_back(std::cos(rad), std::sin(rad));
+    }
+    t.start = start;
+    t.step = step;
+    t.end = end;
+    t.bValid = true;
+    return t.unit;
+}
+
 } // namespace
 
 CircleEditRecorder SetCircleEditRecorder(CircleEditRecorder func)
@@ -93,12 +121,11 @@ void CObjCircle::Creat(const CCirclePar& par)
     // Fractional steps stop a hair before the end angle, so that rounding never adds a point on it.
     const double end = n <= kMaxWholeDegreeEdges ? par.m_EndAngle : par.m_EndAngle - step * 1e-6;
     if (std::isfinite(par.m_StartAngle) && std::isfinite(end)) {
-        for (long long i = 0;; ++i) {
-            const double a = par.m_StartAngle + static_cast<double>(i) * step;
-            if (!(a < end))
-                break;
-            const double rad = AngleToRadian(a);
-            const Dbxy pt = IsZero(r) ? c : Dbxy(c.x + r * std::cos(rad), c.y + r * std::sin(rad));
+        const std::vector<Dbxy>& unit = UnitOutline(par.m_StartAngle, step, end);
+        m_PtList.Reserve(static_cast<int>(unit.size()) + (par.m_bClosed ? 1 : 0));
+        const bool bCentreOnly = IsZero(r);
+        for (size_t i = 0; i < unit.size(); ++i) {
+            const Dbxy pt = bCentreOnly ? c : Dbxy(c.x + r * unit[i].x, c.y + r * unit[i].y);
             AddPt(CDataPoint(pt, i == 0));
         }
     }
