@@ -233,10 +233,22 @@ bool CSequentialPoint::IsInRect(const DbRect& rect, bool bAllInside) const
 
 DbRect CSequentialPoint::GetRect() const
 {
-    DbRect rect;
-    for (int i = 0; i < m_Cnt; ++i)
-        ExtendRect(rect, m_pPts[i]);
-    return rect;
+    // As ExtendRect point by point: the first point sets the box, the others widen it.
+    if (m_Cnt == 0)
+        return DbRect();
+    double left = m_pPts[0].x, right = left, bottom = m_pPts[0].y, top = bottom;
+    for (int i = 1; i < m_Cnt; ++i) {
+        const Dbxy& p = m_pPts[i];
+        if (p.x < left)
+            left = p.x;
+        if (p.x > right)
+            right = p.x;
+        if (p.y < bottom)
+            bottom = p.y;
+        if (p.y > top)
+            top = p.y;
+    }
+    return DbRect(left, right, top, bottom);
 }
 
 void CSequentialPoint::Transform(const CTransformPar& par)
@@ -247,6 +259,14 @@ void CSequentialPoint::Transform(const CTransformPar& par)
             const bool bNode = IsNodeAt(i);
             Put(i, m_pPts[j], IsNodeAt(j));
             Put(j, pt, bNode);
+        }
+        return;
+    }
+    // A move, the most common transform, in one pass without the per-point dispatch (the same sums).
+    if (par.m_Type == CTransformPar::MOVE) {
+        for (int i = 0; i < m_Cnt; ++i) {
+            m_pPts[i].x += par.m_Offset_x;
+            m_pPts[i].y += par.m_Offset_y;
         }
         return;
     }
