@@ -1,7 +1,6 @@
 #include "app/moduleregistry.h"
 
 #include "core/apppriority.h"
-#include "core/appstart.h"
 #include "core/authoritymgr.h"
 #include "core/modulemgr.h"
 #include "editor/ruler.h"
@@ -12,12 +11,10 @@
 #include "marking/markparmgr.h"
 #include "marking/mirror.h"
 #include "marking/optowavelasermgr.h"
-#include "marking/pcimark.h"
 #include "marking/singlechipcardmgr.h"
 #include "marking/socketmgr.h"
 #include "marking/workareamgr.h"
 #include "motion/dlgplatformctrl.h"
-#include "motion/motionhooks.h"
 #include "motion/motioncard_pci1245.h"
 #include "motion/motor.h"
 #include "motion/pcich365mgr.h"
@@ -29,20 +26,13 @@
 #include "motion/gratingruler.h"
 #include "motion/plciomgr.h"
 #include "objects/easyoperationmgr.h"
-#include "objects/fonttype.h"
 #include "objects/globaldrawmgr.h"
 #include "objects/markobjpropertiemgr.h"
-#include "objects/objfill.h"
 #include "objects/pltreader.h"
 #include "objects/templatemgr.h"
 
 void InstallModuleLists()
 {
-    // The PCI card's laser-off level follows the galvo setting.
-    SetLaserSwitchQuery([] { return g_pMirror->GetLaserSwitch(); });
-    // Marking jobs hand the PCI I/O card's output latches to the scan engine.
-    SetPciCardHook({[] { return g_pPciCh365Mgr->IsInit(); },
-                    [](bool bFirstBank) { return g_pPciCh365Mgr->GetOutPortState(bFirstBank); }});
     // The log module comes first in the device registry; the registry creates it itself.
     g_ModuleDeviceMgr.SetModuleList({
         [] { return g_pAuthorityMgr; },
@@ -91,6 +81,4 @@ void InstallModuleLists()
         [] { return g_pSimulateTrace; },
         [] { return g_pEasyOperationMgr; },
     });
-    SetFillGenerator(ObjFillGenerator);
-    SetStartDoneHook([] { GetFontTypeMgr().CreatFontTypes(); });
 }

@@ -30,6 +30,15 @@ void CFileMgr::GetExeDir(std::string& out)
     out = GetProgramDir();
 }
 
+std::string CFileMgr::GetProgramFolder()
+{
+    std::string dir;
+    GetExeDir(dir);
+    while (!dir.empty() && (dir.back() == '\\' || dir.back() == '/'))
+        dir.pop_back();
+    return dir;
+}
+
 void CFileMgr::GetFullFilePath(std::string& out, const std::string& rel)
 {
     GetExeDir(out);
@@ -143,9 +152,9 @@ bool CFileMgr::ReadFileBytes(const std::string& path, std::vector<uint8_t>& byte
     return static_cast<bool>(in.read(reinterpret_cast<char*>(bytes.data()), size));
 }
 
-bool CFileMgr::WriteFileAtomic(const std::string& path, const std::vector<uint8_t>& bytes)
+bool CFileMgr::WriteFileAtomic(const std::string& path, const std::vector<uint8_t>& bytes, EFileAccess access)
 {
-    return ::WriteFileAtomic(path, bytes);
+    return ::WriteFileAtomic(path, bytes, access);
 }
 
 bool CFileMgr::WriteFileAtomic(const std::string& path, const FileChunkSource& source)

@@ -1,9 +1,9 @@
 #include "core/geometry.h"
 
+#include "core/coreservices.h"
 #include "core/filemgr.h"
 
 #include <algorithm>
-#include <atomic>
 #include <climits>
 #include <cmath>
 #include <cstring>
@@ -19,21 +19,7 @@ constexpr double kLineTol = 1e-8;    // mm^2, collinearity and between-ness of s
 constexpr int kMinCircleOneMMptCnt = 20;
 constexpr int kCircleOneMMptCnt = 5;
 
-std::atomic<CirclePtCntFunc> g_CirclePtCntFunc{nullptr};
-
-int DefaultCirclePtCnt(double radius)
-{
-    const double n = std::trunc(kCircleOneMMptCnt * (2.0 * std::numbers::pi * radius));
-    if (!(n > kMinCircleOneMMptCnt)) // also for a NaN radius
-        return kMinCircleOneMMptCnt;
-    return n >= kMaxArcPtCnt ? kMaxArcPtCnt : static_cast<int>(n);
-}
-
-int CirclePtCnt(double radius)
-{
-    const CirclePtCntFunc f = g_CirclePtCntFunc.load(std::memory_order_acquire);
-    return f ? f(radius) : DefaultCirclePtCnt(radius);
-}
+int CirclePtCnt(double radius) { return GetCoreServices().CirclePtCnt(radius); }
 
 // Angle of the ray from (x0, y0) to (x, y), in (-pi/2, 3pi/2).
 double RayAngle(double x0, double y0, double x, double y)
@@ -296,49 +282,22 @@ void UniteRect(DbRect& rect, const DbRect& other)
     UniteRect(rect, other.left, other.right, other.top, other.bottom);
 }
 
-void SetCirclePtCntFunc(CirclePtCntFunc f) { g_CirclePtCntFunc.store(f, std::memory_order_release); }
+int CirclePtCntAt(double radius, int ptCntPerMm, int minPtCnt)
+{
+    const double n = std::trunc(ptCntPerMm * (2.0 * std::numbers::pi * radius));
+    if (!(n > minPtCnt))  // also for a NaN radius
+        return minPtCnt;
+    return n >= kMaxArcPtCnt ? kMaxArcPtCnt : static_cast<int>(n);
+}
+
+int DefaultCirclePtCnt(double radius) { return CirclePtCntAt(radius, kCircleOneMMptCnt, kMinCircleOneMMptCnt); }
 
 namespace {
 
-// The cosine and sine of every angle of an arc walk from startDeg to endDeg, kept from one arc to the next:
-// the many arcs of one size and span in an import share one table. Per thread, so that any thread may build.
-const std::vector<Dbxy>& UnitArc(double startDeg, double endDeg, double step)
+// Calls visit(angle) for each point angle of an arc, in order, as CreateArcPoints describes.
+template <class Visit>
+void WalkArc(double radius, int count, double startDeg, double endDeg, Visit visit)
 {
-    struct Table {
-        double start = 0, end = 0, step = 0;
-        bool bValid = false;
-        std::vector<Dbxy> unit;
-    };
-    thread_local Table s_Table;
-    Table& t = s_Table;
-    if (t.bValid && t.start == startDeg && t.end == endDeg && t.step == step)
-        return t.unit;
-    t.unit.clear();
-    double angle = startDeg;
-    // Angles are taken as start + i * step rather than summed, so that fine steps land on the end angle
-    // instead of leaving a near-duplicate point just before it.
-    for (long long i = 1; endDeg + 0.001 > angle; ++i) {
-        const double a = AngleToRadian(angle);
-        t.unit.emplace_back(std::cos(a), std::sin(a));
-        if (angle == endDeg)
-            break;
-        angle = startDeg + static_cast<double>(i) * step;
-        if (angle > endDeg - 1e-9)
-            angle = endDeg;
-    }
-    t.start = startDeg;
-    t.end = endDeg;
-    t.step = step;
-    t.bValid = true;
-    return t.unit;
-}
-
-} // namespace
-
-void CreateArcPoints(double cx, double cy, double radius, int count, bool bClose,
-                     double startDeg, double endDeg, std::vector<Dbxy>& out)
-{
-    out.clear();
     if (count <= 0)
         count = CirclePtCnt(radius);
     if (count <= 0)
@@ -354,14 +313,75 @@ void CreateArcPoints(double cx, double cy, double radius, int count, bool bClose
         startDeg = std::fmod(startDeg, 360.0);
         endDeg = startDeg + 360.0;
     }
+    double angle = startDeg;
+    // Angles are taken as start + i * step rather than summed, so that fine steps land on the end angle
+    // instead of leaving a near-duplicate point just before it.
+    for (long long i = 1; endDeg + 0.001 > angle; ++i) {
+        visit(angle);
+        if (angle == endDeg)
+            break;
+        angle = startDeg + static_cast<double>(i) * step;
+        if (angle > endDeg - 1e-9)
+            angle = endDeg;
+    }
+}
 
-    const std::vector<Dbxy>& unit = UnitArc(startDeg, endDeg, step);
+}  // namespace
+
+namespace {
+
+// The cosine and sine of every point angle of the arc walk of `count` points (count > 0) from startDeg to
+// endDeg, kept from one arc to the next: the many arcs of one size and span in an import share one table.
+// Per thread, so that any thread may build.
+const std::vector<Dbxy>& UnitArc(int count, double startDeg, double endDeg)
+{
+    struct Table {
+        int count = 0;
+        double start = 0, end = 0;
+        bool bValid = false;
+        std::vector<Dbxy> unit;
+    };
+    thread_local Table s_Table;
+    Table& t = s_Table;
+    if (t.bValid && t.count == count && t.start == startDeg && t.end == endDeg)
+        return t.unit;
+    t.unit.clear();
+    WalkArc(0.0, count, startDeg, endDeg, [&](double angle) {
+        const double a = AngleToRadian(angle);
+        t.unit.emplace_back(std::cos(a), std::sin(a));
+    });
+    t.count = count;
+    t.start = startDeg;
+    t.end = endDeg;
+    t.bValid = true;
+    return t.unit;
+}
+
+}  // namespace
+
+void CreateArcPoints(double cx, double cy, double radius, int count, bool bClose,
+                     double startDeg, double endDeg, std::vector<Dbxy>& out)
+{
+    out.clear();
+    // The count resolved as the walk resolves it, so that the table's key names the walk.
+    if (count <= 0)
+        count = CirclePtCnt(radius);
+    if (count <= 0)
+        count = kMinCircleOneMMptCnt;
+    const std::vector<Dbxy>& unit = UnitArc(count, startDeg, endDeg);
     out.reserve(unit.size() + (bClose ? 1 : 0));
     const bool bCentreOnly = IsZero(radius);
     for (const Dbxy& u : unit)
         out.push_back(bCentreOnly ? Dbxy(cx, cy) : Dbxy(cx + radius * u.x, cy + radius * u.y));
     if (bClose && !out.empty())
         out.push_back(out.front());
+}
+
+size_t ArcPtCnt(double radius, int count, bool bClose, double startDeg, double endDeg)
+{
+    size_t n = 0;
+    WalkArc(radius, count, startDeg, endDeg, [&](double) { ++n; });
+    return bClose && n > 0 ? n + 1 : n;
 }
 
 bool IsNumberStr(const std::string& text)

@@ -2,14 +2,13 @@
 
 #include "core/propertygrid.h"
 #include "objects/globaldrawmgr.h"
+#include "objects/objectsservices.h"
 #include "objects/recordvalue.h"
 
+#include <algorithm>
 #include <cmath>
-#include <utility>
 
 namespace {
-
-CircleEditRecorder g_CircleEditRecorder = nullptr;
 
 // Whole-degree steps end where a full circle would have more than this many edges.
 constexpr int kMaxWholeDegreeEdges = 360;
@@ -22,39 +21,65 @@ double EdgeStep(int n)
     return n <= kMaxWholeDegreeEdges ? static_cast<double>(kMaxWholeDegreeEdges / n) : 360.0 / n;
 }
 
-// The cosine and sine of every outline angle start + i * step below end, kept from one circle to the next:
-// the many circles of one size in an import share one table. Per thread, so that any thread may build.
-const std::vector<Dbxy>& UnitOutline(double start, double step, double end)
+// Edge count of a circle: the parameters' own, or the display settings' count for the radius.
+int EdgeCntOf(const CCirclePar& par)
+{
+    int n = par.m_EdgeCnt > 0 ? par.m_EdgeCnt : g_pGlobalDrawMgr->GetCirclePtCnt(par.m_Radius);
+    if (n <= 0)
+        n = kFallbackEdgeCnt;
+    return std::min(n, kMaxArcPtCnt);
+}
+
+// Calls visit(i, angle) for each outline point of a circle of n edges, i from 0.
+template <class Visit>
+void WalkEdges(const CCirclePar& par, int n, Visit visit)
+{
+    const double step = EdgeStep(n);
+    // Fractional steps stop a hair before the end angle, so that rounding never adds a point on it.
+    const double end = n <= kMaxWholeDegreeEdges ? par.m_EndAngle : par.m_EndAngle - step * 1e-6;
+    if (!std::isfinite(par.m_StartAngle) || !std::isfinite(end))
+        return;
+    for (long long i = 0;; ++i) {
+        const double a = par.m_StartAngle + static_cast<double>(i) * step;
+        if (!(a < end))
+            break;
+        visit(i, a);
+    }
+}
+
+// The cosine and sine of every outline angle of a circle of n edges, kept from one circle to the next: the
+// many circles of one size in an import share one table. Per thread, so that any thread may build.
+const std::vector<Dbxy>& UnitOutline(const CCirclePar& par, int n)
 {
     struct Table {
-        double start = 0, step = 0, end = 0;
+        int n = 0;
+        double start = 0, end = 0;
         bool bValid = false;
         std::vector<Dbxy> unit;
     };
     thread_local Table s_Table;
     Table& t = s_Table;
-    if (t.bValid && t.start == start && t.step == step && t.end == end)
+    if (t.bValid && t.n == n && t.start == par.m_StartAngle && t.end == par.m_EndAngle)
         return t.unit;
     t.unit.clear();
-    for (long long i = 0;; ++i) {
-        const double a = start + static_cast<double>(i) * step;
-        if (!(a < end))
-            break;
+    WalkEdges(par, n, [&](long long, double a) {
         const double rad = AngleToRadian(a);
         t.unit.emplace_back(std::cos(rad), std::sin(rad));
-    }
-    t.start = start;
-    t.step = step;
-    t.end = end;
+    });
+    t.n = n;
+    t.start = par.m_StartAngle;
+    t.end = par.m_EndAngle;
     t.bValid = true;
     return t.unit;
 }
 
 } // namespace
 
-CircleEditRecorder SetCircleEditRecorder(CircleEditRecorder func)
+size_t CObjCircle::PtCntOf(const CCirclePar& par)
 {
-    return std::exchange(g_CircleEditRecorder, func);
+    size_t cnt = 0;
+    WalkEdges(par, EdgeCntOf(par), [&](long long, double) { ++cnt; });
+    return par.m_bClosed && cnt > 0 ? cnt + 1 : cnt;
 }
 
 void CObjCircle::WriteData(std::vector<TaggedValue>& values) const
@@ -91,7 +116,7 @@ void CObjCircle::OnSpecialPropertyChanged()
         return;
     if (!IsEqual(m_PageDiameter, m_Diameter))
         m_PageRadius = m_PageDiameter / 2.0;
-    if (g_CircleEditRecorder && g_CircleEditRecorder(*this, m_Radius, m_EdgeCnt, m_PageRadius, m_PageEdgeCnt))
+    if (GetObjectsServices().RecordCircleEdit(*this, m_Radius, m_EdgeCnt, m_PageRadius, m_PageEdgeCnt))
         return;  // the recorded command has rebuilt the circle
     ReCreat(m_PageRadius, m_PageEdgeCnt);
 }
@@ -107,27 +132,19 @@ void CObjCircle::CreatByDiameter(double diameter, int edgeCnt)
 void CObjCircle::Creat(const CCirclePar& par)
 {
     const double r = par.m_Radius;
-    int n = par.m_EdgeCnt > 0 ? par.m_EdgeCnt : g_pGlobalDrawMgr->GetCirclePtCnt(r);
-    if (n <= 0)
-        n = kFallbackEdgeCnt;
-    n = std::min(n, kMaxArcPtCnt);
+    const int n = EdgeCntOf(par);
     ClearPts();
     m_Radius = m_PageRadius = r;
     m_Diameter = m_PageDiameter = 2.0 * r;
     m_EdgeCnt = m_PageEdgeCnt = n;
 
     const Dbxy c = par.m_CenterPt;
-    const double step = EdgeStep(n);
-    // Fractional steps stop a hair before the end angle, so that rounding never adds a point on it.
-    const double end = n <= kMaxWholeDegreeEdges ? par.m_EndAngle : par.m_EndAngle - step * 1e-6;
-    if (std::isfinite(par.m_StartAngle) && std::isfinite(end)) {
-        const std::vector<Dbxy>& unit = UnitOutline(par.m_StartAngle, step, end);
-        m_PtList.Reserve(static_cast<int>(unit.size()) + (par.m_bClosed ? 1 : 0));
-        const bool bCentreOnly = IsZero(r);
-        for (size_t i = 0; i < unit.size(); ++i) {
-            const Dbxy pt = bCentreOnly ? c : Dbxy(c.x + r * unit[i].x, c.y + r * unit[i].y);
-            AddPt(CDataPoint(pt, i == 0));
-        }
+    const std::vector<Dbxy>& unit = UnitOutline(par, n);
+    m_PtList.Reserve(static_cast<int>(unit.size()) + (par.m_bClosed ? 1 : 0));
+    const bool bCentreOnly = IsZero(r);
+    for (size_t i = 0; i < unit.size(); ++i) {
+        const Dbxy pt = bCentreOnly ? c : Dbxy(c.x + r * unit[i].x, c.y + r * unit[i].y);
+        AddPt(CDataPoint(pt, i == 0));
     }
     if (par.m_bClosed && !m_PtList.IsEmpty())
         AddPt(CDataPoint(GetFirstPt()));

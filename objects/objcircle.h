@@ -4,15 +4,6 @@
 #include "objects/dxfreadmgr.h"
 #include "objects/objbase.h"
 
-class CObjCircle;
-
-// Records a page edit of a circle as an undo step: the values before and after. The undo history installs
-// it and returns true when it has rebuilt the circle itself; without one, or on false, the edit is applied
-// unrecorded. The setter returns the recorder installed before.
-using CircleEditRecorder = bool (*)(CObjCircle& circle, double oldRadius, int oldEdgeCnt, double newRadius,
-                                    int newEdgeCnt);
-CircleEditRecorder SetCircleEditRecorder(CircleEditRecorder func);
-
 class CObjCircle : public CObjBase {
 public:
     CObjCircle() = default;
@@ -35,6 +26,8 @@ public:
     // the end angle, the first point again when closed; the centre as snap point. n = 0 or less takes the
     // automatic count for the radius; above 360 edges the step is 360.0 / n, so every count ends.
     void Creat(const CCirclePar& par);
+    // The number of outline points Creat gives for par, counted without making them.
+    static size_t PtCntOf(const CCirclePar& par);
     // Creat around the centre of the present outline's box, closed, 0 to 360 degrees.
     void ReCreat(double radius, int edgeCnt);
 
