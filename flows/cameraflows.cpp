@@ -200,7 +200,7 @@ bool CCommonFlowMgr::AutoMeasureVisionData()
     GetLog().Log("func---->AutoMeasureVisionData");
     const std::optional<Dbxy> pos = g_pPlatformXY ? g_pPlatformXY->GetCurPos() : std::optional<Dbxy>(Dbxy());
     if (!pos) {
-        GetLog().Log("AutoMeasureVisionData : platform position unreadable", 1);
+        GetLog().Log("AutoMeasureVisionData : platform position not readable", 1);
         return false;
     }
     const Dbxy c = *pos;

@@ -30,12 +30,14 @@ bool IsCardUsed() { return g_pMotionCard && g_pMotionCard->IsUsed(); }
 
 std::string MotorName(CMotor* pMotor) { return pMotor ? pMotor->GetName() : std::string(); }
 
-// The axis position read from the card (mm); an unreadable position fails the command as a failed move.
-double AxisCoord(CMotor* pMotor)
+// The axis's card position (mm); a position the card cannot give ends the run before anything moves.
+double ReadCardCoord(CMotor* pMotor)
 {
-    const std::optional<double> coord = g_pMotionCard->GetAsixCoord(pMotor);
-    if (!coord)
+    std::optional<double> coord = g_pMotionCard->GetAsixCoord(pMotor);
+    if (!coord) {
+        GetLog().Log("[Error] " + MotorName(pMotor) + " position not readable");
         throw CExceptionMsg(MotorName(pMotor) + "电机移动失败!");
+    }
     return *coord;
 }
 
@@ -152,7 +154,7 @@ bool CWorkCmdMotorToOffsetPos::Execute()
     // A limit homing ends with the axis stopped by its switch, in the error state.
     if (m_pMotor->GetHomingState() == EHomingState::Homed)
         g_pMotionCard->ResetAllAsixErr();
-    m_pMotor->SetCurCoord(AxisCoord(m_pMotor));
+    m_pMotor->SetCurCoord(ReadCardCoord(m_pMotor));
     m_pMotor->MoveRelative(m_pMotor->GetOriginOffsetDis());
     GetClock().SleepMs(300);  // as the wait command: the axis-state thread has seen the move start
     WaitMotorsAtRest({m_pMotor});
@@ -168,7 +170,7 @@ bool CWorkCmdMoveMotor::Execute()
 {
     if (DebugWait() || !m_pMotor || !g_pMotionCard)
         return true;
-    m_pMotor->MoveTo(m_bRelative ? AxisCoord(m_pMotor) + m_MoveDis : m_MoveDis);
+    m_pMotor->MoveTo(m_bRelative ? ReadCardCoord(m_pMotor) + m_MoveDis : m_MoveDis);
     return true;
 }
 
@@ -197,12 +199,13 @@ bool CWorkCmdWaitMotorStop::Execute()
         return true;
     const std::vector<CMotor*> motors = FlaggedMotors(m_bX, m_bX2, m_bY, m_bZ);
     GetClock().SleepMs(300);
-    if (g_pMotionCard->IsUsed() && g_pMotionCard->IsStarted())
+    if (g_pMotionCard->IsUsed() && g_pMotionCard->IsStarted()) {
         WaitMotorsAtRest(motors);
-    for (CMotor* pMotor : motors) {
-        pMotor->SetCurCoord(AxisCoord(pMotor));
-        CheckHoming(pMotor);
+        for (CMotor* pMotor : motors)
+            pMotor->SetCurCoord(ReadCardCoord(pMotor));
     }
+    for (CMotor* pMotor : motors)
+        CheckHoming(pMotor);
     if (g_pPlatformXY)
         g_pPlatformXY->Notify();
     GetClock().SleepMs(300);
