@@ -1,4 +1,5 @@
-// Hatch fill: a closed wavy outline of 10,000 segments, 50 mm across, at 0.05 mm and 0.01 mm, and 1,000
+// Hatch fill: a closed wavy outline of 10,000 segments, 50 mm across, at 0.05 mm, 0.01 mm and 0.0005 mm
+// (2.9k, 14k and 289k lines), and 1,000
 // glyph outlines (5 mm characters) at 0.05 mm, all at angle 0 (goal: at most 3 times the edge table). Anchors
 // in the same run: a sorted-edge-table scanline fill written here and Clipper 6 clipping the hatch lines as
 // open paths (even-odd).
@@ -143,7 +144,7 @@ template <size_t (*Fill)(const Contours&, double)>
 void BM_Wavy(benchmark::State& state)
 {
     const Contours outline = WavyOutline();
-    const double spacing = state.range(0) / 100.0;
+    const double spacing = state.range(0) / 10000.0;
     size_t lines = 0;
     for (auto _ : state)
         benchmark::DoNotOptimize(lines = Fill(outline, spacing));
@@ -164,9 +165,9 @@ void BM_Glyphs(benchmark::State& state)
     state.counters["lines"] = static_cast<double>(lines);
 }
 
-BENCHMARK(BM_Wavy<FillHatch>)->Name("HatchWavy_spacing/100")->Arg(5)->Arg(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Wavy<FillEdgeTable>)->Name("AnchorEdgeTableWavy_spacing/100")->Arg(5)->Arg(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Wavy<FillClipper>)->Name("AnchorClipperWavy_spacing/100")->Arg(5)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Wavy<FillHatch>)->Name("HatchWavy_spacing/10000")->Arg(500)->Arg(100)->Arg(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Wavy<FillEdgeTable>)->Name("AnchorEdgeTableWavy_spacing/10000")->Arg(500)->Arg(100)->Arg(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Wavy<FillClipper>)->Name("AnchorClipperWavy_spacing/10000")->Arg(500)->Arg(100)->Arg(5)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Glyphs<FillHatch>)->Name("HatchGlyphs1000")->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Glyphs<FillEdgeTable>)->Name("AnchorEdgeTableGlyphs1000")->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Glyphs<FillClipper>)->Name("AnchorClipperGlyphs1000")->Unit(benchmark::kMillisecond);

@@ -1,13 +1,12 @@
-// Import of a generated 10 MB DXF file (about 100,000 lines, arcs, circles and polylines) and load and save
-// of a mark file of 100,000 objects.
+// Load and save of a mark file of 100,000 objects (the DXF import has its own benchmark in dxf/).
 #include "core/filemgr.h"
 #include "core/modulemgr.h"
-#include "objects/dxfreadmgr.h"
 #include "objects/objcircle.h"
 #include "objects/objlist.h"
 #include "objects/objpline.h"
 #include "objects/taggedfile.h"
 #include "objects/templatemgr.h"
+#include "platform/system/memadvise.h"
 
 #include <benchmark/benchmark.h>
 #include <unistd.h>
@@ -20,99 +19,6 @@
 namespace {
 
 std::string TempPath(const std::string& name) { return (std::filesystem::temp_directory_path() / name).string(); }
-
-std::string Num(double v)
-{
-    char buf[32];
-    std::snprintf(buf, sizeof(buf), "%.3f", v);
-    return buf;
-}
-
-void AddCode(std::string& s, const char* code, const std::string& value)
-{
-    s += "  ";
-    s += code;
-    s += "\r\n" + value + "\r\n";
-}
-
-void AddEntityHead(std::string& s, const char* name, const char* subclass)
-{
-    AddCode(s, "0", name);
-    AddCode(s, "100", "AcDbEntity");
-    AddCode(s, "8", "0");
-    AddCode(s, "100", subclass);
-}
-
-// About 100 bytes an entity: the codes the importer reads and the usual entity head.
-std::string MakeDxf(int entityCnt)
-{
-    std::string s = "  0\r\nSECTION\r\n  2\r\nENTITIES\r\n";
-    for (int i = 0; i < entityCnt; ++i) {
-        double x = (i % 300) * 3.0;
-        double y = (i / 300) * 3.0;
-        switch (i % 4) {
-        case 0:
-            AddEntityHead(s, "LINE", "AcDbLine");
-            AddCode(s, "10", Num(x));
-            AddCode(s, "20", Num(y));
-            AddCode(s, "30", Num(0));
-            AddCode(s, "11", Num(x + 2));
-            AddCode(s, "21", Num(y + 1));
-            AddCode(s, "31", Num(0));
-            break;
-        case 1:
-            AddEntityHead(s, "CIRCLE", "AcDbCircle");
-            AddCode(s, "10", Num(x));
-            AddCode(s, "20", Num(y));
-            AddCode(s, "30", Num(0));
-            AddCode(s, "40", Num(1.0));
-            break;
-        case 2:
-            AddEntityHead(s, "ARC", "AcDbCircle");
-            AddCode(s, "10", Num(x));
-            AddCode(s, "20", Num(y));
-            AddCode(s, "30", Num(0));
-            AddCode(s, "40", Num(1.2));
-            AddCode(s, "100", "AcDbArc");
-            AddCode(s, "50", Num(30));
-            AddCode(s, "51", Num(300));
-            break;
-        default:
-            AddEntityHead(s, "LWPOLYLINE", "AcDbPolyline");
-            AddCode(s, "90", "4");
-            AddCode(s, "70", "1");
-            AddCode(s, "43", Num(0));
-            AddCode(s, "10", Num(x));
-            AddCode(s, "20", Num(y));
-            AddCode(s, "42", Num(0.4));
-            AddCode(s, "10", Num(x + 2));
-            AddCode(s, "20", Num(y));
-            AddCode(s, "10", Num(x + 2));
-            AddCode(s, "20", Num(y + 2));
-            AddCode(s, "10", Num(x));
-            AddCode(s, "20", Num(y + 2));
-            break;
-        }
-    }
-    return s + "  0\r\nENDSEC\r\n  0\r\nEOF\r\n";
-}
-
-void BM_DxfImport(benchmark::State& state)
-{
-    std::string path = TempPath("dorvi_bench.dxf");
-    std::string text = MakeDxf(static_cast<int>(state.range(0)));
-    CFileMgr().WriteFileAtomic(path, std::vector<uint8_t>(text.begin(), text.end()));
-    size_t objCnt = 0;
-    for (auto _ : state) {
-        CObjList list;
-        CDxfReadMgr().ReadDxfFile(path, list);
-        objCnt = list.GetCount();
-    }
-    state.counters["MB"] = text.size() / 1e6;
-    state.counters["objects"] = static_cast<double>(objCnt);
-    std::filesystem::remove(path);
-}
-BENCHMARK(BM_DxfImport)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 // A drawing of `count` objects: polylines of five points and circles of 32 edges, half and half.
 void FillDrawing(int count)
@@ -205,6 +111,8 @@ void BM_MarkFileLoad(benchmark::State& state)
 }
 BENCHMARK(BM_MarkFileLoad)->Arg(100000)->Unit(benchmark::kMillisecond);
 
+// The load's anchor reads into the kind of buffer the load reads into: a fresh one each time, advised for large
+// pages as the file reader advises its buffer.
 void BM_MarkFileLoadAnchorPlainRead(benchmark::State& state)
 {
     std::vector<uint8_t> bytes = MarkFileSizedBytes(static_cast<int>(state.range(0)));
@@ -212,7 +120,10 @@ void BM_MarkFileLoadAnchorPlainRead(benchmark::State& state)
     CFileMgr().WriteFileAtomic(path, bytes);
     for (auto _ : state) {
         FILE* f = std::fopen(path.c_str(), "rb");
-        std::vector<uint8_t> read(bytes.size());
+        std::vector<uint8_t> read;
+        read.reserve(bytes.size());
+        AdviseLargeBuffer(read.data(), bytes.size());
+        read.resize(bytes.size());
         benchmark::DoNotOptimize(std::fread(read.data(), 1, read.size(), f));
         std::fclose(f);
     }
@@ -220,6 +131,23 @@ void BM_MarkFileLoadAnchorPlainRead(benchmark::State& state)
     std::filesystem::remove(path);
 }
 BENCHMARK(BM_MarkFileLoadAnchorPlainRead)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+// For comparison: the same read into one buffer kept from read to read (no fresh pages at all).
+void BM_MarkFileLoadAnchorReusedBuffer(benchmark::State& state)
+{
+    std::vector<uint8_t> bytes = MarkFileSizedBytes(static_cast<int>(state.range(0)));
+    std::string path = TempPath("dorvi_bench_anchor.bin");
+    CFileMgr().WriteFileAtomic(path, bytes);
+    std::vector<uint8_t> read(bytes.size());
+    for (auto _ : state) {
+        FILE* f = std::fopen(path.c_str(), "rb");
+        benchmark::DoNotOptimize(std::fread(read.data(), 1, read.size(), f));
+        std::fclose(f);
+    }
+    state.counters["MB"] = bytes.size() / 1e6;
+    std::filesystem::remove(path);
+}
+BENCHMARK(BM_MarkFileLoadAnchorReusedBuffer)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

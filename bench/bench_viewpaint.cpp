@@ -1,6 +1,8 @@
 // One full repaint of the drawing view (offscreen, into its image) with a drawing of 100,000 segments:
 // 100,000 one-segment objects, or 1,000 polylines of 100 segments, at the work-area zoom and with the whole
-// canvas in the window. Goal: well under 16 ms.
+// canvas in the window. Goal: well under 16 ms. Anchor in the same run: QPainter drawing the same segments into
+// an image of the view's size and format, through the view's transform (millimetres to its pixels) with
+// clipping to the image, one cosmetic pen.
 #include "core/modulemgr.h"
 #include "objects/globaldrawmgr.h"
 #include "editor/ruler.h"
@@ -10,6 +12,9 @@
 #include "objects/objpline.h"
 
 #include <QApplication>
+#include <QImage>
+#include <QPainter>
+#include <QTransform>
 
 #include <benchmark/benchmark.h>
 
@@ -60,6 +65,30 @@ public:
         m_pView->RefreshView();
         m_pView->UpdateNow();
     }
+    // Millimetres to view pixels: the drawing's logical units (taken from two probes of the conversion), then
+    // the view's zoom and scroll.
+    QTransform ViewTransform() const
+    {
+        const CPoint o = g_pGlobalDrawMgr->DbxyToLogicPt(Dbxy(0, 0));
+        const CPoint ex = g_pGlobalDrawMgr->DbxyToLogicPt(Dbxy(1000, 0));
+        const CPoint ey = g_pGlobalDrawMgr->DbxyToLogicPt(Dbxy(0, 1000));
+        const CViewMapping& map = m_pView->GetModel().GetMapping();
+        const QTransform toLogic((ex.x - o.x) / 1000.0, (ex.y - o.y) / 1000.0, (ey.x - o.x) / 1000.0,
+                                 (ey.y - o.y) / 1000.0, o.x, o.y);
+        return toLogic * QTransform(map.m_Zoom, 0, 0, map.m_Zoom, -map.m_ScrollX, -map.m_ScrollY);
+    }
+    // The segments of the drawing, in millimetres.
+    std::vector<QLineF> Segments() const
+    {
+        std::vector<QLineF> lines;
+        for (const auto& obj : m_Drawing.GetObjVec()) {
+            const CSequentialPoint& pts = obj->GetPtList();
+            for (int i = 1; i < pts.GetCount(); ++i)
+                lines.emplace_back(pts.GetPtAt(i - 1).x, pts.GetPtAt(i - 1).y, pts.GetPtAt(i).x, pts.GetPtAt(i).y);
+        }
+        return lines;
+    }
+    QSize ViewSize() const { return m_pView->viewport()->size(); }
 
 private:
     void AddSegments()
@@ -100,6 +129,27 @@ void RunRepaint(benchmark::State& state, bool bPolylines, bool bWholeCanvas)
         scene.Repaint();
 }
 
+void RunAnchor(benchmark::State& state, bool bPolylines, bool bWholeCanvas)
+{
+    CPaintScene scene(bPolylines);
+    if (bWholeCanvas)
+        scene.ShowWholeCanvas();
+    scene.Repaint();
+    const QTransform transform = scene.ViewTransform();
+    const std::vector<QLineF> lines = scene.Segments();
+    QImage image(scene.ViewSize(), QImage::Format_RGB32);
+    QPen pen(Qt::black, 0);
+    for (auto _ : state) {
+        image.fill(Qt::white);
+        QPainter painter(&image);
+        painter.setClipRect(image.rect());
+        painter.setTransform(transform);
+        painter.setPen(pen);
+        painter.drawLines(lines.data(), static_cast<int>(lines.size()));
+    }
+    state.counters["segments"] = static_cast<double>(lines.size());
+}
+
 void BM_RepaintSegmentsWorkArea(benchmark::State& state) { RunRepaint(state, false, false); }
 void BM_RepaintSegmentsWholeCanvas(benchmark::State& state) { RunRepaint(state, false, true); }
 void BM_RepaintPolylinesWholeCanvas(benchmark::State& state) { RunRepaint(state, true, true); }
@@ -107,6 +157,14 @@ void BM_RepaintPolylinesWholeCanvas(benchmark::State& state) { RunRepaint(state,
 BENCHMARK(BM_RepaintSegmentsWorkArea)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RepaintSegmentsWholeCanvas)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RepaintPolylinesWholeCanvas)->Unit(benchmark::kMillisecond);
+
+void BM_AnchorQPainterSegmentsWorkArea(benchmark::State& state) { RunAnchor(state, false, false); }
+void BM_AnchorQPainterSegmentsWholeCanvas(benchmark::State& state) { RunAnchor(state, false, true); }
+void BM_AnchorQPainterPolylinesWholeCanvas(benchmark::State& state) { RunAnchor(state, true, true); }
+
+BENCHMARK(BM_AnchorQPainterSegmentsWorkArea)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AnchorQPainterSegmentsWholeCanvas)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AnchorQPainterPolylinesWholeCanvas)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

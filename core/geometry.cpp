@@ -328,19 +328,51 @@ void WalkArc(double radius, int count, double startDeg, double endDeg, Visit vis
 
 }  // namespace
 
+namespace {
+
+// The cosine and sine of every point angle of the arc walk of `count` points (count > 0) from startDeg to
+// endDeg, kept from one arc to the next: the many arcs of one size and span in an import share one table.
+// Per thread, so that any thread may build.
+const std::vector<Dbxy>& UnitArc(int count, double startDeg, double endDeg)
+{
+    struct Table {
+        int count = 0;
+        double start = 0, end = 0;
+        bool bValid = false;
+        std::vector<Dbxy> unit;
+    };
+    thread_local Table s_Table;
+    Table& t = s_Table;
+    if (t.bValid && t.count == count && t.start == startDeg && t.end == endDeg)
+        return t.unit;
+    t.unit.clear();
+    WalkArc(0.0, count, startDeg, endDeg, [&](double angle) {
+        const double a = AngleToRadian(angle);
+        t.unit.emplace_back(std::cos(a), std::sin(a));
+    });
+    t.count = count;
+    t.start = startDeg;
+    t.end = endDeg;
+    t.bValid = true;
+    return t.unit;
+}
+
+}  // namespace
+
 void CreateArcPoints(double cx, double cy, double radius, int count, bool bClose,
                      double startDeg, double endDeg, std::vector<Dbxy>& out)
 {
     out.clear();
+    // The count resolved as the walk resolves it, so that the table's key names the walk.
+    if (count <= 0)
+        count = CirclePtCnt(radius);
+    if (count <= 0)
+        count = kMinCircleOneMMptCnt;
+    const std::vector<Dbxy>& unit = UnitArc(count, startDeg, endDeg);
+    out.reserve(unit.size() + (bClose ? 1 : 0));
     const bool bCentreOnly = IsZero(radius);
-    WalkArc(radius, count, startDeg, endDeg, [&](double angle) {
-        if (bCentreOnly) {
-            out.emplace_back(cx, cy);
-        } else {
-            const double a = AngleToRadian(angle);
-            out.emplace_back(cx + radius * std::cos(a), cy + radius * std::sin(a));
-        }
-    });
+    for (const Dbxy& u : unit)
+        out.push_back(bCentreOnly ? Dbxy(cx, cy) : Dbxy(cx + radius * u.x, cy + radius * u.y));
     if (bClose && !out.empty())
         out.push_back(out.front());
 }

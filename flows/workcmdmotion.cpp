@@ -10,6 +10,7 @@
 #include "platform/system/clock.h"
 
 #include <algorithm>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -28,6 +29,17 @@ bool DebugWait()
 bool IsCardUsed() { return g_pMotionCard && g_pMotionCard->IsUsed(); }
 
 std::string MotorName(CMotor* pMotor) { return pMotor ? pMotor->GetName() : std::string(); }
+
+// The axis's card position (mm); a position the card cannot give ends the run before anything moves.
+double ReadCardCoord(CMotor* pMotor)
+{
+    std::optional<double> coord = g_pMotionCard->GetAsixCoord(pMotor);
+    if (!coord) {
+        GetLog().Log("[Error] " + MotorName(pMotor) + " position not readable");
+        throw CExceptionMsg(MotorName(pMotor) + "电机移动失败!");
+    }
+    return *coord;
+}
 
 std::vector<CMotor*> FlaggedMotors(bool bX, bool bX2, bool bY, bool bZ)
 {
@@ -142,7 +154,7 @@ bool CWorkCmdMotorToOffsetPos::Execute()
     // A limit homing ends with the axis stopped by its switch, in the error state.
     if (m_pMotor->GetHomingState() == EHomingState::Homed)
         g_pMotionCard->ResetAllAsixErr();
-    m_pMotor->SetCurCoord(g_pMotionCard->GetAsixCoord(m_pMotor));
+    m_pMotor->SetCurCoord(ReadCardCoord(m_pMotor));
     m_pMotor->MoveRelative(m_pMotor->GetOriginOffsetDis());
     GetClock().SleepMs(300);  // as the wait command: the axis-state thread has seen the move start
     WaitMotorsAtRest({m_pMotor});
@@ -158,7 +170,7 @@ bool CWorkCmdMoveMotor::Execute()
 {
     if (DebugWait() || !m_pMotor || !g_pMotionCard)
         return true;
-    m_pMotor->MoveTo(m_bRelative ? g_pMotionCard->GetAsixCoord(m_pMotor) + m_MoveDis : m_MoveDis);
+    m_pMotor->MoveTo(m_bRelative ? ReadCardCoord(m_pMotor) + m_MoveDis : m_MoveDis);
     return true;
 }
 
@@ -187,12 +199,13 @@ bool CWorkCmdWaitMotorStop::Execute()
         return true;
     const std::vector<CMotor*> motors = FlaggedMotors(m_bX, m_bX2, m_bY, m_bZ);
     GetClock().SleepMs(300);
-    if (g_pMotionCard->IsUsed() && g_pMotionCard->IsStarted())
+    if (g_pMotionCard->IsUsed() && g_pMotionCard->IsStarted()) {
         WaitMotorsAtRest(motors);
-    for (CMotor* pMotor : motors) {
-        pMotor->SetCurCoord(g_pMotionCard->GetAsixCoord(pMotor));
-        CheckHoming(pMotor);
+        for (CMotor* pMotor : motors)
+            pMotor->SetCurCoord(ReadCardCoord(pMotor));
     }
+    for (CMotor* pMotor : motors)
+        CheckHoming(pMotor);
     if (g_pPlatformXY)
         g_pPlatformXY->Notify();
     GetClock().SleepMs(300);

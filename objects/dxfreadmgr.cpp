@@ -250,22 +250,9 @@ public:
     }
 
     // kFailed when the file ends before the ENTITIES section or between entities before its ENDSEC;
-    // kEndedInEntity when it ends inside an entity (the entities before it are in the list). Every entity's
-    // points are counted as it is read; the objects are built only once the whole file fits the budget, so a
-    // file beyond it is refused before anything is built.
-    EDxfRead ReadEntities()
-    {
-        const EDxfRead result = ScanEntities();
-        if (result == EDxfRead::kComplete || result == EDxfRead::kEndedInEntity)
-            for (const auto& build : m_Pending)
-                m_Out.AddNewObj(build());
-        m_Pending.clear();
-        return result;
-    }
-
-private:
-    using Builder = std::function<CObjBase*()>;
-
+    // kEndedInEntity when it ends inside an entity (the entities before it go into the list). Every entity's
+    // points are counted as it is read; the objects are built only once the whole file fits the budget (by
+    // BuildEntities), so a file beyond it is refused before anything is built.
     EDxfRead ScanEntities()
     {
         if (!m_Scan.SkipTo("ENTITIES"))
@@ -280,6 +267,21 @@ private:
         } while (!m_Scan.IsEof() && !m_Scan.IsToken("ENDSEC"));
         return m_Scan.IsEof() ? EDxfRead::kFailed : EDxfRead::kComplete;
     }
+
+    // Builds the entities of a scan that came to `result` into the list. The builders hold their own values:
+    // the text may be gone. Each builder is let go once it has built, so its memory serves the next points.
+    void BuildEntities(EDxfRead result)
+    {
+        if (result == EDxfRead::kComplete || result == EDxfRead::kEndedInEntity)
+            for (Builder& build : m_Pending) {
+                m_Out.AddNewObj(build());
+                build = nullptr;
+            }
+        m_Pending.clear();
+    }
+
+private:
+    using Builder = std::function<CObjBase*()>;
 
     // False for a token that starts no entity this reader knows.
     bool ReadEntity(std::string_view name)
@@ -368,11 +370,11 @@ private:
         double end = ArcDeg(m_Scan.CodeNumber("51"));
         if (end < start)
             end += 360.0;
-        Add(ArcPtCnt(radius, 0, false, start, end), [center, radius, start, end] {
-            std::vector<Dbxy> pts;
-            CreateArcPoints(center.x, center.y, radius, 0, false, start, end, pts);
+        Add(ArcPtCnt(radius, 0, false, start, end), [this, center, radius, start, end] {
+            CreateArcPoints(center.x, center.y, radius, 0, false, start, end, m_ArcPts);
             auto* pArc = new CObjPline;
-            for (const Dbxy& pt : pts)
+            pArc->GetPtList().Reserve(static_cast<int>(m_ArcPts.size()));
+            for (const Dbxy& pt : m_ArcPts)
                 pArc->AddPt(CDataPoint(pt, true));
             return pArc;
         });
@@ -521,6 +523,7 @@ private:
     bool m_bTooManyPts = false;
     bool m_bFirstArc = true;
     std::vector<Builder> m_Pending;  // the entities read, built once the whole file fits the budget
+    std::vector<Dbxy> m_ArcPts;      // the points of the arc being built, kept from one arc to the next
 };
 
 }  // namespace
@@ -538,7 +541,10 @@ bool CDxfReadMgr::ReadDxfFile(const std::string& path, CObjList& out)
     }
     std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
     CObjList read;
-    EDxfRead result = CDxfEntityReader(text, read, m_MaxImportPtCnt).ReadEntities();
+    CDxfEntityReader reader(text, read, m_MaxImportPtCnt);
+    const EDxfRead result = reader.ScanEntities();
+    std::vector<uint8_t>().swap(bytes);  // read through: its room serves the points built next
+    reader.BuildEntities(result);
     if (result == EDxfRead::kTooManyPts) {
         GetLog().Log("Func : ReadDxfFile ---->Dxf File Has Too Many Points! " + path, 1);
         return false;

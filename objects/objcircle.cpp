@@ -47,6 +47,32 @@ void WalkEdges(const CCirclePar& par, int n, Visit visit)
     }
 }
 
+// The cosine and sine of every outline angle of a circle of n edges, kept from one circle to the next: the
+// many circles of one size in an import share one table. Per thread, so that any thread may build.
+const std::vector<Dbxy>& UnitOutline(const CCirclePar& par, int n)
+{
+    struct Table {
+        int n = 0;
+        double start = 0, end = 0;
+        bool bValid = false;
+        std::vector<Dbxy> unit;
+    };
+    thread_local Table s_Table;
+    Table& t = s_Table;
+    if (t.bValid && t.n == n && t.start == par.m_StartAngle && t.end == par.m_EndAngle)
+        return t.unit;
+    t.unit.clear();
+    WalkEdges(par, n, [&](long long, double a) {
+        const double rad = AngleToRadian(a);
+        t.unit.emplace_back(std::cos(rad), std::sin(rad));
+    });
+    t.n = n;
+    t.start = par.m_StartAngle;
+    t.end = par.m_EndAngle;
+    t.bValid = true;
+    return t.unit;
+}
+
 } // namespace
 
 size_t CObjCircle::PtCntOf(const CCirclePar& par)
@@ -113,11 +139,13 @@ void CObjCircle::Creat(const CCirclePar& par)
     m_EdgeCnt = m_PageEdgeCnt = n;
 
     const Dbxy c = par.m_CenterPt;
-    WalkEdges(par, n, [&](long long i, double a) {
-        const double rad = AngleToRadian(a);
-        const Dbxy pt = IsZero(r) ? c : Dbxy(c.x + r * std::cos(rad), c.y + r * std::sin(rad));
+    const std::vector<Dbxy>& unit = UnitOutline(par, n);
+    m_PtList.Reserve(static_cast<int>(unit.size()) + (par.m_bClosed ? 1 : 0));
+    const bool bCentreOnly = IsZero(r);
+    for (size_t i = 0; i < unit.size(); ++i) {
+        const Dbxy pt = bCentreOnly ? c : Dbxy(c.x + r * unit[i].x, c.y + r * unit[i].y);
         AddPt(CDataPoint(pt, i == 0));
-    });
+    }
     if (par.m_bClosed && !m_PtList.IsEmpty())
         AddPt(CDataPoint(GetFirstPt()));
     AddCatchPt(CDataPoint(c, true));

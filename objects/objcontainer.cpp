@@ -120,12 +120,17 @@ DbRect CObjContainer::GetSelRect() { return m_pCurList->GetSelRect(); }
 
 int CObjContainer::GetToolAtPt(double x, double y)
 {
-    DbRect pick = g_pGlobalDrawMgr->GetPickRect(x, y, 1.0);
-    if (IsSelNodeInRect(pick))
-        return 15;
-    if (IsSelObjInRect(pick))
-        return 5;
-    return 0;
+    // One pass over the drawing: a selected node under the cursor wins over a selected object under it.
+    const DbRect pick = g_pGlobalDrawMgr->GetPickRect(x, y, 1.0);
+    bool bSelObj = false;
+    for (const Sptr<CObjBase>& obj : m_pCurList->GetObjVec()) {
+        if (!obj->IsSelected())
+            continue;
+        if (obj->HasNodeInRect(pick))
+            return 15;
+        bSelObj = bSelObj || obj->IsInRect(pick, false);
+    }
+    return bSelObj ? 5 : 0;
 }
 
 void CObjContainer::GetLinesInRect(std::vector<DbLine>& out, const DbRect& rect, bool bAll)

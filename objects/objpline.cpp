@@ -79,12 +79,11 @@ void CObjPline::AppendObjPts(const Sptr<CObjBase>& other, bool bReverse)
 
 void CObjPline::AppendObjPts(const CObjBase& other, bool bReverse)
 {
-    const std::vector<CDataPoint>& pts = other.GetPtList().GetPtVec();
+    const CSequentialPoint& pts = other.GetPtList();
     if (bReverse) {
-        for (auto it = pts.rbegin(); it != pts.rend(); ++it)
-            AddPt(*it);
+        for (int i = pts.GetCount() - 1; i >= 0; --i)
+            AddPt(pts[i]);
     } else {
-        for (const CDataPoint& pt : pts)
-            AddPt(pt);
+        m_PtList.Append(pts);
     }
 }

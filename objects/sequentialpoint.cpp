@@ -8,21 +8,105 @@
 
 #include <algorithm>
 
+CDataPoint CPointRange::Iterator::operator*() const { return (*m_pList)[m_Idx]; }
+
+CPointRange::Iterator CPointRange::end() const { return {&m_List, m_List.GetCount()}; }
+
+size_t CPointRange::size() const { return static_cast<size_t>(m_List.GetCount()); }
+
+CDataPoint CPointRange::operator[](size_t idx) const { return m_List[static_cast<int>(idx)]; }
+
+CSequentialPoint::CSequentialPoint(const CSequentialPoint& other) { *this = other; }
+
+CSequentialPoint::CSequentialPoint(CSequentialPoint&& other) noexcept
+    : m_pPts(other.m_pPts), m_Cnt(other.m_Cnt), m_Cap(other.m_Cap)
+{
+    other.m_pPts = nullptr;
+    other.m_Cnt = other.m_Cap = 0;
+}
+
+CSequentialPoint& CSequentialPoint::operator=(const CSequentialPoint& other)
+{
+    if (this == &other)
+        return *this;
+    if (other.m_Cnt == 0) {
+        Release();
+        return *this;
+    }
+    if (m_Cap < other.m_Cnt || m_Cap > 2 * other.m_Cnt) {
+        Release();
+        Reallocate(other.m_Cnt);
+    }
+    m_Cnt = 0;
+    Append(other);
+    return *this;
+}
+
+CSequentialPoint& CSequentialPoint::operator=(CSequentialPoint&& other) noexcept
+{
+    if (this != &other) {
+        Release();
+        std::swap(m_pPts, other.m_pPts);
+        std::swap(m_Cnt, other.m_Cnt);
+        std::swap(m_Cap, other.m_Cap);
+    }
+    return *this;
+}
+
+CSequentialPoint::~CSequentialPoint() { Release(); }
+
+void CSequentialPoint::Release()
+{
+    ::operator delete(m_pPts);
+    m_pPts = nullptr;
+    m_Cnt = m_Cap = 0;
+}
+
+void CSequentialPoint::Reserve(int cnt)
+{
+    if (cnt > m_Cap)
+        Reallocate(cnt);
+}
+
+void CSequentialPoint::Grow(int cnt) { Reallocate(std::max({cnt, 2 * m_Cap, 2})); }
+
+void CSequentialPoint::Reallocate(int cap)
+{
+    auto* pNew = static_cast<Dbxy*>(::operator new(BlockBytes(cap)));
+    auto* pNewBits = reinterpret_cast<uint64_t*>(pNew + cap);
+    std::fill(pNewBits, pNewBits + (cap + kWordBits - 1) / kWordBits, uint64_t(0));
+    if (m_Cnt > 0) {
+        std::copy(m_pPts, m_pPts + m_Cnt, pNew);
+        std::copy(Bits(), Bits() + (m_Cnt + kWordBits - 1) / kWordBits, pNewBits);
+    }
+    ::operator delete(m_pPts);
+    m_pPts = pNew;
+    m_Cap = cap;
+}
+
 void CSequentialPoint::Append(const CSequentialPoint& other)
 {
-    m_PtVec.insert(m_PtVec.end(), other.m_PtVec.begin(), other.m_PtVec.end());
+    if (other.m_Cnt == 0)
+        return;
+    const int first = m_Cnt;
+    if (m_Cnt + other.m_Cnt > m_Cap)
+        Grow(m_Cnt + other.m_Cnt);
+    std::copy(other.m_pPts, other.m_pPts + other.m_Cnt, m_pPts + first);
+    for (int i = 0; i < other.m_Cnt; ++i)
+        SetNodeAt(first + i, other.IsNodeAt(i));
+    m_Cnt += other.m_Cnt;
 }
 
 void CSequentialPoint::DelLastPt()
 {
-    if (!m_PtVec.empty())
-        m_PtVec.pop_back();
+    if (m_Cnt > 0)
+        --m_Cnt;
 }
 
 int CSequentialPoint::FindPt(const Dbxy& pt) const
 {
     for (int i = 0; i < GetCount(); ++i) {
-        const Dbxy p = m_PtVec[i].GetPt();
+        const Dbxy p = m_pPts[i];
         if (IsEqual(p.x, pt.x) && IsEqual(p.y, pt.y))
             return i;
     }
@@ -31,39 +115,50 @@ int CSequentialPoint::FindPt(const Dbxy& pt) const
 
 void CSequentialPoint::DelNode(int idx)
 {
-    if (idx >= 0 && idx < GetCount() && m_PtVec[idx].IsNode())
-        m_PtVec.erase(m_PtVec.begin() + idx);
+    if (idx < 0 || idx >= GetCount() || !IsNodeAt(idx))
+        return;
+    for (int i = idx; i + 1 < m_Cnt; ++i)
+        Put(i, m_pPts[i + 1], IsNodeAt(i + 1));
+    --m_Cnt;
 }
 
 void CSequentialPoint::SetNodePt(int idx, double x, double y)
 {
-    if (idx < 0 || idx >= GetCount() || !m_PtVec[idx].IsNode())
+    if (idx < 0 || idx >= GetCount() || !IsNodeAt(idx))
         return;
     // A closed outline repeats its first node as a plain closing point: it moves along, or the shape opens.
-    if (idx == 0 && GetCount() > 2 && m_PtVec.back().GetPt() == m_PtVec.front().GetPt())
-        m_PtVec.back().SetPt(x, y);
-    m_PtVec[idx].SetPt(x, y);
+    if (idx == 0 && GetCount() > 2 && GetLastPt() == GetFirstPt())
+        m_pPts[m_Cnt - 1] = Dbxy(x, y);
+    m_pPts[idx] = Dbxy(x, y);
 }
 
 void CSequentialPoint::InsertNode(int idx, double x, double y)
 {
-    if (idx >= 0 && idx <= GetCount())
-        m_PtVec.insert(m_PtVec.begin() + idx, CDataPoint(x, y, true));
+    if (idx < 0 || idx > GetCount())
+        return;
+    if (m_Cnt == m_Cap)
+        Grow(m_Cnt + 1);
+    for (int i = m_Cnt; i > idx; --i)
+        Put(i, m_pPts[i - 1], IsNodeAt(i - 1));
+    Put(idx, Dbxy(x, y), true);
+    ++m_Cnt;
 }
 
 bool CSequentialPoint::HasNodeInRect(const DbRect& rect) const
 {
-    return std::any_of(m_PtVec.begin(), m_PtVec.end(),
-                       [&](const CDataPoint& pt) { return pt.IsNode() && IsPtInRect(pt.GetPt(), rect); });
+    for (int i = 0; i < m_Cnt; ++i)
+        if (IsNodeAt(i) && IsPtInRect(m_pPts[i], rect))
+            return true;
+    return false;
 }
 
 void CSequentialPoint::Write(std::vector<TaggedValue>& values) const
 {
-    for (const CDataPoint& pt : m_PtVec) {
+    for (int i = 0; i < m_Cnt; ++i) {
         values.emplace_back(TAG_PT_BEGIN);
-        values.emplace_back(TAG_PT_X, pt.GetPt().x);
-        values.emplace_back(TAG_PT_Y, pt.GetPt().y);
-        values.emplace_back(TAG_PT_NODE, pt.IsNode());
+        values.emplace_back(TAG_PT_X, m_pPts[i].x);
+        values.emplace_back(TAG_PT_Y, m_pPts[i].y);
+        values.emplace_back(TAG_PT_NODE, IsNodeAt(i));
         values.emplace_back(TAG_PT_END);
     }
 }
@@ -91,7 +186,7 @@ void CSequentialPoint::Read(const TaggedValueBlock& block)
     // The usual block holds its point records exactly as Write stores them: each is taken from its five
     // records in one step. Any other point record (optional records left out, others between, unpaired
     // tags) sends the whole block through the tag-by-tag pairing instead.
-    const size_t oldCount = m_PtVec.size();
+    const int oldCount = m_Cnt;
     CDataPoint pt;
     int idx = block.GetBeginIdx();
     while (idx <= block.GetEndIdx()) {
@@ -107,7 +202,7 @@ void CSequentialPoint::Read(const TaggedValueBlock& block)
     }
     if (idx > block.GetEndIdx())
         return;
-    m_PtVec.resize(oldCount);
+    m_Cnt = oldCount;
     std::vector<TaggedValueBlock> records;
     CTaggedFile().SplitBlock(block, records, TAG_PT_BEGIN, TAG_PT_END);
     for (const TaggedValueBlock& record : records) {
@@ -124,8 +219,8 @@ void CSequentialPoint::Read(const TaggedValueBlock& block)
 bool CSequentialPoint::IsInRect(const DbRect& rect, bool bAllInside) const
 {
     for (int i = 1; i < GetCount(); ++i) {
-        const Dbxy a = m_PtVec[i - 1].GetPt();
-        const Dbxy b = m_PtVec[i].GetPt();
+        const Dbxy a = m_pPts[i - 1];
+        const Dbxy b = m_pPts[i];
         if (bAllInside) {
             if (!IsPtInRect(a, rect) || !IsPtInRect(b, rect))
                 return false;
@@ -138,20 +233,48 @@ bool CSequentialPoint::IsInRect(const DbRect& rect, bool bAllInside) const
 
 DbRect CSequentialPoint::GetRect() const
 {
-    DbRect rect;
-    for (const CDataPoint& pt : m_PtVec)
-        ExtendRect(rect, pt.GetPt());
-    return rect;
+    // As ExtendRect point by point: the first point sets the box, the others widen it.
+    if (m_Cnt == 0)
+        return DbRect();
+    double left = m_pPts[0].x, right = left, bottom = m_pPts[0].y, top = bottom;
+    for (int i = 1; i < m_Cnt; ++i) {
+        const Dbxy& p = m_pPts[i];
+        if (p.x < left)
+            left = p.x;
+        if (p.x > right)
+            right = p.x;
+        if (p.y < bottom)
+            bottom = p.y;
+        if (p.y > top)
+            top = p.y;
+    }
+    return DbRect(left, right, top, bottom);
 }
 
 void CSequentialPoint::Transform(const CTransformPar& par)
 {
     if (par.m_Type == CTransformPar::REVERSE) {
-        std::reverse(m_PtVec.begin(), m_PtVec.end());
+        for (int i = 0, j = m_Cnt - 1; i < j; ++i, --j) {
+            const Dbxy pt = m_pPts[i];
+            const bool bNode = IsNodeAt(i);
+            Put(i, m_pPts[j], IsNodeAt(j));
+            Put(j, pt, bNode);
+        }
         return;
     }
-    for (CDataPoint& pt : m_PtVec)
+    // A move, the most common transform, in one pass without the per-point dispatch (the same sums).
+    if (par.m_Type == CTransformPar::MOVE) {
+        for (int i = 0; i < m_Cnt; ++i) {
+            m_pPts[i].x += par.m_Offset_x;
+            m_pPts[i].y += par.m_Offset_y;
+        }
+        return;
+    }
+    for (int i = 0; i < m_Cnt; ++i) {
+        CDataPoint pt(m_pPts[i]);
         pt.Transform(par);
+        m_pPts[i] = pt.GetPt();
+    }
 }
 
 void CSequentialPoint::Draw(CDrawContext* pDC, const CPen& pen) const
@@ -160,7 +283,7 @@ void CSequentialPoint::Draw(CDrawContext* pDC, const CPen& pen) const
         return;
     const CPen old = pDC->SelectPen(pen);
     for (int i = 0; i < GetCount(); ++i) {
-        const CPoint pt = g_pGlobalDrawMgr->DbxyToLogicPt(m_PtVec[i].GetPt());
+        const CPoint pt = g_pGlobalDrawMgr->DbxyToLogicPt(m_pPts[i]);
         if (i == 0)
             pDC->MoveTo(pt.x, pt.y);
         else
@@ -174,10 +297,10 @@ void CSequentialPoint::DrawNodes(CDrawContext* pDC) const
 {
     const int cnt = GetCount();
     for (int i = 0; i < cnt; ++i) {
-        const Dbxy pt = m_PtVec[i].GetPt();
+        const Dbxy pt = m_pPts[i];
         if (i == cnt - 1 && IsEqual(pt.x, GetFirstPt().x) && IsEqual(pt.y, GetFirstPt().y))
             break;
-        if (!m_PtVec[i].IsNode())
+        if (!IsNodeAt(i))
             continue;
         const COLORREF color = i == 0 ? g_pGlobalDrawMgr->GetFirstNodeColor() : g_pGlobalDrawMgr->GetNodeColor();
         DrawFillRect(pDC, color, g_pGlobalDrawMgr->GetPickRect(pt.x, pt.y, 1.0));
@@ -187,23 +310,21 @@ void CSequentialPoint::DrawNodes(CDrawContext* pDC) const
 void CSequentialPoint::GetLinesInRect(std::vector<DbLine>& lines, const DbRect& rect) const
 {
     for (int i = 1; i < GetCount(); ++i)
-        if (IsLineInRect(m_PtVec[i - 1].GetPt(), m_PtVec[i].GetPt(), rect))
-            lines.emplace_back(m_PtVec[i - 1], m_PtVec[i]);
+        if (IsLineInRect(m_pPts[i - 1], m_pPts[i], rect))
+            lines.emplace_back((*this)[i - 1], (*this)[i]);
 }
 
 void CSequentialPoint::GetCatchLinesInRect(std::vector<DbLine>& lines, const DbRect& rect) const
 {
-    for (const CDataPoint& pt : m_PtVec)
-        if (IsPtInRect(pt.GetPt(), rect))
-            lines.emplace_back(pt, pt);
+    for (int i = 0; i < m_Cnt; ++i)
+        if (IsPtInRect(m_pPts[i], rect))
+            lines.emplace_back((*this)[i], (*this)[i]);
 }
 
 void CSequentialPoint::CollectPtData(std::vector<std::vector<Dbxy>>& data) const
 {
     std::vector<Dbxy>& line = data.emplace_back();
-    line.reserve(m_PtVec.size());
-    for (const CDataPoint& pt : m_PtVec)
-        line.push_back(pt.GetPt());
+    line.assign(m_pPts, m_pPts + m_Cnt);
 }
 
 void DrawDiagonalCross(CDrawContext* pDC, const CPen& pen, const DbRect& rect)

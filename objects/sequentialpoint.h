@@ -2,29 +2,81 @@
 // An ordered list of outline points: the drawing and marking order; a closed outline repeats its first
 // point at the end. Objects keep their outline, snap points and fill lines in it, and overlays use it on its
 // own as a drawable polyline.
+// The points lie in one block: the positions, then one node bit a point (16 bytes and a bit a point, one
+// allocation a list). A copy takes room for its points only.
 #include "core/drawcontext.h"
 #include "core/taggedvalue.h"
 #include "objects/datapoint.h"
 
+#include <cstdint>
+#include <iterator>
 #include <vector>
 
 class CTransformPar;
+class CSequentialPoint;
+
+// The points of a list as values, in order; valid while the list is unchanged.
+class CPointRange {
+public:
+    class Iterator {
+    public:
+        using iterator_category = std::input_iterator_tag;
+        using value_type = CDataPoint;
+        using difference_type = std::ptrdiff_t;
+        using pointer = void;
+        using reference = CDataPoint;
+        Iterator(const CSequentialPoint* pList, int idx) : m_pList(pList), m_Idx(idx) {}
+        CDataPoint operator*() const;
+        Iterator& operator++()
+        {
+            ++m_Idx;
+            return *this;
+        }
+        bool operator==(const Iterator& other) const { return m_Idx == other.m_Idx; }
+
+    private:
+        const CSequentialPoint* m_pList;
+        int m_Idx;
+    };
+
+    explicit CPointRange(const CSequentialPoint& list) : m_List(list) {}
+    Iterator begin() const { return {&m_List, 0}; }
+    Iterator end() const;
+    size_t size() const;
+    CDataPoint operator[](size_t idx) const;
+
+private:
+    const CSequentialPoint& m_List;
+};
 
 class CSequentialPoint {
 public:
-    void AddPt(const CDataPoint& pt) { m_PtVec.push_back(pt); }
+    CSequentialPoint() = default;
+    CSequentialPoint(const CSequentialPoint& other);
+    CSequentialPoint(CSequentialPoint&& other) noexcept;
+    CSequentialPoint& operator=(const CSequentialPoint& other);
+    CSequentialPoint& operator=(CSequentialPoint&& other) noexcept;
+    ~CSequentialPoint();
+
+    void AddPt(const CDataPoint& pt)
+    {
+        if (m_Cnt == m_Cap)
+            Grow(m_Cnt + 1);
+        Put(m_Cnt++, pt.GetPt(), pt.IsNode());
+    }
     // Room for cnt points without reallocating.
-    void Reserve(int cnt) { m_PtVec.reserve(cnt > 0 ? cnt : 0); }
+    void Reserve(int cnt);
     void Append(const CSequentialPoint& other);
-    void Clear() { m_PtVec.clear(); }
-    bool IsEmpty() const { return m_PtVec.empty(); }
-    int GetCount() const { return static_cast<int>(m_PtVec.size()); }
+    void Clear() { m_Cnt = 0; }
+    bool IsEmpty() const { return m_Cnt == 0; }
+    int GetCount() const { return m_Cnt; }
     void DelLastPt();
     // NOTE: the list must not be empty.
-    Dbxy GetFirstPt() const { return m_PtVec.front().GetPt(); }
-    Dbxy GetLastPt() const { return m_PtVec.back().GetPt(); }
-    const CDataPoint& operator[](int idx) const { return m_PtVec[idx]; }
-    const std::vector<CDataPoint>& GetPtVec() const { return m_PtVec; }
+    Dbxy GetFirstPt() const { return m_pPts[0]; }
+    Dbxy GetLastPt() const { return m_pPts[m_Cnt - 1]; }
+    CDataPoint operator[](int idx) const { return CDataPoint(m_pPts[idx], IsNodeAt(idx)); }
+    Dbxy GetPtAt(int idx) const { return m_pPts[idx]; }
+    CPointRange GetPts() const { return CPointRange(*this); }
 
     // Index of the first point equal to pt within 0.00001 on both axes, -1 when none.
     int FindPt(const Dbxy& pt) const;
@@ -66,7 +118,30 @@ public:
     void CollectPtData(std::vector<std::vector<Dbxy>>& data) const;
 
 private:
-    std::vector<CDataPoint> m_PtVec;
+    static constexpr int kWordBits = 64;
+    static size_t BlockBytes(int cap) { return cap * sizeof(Dbxy) + (cap + kWordBits - 1) / kWordBits * 8; }
+    uint64_t* Bits() const { return reinterpret_cast<uint64_t*>(m_pPts + m_Cap); }
+    bool IsNodeAt(int idx) const { return (Bits()[idx / kWordBits] >> (idx % kWordBits)) & 1u; }
+    void SetNodeAt(int idx, bool bNode)
+    {
+        const uint64_t mask = uint64_t(1) << (idx % kWordBits);
+        uint64_t& word = Bits()[idx / kWordBits];
+        word = bNode ? word | mask : word & ~mask;
+    }
+    void Put(int idx, const Dbxy& pt, bool bNode)
+    {
+        m_pPts[idx] = pt;
+        SetNodeAt(idx, bNode);
+    }
+    // Room for at least cnt points: doubles the room, at least cnt.
+    void Grow(int cnt);
+    // Moves the points into a block of room cap (cap >= count).
+    void Reallocate(int cap);
+    void Release();
+
+    Dbxy* m_pPts = nullptr;  // the block: m_Cap positions, then the node bits
+    int m_Cnt = 0;
+    int m_Cap = 0;
 };
 
 // The two diagonals of the box, (left, top)-(right, bottom) and (right, top)-(left, bottom), each drawn as a

@@ -3,7 +3,7 @@
 set -euo pipefail
 packages=(g++ cmake ninja-build pkg-config libgtest-dev libgmock-dev libbenchmark-dev qt6-base-dev qt6-translations-l10n
           libfreetype-dev libfontconfig-dev fonts-wqy-zenhei libzint-dev libpolyclipping-dev libcrypt-dev xvfb xauth
-          locales libopencv-imgproc-dev imagemagick libdmtx-dev dmtx-utils)
+          locales libopencv-imgproc-dev imagemagick libdmtx-dev dmtx-utils libdxflib-dev)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

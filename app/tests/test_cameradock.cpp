@@ -127,6 +127,8 @@ void GrabTeachAndSave(const std::string& folder)
     CCameraImageView& view = *run.View();
     ASSERT_TRUE(view.Display().m_pFrame) << "the window shows the grabbed image";
     EXPECT_TRUE(view.Display().m_bCross);
+    run.Pane()->raise();  // the docks on the left share one tab group: bring the camera's forward
+    RunEventLoopOnce();
     const QImage shot = run.Pane()->grab().toImage();
     ASSERT_TRUE(shot.save(QString::fromStdString(folder + "/camera-dock.png")));
     // The rendered mark's ring, 47 pixels left of its centre (652.4, 498.7), is bright in the window.

@@ -2,12 +2,19 @@
 // field correction.
 // Anchor: the same node lookup written as a plain array index and add.
 // Loading grid_data.dat (40 MB, generated here): the engine's cold read and its unchanged-file read, beside
-// an fread of the whole file with a strtod parse of every value, the way a plain reader would do it.
+// two anchors: the file mapped (mmap) and every value parsed with std::from_chars into a fresh table, the
+// least a plain reader of the text needs; and an fread of the whole file with a strtod parse of every value,
+// the way a plain reader would do it.
 #include "platform/system/fileio.h"
 #include "scan_engine/calibrationgrid.h"
 
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <charconv>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -112,6 +119,34 @@ void FreadStrtodAnchor(benchmark::State& state)
     }
 }
 BENCHMARK(FreadStrtodAnchor)->Unit(benchmark::kMillisecond);
+
+void MmapFromCharsAnchor(benchmark::State& state)
+{
+    std::string path = GridFile();
+    const auto isGap = [](char c) { return c == ' ' || c == ',' || c == '\t' || c == '\r' || c == '\n'; };
+    for (auto _ : state) {
+        const int fd = open(path.c_str(), O_RDONLY);
+        struct stat st {};
+        fstat(fd, &st);
+        const size_t size = static_cast<size_t>(st.st_size);
+        void* pMap = mmap(nullptr, size, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0);
+        close(fd);
+        const char* p = static_cast<const char*>(pMap);
+        const char* const end = p + size;
+        for (int line = 0; line < 2; ++line)
+            while (p < end && *p++ != '\n') {
+            }
+        std::vector<double> values(2 * static_cast<size_t>(kGridEntries));
+        for (double& v : values) {
+            while (p < end && isGap(*p))
+                ++p;
+            p = std::from_chars(p, end, v).ptr;
+        }
+        munmap(pMap, size);
+        benchmark::DoNotOptimize(values.data());
+    }
+}
+BENCHMARK(MmapFromCharsAnchor)->Unit(benchmark::kMillisecond);
 
 void GridFileColdLoad(benchmark::State& state)
 {

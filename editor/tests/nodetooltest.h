@@ -20,7 +20,7 @@ protected:
     static std::vector<bool> NodeFlags(const Sptr<CObjBase>& obj)
     {
         std::vector<bool> flags;
-        for (const CDataPoint& pt : obj->GetPtList().GetPtVec())
+        for (const CDataPoint& pt : obj->GetPtList().GetPts())
             flags.push_back(pt.IsNode());
         return flags;
     }

@@ -156,7 +156,7 @@ TEST_F(MouseToolDrawTest, PolylineJoinsItsSegmentsIntoOneObject)
     RightClick(3, 3);
     ASSERT_EQ(m_Drawing.GetCount(), 1);
     ExpectPoints(Points(0), {{0, 0}, {2, 0}, {2, 2}});
-    for (const CDataPoint& pt : m_Drawing.GetObjVec()[0]->GetPtList().GetPtVec())
+    for (const CDataPoint& pt : m_Drawing.GetObjVec()[0]->GetPtList().GetPts())
         EXPECT_TRUE(pt.IsNode());
     EXPECT_EQ(m_Drawing.GetObjVec()[0]->GetCatchPtList().GetCount(), 2) << "segment midpoints";
     EXPECT_EQ(Commands(), 1);

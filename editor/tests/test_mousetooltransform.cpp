@@ -433,7 +433,7 @@ TEST_F(MouseToolTransformTest, StretchingAFlatSelectionKeepsItsPointsFinite)
         ASSERT_EQ(g_pEasyOperationMgr->GetCurHandle(), c.handle);
         Down(handle.x, handle.y);
         Move(handle.x + 3, handle.y + 3, MK_LBUTTON);
-        for (const CDataPoint& pt : CurTool()->GetTempObj().GetPtList().GetPtVec())
+        for (const CDataPoint& pt : CurTool()->GetTempObj().GetPtList().GetPts())
             EXPECT_TRUE(std::isfinite(pt.GetPt().x) && std::isfinite(pt.GetPt().y)) << c.handle;
         Up(handle.x + 3, handle.y + 3);
         ExpectPoints(Outline(obj), c.expected, "handle " + std::to_string(c.handle));

@@ -22,7 +22,7 @@ inline CObjPline* MakePline(const std::vector<Dbxy>& pts)
 inline std::vector<Dbxy> PtsOf(const CSequentialPoint& list)
 {
     std::vector<Dbxy> pts;
-    for (const CDataPoint& pt : list.GetPtVec())
+    for (const CDataPoint& pt : list.GetPts())
         pts.push_back(pt.GetPt());
     return pts;
 }
@@ -30,7 +30,7 @@ inline std::vector<Dbxy> PtsOf(const CSequentialPoint& list)
 inline std::vector<bool> NodeFlagsOf(const CSequentialPoint& list)
 {
     std::vector<bool> flags;
-    for (const CDataPoint& pt : list.GetPtVec())
+    for (const CDataPoint& pt : list.GetPts())
         flags.push_back(pt.IsNode());
     return flags;
 }

@@ -72,7 +72,7 @@ protected:
     static std::vector<Dbxy> Points(const CObjBase& obj)
     {
         std::vector<Dbxy> pts;
-        for (const CDataPoint& pt : obj.GetPtList().GetPtVec())
+        for (const CDataPoint& pt : obj.GetPtList().GetPts())
             pts.push_back(pt.GetPt());
         return pts;
     }
@@ -132,7 +132,7 @@ TEST_F(CDxfTest, ClosedPolylineRepeatsItsFirstVertex)
     ASSERT_EQ(out.GetCount(), 1);
     std::vector<Dbxy> expected = {{0, 0}, {0, 0}, {10, 0}, {10, 10}, {0, 10}, {0, 0}};
     EXPECT_EQ(Points(*out.GetObjVec()[0]), expected);
-    for (const CDataPoint& pt : out.GetObjVec()[0]->GetPtList().GetPtVec())
+    for (const CDataPoint& pt : out.GetObjVec()[0]->GetPtList().GetPts())
         EXPECT_TRUE(pt.IsNode());
 }
 

@@ -22,7 +22,7 @@ protected:
     static std::vector<Dbxy> Points(const CObjBase& obj)
     {
         std::vector<Dbxy> pts;
-        for (const CDataPoint& pt : obj.GetPtList().GetPtVec())
+        for (const CDataPoint& pt : obj.GetPtList().GetPts())
             pts.push_back(pt.GetPt());
         return pts;
     }

@@ -38,7 +38,7 @@ protected:
     static double FirstSegmentAngle(const Sptr<CObjBase>& obj, size_t i)
     {
         auto& ch = dynamic_cast<CObjChar&>(*Chars(obj)[i]);
-        const auto& pts = ch.GetObjList().GetObjVec().front()->GetPtList().GetPtVec();
+        const auto& pts = ch.GetObjList().GetObjVec().front()->GetPtList().GetPts();
         return CalLineAngle(pts[0].GetPt(), pts[1].GetPt());
     }
 };
@@ -153,7 +153,7 @@ TEST_F(ObjTxtTest, OutwardWithoutArcMirrorsTopToBottom)
     Sptr<CObjBase> obj = MakeTxt("A", 0, 0, par);
     // The glyph's first segment is its top edge; mirrored it lies at the bottom.
     auto& ch = dynamic_cast<CObjChar&>(*Chars(obj)[0]);
-    const Dbxy first = ch.GetObjList().GetObjVec()[0]->GetPtList().GetPtVec()[0].GetPt();
+    const Dbxy first = ch.GetObjList().GetObjVec()[0]->GetPtList().GetPts()[0].GetPt();
     EXPECT_NEAR(first.y, obj->GetRect().bottom, 1e-9);
 }
 
