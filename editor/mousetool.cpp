@@ -2,10 +2,12 @@
 #include "core/numbertext.h"
 
 #include "objects/commanddrawing.h"
+#include "editor/mousetooldrag.h"
 #include "objects/commandstack.h"
 #include "objects/globaldrawmgr.h"
 #include "editor/mousetoolmgr.h"
 #include "objects/objcontainer.h"
+#include "editor/xordrawline.h"
 
 #include <cstdio>
 
@@ -112,6 +114,19 @@ void CMouseTool::DrawTempObj(CDrawContext* pDC)
     const int oldRop = pDC->SetROP2(R2_XORPEN);
     m_TempObj2.GetPtList().Draw(pDC, g_pGlobalDrawMgr->GetSelObjPen());
     pDC->SetROP2(oldRop);
+}
+
+void CMouseTool::FollowOffset(CDrawContext* pDC, const Dbxy& basePt, CPoint point)
+{
+    if (!IsFirstMove())
+        DrawTempObj(pDC);
+    MoveRubberLine(*this, pDC, g_pGlobalDrawMgr->GetXorPen(), basePt, point);
+    const Dbxy cursor = g_pGlobalDrawMgr->LogicPtToDbxy(point);
+    m_dx = cursor.x - basePt.x;
+    m_dy = cursor.y - basePt.y;
+    ApplyTransform(MovePar(m_dx, m_dy));
+    DrawTempObj(pDC);
+    SetFirstMove(false);
 }
 
 CMouseToolHost& CMouseTool::Host() { return g_MouseToolMgr.GetHost(); }

@@ -81,6 +81,9 @@ public:
     // The preview with the selection pen in R2_XORPEN; drawing it twice erases it.
     void DrawTempObj(CDrawContext* pDC);
     const CObjPline& GetTempObj() const { return m_TempObj2; }
+    // Offsets of the preview (mm) from where it was taken.
+    double GetDx() const { return m_dx; }
+    double GetDy() const { return m_dy; }
 
 protected:
     void SetStep(int step) { m_Step = step; }
@@ -110,6 +113,9 @@ protected:
     }
     // Takes the object under construction off the screen.
     void EraseLastObj(CDrawContext* pDC);
+    // Offsets of the cursor from a base point, with a rubber line from the base point and the preview moved by
+    // them: the previous preview and rubber line erased; offsets := cursor - basePt (mm); both drawn again.
+    void FollowOffset(CDrawContext* pDC, const Dbxy& basePt, CPoint point);
 
     CObjList m_ObjList;       // made or copied, not yet handed to the undo history
     int m_Step = kStepIdle;
@@ -118,6 +124,8 @@ protected:
     bool m_bFirstMove = true; // no preview on the screen yet
     CObjPline m_TempObj;      // source outline, in no list
     CObjPline m_TempObj2;     // preview outline, in no list
+    double m_dx = 0.0;        // mm, offsets of the preview
+    double m_dy = 0.0;        // mm
     // How the screen shows the object under construction.
     enum Shown { SHOWN_NONE, SHOWN_XOR, SHOWN_PAINTED };
     Shown m_LastObjShown = SHOWN_NONE;

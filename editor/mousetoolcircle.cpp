@@ -1,6 +1,5 @@
 #include "editor/mousetoolcircle.h"
 
-#include "core/logmgr.h"
 #include "objects/globaldrawmgr.h"
 #include "editor/mousetoolhost.h"
 #include "objects/objcircle.h"
@@ -15,7 +14,7 @@ const char* const kMoveMsg = "圆[直径] ";
 
 } // namespace
 
-CMouseToolCircle::CMouseToolCircle() { StartPrompt(kCenterPrompt); }
+CMouseToolCircle::CMouseToolCircle() : CMouseToolTwoPoint(kCenterPrompt, kSizePrompt) {}
 
 int CMouseToolCircle::NormalizeSides(double sides)
 {
@@ -27,28 +26,15 @@ int CMouseToolCircle::NormalizeSides(double sides)
     return static_cast<int>(quarters) * 4;
 }
 
-void CMouseToolCircle::OnLButtonDown(unsigned, CPoint point, CDrawContext*)
+void CMouseToolCircle::TakeFirstPoint(const Dbxy& pt)
 {
-    if (!IsIdle()) {
-        EndOperation();
-        return;
-    }
-    const Dbxy pt = g_pGlobalDrawMgr->LogicPtToDbxy(point);
     SetDownPt(pt);
     AddObj(new CObjCircle);
     RebuildCircle(CCirclePar().m_EdgeCnt);
-    GetLog().LogDetail(kCenterPrompt, FormatValue(pt.x), FormatValue(pt.y));
-    Host().ClearCmdLine();
-    Host().SetCmdPrompt(kSizePrompt);
-    NextStep();
 }
 
-void CMouseToolCircle::OnLButtonUp(unsigned, CPoint, CDrawContext*) {}
-
-void CMouseToolCircle::OnMouseMove(unsigned, CPoint point, CDrawContext* pDC)
+void CMouseToolCircle::FollowCursor(CDrawContext* pDC, CPoint point)
 {
-    if (IsIdle())
-        return;
     m_Radius = CalDistance(GetDownPt(), g_pGlobalDrawMgr->LogicPtToDbxy(point));
     if (!m_ObjList.IsEmpty())
         RedrawLastObj(pDC, [this] { RebuildCircle(m_SideCnt); });
@@ -56,18 +42,15 @@ void CMouseToolCircle::OnMouseMove(unsigned, CPoint point, CDrawContext* pDC)
     Host().SetCmdMsg(kMoveMsg, FormatValue(2.0 * m_Radius), "");
 }
 
-void CMouseToolCircle::EndOperation()
+void CMouseToolCircle::Finish()
 {
-    GetLog().LogDetail(kSizePrompt, FormatValue(2.0 * m_Radius), FormatCount(m_SideCnt));
-    Host().ClearCmdLine();
+    LogResult(FormatValue(2.0 * m_Radius), FormatCount(m_SideCnt));
     CommitObjs();
-    SetStep(kStepFinished);
-    CMouseTool::EndOperation();
 }
 
-bool CMouseToolCircle::OnCmdLineInput(const std::string& text)
+bool CMouseToolCircle::TakeTypedValues(const std::string& text)
 {
-    if (GetStep() != 1 || m_ObjList.IsEmpty())
+    if (m_ObjList.IsEmpty())
         return false;
     double diameter = 0.0;
     double sides = kDefaultSides;
@@ -76,7 +59,6 @@ bool CMouseToolCircle::OnCmdLineInput(const std::string& text)
     m_Radius = diameter / 2.0;
     m_SideCnt = NormalizeSides(sides);
     RebuildCircle(m_SideCnt);
-    EndOperation();
     return true;
 }
 

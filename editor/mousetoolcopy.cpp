@@ -41,7 +41,7 @@ void CMouseToolCopy::OnMouseMove(unsigned, CPoint point, CDrawContext* pDC)
 {
     if (GetStep() != 1)
         return;
-    FollowCursor(pDC, m_BasePt, point);
+    FollowOffset(pDC, m_BasePt, point);
 }
 
 void CMouseToolCopy::OnEscape() { EndOperation(); }

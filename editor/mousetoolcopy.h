@@ -6,7 +6,7 @@
 // while placing copies, 6 ended.
 #include "editor/mousetooldrag.h"
 
-class CMouseToolCopy : public CMouseToolOffset {
+class CMouseToolCopy : public CMouseTool {
 public:
     CMouseToolCopy();
 

@@ -1,7 +1,6 @@
 #include "editor/mousetooldrag.h"
 
 #include "objects/globaldrawmgr.h"
-#include "editor/xordrawline.h"
 
 CTransformPar MovePar(double dx, double dy)
 {
@@ -30,21 +29,6 @@ void CMouseToolDrag::OnMouseMove(unsigned nFlags, CPoint point, CDrawContext* pD
     if (!IsFirstMove())
         DrawTempObj(pDC);
     DragTo(GetDownPt(), g_pGlobalDrawMgr->LogicPtToDbxy(point));
-    DrawTempObj(pDC);
-    SetFirstMove(false);
-}
-
-// ---- CMouseToolOffset
-
-void CMouseToolOffset::FollowCursor(CDrawContext* pDC, const Dbxy& basePt, CPoint point)
-{
-    if (!IsFirstMove())
-        DrawTempObj(pDC);
-    MoveRubberLine(*this, pDC, g_pGlobalDrawMgr->GetXorPen(), basePt, point);
-    const Dbxy cursor = g_pGlobalDrawMgr->LogicPtToDbxy(point);
-    m_dx = cursor.x - basePt.x;
-    m_dy = cursor.y - basePt.y;
-    ApplyTransform(MovePar(m_dx, m_dy));
     DrawTempObj(pDC);
     SetFirstMove(false);
 }

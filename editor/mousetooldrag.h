@@ -1,6 +1,6 @@
 #pragma once
-// The tools whose XOR preview of the selection's box follows the cursor: the press-and-drag tools (move 5,
-// stretch 19) and the base-point tools that move the box by the cursor's offset (move by base point 6, copy 8).
+// The press-and-drag tools, whose XOR preview of the selection's box follows the cursor while the left button
+// is held (move 5, stretch 19).
 #include "editor/mousetool.h"
 #include "objects/transformpar.h"
 
@@ -13,18 +13,4 @@ class CMouseToolDrag : public CMouseTool {
 public:
     void OnLButtonDown(unsigned nFlags, CPoint point, CDrawContext* pDC) override;
     void OnMouseMove(unsigned nFlags, CPoint point, CDrawContext* pDC) override;
-};
-
-// Offsets of the cursor from a base point, with a rubber line from the base point and the box moved by them.
-class CMouseToolOffset : public CMouseTool {
-public:
-    double GetDx() const { return m_dx; }  // mm
-    double GetDy() const { return m_dy; }  // mm
-
-protected:
-    // The previous preview and rubber line erased; offsets := cursor - basePt (mm); both drawn again.
-    void FollowCursor(CDrawContext* pDC, const Dbxy& basePt, CPoint point);
-
-    double m_dx = 0.0;  // mm
-    double m_dy = 0.0;  // mm
 };

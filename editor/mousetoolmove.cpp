@@ -1,6 +1,5 @@
 #include "editor/mousetoolmove.h"
 
-#include "core/logmgr.h"
 #include "objects/globaldrawmgr.h"
 #include "editor/mousetoolhost.h"
 #include "objects/objcontainer.h"
@@ -31,20 +30,16 @@ void CMouseToolMove::DragTo(const Dbxy& basePt, const Dbxy& curPt)
 
 // ---- CMouseToolMove2
 
-CMouseToolMove2::CMouseToolMove2() { StartPrompt(kBasePrompt); }
+CMouseToolMove2::CMouseToolMove2() : CMouseToolTwoPoint(kBasePrompt, kOffsetPrompt) {}
 
-void CMouseToolMove2::OnLButtonDown(unsigned, CPoint point, CDrawContext*)
+void CMouseToolMove2::TakeFirstPoint(const Dbxy& pt)
 {
-    const Dbxy pt = g_pGlobalDrawMgr->LogicPtToDbxy(point);
-    if (IsIdle()) {
-        SetDownPt(pt);
-        GetLog().LogDetail(kBasePrompt, FormatValue(pt.x), FormatValue(pt.y));
-        Host().ClearCmdLine();
-        Host().SetCmdPrompt(kOffsetPrompt);
-        NextStep();
-        SetTempRectFromSel();
-        return;
-    }
+    SetDownPt(pt);
+    SetTempRectFromSel();
+}
+
+void CMouseToolMove2::TakeSecondPoint(const Dbxy& pt)
+{
     if (GetStep() != 1)
         return;
     m_dx = pt.x - GetDownPt().x;
@@ -52,35 +47,28 @@ void CMouseToolMove2::OnLButtonDown(unsigned, CPoint point, CDrawContext*)
     EndOperation();
 }
 
-void CMouseToolMove2::OnLButtonUp(unsigned, CPoint, CDrawContext*) {}
-
-void CMouseToolMove2::OnMouseMove(unsigned, CPoint point, CDrawContext* pDC)
+void CMouseToolMove2::FollowCursor(CDrawContext* pDC, CPoint point)
 {
     if (GetStep() != 1)
         return;
-    FollowCursor(pDC, GetDownPt(), point);
+    FollowOffset(pDC, GetDownPt(), point);
     Host().SetCmdMsg(kMoveMsg, FormatValue(m_dx), FormatValue(m_dy));
 }
 
-void CMouseToolMove2::EndOperation()
+void CMouseToolMove2::Finish()
 {
     Host().ClearCmdLine();
     if (GetStep() == 1)
         g_ObjContainer.MoveSelObj(m_dx, m_dy);
-    CMouseTool::EndOperation();
-    SetStep(kStepFinished);
 }
 
-bool CMouseToolMove2::OnCmdLineInput(const std::string& text)
+bool CMouseToolMove2::TakeTypedValues(const std::string& text)
 {
-    if (GetStep() != 1)
-        return false;
     double dx = 0.0;
     double dy = 0.0;
     if (ParseInputValue(text, &dx, &dy) != 2)
         return false;
     m_dx = dx;
     m_dy = dy;
-    EndOperation();
     return true;
 }

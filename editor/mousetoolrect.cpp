@@ -1,6 +1,5 @@
 #include "editor/mousetoolrect.h"
 
-#include "core/logmgr.h"
 #include "objects/globaldrawmgr.h"
 #include "editor/mousetoolhost.h"
 #include "objects/objpline.h"
@@ -17,31 +16,20 @@ bool IsValidSize(double v) { return v > 0.0 && std::isfinite(v); }
 
 } // namespace
 
-CMouseToolRect::CMouseToolRect() { StartPrompt(kFirstPrompt); }
+CMouseToolRect::CMouseToolRect() : CMouseToolTwoPoint(kFirstPrompt, kSizePrompt) {}
 
-void CMouseToolRect::OnLButtonDown(unsigned, CPoint point, CDrawContext*)
+void CMouseToolRect::TakeFirstPoint(const Dbxy& pt)
 {
-    if (!IsIdle()) {
-        EndOperation();
-        return;
-    }
-    const Dbxy pt = g_pGlobalDrawMgr->LogicPtToDbxy(point);
     SetDownPt(pt);
     CObjPline* pRect = new CObjPline;
     pRect->CreatRectBySize(pt.x, pt.y, m_Width, m_Height);
     pRect->SetRectObj(true);
     AddObj(pRect);
-    GetLog().LogDetail(kFirstPrompt, FormatValue(pt.x), FormatValue(pt.y));
-    Host().ClearCmdLine();
-    Host().SetCmdPrompt(kSizePrompt);
-    NextStep();
 }
 
-void CMouseToolRect::OnLButtonUp(unsigned, CPoint, CDrawContext*) {}
-
-void CMouseToolRect::OnMouseMove(unsigned, CPoint point, CDrawContext* pDC)
+void CMouseToolRect::FollowCursor(CDrawContext* pDC, CPoint point)
 {
-    if (IsIdle() || m_ObjList.IsEmpty())
+    if (m_ObjList.IsEmpty())
         return;
     const Dbxy cursor = g_pGlobalDrawMgr->LogicPtToDbxy(point);
     m_Width = cursor.x - GetDownPt().x;
@@ -51,18 +39,15 @@ void CMouseToolRect::OnMouseMove(unsigned, CPoint point, CDrawContext* pDC)
     Host().SetCmdMsg(kMoveMsg, FormatValue(m_Width), FormatValue(m_Height));
 }
 
-void CMouseToolRect::EndOperation()
+void CMouseToolRect::Finish()
 {
-    GetLog().LogDetail(kSizePrompt, FormatValue(m_Width), FormatValue(m_Height));
-    Host().ClearCmdLine();
+    LogResult(FormatValue(m_Width), FormatValue(m_Height));
     CommitObjs();
-    SetStep(kStepFinished);
-    CMouseTool::EndOperation();
 }
 
-bool CMouseToolRect::OnCmdLineInput(const std::string& text)
+bool CMouseToolRect::TakeTypedValues(const std::string& text)
 {
-    if (GetStep() != 1 || m_ObjList.IsEmpty())
+    if (m_ObjList.IsEmpty())
         return false;
     double width = 0.0;
     double height = 0.0;
@@ -71,7 +56,6 @@ bool CMouseToolRect::OnCmdLineInput(const std::string& text)
     m_Width = m_Width < 0.0 ? -width : width;
     m_Height = m_Height < 0.0 ? -height : height;
     RebuildRect();
-    EndOperation();
     return true;
 }
 

@@ -1,6 +1,5 @@
 #include "editor/mousetoolrotate.h"
 
-#include "core/logmgr.h"
 #include "objects/commandstack.h"
 #include "objects/commandtransform.h"
 #include "objects/globaldrawmgr.h"
@@ -23,35 +22,29 @@ CTransformPar RotatePar(const Dbxy& center, double angle)
 
 } // namespace
 
-CMouseToolRotate::CMouseToolRotate() { StartPrompt(kCenterPrompt); }
+CMouseToolRotate::CMouseToolRotate() : CMouseToolTwoPoint(kCenterPrompt, kAnglePrompt) {}
 
 double CMouseToolRotate::AngleTo(const Dbxy& pt) const
 {
     return RadianToAngle(CalIncludedAngle(m_Center, GetDownPt(), pt));
 }
 
-void CMouseToolRotate::OnLButtonDown(unsigned, CPoint point, CDrawContext*)
+void CMouseToolRotate::TakeFirstPoint(const Dbxy& pt)
 {
-    const Dbxy pt = g_pGlobalDrawMgr->LogicPtToDbxy(point);
-    if (IsIdle()) {
-        m_Center = pt;
-        SetDownPt(Dbxy(pt.x + kRefDistance, pt.y));
-        GetLog().LogDetail(kCenterPrompt, FormatValue(pt.x), FormatValue(pt.y));
-        Host().ClearCmdLine();
-        Host().SetCmdPrompt(kAnglePrompt);
-        NextStep();
-        SetTempRectFromSel();
-        return;
-    }
+    m_Center = pt;
+    SetDownPt(Dbxy(pt.x + kRefDistance, pt.y));
+    SetTempRectFromSel();
+}
+
+void CMouseToolRotate::TakeSecondPoint(const Dbxy& pt)
+{
     if (GetStep() != 1)
         return;
     m_Angle = AngleTo(pt);
     EndOperation();
 }
 
-void CMouseToolRotate::OnLButtonUp(unsigned, CPoint, CDrawContext*) {}
-
-void CMouseToolRotate::OnMouseMove(unsigned, CPoint point, CDrawContext* pDC)
+void CMouseToolRotate::FollowCursor(CDrawContext* pDC, CPoint point)
 {
     if (GetStep() != 1)
         return;
@@ -63,28 +56,22 @@ void CMouseToolRotate::OnMouseMove(unsigned, CPoint point, CDrawContext* pDC)
     SetFirstMove(false);
 }
 
-void CMouseToolRotate::EndOperation()
-{
-    if (GetStep() == 1) {
-        GetLog().LogDetail(kAnglePrompt, FormatValue(m_Angle));
-        Host().ClearCmdLine();
-        Sptr<CCommandBase> cmd(new CCommandRotato);
-        cmd->SetTransformPar(RotatePar(m_Center, m_Angle));
-        if (g_CommandStack.AddCommand(cmd))
-            cmd->Execute();
-    }
-    CMouseTool::EndOperation();
-    SetStep(kStepFinished);
-}
-
-bool CMouseToolRotate::OnCmdLineInput(const std::string& text)
+void CMouseToolRotate::Finish()
 {
     if (GetStep() != 1)
-        return false;
+        return;
+    LogResult(FormatValue(m_Angle));
+    Sptr<CCommandBase> cmd(new CCommandRotato);
+    cmd->SetTransformPar(RotatePar(m_Center, m_Angle));
+    if (g_CommandStack.AddCommand(cmd))
+        cmd->Execute();
+}
+
+bool CMouseToolRotate::TakeTypedValues(const std::string& text)
+{
     double angle = 0.0;
     if (ParseInputValue(text, &angle, nullptr) != 1)
         return false;
     m_Angle = angle;
-    EndOperation();
     return true;
 }
