@@ -7,6 +7,7 @@
 #include "objects/objdrawsuppress.h"
 #include "objects/objlist.h"
 #include "objects/objpline.h"
+#include "objects/workpiecehook.h"
 
 #include <unordered_map>
 #include <utility>
@@ -156,11 +157,13 @@ void CObjContainer::SelectAll()
 {
     m_pCurList->SelectAll();
     RefreshSelRect();
+    GetWorkpieceHook().SelectAll();
 }
 
 void CObjContainer::NotSelectAll()
 {
     m_pCurList->NotSelectAll();
+    GetWorkpieceHook().UnselectAll();
     RefreshSelRect();
 }
 
@@ -168,6 +171,7 @@ void CObjContainer::InvertSelect()
 {
     m_pCurList->InvertSelect();
     RefreshSelRect();
+    GetWorkpieceHook().InvertSelection();
 }
 
 bool CObjContainer::SelectByRect(const DbRect& rect, bool bAllInside)
@@ -176,10 +180,17 @@ bool CObjContainer::SelectByRect(const DbRect& rect, bool bAllInside)
         SelectAll();
         InvertSelect();
     }
-    if (!g_pGlobalDrawMgr->IsEditLayerObj() || !m_pCurList->SelectInRect(rect, bAllInside))
-        return false;
-    RefreshSelRect();
-    return true;
+    if (g_pGlobalDrawMgr->IsEditLayerObj() && m_pCurList->SelectInRect(rect, bAllInside)) {
+        RefreshSelRect();
+        return true;
+    }
+    // A single selected rectangle object is the frame that selects workpieces.
+    DbRect frame = rect;
+    if (DbRect box; m_pCurList->GetSelRectObjBox(box)) {
+        GetWorkpieceHook().UnselectAll();
+        frame = box;
+    }
+    return GetWorkpieceHook().SelectObjInRect(frame);
 }
 
 bool CObjContainer::MoveSelObj(double dx, double dy, bool bRecordUndo)
@@ -251,3 +262,14 @@ CPropertyGridProperty* CObjContainer::CreatSpecialProperty(CModule* pOwner)
 }
 
 void CObjContainer::OnSpecialPropertyChanged() { m_pCurList->OnSelObjSpecialPropertyChanged(); }
+
+namespace {
+
+CWorkpieceHook g_DefaultWorkpieceHook;
+CWorkpieceHook* g_pWorkpieceHook = nullptr;
+
+}  // namespace
+
+CWorkpieceHook* SetWorkpieceHook(CWorkpieceHook* pHook) { return std::exchange(g_pWorkpieceHook, pHook); }
+
+CWorkpieceHook& GetWorkpieceHook() { return g_pWorkpieceHook ? *g_pWorkpieceHook : g_DefaultWorkpieceHook; }

@@ -19,6 +19,8 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <filesystem>
+#include <utility>
 
 std::string g_CurMarkFilePath;
 
@@ -178,6 +180,7 @@ bool CTaggedFile::OpenMarkFile()
     if (!LoadFile(path))
         return false;
     SetCurFilePath(path);
+    NotifyFileOpened(path, false);
     return true;
 }
 
@@ -265,6 +268,20 @@ void CTaggedFile::SaveObjFile()
     std::string path = "ObjFile";
     if (GetUiServices().GetSaveFilePath(kObjFileFilter, "obj", path))
         SaveTemplateFile(path);
+}
+
+namespace {
+
+FileOpenedHook g_FileOpenedHook = nullptr;
+
+}  // namespace
+
+FileOpenedHook SetFileOpenedHook(FileOpenedHook hook) { return std::exchange(g_FileOpenedHook, hook); }
+
+void NotifyFileOpened(const std::string& path, bool bDxf)
+{
+    if (g_FileOpenedHook)
+        g_FileOpenedHook(std::filesystem::path(path).stem().string(), bDxf);
 }
 
 void WriteModuleBlock(CModule* pModule, std::vector<TaggedValue>& values)

@@ -385,3 +385,24 @@ TEST_F(CDxfTest, NumbersBeyondSinglePrecisionSkipTheirEntity)
         }
     }
 }
+
+namespace {
+
+std::vector<std::string> g_OpenedFiles;
+
+void RecordOpenedFile(const std::string& name, bool bDxf) { g_OpenedFiles.push_back(name + (bDxf ? ":dxf" : ":mak")); }
+
+}  // namespace
+
+TEST_F(CDxfTest, AnImportedFileIsAnnouncedByItsName)
+{
+    g_OpenedFiles.clear();
+    FileOpenedHook old = SetFileOpenedHook(RecordOpenedFile);
+    ASSERT_TRUE(Import(DxfFile(Line("0.0", "0.0", "10.0", "0.0")), 0.0));
+    m_Ui.QueueFilePath("");
+    EXPECT_FALSE(CDxfReadMgr().OpenDxfFile(0.0));
+    m_Ui.QueueFilePath(Write("bad.dxf", "nonsense"));
+    CDxfReadMgr().OpenDxfFile(0.0);
+    SetFileOpenedHook(old);
+    EXPECT_EQ(g_OpenedFiles, std::vector<std::string>{"in:dxf"}) << "cancelled and unreadable opens name nothing";
+}

@@ -645,3 +645,27 @@ TEST_F(CTaggedFileTest, OpenCommandNeedsLevelOneAndSavesTheParameterMaps)
     OnMarkFileSaveAsCmd();
     EXPECT_TRUE(std::filesystem::exists(m_Dir.File("saved.mak")));
 }
+
+namespace {
+
+std::vector<std::string> g_OpenedMarkFiles;
+
+void RecordOpenedMarkFile(const std::string& name, bool bDxf)
+{
+    g_OpenedMarkFiles.push_back(name + (bDxf ? ":dxf" : ":mak"));
+}
+
+}  // namespace
+
+TEST_F(CTaggedFileTest, AnOpenedMarkFileIsAnnouncedByItsName)
+{
+    g_OpenedMarkFiles.clear();
+    FileOpenedHook old = SetFileOpenedHook(RecordOpenedMarkFile);
+    m_Dir.WriteBytes("four.mak", FourObjectFile());
+    OpenMark("four.mak");
+    OpenMark("missing.mak");
+    m_Ui.QueueFilePath("");
+    CTaggedFile().OpenMarkFile();
+    SetFileOpenedHook(old);
+    EXPECT_EQ(g_OpenedMarkFiles, std::vector<std::string>{"four:mak"});
+}
