@@ -4,6 +4,7 @@
 #include "core/appstart.h"
 #include "core/authoritymgr.h"
 #include "core/modulemgr.h"
+#include "editor/catchpointmgr.h"
 #include "editor/ruler.h"
 #include "editor/simulatetrace.h"
 #include "marking/laser.h"
@@ -34,7 +35,21 @@
 #include "objects/markobjpropertiemgr.h"
 #include "objects/objfill.h"
 #include "objects/pltreader.h"
+#include "objects/taggedfile.h"
 #include "objects/templatemgr.h"
+#include "production/objcomponentmgr.h"
+#include "production/productionhooks.h"
+#include "production/productmgr.h"
+#include "production/programcutmgr.h"
+#include "production/workrecordmgr.h"
+
+namespace {
+
+// The production layer's answers to the mark areas and to the drawing's selection.
+CProductionMarkWorkServices g_ProductionMarkWork;
+CProductionWorkpieceHook g_ProductionWorkpieces;
+
+}  // namespace
 
 void InstallModuleLists()
 {
@@ -43,6 +58,12 @@ void InstallModuleLists()
     // Marking jobs hand the PCI I/O card's output latches to the scan engine.
     SetPciCardHook({[] { return g_pPciCh365Mgr->IsInit(); },
                     [](bool bFirstBank) { return g_pPciCh365Mgr->GetOutPortState(bFirstBank); }});
+    // The mark areas reach the placed workpieces and the products; the drawing's selection reaches the
+    // workpieces; an opened drawing file names the cutting program.
+    SetMarkWorkServices(&g_ProductionMarkWork);
+    SetWorkpieceHook(&g_ProductionWorkpieces);
+    SetFileOpenedHook(OnDrawingFileOpened);
+    SetCatchWorkpieceFunc(CollectCatchWorkpieces);
     // The log module comes first in the device registry; the registry creates it itself.
     g_ModuleDeviceMgr.SetModuleList({
         [] { return g_pAuthorityMgr; },
@@ -70,7 +91,10 @@ void InstallModuleLists()
         [] { return g_pGratingRuler; },
         [] { return g_pSocketMgr; },
         [] { return g_pMarkParMgr; },
+        [] { return g_pProductMgr; },
         [] { return g_pMarkAreaMgr; },
+        [] { return g_pWorkRecordMgr; },
+        [] { return g_pProgramCutMgr; },
         [] {
             // The cameras convert their marks with the platform's position.
             g_pCameraLumivex->SetPlatform(&GetPlatformXYAccess());
@@ -89,6 +113,7 @@ void InstallModuleLists()
         [] { return g_pRuler; },
         [] { return g_pMarkObjPropertieMgr; },
         [] { return g_pSimulateTrace; },
+        [] { return g_pObjComponentMgr; },
         [] { return g_pEasyOperationMgr; },
     });
     SetFillGenerator(ObjFillGenerator);

@@ -17,6 +17,8 @@
 #include "objects/ui/dlgvariablestring.h"
 #include "platform/camera/simcameractrl.h"
 #include "platform/camera/ui/cameraimageview.h"
+#include "platform/system/uiservices.h"
+#include "production/programcutmgr.h"
 
 namespace {
 
@@ -54,6 +56,11 @@ void WireShell(CQtUiServices& ui)
         frame.SetCommandHandler(ID_OPEN_MARK_FILE, [] { OnMarkFileOpenCmd(); });
         frame.SetCommandHandler(ID_SAVE_MARK_FILE, [] { OnMarkFileSaveCmd(); });
         frame.SetCommandHandler(ID_SAVE_MARK_FILE_AS, [] { OnMarkFileSaveAsCmd(); });
+        // "原图保存为mak": the cutting program rebuilt from the drawing, then saved as a mark file.
+        frame.SetCommandHandler(ID_SAVE_SRC_MAK, [] {
+            g_pProgramCutMgr->SaveSrcMakFile();
+            GetUiServices().RefreshView();
+        });
         // The pen pane reads the pen table as it starts, before the modules start.
         frame.AddDialogPane("振镜参数", new CDlgMarkPar);
         frame.SetDrawingChangedQuery([] { return g_CommandStack.IsChangedSinceSave(); });

@@ -78,3 +78,9 @@ void OnDrawingFileOpened(const std::string& name, bool bDxf)
     if (bDxf)
         g_pWorkRecordMgr->SetProductType(name);
 }
+
+void CollectCatchWorkpieces(std::vector<CCatchWorkpiece>& out)
+{
+    for (const CObjComponent& component : g_pObjComponentMgr->GetComponentVec())
+        out.push_back(CCatchWorkpiece{component.GetBasePt(), component.GetSize().w});
+}

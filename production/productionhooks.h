@@ -2,10 +2,12 @@
 // The production layer's answers to what lower layers ask upwards: the mark areas (components and products),
 // the drawing's selection (placed workpieces) and the opening of drawing files (the program's name). The
 // program installs them at start-up (app/).
+#include "editor/catchpointmgr.h"
 #include "marking/markworkservices.h"
 #include "objects/workpiecehook.h"
 
 #include <string>
+#include <vector>
 
 class CProductionMarkWorkServices : public CMarkWorkServices {
 public:
@@ -37,3 +39,6 @@ public:
 // A drawing file was opened through its dialog: the cutting program takes its name, and for a DXF file the
 // work record its product type.
 void OnDrawingFileOpened(const std::string& name, bool bDxf);
+
+// The placed workpieces as the measuring snap sees them (base point and width), in array order.
+void CollectCatchWorkpieces(std::vector<CCatchWorkpiece>& out);
