@@ -442,6 +442,19 @@ void CObjComponentMgr::LockBindObj(bool b)
         component.LockBindObj(b);
 }
 
+bool CObjComponentMgr::TakeFirstSelPt(Dbxy& pt)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_Mutex);
+    for (CObjComponent& component : m_ComponentVec) {
+        if (component.IsSel()) {
+            component.SetSel(false);
+            pt = component.GetBasePt();
+            return true;
+        }
+    }
+    return false;
+}
+
 void CObjComponentMgr::CreateMarkAreaByObj(CMarkAreaMgr* pAreaMgr) const
 {
     std::lock_guard<std::recursive_mutex> lock(m_Mutex);

@@ -77,6 +77,8 @@ public:
     void SwitchSelSpecialObj();
     void LockBindObj(bool b);
     void CreateMarkAreaByObj(CMarkAreaMgr* pAreaMgr) const;
+    // The centre of the first selected component, which is then unselected; false when none is selected.
+    bool TakeFirstSelPt(Dbxy& pt);
     // Draws the components of the array (the mark areas' own drawing of them).
     void DrawComponents(CDrawContext* pDC) const;
 

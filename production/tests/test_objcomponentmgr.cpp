@@ -125,6 +125,19 @@ TEST_F(ObjComponentMgrTest, TheEnabledBoxIsEmptyWithoutEnabledComponents)
     EXPECT_DOUBLE_EQ(Mgr().GetEnabledCenter().y, 2);
 }
 
+TEST_F(ObjComponentMgrTest, SelectedComponentsAreTakenOneByOne)
+{
+    AddComponents({{0, 0}, {4, 0}, {8, 0}});
+    Mgr().SelectObjInRect(DbRect(3.5, 8.5, 0.5, -0.5));
+    Dbxy pt;
+    ASSERT_TRUE(Mgr().TakeFirstSelPt(pt));
+    EXPECT_DOUBLE_EQ(pt.x, 4);
+    ASSERT_TRUE(Mgr().TakeFirstSelPt(pt));
+    EXPECT_DOUBLE_EQ(pt.x, 8);
+    EXPECT_FALSE(Mgr().TakeFirstSelPt(pt));
+    EXPECT_DOUBLE_EQ(pt.x, 8);
+}
+
 TEST_F(ObjComponentMgrTest, MarkAreasAreMadeOnePerComponent)
 {
     AddComponents({{0, 0}, {10, 4}});

@@ -221,3 +221,29 @@ TEST_F(ProductMgrTest, AdjustingWithoutAPlatformPositionChangesNothing)
 }
 
 }  // namespace
+
+namespace {
+
+class ProductCountFileTest : public ProductionTest {};
+
+// A product count outside 0..1000 in the parameter file makes the default single product.
+TEST_F(ProductCountFileTest, ACountFileOutOfRangeKeepsTheDefaultProduct)
+{
+    int count = 5000;
+    CPropertie item;
+    item.SetMember(&count).SetType(PROP_INT).SetGroup("Product").SetName("m_UseProductCnt");
+    ASSERT_TRUE(item.LoadSave(false));
+    auto pMgr = std::make_unique<CProductMgr>();
+    CProductMgr& mgr = *pMgr;
+    g_DevicePropertieMap.SetCollectMode(false);
+    std::unique_ptr<CPropertyGridProperty> page(mgr.CreatePropertyGroup());
+    EXPECT_EQ(mgr.m_UseProductCnt, 5000);
+    mgr.Init();
+    EXPECT_TRUE(m_Log.Mentions("[Error]"));
+    EXPECT_EQ(mgr.GetProductCnt(), 1);
+    EXPECT_EQ(mgr.m_UseProductCnt, 1);
+    g_DevicePropertieMap.DeleteMapItems();
+    g_DevicePropertieMap.SetCollectMode(true);
+}
+
+}  // namespace
