@@ -19,6 +19,8 @@
 #include <QRadioButton>
 #include <QTableWidget>
 
+#include <cstdlib>
+
 namespace {
 
 class ProductionDialogTest : public CQtTest {
@@ -36,6 +38,12 @@ protected:
         m_Mgr.CreateObjArray();
     }
     void TearDown() override { SetUiServices(nullptr); }
+    // With DORVI_SHOT_DIR set, the dialog's picture is saved there.
+    static void Shot(QWidget& dlg, const char* name)
+    {
+        if (const char* pDir = std::getenv("DORVI_SHOT_DIR"))
+            dlg.grab().save(QString(pDir) + "/" + name);
+    }
     template <class T>
     static T* Child(const QWidget& dlg, const QString& name)
     {
@@ -62,6 +70,7 @@ TEST_F(ProductionDialogTest, TheComponentListShowsTheTemplatesAndItsShape)
     Child<QRadioButton>(dlg, "radio1071")->click();
     EXPECT_EQ(Child<QLabel>(dlg, "label1161")->text(), "直径");
     EXPECT_TRUE(Child<QLineEdit>(dlg, "edit1076")->isHidden());
+    Shot(dlg, "dlg330.png");
     Child<QRadioButton>(dlg, "radio1077")->click();
     EXPECT_EQ(Child<QLabel>(dlg, "label1161")->text(), "宽度");
     EXPECT_FALSE(Child<QLineEdit>(dlg, "edit1158")->isEnabled());
@@ -117,6 +126,7 @@ TEST_F(ProductionDialogTest, TheNudgeStepIsRememberedBetweenOpenings)
     EXPECT_DOUBLE_EQ(m_Mgr.GetComponentVec()[1].GetBasePt().x, 12);
     CDlgAdjustObjPos again(&m_Mgr);
     EXPECT_EQ(Child<QLineEdit>(again, "edit1132")->text(), "2");
+    Shot(again, "dlg349.png");
 }
 
 TEST_F(ProductionDialogTest, TheArrayDialogEnablesByShapeAndLayout)
@@ -132,6 +142,7 @@ TEST_F(ProductionDialogTest, TheArrayDialogEnablesByShapeAndLayout)
     EXPECT_FALSE(Child<QLineEdit>(dlg, "edit1063")->isEnabled());
     EXPECT_TRUE(Child<QLineEdit>(dlg, "edit1064")->isEnabled());
     EXPECT_FALSE(Child<QLineEdit>(dlg, "edit1083")->isEnabled()) << "the centre is shown only";
+    Shot(dlg, "dlg324.png");
 }
 
 TEST_F(ProductionDialogTest, TheArrayDialogAppliesOnOkOnly)
