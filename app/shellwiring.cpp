@@ -61,6 +61,7 @@ void WireShell(CQtUiServices& ui)
             g_pProgramCutMgr->SaveSrcMakFile();
             GetUiServices().RefreshView();
         });
+        frame.SetDocumentFileOpener([](const std::string& path) { return OpenMarkFileNamedAtStart(path); });
         // The pen pane reads the pen table as it starts, before the modules start.
         frame.AddDialogPane("振镜参数", new CDlgMarkPar);
         frame.SetDrawingChangedQuery([] { return g_CommandStack.IsChangedSinceSave(); });
