@@ -1,10 +1,8 @@
 #include "app/moduleregistry.h"
 
 #include "core/apppriority.h"
-#include "core/appstart.h"
 #include "core/authoritymgr.h"
 #include "core/modulemgr.h"
-#include "editor/catchpointmgr.h"
 #include "editor/ruler.h"
 #include "editor/simulatetrace.h"
 #include "marking/laser.h"
@@ -13,12 +11,10 @@
 #include "marking/markparmgr.h"
 #include "marking/mirror.h"
 #include "marking/optowavelasermgr.h"
-#include "marking/pcimark.h"
 #include "marking/singlechipcardmgr.h"
 #include "marking/socketmgr.h"
 #include "marking/workareamgr.h"
 #include "motion/dlgplatformctrl.h"
-#include "motion/motionhooks.h"
 #include "motion/motioncard_pci1245.h"
 #include "motion/motor.h"
 #include "motion/pcich365mgr.h"
@@ -30,40 +26,17 @@
 #include "motion/gratingruler.h"
 #include "motion/plciomgr.h"
 #include "objects/easyoperationmgr.h"
-#include "objects/fonttype.h"
 #include "objects/globaldrawmgr.h"
 #include "objects/markobjpropertiemgr.h"
-#include "objects/objfill.h"
 #include "objects/pltreader.h"
-#include "objects/taggedfile.h"
 #include "objects/templatemgr.h"
 #include "production/objcomponentmgr.h"
-#include "production/productionhooks.h"
 #include "production/productmgr.h"
 #include "production/programcutmgr.h"
 #include "production/workrecordmgr.h"
 
-namespace {
-
-// The production layer's answers to the mark areas and to the drawing's selection.
-CProductionMarkWorkServices g_ProductionMarkWork;
-CProductionWorkpieceHook g_ProductionWorkpieces;
-
-}  // namespace
-
 void InstallModuleLists()
 {
-    // The PCI card's laser-off level follows the galvo setting.
-    SetLaserSwitchQuery([] { return g_pMirror->GetLaserSwitch(); });
-    // Marking jobs hand the PCI I/O card's output latches to the scan engine.
-    SetPciCardHook({[] { return g_pPciCh365Mgr->IsInit(); },
-                    [](bool bFirstBank) { return g_pPciCh365Mgr->GetOutPortState(bFirstBank); }});
-    // The mark areas reach the placed workpieces and the products; the drawing's selection reaches the
-    // workpieces; an opened drawing file names the cutting program.
-    SetMarkWorkServices(&g_ProductionMarkWork);
-    SetWorkpieceHook(&g_ProductionWorkpieces);
-    SetFileOpenedHook(OnDrawingFileOpened);
-    SetCatchWorkpieceFunc(CollectCatchWorkpieces);
     // The log module comes first in the device registry; the registry creates it itself.
     g_ModuleDeviceMgr.SetModuleList({
         [] { return g_pAuthorityMgr; },
@@ -116,6 +89,4 @@ void InstallModuleLists()
         [] { return g_pObjComponentMgr; },
         [] { return g_pEasyOperationMgr; },
     });
-    SetFillGenerator(ObjFillGenerator);
-    SetStartDoneHook([] { GetFontTypeMgr().CreatFontTypes(); });
 }

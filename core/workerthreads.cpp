@@ -24,7 +24,25 @@ void CWorkerThreads::Start(const std::string& name, std::function<void()> work)
         *pDone = true;
     });
     std::lock_guard<std::mutex> lock(m_Mutex);
+    ReapLocked();
     m_Entries.push_back({name, std::move(thread), pDone});
+}
+
+size_t CWorkerThreads::Reap()
+{
+    std::lock_guard<std::mutex> lock(m_Mutex);
+    ReapLocked();
+    return m_Entries.size();
+}
+
+void CWorkerThreads::ReapLocked()
+{
+    std::erase_if(m_Entries, [](CEntry& entry) {
+        if (!*entry.m_pDone)
+            return false;
+        entry.m_Thread.join();  // its work has returned: the thread is ending
+        return true;
+    });
 }
 
 std::vector<std::string> CWorkerThreads::JoinAll(int64_t timeoutMs)

@@ -54,7 +54,7 @@ void CMarkArea::CollectWorkData(bool bSel, CProduct* pProduct, const CObjBoxInde
     GetLog().Log("func : CMarkArea---->CollectWorkData", 0);
     m_bCollectByObj = bSel;
     m_RealBasePt = m_BasePt;
-    CMarkWorkServices& services = GetMarkWorkServices();
+    CMarkingServices& services = GetMarkingServices();
     const Dbxy trackOffset = services.GetCurTrack() == 1 ? m_Track1Offset : m_Track2Offset;
     const Dbxy offset = trackOffset + services.GetAdjustOffset() + services.GetOffsetWorkPt() - m_RealBasePt;
     if (bSel) {
@@ -69,7 +69,7 @@ void CMarkArea::CollectWorkData(bool bSel, CProduct* pProduct, const CObjBoxInde
 
 void CMarkArea::CollectByObj(CProduct* pProduct, const Dbxy& offset, const CObjBoxIndex* pIndex)
 {
-    CMarkWorkServices& services = GetMarkWorkServices();
+    CMarkingServices& services = GetMarkingServices();
     m_WorkData.clear();
     m_WorkData2.clear();
     const DbRect rect = GetRect();
@@ -124,7 +124,7 @@ void CMarkArea::CollectDrawingObjs(const CObjBoxIndex* pIndex)
 
 void CMarkArea::CollectSrcWorkData()
 {
-    GetMarkWorkServices().CollectWorkData(GetRect(), m_SrcWorkData, false);
+    GetMarkingServices().CollectWorkData(GetRect(), m_SrcWorkData, false);
     m_RealWorkData = m_SrcWorkData;
 }
 
@@ -138,7 +138,7 @@ void CMarkArea::ClearSrcWorkData()
 
 bool CMarkArea::CheckHasComponent()
 {
-    m_bHasComponent = GetMarkWorkServices().HasObjInRect(GetRect());
+    m_bHasComponent = GetMarkingServices().HasObjInRect(GetRect());
     return m_bHasComponent;
 }
 
@@ -151,12 +151,12 @@ bool CMarkArea::HasWorkData() const
 
 void CMarkArea::CalRealBasePt(CProduct* pProduct)
 {
-    m_RealBasePt = GetMarkWorkServices().TheoryPtToRealPt(pProduct, m_BasePt);
+    m_RealBasePt = GetMarkingServices().TheoryPtToRealPt(pProduct, m_BasePt);
 }
 
 void CMarkArea::AdjustByObj()
 {
-    const DbRect box = GetMarkWorkServices().CollectViewedRect(GetRect(), false);
+    const DbRect box = GetMarkingServices().CollectViewedRect(GetRect(), false);
     if (box.Width() > 0.0 && box.Height() > 0.0) {
         m_BasePt = box.GetCenterPt();
         m_Size = box.GetSize();
@@ -240,7 +240,7 @@ bool CMarkArea::Load(CArchive& ar)
 
 bool CMarkArea::DrawComponents(CDrawContext* pDC, const std::vector<const CObjComponent*>& components)
 {
-    CMarkWorkServices& services = GetMarkWorkServices();
+    CMarkingServices& services = GetMarkingServices();
     for (const CObjComponent* pComponent : components) {
         services.DrawComponent(pDC, *pComponent);
         if (IsShiftDown())

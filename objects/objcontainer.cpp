@@ -4,10 +4,9 @@
 #include "objects/commands.h"
 #include "objects/easyoperationmgr.h"
 #include "objects/globaldrawmgr.h"
-#include "objects/objdrawsuppress.h"
+#include "objects/objectsservices.h"
 #include "objects/objlist.h"
 #include "objects/objpline.h"
-#include "objects/workpiecehook.h"
 
 #include <unordered_map>
 #include <utility>
@@ -94,22 +93,9 @@ void CObjContainer::ClearTempObj() { m_pOwnList->Clear(); }
 
 void CObjContainer::CloneObjTo(CObjList& target, bool bOnlySel) { m_pCurList->CloneObjTo(target, bOnlySel); }
 
-namespace {
-
-ObjDrawSuppressQuery g_ObjDrawSuppressQuery = nullptr;
-
-}  // namespace
-
-ObjDrawSuppressQuery SetObjDrawSuppressQuery(ObjDrawSuppressQuery query)
-{
-    return std::exchange(g_ObjDrawSuppressQuery, query);
-}
-
-bool IsObjDrawSuppressed() { return g_ObjDrawSuppressQuery && g_ObjDrawSuppressQuery(); }
-
 void CObjContainer::Draw(CDrawContext* pDC)
 {
-    if (IsObjDrawSuppressed())
+    if (GetObjectsServices().IsObjDrawSuppressed())
         return;
     m_pCurList->Draw(pDC);
     if (m_pOwnList.get() != m_pCurList)
@@ -157,13 +143,13 @@ void CObjContainer::SelectAll()
 {
     m_pCurList->SelectAll();
     RefreshSelRect();
-    GetWorkpieceHook().SelectAll();
+    GetObjectsServices().SelectAllWorkpieces();
 }
 
 void CObjContainer::NotSelectAll()
 {
     m_pCurList->NotSelectAll();
-    GetWorkpieceHook().UnselectAll();
+    GetObjectsServices().UnselectAllWorkpieces();
     RefreshSelRect();
 }
 
@@ -171,7 +157,7 @@ void CObjContainer::InvertSelect()
 {
     m_pCurList->InvertSelect();
     RefreshSelRect();
-    GetWorkpieceHook().InvertSelection();
+    GetObjectsServices().InvertWorkpieceSelection();
 }
 
 bool CObjContainer::SelectByRect(const DbRect& rect, bool bAllInside)
@@ -187,10 +173,10 @@ bool CObjContainer::SelectByRect(const DbRect& rect, bool bAllInside)
     // A single selected rectangle object is the frame that selects workpieces.
     DbRect frame = rect;
     if (DbRect box; m_pCurList->GetSelRectObjBox(box)) {
-        GetWorkpieceHook().UnselectAll();
+        GetObjectsServices().UnselectAllWorkpieces();
         frame = box;
     }
-    return GetWorkpieceHook().SelectObjInRect(frame);
+    return GetObjectsServices().SelectWorkpiecesInRect(frame);
 }
 
 bool CObjContainer::MoveSelObj(double dx, double dy, bool bRecordUndo)
@@ -262,14 +248,3 @@ CPropertyGridProperty* CObjContainer::CreatSpecialProperty(CModule* pOwner)
 }
 
 void CObjContainer::OnSpecialPropertyChanged() { m_pCurList->OnSelObjSpecialPropertyChanged(); }
-
-namespace {
-
-CWorkpieceHook g_DefaultWorkpieceHook;
-CWorkpieceHook* g_pWorkpieceHook = nullptr;
-
-}  // namespace
-
-CWorkpieceHook* SetWorkpieceHook(CWorkpieceHook* pHook) { return std::exchange(g_pWorkpieceHook, pHook); }
-
-CWorkpieceHook& GetWorkpieceHook() { return g_pWorkpieceHook ? *g_pWorkpieceHook : g_DefaultWorkpieceHook; }

@@ -12,6 +12,7 @@
 #include "objects/globaldrawmgr.h"
 #include "objects/objcircle.h"
 #include "objects/objcomposite.h"
+#include "objects/objectsservices.h"
 #include "objects/objpline.h"
 #include "objects/objpoint.h"
 #include "objects/templatemgr.h"
@@ -270,18 +271,9 @@ void CTaggedFile::SaveObjFile()
         SaveTemplateFile(path);
 }
 
-namespace {
-
-FileOpenedHook g_FileOpenedHook = nullptr;
-
-}  // namespace
-
-FileOpenedHook SetFileOpenedHook(FileOpenedHook hook) { return std::exchange(g_FileOpenedHook, hook); }
-
 void NotifyFileOpened(const std::string& path, bool bDxf)
 {
-    if (g_FileOpenedHook)
-        g_FileOpenedHook(std::filesystem::path(path).stem().string(), bDxf);
+    GetObjectsServices().OnDrawingFileOpened(std::filesystem::path(path).stem().string(), bDxf);
 }
 
 void WriteModuleBlock(CModule* pModule, std::vector<TaggedValue>& values)

@@ -61,12 +61,8 @@ public:
     void SaveObjFile();
 };
 
-// What follows the open of a drawing file through its dialog: the production layer names the cutting program
-// (and, for a DXF file, the work record's product type) after the file. `name` is the file's name without
-// folder and extension. Installed at start-up; none by default. Returns the hook installed before.
-using FileOpenedHook = void (*)(const std::string& name, bool bDxf);
-FileOpenedHook SetFileOpenedHook(FileOpenedHook hook);
-// Calls the installed hook with the name of the file at `path`.
+// Tells the objects' services that the drawing file at `path` was opened through its dialog (its name without
+// folder and extension names the cutting program).
 void NotifyFileOpened(const std::string& path, bool bDxf);
 
 // Appends one module block: marker 1, (3, module id), the module's SaveToDocument, marker 2.

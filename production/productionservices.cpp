@@ -1,17 +1,18 @@
 #include "production/productionservices.h"
 
-#include <utility>
+#include <atomic>
 
 namespace {
 
 CProductionServices g_DefaultServices;
-CProductionServices* g_pServices = nullptr;
+std::atomic<CProductionServices*> g_pServices{nullptr};
 
 }  // namespace
 
-CProductionServices* SetProductionServices(CProductionServices* pServices)
-{
-    return std::exchange(g_pServices, pServices);
-}
+void SetProductionServices(CProductionServices* pServices) { g_pServices = pServices; }
 
-CProductionServices& GetProductionServices() { return g_pServices ? *g_pServices : g_DefaultServices; }
+CProductionServices& GetProductionServices()
+{
+    CProductionServices* p = g_pServices.load();
+    return p ? *p : g_DefaultServices;
+}

@@ -1,7 +1,7 @@
 #pragma once
 // What the production layer needs of the panels and of the twin-track line, which the program wires in at
-// start-up (app/). Until then (and in tests) the defaults hold: no panel to refresh, a track-2 offset of 0,
-// no alarm lamp.
+// start-up (app/, once they exist). Until then (and in tests) the defaults hold: no panel to refresh, a
+// track-2 offset of 0, no alarm lamp.
 #include "core/geometry.h"
 
 class CProductionServices {
@@ -17,6 +17,6 @@ public:
     virtual void SetTrack1Alarm(bool bOn) { (void)bOn; }
 };
 
-// Not owned; nullptr restores the defaults. Returns the services installed before.
-CProductionServices* SetProductionServices(CProductionServices* pServices);
+// Not owned; nullptr restores the defaults.
+void SetProductionServices(CProductionServices* pServices);
 CProductionServices& GetProductionServices();

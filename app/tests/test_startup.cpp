@@ -1,4 +1,5 @@
 #include "app/moduleregistry.h"
+#include "app/programservices.h"
 #include "app/tests/startupscenario.h"
 #include "core/apppriority.h"
 #include "core/appstart.h"
@@ -23,6 +24,7 @@ TEST(HeadlessStartup, ModulesStartInOrderWithDefaultsAndUserIsLoggedOut)
 {
     RunStartupScenario([] {
         CTempDir dir;
+        InstallProgramServices();
         InstallModuleLists();
         StartModules();
         ASSERT_NE(g_pLogMgr, nullptr);
@@ -52,6 +54,7 @@ TEST(HeadlessStartup, AutoFactoryKeepsFactoryLevel)
     RunStartupScenario([] {
         CTempDir dir;
         dir.WriteBytes("Parameter/AuthorityMgr/m_AutoFactory.var", {1});
+        InstallProgramServices();
         InstallModuleLists();
         StartModules();
         EXPECT_TRUE(g_pAuthorityMgr->IsAutoFactory());
@@ -65,6 +68,7 @@ TEST(HeadlessStartup, StopSetsTheExitFlagAndEndsTheLog)
         CTempDir dir;
         CVirtualClock clock;
         SetClock(&clock);
+        InstallProgramServices();
         InstallModuleLists();
         StartModules();
         StopModules();
@@ -84,6 +88,7 @@ TEST(HeadlessStartup, FontListIsBuiltAfterTheLogoutAndFillsAreInstalled)
         CTempDir dir;
         std::filesystem::create_directories(dir.File("font"));
         std::ofstream(dir.File("font/a.sl")) << "x";
+        InstallProgramServices();
         InstallModuleLists();
         EXPECT_EQ(GetFontTypeMgr().GetCurTypeName(), "");
         StartModules();

@@ -7,6 +7,8 @@
 #include <atomic>
 #include <future>
 #include <memory>
+#include <string>
+#include <thread>
 
 namespace {
 
@@ -50,6 +52,33 @@ TEST(WorkerThreads, ThreadStillRunningAtTheDeadlineIsDetachedAndReported)
     EXPECT_GE(clock.NowMs(), 2000);
     EXPECT_EQ(0u, threads.GetCount());
     pRelease->set_value();
+}
+
+}  // namespace
+
+namespace {
+
+// Work that ends (one thread a job) does not pile up: the ended threads are joined and dropped at the next
+// start, the running ones stay.
+TEST(WorkerThreads, EndedThreadsAreReapedAtTheNextStart)
+{
+    CWorkerThreads threads;
+    std::atomic<int> ended{0};
+    for (int i = 0; i < 20; ++i)
+        threads.Start("job" + std::to_string(i), [&ended] { ++ended; });
+    while (ended.load() < 20 || threads.Reap() != 0)
+        std::this_thread::yield();
+    EXPECT_EQ(0u, threads.GetCount());
+
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    threads.Start("running", [released] { released.wait(); });
+    threads.Start("quick", [&ended] { ++ended; });
+    while (threads.Reap() != 1)
+        std::this_thread::yield();
+    EXPECT_EQ(1u, threads.GetCount());
+    release.set_value();
+    EXPECT_TRUE(threads.JoinAll(60000).empty());
 }
 
 }  // namespace

@@ -1,7 +1,7 @@
 // The mark areas draw placed workpieces through the marking services; a held Shift stops the drawing.
 #include "core/drawcontext.h"
 #include "marking/markarea.h"
-#include "marking/markworkservices.h"
+#include "marking/markingservices.h"
 #include "platform/system/keystate.h"
 
 #include <gtest/gtest.h>
@@ -10,7 +10,7 @@
 
 namespace {
 
-class CCountingServices : public CMarkWorkServices {
+class CCountingServices : public CMarkingServices {
 public:
     void DrawComponent(CDrawContext*, const CObjComponent& component) override { m_Drawn.push_back(&component); }
     std::vector<const CObjComponent*> m_Drawn;
@@ -27,10 +27,10 @@ private:
 
 class MarkAreaComponentsTest : public ::testing::Test {
 protected:
-    MarkAreaComponentsTest() : m_pOld(SetMarkWorkServices(&m_Services)) {}
+    MarkAreaComponentsTest() { SetMarkingServices(&m_Services); }
     ~MarkAreaComponentsTest() override
     {
-        SetMarkWorkServices(m_pOld);
+        SetMarkingServices(nullptr);
         SetKeyStateProvider(nullptr);
     }
     // Components stay opaque to marking: any distinct addresses serve.
@@ -40,7 +40,6 @@ protected:
                 reinterpret_cast<const CObjComponent*>(&m_Slots[2])};
     }
     CCountingServices m_Services;
-    CMarkWorkServices* m_pOld;
     CRecordingDC m_DC;
     int m_Slots[3] = {};
 };

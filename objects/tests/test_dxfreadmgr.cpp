@@ -2,6 +2,7 @@
 #include "objects/objcircle.h"
 #include "objects/objpline.h"
 #include "objects/tests/drawingtest.h"
+#include "objects/tests/objectsservicesscope.h"
 
 #include <cmath>
 #include <fstream>
@@ -443,21 +444,25 @@ TEST_F(CDxfTest, NumbersBeyondSinglePrecisionSkipTheirEntity)
 
 namespace {
 
-std::vector<std::string> g_OpenedFiles;
-
-void RecordOpenedFile(const std::string& name, bool bDxf) { g_OpenedFiles.push_back(name + (bDxf ? ":dxf" : ":mak")); }
+// Keeps the names of the opened drawing files.
+class COpenedFiles : public CObjectsServicesScope {
+public:
+    void OnDrawingFileOpened(const std::string& name, bool bDxf) override
+    {
+        m_Names.push_back(name + (bDxf ? ":dxf" : ":mak"));
+    }
+    std::vector<std::string> m_Names;
+};
 
 }  // namespace
 
 TEST_F(CDxfTest, AnImportedFileIsAnnouncedByItsName)
 {
-    g_OpenedFiles.clear();
-    FileOpenedHook old = SetFileOpenedHook(RecordOpenedFile);
+    COpenedFiles opened;
     ASSERT_TRUE(Import(DxfFile(Line("0.0", "0.0", "10.0", "0.0")), 0.0));
     m_Ui.QueueFilePath("");
     EXPECT_FALSE(CDxfReadMgr().OpenDxfFile(0.0));
     m_Ui.QueueFilePath(Write("bad.dxf", "nonsense"));
     CDxfReadMgr().OpenDxfFile(0.0);
-    SetFileOpenedHook(old);
-    EXPECT_EQ(g_OpenedFiles, std::vector<std::string>{"in:dxf"}) << "cancelled and unreadable opens name nothing";
+    EXPECT_EQ(opened.m_Names, std::vector<std::string>{"in:dxf"}) << "cancelled and unreadable opens name nothing";
 }

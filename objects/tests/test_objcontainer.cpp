@@ -3,7 +3,7 @@
 #include "objects/objcircle.h"
 #include "objects/objpline.h"
 #include "objects/tests/drawingtest.h"
-#include "objects/workpiecehook.h"
+#include "objects/tests/objectsservicesscope.h"
 
 #include <memory>
 #include <sstream>
@@ -173,14 +173,12 @@ TEST_F(CContainerTest, SelectionByRectangle)
 namespace {
 
 // Records what the selection asks of the workpieces.
-class CRecordingWorkpieces : public CWorkpieceHook {
+class CRecordingWorkpieces : public CObjectsServicesScope {
 public:
-    CRecordingWorkpieces() : m_pOld(SetWorkpieceHook(this)) {}
-    ~CRecordingWorkpieces() override { SetWorkpieceHook(m_pOld); }
-    void SelectAll() override { m_Calls.push_back("all"); }
-    void UnselectAll() override { m_Calls.push_back("none"); }
-    void InvertSelection() override { m_Calls.push_back("invert"); }
-    bool SelectObjInRect(const DbRect& rect) override
+    void SelectAllWorkpieces() override { m_Calls.push_back("all"); }
+    void UnselectAllWorkpieces() override { m_Calls.push_back("none"); }
+    void InvertWorkpieceSelection() override { m_Calls.push_back("invert"); }
+    bool SelectWorkpiecesInRect(const DbRect& rect) override
     {
         m_Rects.push_back(rect);
         m_Calls.push_back("rect");
@@ -189,9 +187,6 @@ public:
     std::vector<std::string> m_Calls;
     std::vector<DbRect> m_Rects;
     bool m_bHit = true;
-
-private:
-    CWorkpieceHook* m_pOld;
 };
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include "objects/objpline.h"
 #include "objects/objpoint.h"
 #include "objects/tests/drawingtest.h"
+#include "objects/tests/objectsservicesscope.h"
 
 #include <gmock/gmock.h>
 
@@ -648,24 +649,25 @@ TEST_F(CTaggedFileTest, OpenCommandNeedsLevelOneAndSavesTheParameterMaps)
 
 namespace {
 
-std::vector<std::string> g_OpenedMarkFiles;
-
-void RecordOpenedMarkFile(const std::string& name, bool bDxf)
-{
-    g_OpenedMarkFiles.push_back(name + (bDxf ? ":dxf" : ":mak"));
-}
+// Keeps the names of the opened drawing files.
+class COpenedMarkFiles : public CObjectsServicesScope {
+public:
+    void OnDrawingFileOpened(const std::string& name, bool bDxf) override
+    {
+        m_Names.push_back(name + (bDxf ? ":dxf" : ":mak"));
+    }
+    std::vector<std::string> m_Names;
+};
 
 }  // namespace
 
 TEST_F(CTaggedFileTest, AnOpenedMarkFileIsAnnouncedByItsName)
 {
-    g_OpenedMarkFiles.clear();
-    FileOpenedHook old = SetFileOpenedHook(RecordOpenedMarkFile);
+    COpenedMarkFiles opened;
     m_Dir.WriteBytes("four.mak", FourObjectFile());
     OpenMark("four.mak");
     OpenMark("missing.mak");
     m_Ui.QueueFilePath("");
     CTaggedFile().OpenMarkFile();
-    SetFileOpenedHook(old);
-    EXPECT_EQ(g_OpenedMarkFiles, std::vector<std::string>{"four:mak"});
+    EXPECT_EQ(opened.m_Names, std::vector<std::string>{"four:mak"});
 }

@@ -19,8 +19,8 @@ public:
 
 class ProductTest : public ::testing::Test {
 protected:
-    ProductTest() : m_pOld(SetProductionServices(&m_Alarm)) {}
-    ~ProductTest() override { SetProductionServices(m_pOld); }
+    ProductTest() { SetProductionServices(&m_Alarm); }
+    ~ProductTest() override { SetProductionServices(nullptr); }
 
     // Theoretical marks t1, t2; measured r1, r2.
     void Measure(const Dbxy& t1, const Dbxy& t2, const Dbxy& r1, const Dbxy& r2)
@@ -37,7 +37,6 @@ protected:
 
     CLogCapture m_Log;
     CAlarmRecorder m_Alarm;
-    CProductionServices* m_pOld;
     CProduct m_Product;
     CCorrectionPar m_Par;
 };

@@ -3,7 +3,6 @@
 #include "marking/markparmgr.h"
 #include "objects/objcircle.h"
 #include "objects/objpline.h"
-#include "production/productionhooks.h"
 #include "production/tests/productiontest.h"
 
 #include <gtest/gtest.h>
@@ -187,30 +186,6 @@ TEST_F(ProgramCutTest, ACancelledOpenKeepsTheDrawing)
     EXPECT_EQ(g_pObjComponentMgr->GetMarkCnt(), 2);
 }
 
-TEST_F(ProgramCutTest, OpeningAMarkFileNamesTheProgram)
-{
-    AddCircle(0, 0);
-    ASSERT_TRUE(CTaggedFile().SaveTemplateFile(m_Dir.File("part7.mak")));
-    Drawing().GetObjVec().clear();
-    FileOpenedHook old = SetFileOpenedHook(OnDrawingFileOpened);
-    m_Ui.QueueFilePath(m_Dir.File("part7.mak"));
-    EXPECT_TRUE(Mgr().RebuildProgram(false, true));
-    SetFileOpenedHook(old);
-    EXPECT_EQ(Mgr().GetProgramName(), "part7");
-    EXPECT_EQ(Drawing().GetCount(), 1);
-    EXPECT_EQ(g_pObjComponentMgr->GetComponentVec().size(), 1u);
-}
-
-TEST_F(ProgramCutTest, ADxfFileNamesTheProgramAndTheProductType)
-{
-    g_pWorkRecordMgr->SetProductType("old");
-    OnDrawingFileOpened("lid", false);
-    EXPECT_EQ(g_pWorkRecordMgr->GetProductType(), "old");
-    OnDrawingFileOpened("panel", true);
-    EXPECT_EQ(Mgr().GetProgramName(), "panel");
-    EXPECT_EQ(g_pWorkRecordMgr->GetProductType(), "panel");
-}
-
 TEST_F(ProgramCutTest, MovingTheDrawingClearsEveryMeasurement)
 {
     AddCircle(0, 0);
@@ -247,77 +222,3 @@ TEST_F(ProgramCutTest, CollectingForProductOneNeedsAProduct)
 
 }  // namespace
 
-namespace {
-
-class ProductionHooksTest : public ProductionTest {};
-
-TEST_F(ProductionHooksTest, TheMeasuringSnapSeesEveryWorkpiece)
-{
-    CObjComponentMgr& mgr = *g_pObjComponentMgr;
-    for (double x : {0.0, 10.0}) {
-        mgr.AddTemplateObj();
-        CObjComponent t(x, 2, 3, 1);
-        mgr.CopyTemplateObj(static_cast<int>(mgr.GetTemplateVec().size()) - 1, &t, false);
-    }
-    mgr.m_XPlusCnt = mgr.m_YPlusCnt = 0;
-    mgr.CreateObjArray();
-    std::vector<CCatchWorkpiece> seen;
-    CollectCatchWorkpieces(seen);
-    ASSERT_EQ(seen.size(), 2u);
-    EXPECT_DOUBLE_EQ(seen[1].m_BasePt.x, 10);
-    EXPECT_DOUBLE_EQ(seen[1].m_Width, 3);
-}
-
-TEST_F(ProductionHooksTest, TheDrawingsSelectionSelectsWorkpieces)
-{
-    CProductionWorkpieceHook hook;
-    CWorkpieceHook* pOld = SetWorkpieceHook(&hook);
-    CObjComponentMgr& mgr = *g_pObjComponentMgr;
-    mgr.AddTemplateObj();
-    mgr.m_XPlusCnt = mgr.m_YPlusCnt = 0;
-    mgr.CreateObjArray();
-    GetObjContainer().SelectAll();
-    EXPECT_EQ(mgr.GetSelCnt(), 1);
-    GetObjContainer().NotSelectAll();
-    EXPECT_EQ(mgr.GetSelCnt(), 0);
-    EXPECT_TRUE(GetObjContainer().SelectByRect(DbRect(-0.5, 0.5, 0.5, -0.5), false));
-    EXPECT_EQ(mgr.GetSelCnt(), 1);
-    SetWorkpieceHook(pOld);
-}
-
-}  // namespace
-
-namespace {
-
-class MarkAreaServicesTest : public ProductionTest {
-protected:
-    MarkAreaServicesTest() : m_pOld(SetMarkWorkServices(&m_Services)) {}
-    ~MarkAreaServicesTest() override { SetMarkWorkServices(m_pOld); }
-    CProductionMarkWorkServices m_Services;
-    CMarkWorkServices* m_pOld;
-};
-
-TEST_F(MarkAreaServicesTest, AreasCollectTheSelectedWorkpiecesCorrectedForTheProduct)
-{
-    auto* pLine = new CObjPline;
-    pLine->CreatLine(-1, 0, 1, 0);
-    GetObjContainer().AddObj(Sptr<CObjBase>(pLine));
-    g_pObjComponentMgr->CreateObjComponent();
-    g_pObjComponentMgr->SelectAll();
-    CProduct product;
-    product.SetTheoryMarkPt(Dbxy(0, 0), Dbxy(100, 0));
-    product.SetRealMarkPt(Dbxy(2, 3), CCorrectionPar());
-    product.SetRealMarkPt(Dbxy(102, 3.001), CCorrectionPar());
-    CMarkAreaMgr areas;
-    areas.AddArea(CMarkArea(Dbxy(0, 0), DbSize(50, 50)));
-    areas.CollectWorkData(true, &product);
-    const PolylineList& data = areas.GetAreaVec()[0].GetWorkData();
-    ASSERT_EQ(data.size(), 1u);
-    ASSERT_EQ(data[0].size(), 2u);
-    EXPECT_NEAR(data[0][0].x, 1, 1e-6) << "(-1, 0) moved by the product's offset (2, 3)";
-    EXPECT_NEAR(data[0][0].y, 3, 1e-4);
-    EXPECT_TRUE(m_Services.HasComponent());
-    EXPECT_TRUE(m_Services.HasObjInRect(DbRect(-5, 5, 5, -5)));
-}
-
-}  // namespace

@@ -1,0 +1,76 @@
+#pragma once
+// The program's own implementations of the services interfaces through which the lower libraries reach the
+// higher ones, and the one place that installs them. Each class answers by calling the modules above the
+// interface's library directly.
+#include "core/coreservices.h"
+#include "editor/editorservices.h"
+#include "marking/markingservices.h"
+#include "motion/motionservices.h"
+#include "objects/objectsservices.h"
+#include "production/productionservices.h"
+
+// The display settings' arc density; the font list built at the end of the start.
+class CProgramCoreServices : public CCoreServices {
+public:
+    int CirclePtCnt(double radius) override;
+    void OnStartDone() override;
+};
+
+// The pens of the marking settings, the editor's pointer tool and trace simulation, the hatch fill, the undo
+// history's circle edits and the mark areas' paint.
+class CProgramObjectsServices : public CObjectsServices {
+public:
+    COLORREF GetPenColor(int idx) override;
+    int GetCurPenIdx() override;
+    void OnDrawStart() override;
+    void TraceStep() override;
+    void CreateFill(const CFillPar& par, const DbRect& box, const std::vector<std::vector<Dbxy>>& outlines,
+                    std::vector<CSequentialPoint>& fillLines) override;
+    bool RecordCircleEdit(CObjCircle& circle, double oldRadius, int oldEdgeCnt, double newRadius,
+                          int newEdgeCnt) override;
+    bool IsObjDrawSuppressed() override;
+    void SelectAllWorkpieces() override;
+    void UnselectAllWorkpieces() override;
+    void InvertWorkpieceSelection() override;
+    bool SelectWorkpiecesInRect(const DbRect& rect) override;
+    // The cutting program takes the file's name, and for a DXF file the work record its product type.
+    void OnDrawingFileOpened(const std::string& name, bool bDxf) override;
+};
+
+// The view's pick of a mark area; the placed workpieces for the measuring snap.
+class CProgramEditorServices : public CEditorServices {
+public:
+    void PickMarkArea(const Dbxy& pt) override;
+    void GetCatchWorkpieces(std::vector<CCatchWorkpiece>& out) override;
+};
+
+// The PCI I/O card of the motion layer, the placed workpieces and the products. Flows and tracks keep their
+// defaults until the flows and the production line are built.
+class CProgramMarkingServices : public CMarkingServices {
+public:
+    bool HasComponent() override;
+    bool HasObjInRect(const DbRect& rect) override;
+    void CollectWorkData(const DbRect& rect, PolylineList& data, bool bOnlySel) override;
+    void ResetObjCollectState(bool bCollected) override;
+    DbRect CollectViewedRect(const DbRect& rect, bool bOnlySel) override;
+    void ClearViewedState() override;
+    DbRect GetAllObjRect() override;
+    void CreateMarkAreaByObj() override;
+    void DrawComponent(CDrawContext* pDC, const CObjComponent& component) override;
+    Dbxy TheoryPtToRealPt(CProduct* pProduct, const Dbxy& pt) override;
+    void StretchData(CProduct* pProduct, PolylineList& data) override;
+    void TheoryDataToRealData(CProduct* pProduct, PolylineList& data, const Dbxy& offset) override;
+    void TheoryDataToRealData(CProduct* pProduct, const PolylineList& src, PolylineList& dst,
+                              const Dbxy& offset) override;
+    bool IsPciCardInit() override;
+    int GetPciOutPortState(bool bFirstBank) override;
+};
+
+// The jogs and command lines run directly on the motion card until the work-command runner is built.
+class CProgramMotionServices : public CMotionServices {};
+
+// The device-control panel and the twin-track line keep the defaults until they are built.
+class CProgramProductionServices : public CProductionServices {};
+
+// Installs the program's services into every library that reaches up; called once, before the modules start.
+void InstallProgramServices();
