@@ -7,6 +7,7 @@
 #include "core/report.h"
 #include "core/tipmsg.h"
 #include "motion/cameralumivex.h"
+#include "motion/devicestate.h"
 #include "motion/platformxyaccess.h"
 #include "objects/commandstack.h"
 #include "objects/objcontainer.h"
@@ -27,9 +28,7 @@ constexpr const char* kSection = "Product";
 constexpr int kTagProductBegin = 21;
 constexpr int kTagProductEnd = 22;
 
-RunGuardQuery g_RunGuardQuery = nullptr;
-
-bool IsRunGuardHeld() { return g_RunGuardQuery && g_RunGuardQuery(); }
+bool IsRunGuardHeld() { return g_DeviceState.GetState() != 0; }
 
 bool IsValidProductCnt(int n) { return n >= 0 && n <= CProductMgr::kMaxProductCnt; }
 
@@ -43,8 +42,6 @@ void AddShownValue(CPropertyGridProperty* pGroup, const std::string& caption, do
 }
 
 }  // namespace
-
-RunGuardQuery SetRunGuardQuery(RunGuardQuery query) { return std::exchange(g_RunGuardQuery, query); }
 
 void CProductMgr::Init()
 {

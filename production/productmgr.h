@@ -25,7 +25,7 @@ public:
     void WriteSettingsReport(std::ostream& os) override;
     void SaveToDocument(std::vector<TaggedValue>& values) override;
     // A block that is short, holds values of other kinds or a product count outside 0..kMaxProductCnt is
-    // logged "[Error]" and changes nothing; so is any load while a work run holds the device.
+    // logged "[Error]" and changes nothing; so is any load while a work run holds the device's working state.
     void LoadFromDocument(TaggedValueBlock& block) override;
 
     // Empties the products and makes n default ones; false ("[Error]", nothing changed) for n outside
@@ -81,8 +81,3 @@ private:
 };
 
 extern CProductMgr* g_pProductMgr;
-
-// Whether a work run holds the device (the command runner's guard); products are not recreated meanwhile.
-// Installed by the program; none by default (never held).
-using RunGuardQuery = bool (*)();
-RunGuardQuery SetRunGuardQuery(RunGuardQuery query);

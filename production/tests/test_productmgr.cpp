@@ -1,5 +1,6 @@
 #include "core/propertie.h"
 #include "core/propertygrid.h"
+#include "motion/devicestate.h"
 #include "objects/objpline.h"
 #include "production/productionservices.h"
 #include "production/tests/productiontest.h"
@@ -97,22 +98,18 @@ TEST_F(ProductMgrTest, DamagedBlocksAndCountsOutOfRangeAreRefused)
     EXPECT_EQ(Mgr().GetProductCnt(), 1);
 }
 
-bool g_bRunHeld = false;
-
-// No load recreates the products while a work run holds the device.
+// No load recreates the products while a work run holds the device's working state.
 TEST_F(ProductMgrTest, NoLoadRecreatesProductsDuringARun)
 {
     const std::vector<TaggedValue> values = Block(Mgr());
     Mgr().GetProduct(0).SetBasePt(Dbxy(7, 7));
-    RunGuardQuery old = SetRunGuardQuery([] { return g_bRunHeld; });
-    g_bRunHeld = true;
+    g_DeviceState.SetState(1);
     Load(values, "run.mak");
+    g_DeviceState.SetState(0);
     EXPECT_DOUBLE_EQ(Mgr().GetProduct(0).GetBasePt().x, 7);
     EXPECT_TRUE(m_Log.Mentions("[Error]"));
-    g_bRunHeld = false;
     Load(values, "idle.mak");
     EXPECT_DOUBLE_EQ(Mgr().GetProduct(0).GetBasePt().x, 0);
-    SetRunGuardQuery(old);
 }
 
 TEST_F(ProductMgrTest, TheLastFlagGoesToTheLastUsedProduct)
