@@ -31,6 +31,10 @@
 #include "objects/markobjpropertiemgr.h"
 #include "objects/pltreader.h"
 #include "objects/templatemgr.h"
+#include "production/objcomponentmgr.h"
+#include "production/productmgr.h"
+#include "production/programcutmgr.h"
+#include "production/workrecordmgr.h"
 
 void InstallModuleLists()
 {
@@ -61,8 +65,11 @@ void InstallModuleLists()
         [] { return g_pGratingRuler; },
         [] { return g_pSocketMgr; },
         [] { return g_pMarkParMgr; },
+        [] { return g_pProductMgr; },
         [] { return g_pMarkAreaMgr; },
         [] { return g_pCommonFlowMgr; },
+        [] { return g_pWorkRecordMgr; },
+        [] { return g_pProgramCutMgr; },
         [] {
             // The cameras convert their marks with the platform's position.
             g_pCameraLumivex->SetPlatform(&GetPlatformXYAccess());
@@ -81,6 +88,7 @@ void InstallModuleLists()
         [] { return g_pRuler; },
         [] { return g_pMarkObjPropertieMgr; },
         [] { return g_pSimulateTrace; },
+        [] { return g_pObjComponentMgr; },
         [] { return g_pEasyOperationMgr; },
     });
 }

@@ -14,6 +14,10 @@
 #include "objects/fonttype.h"
 #include "objects/globaldrawmgr.h"
 #include "objects/objfill.h"
+#include "production/objcomponentmgr.h"
+#include "production/product.h"
+#include "production/programcutmgr.h"
+#include "production/workrecordmgr.h"
 
 namespace {
 
@@ -23,6 +27,7 @@ CProgramEditorServices g_EditorServices;
 CProgramMarkingServices g_MarkingServices;
 CProgramMotionServices g_MotionServices;
 CProgramFlowsServices g_FlowsServices;
+CProgramProductionServices g_ProductionServices;
 
 }  // namespace
 
@@ -56,7 +61,86 @@ bool CProgramObjectsServices::RecordCircleEdit(CObjCircle& circle, double oldRad
 
 bool CProgramObjectsServices::IsObjDrawSuppressed() { return g_pMarkAreaMgr->IsShowWorkData(); }
 
+void CProgramObjectsServices::SelectAllWorkpieces() { g_pObjComponentMgr->SelectAll(); }
+
+void CProgramObjectsServices::UnselectAllWorkpieces() { g_pObjComponentMgr->UnselectAll(); }
+
+void CProgramObjectsServices::InvertWorkpieceSelection() { g_pObjComponentMgr->InvertSelection(); }
+
+bool CProgramObjectsServices::SelectWorkpiecesInRect(const DbRect& rect)
+{
+    return g_pObjComponentMgr->SelectObjInRect(rect);
+}
+
+void CProgramObjectsServices::OnDrawingFileOpened(const std::string& name, bool bDxf)
+{
+    g_pProgramCutMgr->SetProgramName(name);
+    if (bDxf)
+        g_pWorkRecordMgr->SetProductType(name);
+}
+
 void CProgramEditorServices::PickMarkArea(const Dbxy& pt) { g_pMarkAreaMgr->SelectAreaByPt(pt); }
+
+void CProgramEditorServices::GetCatchWorkpieces(std::vector<CCatchWorkpiece>& out)
+{
+    for (const CObjComponent& component : g_pObjComponentMgr->GetComponentVec())
+        out.push_back(CCatchWorkpiece{component.GetBasePt(), component.GetSize().w});
+}
+
+bool CProgramMarkingServices::HasComponent() { return g_pObjComponentMgr->HasObj(); }
+
+bool CProgramMarkingServices::HasObjInRect(const DbRect& rect) { return g_pObjComponentMgr->HasObjInRect(rect); }
+
+void CProgramMarkingServices::CollectWorkData(const DbRect& rect, PolylineList& data, bool bOnlySel)
+{
+    g_pObjComponentMgr->CollectWorkData(rect, data, bOnlySel, CCollectPar());
+}
+
+void CProgramMarkingServices::ResetObjCollectState(bool bCollected) { g_pObjComponentMgr->ResetObjCollectState(bCollected); }
+
+DbRect CProgramMarkingServices::CollectViewedRect(const DbRect& rect, bool bOnlySel)
+{
+    return g_pObjComponentMgr->CollectViewedRect(rect, bOnlySel);
+}
+
+void CProgramMarkingServices::ClearViewedState() { g_pObjComponentMgr->ClearViewedState(); }
+
+DbRect CProgramMarkingServices::GetAllObjRect() { return g_pObjComponentMgr->GetAllObjRect(); }
+
+void CProgramMarkingServices::CreateMarkAreaByObj() { g_pObjComponentMgr->CreateMarkAreaByObj(g_pMarkAreaMgr); }
+
+void CProgramMarkingServices::DrawComponent(CDrawContext* pDC, const CObjComponent& component)
+{
+    component.Draw(pDC, g_pObjComponentMgr->GetLook());
+}
+
+Dbxy CProgramMarkingServices::TheoryPtToRealPt(CProduct* pProduct, const Dbxy& pt)
+{
+    return pProduct ? pProduct->TheoryPtToRealPt(pt) : pt;
+}
+
+void CProgramMarkingServices::StretchData(CProduct* pProduct, PolylineList& data)
+{
+    if (pProduct)
+        pProduct->StretchData(data);
+}
+
+void CProgramMarkingServices::TheoryDataToRealData(CProduct* pProduct, PolylineList& data, const Dbxy& offset)
+{
+    if (pProduct)
+        pProduct->TheoryDataToRealData(data, offset);
+    else
+        CMarkingServices::TheoryDataToRealData(pProduct, data, offset);
+}
+
+void CProgramMarkingServices::TheoryDataToRealData(CProduct* pProduct, const PolylineList& src, PolylineList& dst,
+                                                   const Dbxy& offset)
+{
+    if (pProduct)
+        pProduct->TheoryDataToRealData(src, dst, offset);
+    else
+        CMarkingServices::TheoryDataToRealData(pProduct, src, dst, offset);
+}
 
 bool CProgramMarkingServices::IsPciCardInit() { return g_pPciCh365Mgr->IsInit(); }
 
@@ -142,4 +226,5 @@ void InstallProgramServices()
     SetMarkingServices(&g_MarkingServices);
     SetMotionServices(&g_MotionServices);
     SetFlowsServices(&g_FlowsServices);
+    SetProductionServices(&g_ProductionServices);
 }

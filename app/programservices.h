@@ -8,6 +8,7 @@
 #include "marking/markingservices.h"
 #include "motion/motionservices.h"
 #include "objects/objectsservices.h"
+#include "production/productionservices.h"
 
 // The display settings' arc density; the font list built at the end of the start.
 class CProgramCoreServices : public CCoreServices {
@@ -29,20 +30,40 @@ public:
     bool RecordCircleEdit(CObjCircle& circle, double oldRadius, int oldEdgeCnt, double newRadius,
                           int newEdgeCnt) override;
     bool IsObjDrawSuppressed() override;
+    void SelectAllWorkpieces() override;
+    void UnselectAllWorkpieces() override;
+    void InvertWorkpieceSelection() override;
+    bool SelectWorkpiecesInRect(const DbRect& rect) override;
+    // The cutting program takes the file's name, and for a DXF file the work record its product type.
+    void OnDrawingFileOpened(const std::string& name, bool bDxf) override;
 };
 
-// The view's pick of a mark area. The placed workpieces keep the default (none) until the production line
-// places any.
+// The view's pick of a mark area; the placed workpieces for the measuring snap.
 class CProgramEditorServices : public CEditorServices {
 public:
     void PickMarkArea(const Dbxy& pt) override;
+    void GetCatchWorkpieces(std::vector<CCatchWorkpiece>& out) override;
 };
 
-// The PCI I/O card of the motion layer; the common flows' offsets, stretch switch, special-object mode and
-// cut speed; motor Z and the global command list for the laser's focus. Components, products and tracks keep
-// their defaults until the production line is built.
+// The PCI I/O card of the motion layer; the placed workpieces and the products; the common flows' offsets,
+// stretch switch, special-object mode and cut speed; motor Z and the global command list for the laser's focus.
+// Tracks keep their defaults until the production line is built.
 class CProgramMarkingServices : public CMarkingServices {
 public:
+    bool HasComponent() override;
+    bool HasObjInRect(const DbRect& rect) override;
+    void CollectWorkData(const DbRect& rect, PolylineList& data, bool bOnlySel) override;
+    void ResetObjCollectState(bool bCollected) override;
+    DbRect CollectViewedRect(const DbRect& rect, bool bOnlySel) override;
+    void ClearViewedState() override;
+    DbRect GetAllObjRect() override;
+    void CreateMarkAreaByObj() override;
+    void DrawComponent(CDrawContext* pDC, const CObjComponent& component) override;
+    Dbxy TheoryPtToRealPt(CProduct* pProduct, const Dbxy& pt) override;
+    void StretchData(CProduct* pProduct, PolylineList& data) override;
+    void TheoryDataToRealData(CProduct* pProduct, PolylineList& data, const Dbxy& offset) override;
+    void TheoryDataToRealData(CProduct* pProduct, const PolylineList& src, PolylineList& dst,
+                              const Dbxy& offset) override;
     bool IsPciCardInit() override;
     int GetPciOutPortState(bool bFirstBank) override;
     Dbxy GetAdjustOffset() override;
@@ -66,6 +87,9 @@ public:
 
 // Products, marks, focus steps and the track alarm keep their defaults until the production line is built.
 class CProgramFlowsServices : public CFlowsServices {};
+
+// The device-control panel and the twin-track line keep the defaults until they are built.
+class CProgramProductionServices : public CProductionServices {};
 
 // Installs the program's services into every library that reaches up; called once, before the modules start.
 void InstallProgramServices();

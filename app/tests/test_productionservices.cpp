@@ -1,0 +1,119 @@
+// The program's answers from the production layer: the mark areas collect the placed workpieces corrected for
+// a product, the drawing's selection reaches the workpieces, the measuring snap sees them, and an opened
+// drawing file names the cutting program.
+#include "app/programservices.h"
+#include "marking/markareamgr.h"
+#include "objects/objcircle.h"
+#include "objects/objpline.h"
+#include "production/tests/productiontest.h"
+
+#include <gtest/gtest.h>
+
+#include <initializer_list>
+#include <vector>
+
+namespace {
+
+class ProductionServicesTest : public ProductionTest {
+protected:
+    void SetUp() override
+    {
+        ProductionTest::SetUp();
+        SetObjectsServices(&m_Objects);
+        SetEditorServices(&m_Editor);
+        SetMarkingServices(&m_Marking);
+    }
+    void TearDown() override
+    {
+        SetMarkingServices(nullptr);
+        SetEditorServices(nullptr);
+        SetObjectsServices(nullptr);
+        ProductionTest::TearDown();
+    }
+    void AddTemplates(std::initializer_list<Dbxy> centres)
+    {
+        CObjComponentMgr& mgr = *g_pObjComponentMgr;
+        for (const Dbxy& c : centres) {
+            mgr.AddTemplateObj();
+            CObjComponent t(c.x, c.y, 3, 1);
+            mgr.CopyTemplateObj(static_cast<int>(mgr.GetTemplateVec().size()) - 1, &t, false);
+        }
+        mgr.m_XPlusCnt = mgr.m_YPlusCnt = 0;
+        mgr.CreateObjArray();
+    }
+
+    CProgramObjectsServices m_Objects;
+    CProgramEditorServices m_Editor;
+    CProgramMarkingServices m_Marking;
+};
+
+TEST_F(ProductionServicesTest, AreasCollectTheSelectedWorkpiecesCorrectedForTheProduct)
+{
+    auto* pLine = new CObjPline;
+    pLine->CreatLine(-1, 0, 1, 0);
+    GetObjContainer().AddObj(Sptr<CObjBase>(pLine));
+    g_pObjComponentMgr->CreateObjComponent();
+    g_pObjComponentMgr->SelectAll();
+    CProduct product;
+    product.SetTheoryMarkPt(Dbxy(0, 0), Dbxy(100, 0));
+    product.SetRealMarkPt(Dbxy(2, 3), CCorrectionPar());
+    product.SetRealMarkPt(Dbxy(102, 3.001), CCorrectionPar());
+    CMarkAreaMgr areas;
+    areas.AddArea(CMarkArea(Dbxy(0, 0), DbSize(50, 50)));
+    areas.CollectWorkData(true, &product);
+    const PolylineList& data = areas.GetAreaVec()[0].GetWorkData();
+    ASSERT_EQ(data.size(), 1u);
+    ASSERT_EQ(data[0].size(), 2u);
+    EXPECT_NEAR(data[0][0].x, 1, 1e-6) << "(-1, 0) moved by the product's offset (2, 3)";
+    EXPECT_NEAR(data[0][0].y, 3, 1e-4);
+    EXPECT_TRUE(GetMarkingServices().HasComponent());
+    EXPECT_TRUE(GetMarkingServices().HasObjInRect(DbRect(-5, 5, 5, -5)));
+}
+
+TEST_F(ProductionServicesTest, TheDrawingsSelectionSelectsWorkpieces)
+{
+    AddTemplates({{0, 0}});
+    GetObjContainer().SelectAll();
+    EXPECT_EQ(g_pObjComponentMgr->GetSelCnt(), 1);
+    GetObjContainer().NotSelectAll();
+    EXPECT_EQ(g_pObjComponentMgr->GetSelCnt(), 0);
+    EXPECT_TRUE(GetObjContainer().SelectByRect(DbRect(-0.5, 0.5, 0.5, -0.5), false));
+    EXPECT_EQ(g_pObjComponentMgr->GetSelCnt(), 1);
+}
+
+TEST_F(ProductionServicesTest, TheMeasuringSnapSeesEveryWorkpiece)
+{
+    AddTemplates({{0, 2}, {10, 2}});
+    std::vector<CCatchWorkpiece> seen;
+    GetEditorServices().GetCatchWorkpieces(seen);
+    ASSERT_EQ(seen.size(), 2u);
+    EXPECT_DOUBLE_EQ(seen[1].m_BasePt.x, 10);
+    EXPECT_DOUBLE_EQ(seen[1].m_Width, 3);
+}
+
+TEST_F(ProductionServicesTest, OpeningAMarkFileNamesTheProgram)
+{
+    auto* pCircle = new CObjCircle;
+    CCirclePar par;
+    par.m_Radius = 1;
+    pCircle->Creat(par);
+    GetObjContainer().AddObj(Sptr<CObjBase>(pCircle));
+    ASSERT_TRUE(CTaggedFile().SaveTemplateFile(m_Dir.File("part7.mak")));
+    Drawing().GetObjVec().clear();
+    m_Ui.QueueFilePath(m_Dir.File("part7.mak"));
+    g_pWorkRecordMgr->SetProductType("old");
+    EXPECT_TRUE(g_pProgramCutMgr->RebuildProgram(false, true));
+    EXPECT_EQ(g_pProgramCutMgr->GetProgramName(), "part7");
+    EXPECT_EQ(g_pWorkRecordMgr->GetProductType(), "old") << "a mark file leaves the product type";
+    EXPECT_EQ(Drawing().GetCount(), 1);
+    EXPECT_EQ(g_pObjComponentMgr->GetComponentVec().size(), 1u);
+}
+
+TEST_F(ProductionServicesTest, ADxfFileNamesTheProgramAndTheProductType)
+{
+    GetObjectsServices().OnDrawingFileOpened("panel", true);
+    EXPECT_EQ(g_pProgramCutMgr->GetProgramName(), "panel");
+    EXPECT_EQ(g_pWorkRecordMgr->GetProductType(), "panel");
+}
+
+}  // namespace
