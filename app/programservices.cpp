@@ -16,6 +16,7 @@
 #include "objects/objfill.h"
 #include "production/objcomponentmgr.h"
 #include "production/product.h"
+#include "production/productmgr.h"
 #include "production/programcutmgr.h"
 #include "production/workrecordmgr.h"
 
@@ -216,6 +217,102 @@ void CProgramMotionServices::RunCmdLines(const std::vector<std::string>& lines, 
         if (invoker.IsStop())
             return;
     }
+}
+
+int CProgramFlowsServices::GetProductCnt() { return g_pProductMgr->GetProductCnt(); }
+
+CProduct* CProgramFlowsServices::GetProduct(int idx)
+{
+    return g_pProductMgr->HasProduct(idx) ? &g_pProductMgr->GetProduct(idx) : nullptr;
+}
+
+bool CProgramFlowsServices::IsProductSel(CProduct* pProduct) { return pProduct && pProduct->IsUsed(); }
+
+void CProgramFlowsServices::SetCurProductIdx(int idx) { g_pProductMgr->SetCurProductIdx(idx); }
+
+bool CProgramFlowsServices::IsLastProduct(CProduct* pProduct) { return !pProduct || pProduct->IsLast(); }
+
+void CProgramFlowsServices::AddWorkTimes(CProduct* pProduct)
+{
+    (void)pProduct;
+    g_pProductMgr->AddWorkTimes();
+}
+
+int CProgramFlowsServices::GetFocalAdjustCnt() { return g_pProductMgr->GetFocalAdjustCnt(); }
+
+double CProgramFlowsServices::GetFocalAdjustDis() { return g_pProductMgr->GetFocalAdjustDis(); }
+
+bool CProgramFlowsServices::GetMarkPts(Dbxy& mark1, Dbxy& mark2)
+{
+    return g_pObjComponentMgr->GetMarkPt(mark1, mark2);
+}
+
+bool CProgramFlowsServices::GetMark3Pt(Dbxy& pt) { return g_pObjComponentMgr->GetMark3Pt(pt); }
+
+void CProgramFlowsServices::SetTheoryMarkPt(CProduct* p, const Dbxy& mark1, const Dbxy& mark2)
+{
+    if (p)
+        p->SetTheoryMarkPt(mark1, mark2);
+}
+
+void CProgramFlowsServices::GetTheoryMarkPt(CProduct* p, Dbxy& mark1, Dbxy& mark2)
+{
+    if (p)
+        p->GetTheoryMarkPt(mark1, mark2);
+}
+
+bool CProgramFlowsServices::HasRealMarkPt1(CProduct* p) { return p && p->HasRealMarkPt1(); }
+
+bool CProgramFlowsServices::HasRealMarkPt2(CProduct* p) { return p && p->HasRealMarkPt2(); }
+
+void CProgramFlowsServices::SetRealMarkPt(CProduct* p, const Dbxy& pt)
+{
+    if (!p)
+        return;
+    CCorrectionPar par;
+    par.m_bStretch = g_pCommonFlowMgr->IsStretchDataToRealSize();
+    par.m_MaxMarkDisDiff = g_pProductMgr->GetMaxMarkDisDiff();
+    par.m_EnabledBox = g_pObjComponentMgr->GetEnabledBox();
+    p->SetRealMarkPt(pt, par);
+}
+
+void CProgramFlowsServices::SetRealMarkPt3(CProduct* p, const Dbxy& pt)
+{
+    if (p)
+        p->SetRealMarkPt3(pt);
+}
+
+void CProgramFlowsServices::ClearRealMarkPt(CProduct* p)
+{
+    if (p)
+        p->ClearRealMarkPt();
+}
+
+void CProgramFlowsServices::ClearOffset(CProduct* p)
+{
+    if (p)
+        p->ClearOffset();
+}
+
+void CProgramFlowsServices::SetHasMark3(CProduct* p, bool b)
+{
+    if (p)
+        p->SetHasMark3(b);
+}
+
+void CProgramFlowsServices::SetTheoryMark3Pt(CProduct* p, const Dbxy& pt)
+{
+    if (p)
+        p->SetTheoryMark3Pt(pt);
+}
+
+bool CProgramFlowsServices::TakeFirstSelObjPt(CProduct* pProduct, Dbxy& pt)
+{
+    if (!g_pObjComponentMgr->TakeFirstSelPt(pt))
+        return false;
+    if (pProduct)
+        pt = pProduct->TheoryPtToRealPt(pt);
+    return true;
 }
 
 void InstallProgramServices()

@@ -85,8 +85,35 @@ public:
     void RunCmdLines(const std::vector<std::string>& lines, bool bSingle) override;
 };
 
-// Products, marks, focus steps and the track alarm keep their defaults until the production line is built.
-class CProgramFlowsServices : public CFlowsServices {};
+// Products, their locating marks and focus steps through the product module; the drawing's marks and the
+// selected workpieces through the placed workpieces. The track alarm keeps its default until the production
+// line is built.
+class CProgramFlowsServices : public CFlowsServices {
+public:
+    int GetProductCnt() override;
+    CProduct* GetProduct(int idx) override;
+    bool IsProductSel(CProduct* pProduct) override;
+    void SetCurProductIdx(int idx) override;
+    bool IsLastProduct(CProduct* pProduct) override;
+    void AddWorkTimes(CProduct* pProduct) override;
+    int GetFocalAdjustCnt() override;
+    double GetFocalAdjustDis() override;
+    bool GetMarkPts(Dbxy& mark1, Dbxy& mark2) override;
+    bool GetMark3Pt(Dbxy& pt) override;
+    void SetTheoryMarkPt(CProduct* p, const Dbxy& mark1, const Dbxy& mark2) override;
+    void GetTheoryMarkPt(CProduct* p, Dbxy& mark1, Dbxy& mark2) override;
+    bool HasRealMarkPt1(CProduct* p) override;
+    bool HasRealMarkPt2(CProduct* p) override;
+    // The second mark corrects with the common flows' stretch switch, the products' spacing limit and the
+    // enabled workpieces' box.
+    void SetRealMarkPt(CProduct* p, const Dbxy& pt) override;
+    void SetRealMarkPt3(CProduct* p, const Dbxy& pt) override;
+    void ClearRealMarkPt(CProduct* p) override;
+    void ClearOffset(CProduct* p) override;
+    void SetHasMark3(CProduct* p, bool b) override;
+    void SetTheoryMark3Pt(CProduct* p, const Dbxy& pt) override;
+    bool TakeFirstSelObjPt(CProduct* pProduct, Dbxy& pt) override;
+};
 
 // The device-control panel and the twin-track line keep the defaults until they are built.
 class CProgramProductionServices : public CProductionServices {};

@@ -1,10 +1,13 @@
 // The program's answers from the production layer: the mark areas collect the placed workpieces corrected for
 // a product, the drawing's selection reaches the workpieces, the measuring snap sees them, and an opened
-// drawing file names the cutting program.
+// drawing file names the cutting program; the flows reach the products, their marks and the selected
+// workpieces.
 #include "app/programservices.h"
+#include "flows/commonflowmgr.h"
 #include "marking/markareamgr.h"
 #include "objects/objcircle.h"
 #include "objects/objpline.h"
+#include "production/productmgr.h"
 #include "production/tests/productiontest.h"
 
 #include <gtest/gtest.h>
@@ -114,6 +117,62 @@ TEST_F(ProductionServicesTest, ADxfFileNamesTheProgramAndTheProductType)
     GetObjectsServices().OnDrawingFileOpened("panel", true);
     EXPECT_EQ(g_pProgramCutMgr->GetProgramName(), "panel");
     EXPECT_EQ(g_pWorkRecordMgr->GetProductType(), "panel");
+}
+
+TEST_F(ProductionServicesTest, TheFlowsReachTheProductsByIndex)
+{
+    CProgramFlowsServices flows;
+    ASSERT_TRUE(g_pProductMgr->CreateProducts(2));
+    EXPECT_EQ(flows.GetProductCnt(), 2);
+    EXPECT_EQ(flows.GetProduct(1), &g_pProductMgr->GetProduct(1));
+    for (int idx : {-1, 2})
+        EXPECT_EQ(flows.GetProduct(idx), nullptr) << idx;
+    flows.SetCurProductIdx(1);
+    EXPECT_EQ(g_pProductMgr->GetCurProductIdx(), 1);
+    EXPECT_TRUE(flows.IsLastProduct(nullptr));
+    EXPECT_FALSE(flows.IsProductSel(nullptr));
+    const int before = g_pProductMgr->GetCurWorkTimes();
+    flows.AddWorkTimes(flows.GetProduct(0));
+    EXPECT_EQ(g_pProductMgr->GetCurWorkTimes(), before + 1);
+}
+
+TEST_F(ProductionServicesTest, TwoMeasuredMarksCorrectTheProductThroughTheFlows)
+{
+    CProgramFlowsServices flows;
+    CProduct* pProduct = flows.GetProduct(0);
+    ASSERT_NE(pProduct, nullptr);
+    flows.SetTheoryMarkPt(pProduct, Dbxy(0, 0), Dbxy(100, 0));
+    flows.SetRealMarkPt(pProduct, Dbxy(2, 3));
+    EXPECT_TRUE(flows.HasRealMarkPt1(pProduct));
+    EXPECT_FALSE(flows.HasRealMarkPt2(pProduct));
+    flows.SetRealMarkPt(pProduct, Dbxy(102, 3));
+    EXPECT_TRUE(flows.HasRealMarkPt2(pProduct));
+    const Dbxy real = pProduct->TheoryPtToRealPt(Dbxy(50, 0));
+    EXPECT_NEAR(real.x, 52, 1e-6);
+    EXPECT_NEAR(real.y, 3, 1e-6);
+    flows.ClearRealMarkPt(pProduct);
+    EXPECT_FALSE(flows.HasRealMarkPt1(pProduct));
+}
+
+TEST_F(ProductionServicesTest, TheFlowsTakeTheFirstSelectedWorkpieceInRealCoordinates)
+{
+    CProgramFlowsServices flows;
+    AddTemplates({{10, 0}, {20, 0}});
+    g_pObjComponentMgr->SelectAll();
+    CProduct product;
+    product.SetTheoryMarkPt(Dbxy(0, 0), Dbxy(100, 0));
+    product.SetRealMarkPt(Dbxy(2, 3), CCorrectionPar());
+    product.SetRealMarkPt(Dbxy(102, 3), CCorrectionPar());
+    Dbxy pt;
+    ASSERT_TRUE(flows.TakeFirstSelObjPt(&product, pt));
+    EXPECT_NEAR(pt.x, 12, 1e-6);
+    EXPECT_NEAR(pt.y, 3, 1e-6);
+    EXPECT_EQ(g_pObjComponentMgr->GetSelCnt(), 1) << "the taken workpiece is unselected";
+    ASSERT_TRUE(flows.TakeFirstSelObjPt(nullptr, pt));
+    EXPECT_DOUBLE_EQ(pt.x, 20);
+    EXPECT_FALSE(flows.TakeFirstSelObjPt(nullptr, pt));
+    Dbxy mark1, mark2;
+    EXPECT_FALSE(flows.GetMarkPts(mark1, mark2)) << "no locating marks in the drawing";
 }
 
 }  // namespace
