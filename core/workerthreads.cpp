@@ -1,8 +1,11 @@
 #include "core/workerthreads.h"
 
 #include "platform/system/clock.h"
+#include "platform/system/sharedclock.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <iterator>
 
 namespace {
 constexpr int64_t kPollMs = 10;
@@ -19,12 +22,24 @@ CWorkerThreads::~CWorkerThreads()
 void CWorkerThreads::Start(const std::string& name, std::function<void()> work)
 {
     auto pDone = std::make_shared<std::atomic<bool>>(false);
-    std::thread thread([pDone, work = std::move(work)] {
+    std::thread thread = StartClockThread([pDone, work = std::move(work)] {
         work();
         *pDone = true;
     });
+    std::vector<CEntry> finished;
     std::lock_guard<std::mutex> lock(m_Mutex);
+    ReapFinished(finished);
     m_Entries.push_back({name, std::move(thread), pDone});
+}
+
+void CWorkerThreads::ReapFinished(std::vector<CEntry>& finished)
+{
+    auto done = [](const CEntry& entry) { return entry.m_pDone->load(); };
+    auto first = std::stable_partition(m_Entries.begin(), m_Entries.end(), [&](const CEntry& e) { return !done(e); });
+    std::move(first, m_Entries.end(), std::back_inserter(finished));
+    m_Entries.erase(first, m_Entries.end());
+    for (CEntry& entry : finished)
+        entry.m_Thread.join();
 }
 
 std::vector<std::string> CWorkerThreads::JoinAll(int64_t timeoutMs)

@@ -19,7 +19,9 @@ public:
     // Detaches threads that were never joined, so that process end does not abort.
     ~CWorkerThreads();
 
-    // Runs `work` on a new thread registered under `name`; any thread may start one.
+    // Runs `work` on a new thread registered under `name`; any thread may start one. The thread takes part in
+    // an installed shared virtual clock from its start. Threads that have finished are joined and dropped here,
+    // so that a module starting many short threads keeps only the running ones.
     void Start(const std::string& name, std::function<void()> work);
     // Joins every registered thread. A thread still running `timeoutMs` after the call (measured on the
     // clock) is detached and reported with an "[Error]" line on stderr, because the log has stopped by then.
@@ -33,6 +35,9 @@ private:
         std::thread m_Thread;
         std::shared_ptr<std::atomic<bool>> m_pDone;
     };
+
+    // Joins the finished threads (their work has returned) and moves them out of the registry.
+    void ReapFinished(std::vector<CEntry>& finished);
 
     mutable std::mutex m_Mutex;
     std::vector<CEntry> m_Entries;

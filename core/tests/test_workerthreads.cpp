@@ -53,3 +53,23 @@ TEST(WorkerThreads, ThreadStillRunningAtTheDeadlineIsDetachedAndReported)
 }
 
 }  // namespace
+
+namespace {
+
+TEST(WorkerThreads, FinishedThreadsAreReapedWhenTheNextStarts)
+{
+    CWorkerThreads threads;
+    std::atomic<int> ran{0};
+    for (int i = 0; i < 200; ++i) {
+        threads.Start("step", [&ran] { ++ran; });
+        // Wait for this short thread's work to return before starting the next.
+        while (ran.load() <= i)
+            std::this_thread::yield();
+    }
+    // Each Start reaps every thread whose work had returned: only the newest few stay registered, not 200.
+    EXPECT_LT(threads.GetCount(), 20u);
+    EXPECT_TRUE(threads.JoinAll(60000).empty());
+    EXPECT_EQ(200, ran.load());
+}
+
+}  // namespace
