@@ -289,6 +289,9 @@ void CTrack::OnUnloadEnd()
     GetLog().Log("ReadPlcMsg--->_ETrack_Step_Unload_End");
     if (m_Step != _ETrack_Step_Unload)
         return;
+    // The unloader has taken the piece: the track is empty, also when a cycle stop ends the run here.
+    if (g_pProgram_QM_ZQ->IsFullAuto())
+        m_bHasPiece = false;
     if (m_bCycleStop.exchange(false)) {
         std::function<void(int)> uncheck;
         {
@@ -301,9 +304,7 @@ void CTrack::OnUnloadEnd()
         StopAutoRun();
         return;
     }
-    // The unloader has taken the piece: the track is empty before the next load begins.
-    if (SetStepIf(_ETrack_Step_Unload, _ETrack_Step_Unload_End) && g_pProgram_QM_ZQ->IsFullAuto())
-        m_bHasPiece = false;
+    SetStepIf(_ETrack_Step_Unload, _ETrack_Step_Unload_End);
 }
 
 bool CTrack::HoldsGantry() const { return g_CurWorkTrack == m_TrackIdx; }
