@@ -10,6 +10,7 @@
 #include "marking/laserdevicemgr.h"
 #include "marking/markareamgr.h"
 #include "marking/markparmgr.h"
+#include "marking/markworkservices.h"
 #include "marking/mirror.h"
 #include "marking/optowavelasermgr.h"
 #include "marking/pcimark.h"
@@ -35,9 +36,28 @@
 #include "objects/objfill.h"
 #include "objects/pltreader.h"
 #include "objects/templatemgr.h"
+#include "production/program_qm_zq.h"
+
+namespace {
+
+// The mark areas take the offsets of the track that cuts; before any track has cut, those of track 1.
+class CLineMarkWorkServices : public CMarkWorkServices {
+public:
+    int GetCurTrack() override
+    {
+        const int track = g_pProgram_QM_ZQ->GetCurTrack();
+        return track == 0 ? 1 : track;
+    }
+};
+
+}  // namespace
 
 void InstallModuleLists()
 {
+    static CLineMarkWorkServices s_MarkWorkServices;
+    SetMarkWorkServices(&s_MarkWorkServices);
+    // Jogs and the platform pane's Z move wait while the line runs automatically.
+    SetAutoRunQuery([] { return g_pProgram_QM_ZQ->IsAutoRun(); });
     // The PCI card's laser-off level follows the galvo setting.
     SetLaserSwitchQuery([] { return g_pMirror->GetLaserSwitch(); });
     // Marking jobs hand the PCI I/O card's output latches to the scan engine.
@@ -80,7 +100,8 @@ void InstallModuleLists()
         [] { return g_pLaserDeviceMgr; },
         [] { return g_pPlcIOMgr; },
         [] { return g_pMotionCard; },
-        // Last: its default port is the one the line's second track opens first.
+        // The line's second track and the green laser both default to COM 2: the track opens it first.
+        [] { return g_pProgram_QM_ZQ; },
         [] { return g_pOptoWaveLaserMgr; },
     });
     g_ModuleDrawMgr.SetModuleList({

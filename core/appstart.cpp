@@ -2,6 +2,7 @@
 
 #include "core/authoritymgr.h"
 #include "core/modulemgr.h"
+#include "core/workerthreads.h"
 
 #include <utility>
 
@@ -24,4 +25,8 @@ void StartModules()
         g_StartDoneHook();
 }
 
-void StopModules() { g_ModuleDeviceMgr.OnExitAll(); }
+void StopModules()
+{
+    g_ModuleDeviceMgr.OnExitAll();
+    GetWorkerThreads().JoinAll(kThreadJoinTimeoutMs);
+}

@@ -8,5 +8,7 @@ void StartModules();
 // installed before; null for none.
 using StartDoneHook = void (*)();
 StartDoneHook SetStartDoneHook(StartDoneHook hook);
-// Sets the exit flag, stops the device modules and waits for their worker threads to see it.
+// Sets the exit flag, stops the device modules, waits for their worker threads to see it, then joins the
+// worker threads (a thread still running kThreadJoinTimeoutMs later is detached and reported).
 void StopModules();
+constexpr int kThreadJoinTimeoutMs = 2000;

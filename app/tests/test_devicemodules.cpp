@@ -12,6 +12,7 @@
 #include "marking/socketmgr.h"
 #include "marking/workareamgr.h"
 #include "objects/pltreader.h"
+#include "production/program_qm_zq.h"
 
 #include <gtest/gtest.h>
 
@@ -38,12 +39,13 @@ TEST(DeviceModulesTest, MarkingModulesTakeTheirPlacesInTheDeviceOrder)
     std::erase_if(modules, [&](CModule* p) { return motionIds.count(p->GetModuleId()) > 0; });
     const std::vector<CModule*> expected = {
         g_pAuthorityMgr, g_pAppPriorityMgr, g_pWorkAreaMgr, g_pPltReader,     g_pSinglechipCardMgr, g_pMirror,
-        g_pLaser,        g_pSocketMgr,      g_pMarkParMgr,  g_pMarkAreaMgr,   g_pLaserDeviceMgr,    g_pOptoWaveLaserMgr};
+        g_pLaser,        g_pSocketMgr,      g_pMarkParMgr,  g_pMarkAreaMgr,   g_pLaserDeviceMgr,    g_pProgram_QM_ZQ,
+        g_pOptoWaveLaserMgr};
     EXPECT_EQ(modules, expected);
     std::vector<int> ids;
     for (CModule* pModule : modules)
         ids.push_back(pModule->GetModuleId());
-    EXPECT_EQ(ids, std::vector<int>({27, 10, 11, 4, 18, 17, 23, 21, 32, 28, 31, 34}));
+    EXPECT_EQ(ids, std::vector<int>({27, 10, 11, 4, 18, 17, 23, 21, 32, 28, 31, 48, 34}));
 }
 
 TEST(DeviceModulesTest, PagesFiveAndSevenShowTheMarkingSettings)
