@@ -4,6 +4,7 @@
 #include "core/authoritymgr.h"
 #include "core/modulemgr.h"
 #include "core/tests/tempdir.h"
+#include "core/workerthreads.h"
 #include "marking/markworkservices.h"
 #include "motion/motionhooks.h"
 #include "platform/system/clock.h"
@@ -54,6 +55,8 @@ TEST(LineModules, HeadlessRunTalksToTheLinePlcs)
         EXPECT_EQ(GetMarkWorkServices().GetCurTrack(), 2);
         EXPECT_FALSE(IsAutoRun());
         StopModules();
+        // The stop has joined the tracks' watchers and readers and the loader thread.
+        EXPECT_EQ(GetWorkerThreads().GetCount(), 0u);
         clock.SleepMs(50);
         EXPECT_EQ(peers.FramesOf("track1"), std::vector<std::string>{"$(KQD)#"});
         EXPECT_EQ(peers.FramesOf("track2"), std::vector<std::string>{"$(KQE)#"});

@@ -66,6 +66,9 @@ TEST(HeadlessStartup, StopSetsTheExitFlagAndEndsTheLog)
         CTempDir dir;
         CSharedVirtualClock clock;
         SetClock(&clock);
+        // No serial devices: the line's frames at exit go nowhere and cost no send delay.
+        const std::string ports = "COM1=none\nCOM2=none\nCOM3=none\n";
+        dir.WriteBytes("ComPorts.txt", std::vector<uint8_t>(ports.begin(), ports.end()));
         InstallModuleLists();
         StartModules();
         const int64_t start = clock.NowMs();

@@ -2,6 +2,7 @@
 
 #include "production/loaderframes.h"
 
+#include <algorithm>
 #include <thread>
 
 namespace {
@@ -182,7 +183,9 @@ TEST_F(LoaderLink, PollAndMonitorModeWaitForTheRequestClaim)
         CClockWaitScope away;
         init.join();
     }
-    EXPECT_EQ(LoaderFrames().back(), "@00SC0252*");
+    // The loader thread may have polled too once the claim was free; the monitor-mode frame came after it.
+    const std::vector<std::string> frames = LoaderFrames();
+    EXPECT_EQ(std::count(frames.begin(), frames.end(), "@00SC0252*"), 2);
 }
 
 }  // namespace

@@ -382,3 +382,24 @@ TEST_F(TrackSteps, StoppedTrackManualStepsEndWhereTheyShould)
 }
 
 }  // namespace
+
+namespace {
+
+// A wait for the loader ends once the track has left the step it waited in, also when the next step has
+// already moved on past the one the loader set before the wait looked again.
+TEST_F(TrackSteps, LoadWaitEndsWhenTheStepMovedOnPastTheLoadedStep)
+{
+    Program().OpenLoaderComm();
+    Run(g_Track1, 21);
+    std::thread load = StartClockThread([] { g_Track1.Load(); });
+    ASSERT_TRUE(WaitFor([this] { return Logged("轨道1 上料请求"); }, 5000));
+    ASSERT_TRUE(WaitFor([] { return g_Track1.GetStep() == 3; }, 5000));
+    g_Track1.SetStep(7);
+    {
+        CClockWaitScope away;
+        load.join();
+    }
+    EXPECT_TRUE(Logged("轨道1 Load End"));
+}
+
+}  // namespace
