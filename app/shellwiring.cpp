@@ -54,6 +54,7 @@ void WireShell(CQtUiServices& ui)
         frame.SetCommandHandler(ID_OPEN_MARK_FILE, [] { OnMarkFileOpenCmd(); });
         frame.SetCommandHandler(ID_SAVE_MARK_FILE, [] { OnMarkFileSaveCmd(); });
         frame.SetCommandHandler(ID_SAVE_MARK_FILE_AS, [] { OnMarkFileSaveAsCmd(); });
+        frame.SetDocumentFileOpener([](const std::string& path) { return OpenMarkFileNamedAtStart(path); });
         // The pen pane reads the pen table as it starts, before the modules start.
         frame.AddDialogPane("振镜参数", new CDlgMarkPar);
         frame.SetDrawingChangedQuery([] { return g_CommandStack.IsChangedSinceSave(); });

@@ -184,7 +184,8 @@ bool CAuthorityMgr::WriteUsers()
         ar.WriteString(account.m_Password);
     }
     CFileMgr fm;
-    return fm.WriteFileAtomic(fm.GetFullFilePath(kUserFile), ar.Bytes());
+    // Accounts and their passwords: a new file is the owner's alone.
+    return fm.WriteFileAtomic(fm.GetFullFilePath(kUserFile), ar.Bytes(), EFileAccess::kPrivate);
 }
 
 bool CAuthorityMgr::SaveUsers()

@@ -143,9 +143,9 @@ bool CFileMgr::ReadFileBytes(const std::string& path, std::vector<uint8_t>& byte
     return static_cast<bool>(in.read(reinterpret_cast<char*>(bytes.data()), size));
 }
 
-bool CFileMgr::WriteFileAtomic(const std::string& path, const std::vector<uint8_t>& bytes)
+bool CFileMgr::WriteFileAtomic(const std::string& path, const std::vector<uint8_t>& bytes, EFileAccess access)
 {
-    return ::WriteFileAtomic(path, bytes);
+    return ::WriteFileAtomic(path, bytes, access);
 }
 
 bool CFileMgr::WriteFileAtomic(const std::string& path, const FileChunkSource& source)

@@ -31,8 +31,10 @@ public:
 
     bool ReadFileBytes(const std::string& path, std::vector<uint8_t>& bytes);
     // Writes a temporary file beside `path` and renames it over the old one, creating missing folders;
-    // on failure the old file is untouched and false is returned.
-    bool WriteFileAtomic(const std::string& path, const std::vector<uint8_t>& bytes);
+    // on failure the old file is untouched and false is returned. An old file's mode is kept; a new private
+    // file is readable by its owner only (see ::WriteFileAtomic).
+    bool WriteFileAtomic(const std::string& path, const std::vector<uint8_t>& bytes,
+                         EFileAccess access = EFileAccess::kShared);
     // The same, with the bytes produced part by part (see FileChunkSource).
     bool WriteFileAtomic(const std::string& path, const FileChunkSource& source);
     // The same, with the first `headSize` bytes filled once the parts are written (see FileHeadSource).

@@ -298,10 +298,12 @@ void UniteRect(DbRect& rect, const DbRect& other)
 
 void SetCirclePtCntFunc(CirclePtCntFunc f) { g_CirclePtCntFunc.store(f, std::memory_order_release); }
 
-void CreateArcPoints(double cx, double cy, double radius, int count, bool bClose,
-                     double startDeg, double endDeg, std::vector<Dbxy>& out)
+namespace {
+
+// Calls visit(angle) for each point angle of an arc, in order, as CreateArcPoints describes.
+template <class Visit>
+void WalkArc(double radius, int count, double startDeg, double endDeg, Visit visit)
 {
-    out.clear();
     if (count <= 0)
         count = CirclePtCnt(radius);
     if (count <= 0)
@@ -317,26 +319,43 @@ void CreateArcPoints(double cx, double cy, double radius, int count, bool bClose
         startDeg = std::fmod(startDeg, 360.0);
         endDeg = startDeg + 360.0;
     }
-
-    const bool bCentreOnly = IsZero(radius);
     double angle = startDeg;
     // Angles are taken as start + i * step rather than summed, so that fine steps land on the end angle
     // instead of leaving a near-duplicate point just before it.
     for (long long i = 1; endDeg + 0.001 > angle; ++i) {
-        if (bCentreOnly) {
-            out.emplace_back(cx, cy);
-        } else {
-            const double a = AngleToRadian(angle);
-            out.emplace_back(cx + radius * std::cos(a), cy + radius * std::sin(a));
-        }
+        visit(angle);
         if (angle == endDeg)
             break;
         angle = startDeg + static_cast<double>(i) * step;
         if (angle > endDeg - 1e-9)
             angle = endDeg;
     }
+}
+
+}  // namespace
+
+void CreateArcPoints(double cx, double cy, double radius, int count, bool bClose,
+                     double startDeg, double endDeg, std::vector<Dbxy>& out)
+{
+    out.clear();
+    const bool bCentreOnly = IsZero(radius);
+    WalkArc(radius, count, startDeg, endDeg, [&](double angle) {
+        if (bCentreOnly) {
+            out.emplace_back(cx, cy);
+        } else {
+            const double a = AngleToRadian(angle);
+            out.emplace_back(cx + radius * std::cos(a), cy + radius * std::sin(a));
+        }
+    });
     if (bClose && !out.empty())
         out.push_back(out.front());
+}
+
+size_t ArcPtCnt(double radius, int count, bool bClose, double startDeg, double endDeg)
+{
+    size_t n = 0;
+    WalkArc(radius, count, startDeg, endDeg, [&](double) { ++n; });
+    return bClose && n > 0 ? n + 1 : n;
 }
 
 bool IsNumberStr(const std::string& text)

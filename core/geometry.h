@@ -153,6 +153,9 @@ void SetCirclePtCntFunc(CirclePtCntFunc f);
 // the start (angle taken modulo 360), so an arc never gets more than kMaxArcPtCnt + 2 points.
 void CreateArcPoints(double cx, double cy, double radius, int count, bool bClose,
                      double startDeg, double endDeg, std::vector<Dbxy>& out);
+// The number of points CreateArcPoints gives for the same arguments, counted without making them: what an importer
+// checks against its budget before it builds an arc.
+size_t ArcPtCnt(double radius, int count, bool bClose, double startDeg, double endDeg);
 
 // ---- Text and byte functions (text is UTF-8)
 

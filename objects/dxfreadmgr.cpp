@@ -16,6 +16,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstdio>
+#include <functional>
 #include <string_view>
 
 CDxfReadMgr* g_pDxfReadMgr = new CDxfReadMgr;
@@ -34,6 +35,81 @@ std::string Fmt(const char* format, double a, double b = 0.0)
 }
 
 double NormaliseDeg(double deg) { return deg < 0.0 ? deg + 360.0 : deg; }
+
+// An arc angle of the file brought into 0..360 degrees (360 itself stays, so that 0 to 360 is a whole turn):
+// 1e9 degrees is 280.
+double ArcDeg(double deg)
+{
+    if (deg >= 0.0 && deg <= 360.0)
+        return deg;
+    const double r = std::fmod(deg, 360.0);
+    return r < 0.0 ? r + 360.0 : r;
+}
+
+// Centre, radius and angles (degrees) of the arc of a DXF bulge b from p to q (counter-clockwise for b > 0).
+struct CBulgeArc {
+    Dbxy m_Center;
+    double m_Radius = 0.0;
+    double m_StartDeg = 0.0;
+    double m_EndDeg = 0.0;
+};
+
+CBulgeArc BulgeArcOf(const Dbxy& p, const Dbxy& q, double b)
+{
+    CBulgeArc arc;
+    double chord = CalDistance(p, q);
+    arc.m_Radius = std::fabs((chord / 2.0) / std::sin(2.0 * std::atan(std::fabs(b))));
+    double offset = std::sqrt(std::max(0.0, arc.m_Radius * arc.m_Radius - chord * chord / 4.0));
+    bool bLeft = (b > 0.0) == (std::fabs(b) <= 1.0);
+    Dbxy mid = GetMidPt(p.x, p.y, q.x, q.y);
+    Dbxy normal = chord > 0.0 ? Dbxy(-(q.y - p.y) / chord, (q.x - p.x) / chord) : Dbxy();
+    arc.m_Center = mid + normal * (bLeft ? offset : -offset);
+    double a = NormaliseDeg(std::atan2(p.y - arc.m_Center.y, p.x - arc.m_Center.x) * 180.0 / M_PI);
+    double e = NormaliseDeg(std::atan2(q.y - arc.m_Center.y, q.x - arc.m_Center.x) * 180.0 / M_PI);
+    if (b < 0.0)
+        std::swap(a, e);
+    if (e < a)
+        e += 360.0;
+    arc.m_StartDeg = a;
+    arc.m_EndDeg = e;
+    return arc;
+}
+
+// The shift (mm, in x and in y) of both ends at which a bulge arc first has points: 0 unless the arc from the
+// ends themselves has none; -1 when no shift of the attempts gives any.
+double BulgeShift(const Dbxy& p, const Dbxy& q, double b)
+{
+    for (int attempt = 0; attempt < kMaxBulgeAttempts; ++attempt) {
+        const double shift = attempt * kBulgeNudge;
+        const CBulgeArc arc = BulgeArcOf(p + Dbxy(shift, shift), q + Dbxy(shift, shift), b);
+        if (ArcPtCnt(arc.m_Radius, 0, false, arc.m_StartDeg, arc.m_EndDeg) > 0)
+            return shift;
+    }
+    return -1.0;
+}
+
+// Points of the bulge arc from p to q, counted without making them.
+size_t BulgeArcPtCnt(const Dbxy& p, const Dbxy& q, double b)
+{
+    const double shift = BulgeShift(p, q, b);
+    if (shift < 0.0)
+        return 0;
+    const CBulgeArc arc = BulgeArcOf(p + Dbxy(shift, shift), q + Dbxy(shift, shift), b);
+    return ArcPtCnt(arc.m_Radius, 0, false, arc.m_StartDeg, arc.m_EndDeg);
+}
+
+bool HasBulge(double b) { return std::fabs(b) > 0.00001; }
+
+// Nodes of a lightweight polyline: vertex 0 twice, the other vertices, each bulge arc, vertex 0 again when closed.
+size_t PolylinePtCnt(const std::vector<Dbxy>& vertices, const std::vector<double>& bulges, bool bClosed)
+{
+    const size_t n = vertices.size();
+    size_t cnt = n + 1 + (bClosed ? 1 : 0);
+    for (size_t i = 0; i < n; ++i)
+        if (HasBulge(bulges[i]))
+            cnt += BulgeArcPtCnt(vertices[i], vertices[(i + 1) % n], bulges[i]);
+    return cnt;
+}
 
 // Whitespace-separated tokens of a DXF text with the reading rules of the importer: numbers are single
 // precision, every read stops at the end of the text, and inside an entity a skip that meets ENDSEC ends the
@@ -174,8 +250,23 @@ public:
     }
 
     // kFailed when the file ends before the ENTITIES section or between entities before its ENDSEC;
-    // kEndedInEntity when it ends inside an entity (the entities before it are in the list).
+    // kEndedInEntity when it ends inside an entity (the entities before it are in the list). Every entity's
+    // points are counted as it is read; the objects are built only once the whole file fits the budget, so a
+    // file beyond it is refused before anything is built.
     EDxfRead ReadEntities()
+    {
+        const EDxfRead result = ScanEntities();
+        if (result == EDxfRead::kComplete || result == EDxfRead::kEndedInEntity)
+            for (const auto& build : m_Pending)
+                m_Out.AddNewObj(build());
+        m_Pending.clear();
+        return result;
+    }
+
+private:
+    using Builder = std::function<CObjBase*()>;
+
+    EDxfRead ScanEntities()
     {
         if (!m_Scan.SkipTo("ENTITIES"))
             return EDxfRead::kFailed;
@@ -190,7 +281,6 @@ public:
         return m_Scan.IsEof() ? EDxfRead::kFailed : EDxfRead::kComplete;
     }
 
-private:
     // False for a token that starts no entity this reader knows.
     bool ReadEntity(std::string_view name)
     {
@@ -215,25 +305,20 @@ private:
         return true;
     }
 
-    // An entity cut off by the end of the file builds nothing; one with a number beyond single precision is
-    // skipped with a log line; one beyond the import's point budget stops the import.
-    void Add(CObjBase* pObj)
+    // Keeps the builder of an entity of ptCnt points. An entity cut off by the end of the file builds nothing;
+    // one with a number beyond single precision is skipped with a log line; one beyond the import's point budget
+    // stops the import.
+    void Add(size_t ptCnt, Builder build)
     {
-        if (!pObj || m_Scan.IsEof()) {
-            delete pObj;
+        if (m_Scan.IsEof())
             return;
-        }
         if (m_Scan.HasBadNumber()) {
             GetLog().Log("Func : ReadDxfFile ---->Dxf Number Out Of Range, Entity Skipped: " + std::string(m_EntityName),
                          1);
-            delete pObj;
             return;
         }
-        if (!TakePts(pObj->GetPtCnt())) {
-            delete pObj;
-            return;
-        }
-        m_Out.AddNewObj(pObj);
+        if (TakePts(ptCnt))
+            m_Pending.push_back(std::move(build));
     }
 
     // Counts `cnt` more points against the budget; false (and the import stops) beyond it.
@@ -247,19 +332,16 @@ private:
         return true;
     }
 
-    bool FitsBudget(const CObjBase& obj) const
-    {
-        return static_cast<size_t>(obj.GetPtCnt()) <= m_MaxPtCnt - m_PtCnt;
-    }
-
     void ReadLine()
     {
         m_Scan.SkipTo("AcDbLine");
         Dbxy start = m_Scan.ReadPoint("10", "20", "30");
         Dbxy end = m_Scan.ReadPoint("11", "21", "31");
-        auto* pLine = new CObjPline;
-        pLine->CreatLine(start.x, start.y, end.x, end.y);
-        Add(pLine);
+        Add(2, [start, end] {
+            auto* pLine = new CObjPline;
+            pLine->CreatLine(start.x, start.y, end.x, end.y);
+            return pLine;
+        });
     }
 
     void ReadCircle()
@@ -269,9 +351,11 @@ private:
         par.m_CenterPt = m_Scan.ReadPoint("10", "20", "30");
         par.m_Radius = m_Scan.CodeNumber("40");
         par.m_EdgeCnt = 0;
-        auto* pCircle = new CObjCircle;
-        pCircle->Creat(par);
-        Add(pCircle);
+        Add(CObjCircle::PtCntOf(par), [par] {
+            auto* pCircle = new CObjCircle;
+            pCircle->Creat(par);
+            return pCircle;
+        });
     }
 
     void ReadArc()
@@ -280,16 +364,18 @@ private:
         Dbxy center = m_Scan.ReadPoint("10", "20", "30");
         double radius = m_Scan.CodeNumber("40");
         m_Scan.SkipTo("AcDbArc");
-        double start = m_Scan.CodeNumber("50");
-        double end = m_Scan.CodeNumber("51");
+        double start = ArcDeg(m_Scan.CodeNumber("50"));
+        double end = ArcDeg(m_Scan.CodeNumber("51"));
         if (end < start)
             end += 360.0;
-        std::vector<Dbxy> pts;
-        CreateArcPoints(center.x, center.y, radius, 0, false, start, end, pts);
-        auto* pArc = new CObjPline;
-        for (const Dbxy& pt : pts)
-            pArc->AddPt(CDataPoint(pt, true));
-        Add(pArc);
+        Add(ArcPtCnt(radius, 0, false, start, end), [center, radius, start, end] {
+            std::vector<Dbxy> pts;
+            CreateArcPoints(center.x, center.y, radius, 0, false, start, end, pts);
+            auto* pArc = new CObjPline;
+            for (const Dbxy& pt : pts)
+                pArc->AddPt(CDataPoint(pt, true));
+            return pArc;
+        });
     }
 
     void ReadLwPolyline()
@@ -310,7 +396,10 @@ private:
         ReadVertices(vertices, bulges);
         if (m_Scan.HasBadNumber())  // bulges of absurd size must not build arcs first
             bulges.assign(count, 0.0);
-        Add(BuildPolyline(vertices, bulges, bClosed));
+        const size_t ptCnt = PolylinePtCnt(vertices, bulges, bClosed);
+        Add(ptCnt, [this, vertices = std::move(vertices), bulges = std::move(bulges), bClosed] {
+            return BuildPolyline(vertices, bulges, bClosed);
+        });
     }
 
     void ReadVertices(std::vector<Dbxy>& vertices, std::vector<double>& bulges)
@@ -355,16 +444,11 @@ private:
                 pPline->CreatLine(vertices[0].x, vertices[0].y, vertices[0].x, vertices[0].y);
             else
                 pPline->AddPt(CDataPoint(vertices[i], true));
-            if (std::fabs(bulges[i]) > 0.00001) {
+            if (HasBulge(bulges[i])) {
                 std::vector<Dbxy> arc;
                 BulgeArc(vertices[i], vertices[(i + 1) % n], bulges[i], arc);
                 for (const Dbxy& pt : arc)
                     pPline->AddPt(CDataPoint(pt, true));
-                if (!FitsBudget(*pPline)) {  // bulge arcs add up to many points before the polyline is added
-                    m_bTooManyPts = true;
-                    delete pPline;
-                    return nullptr;
-                }
             }
         }
         if (bClosed)
@@ -373,45 +457,25 @@ private:
     }
 
     // Points of the arc from p to q with the DXF bulge b (counter-clockwise for b > 0), in the order p to q.
-    void BulgeArc(Dbxy p, Dbxy q, double b, std::vector<Dbxy>& out)
+    // An arc that has no points is tried again with both ends nudged, and its points are moved back.
+    void BulgeArc(const Dbxy& p, const Dbxy& q, double b, std::vector<Dbxy>& out)
     {
-        double shift = 0.0;
-        for (int attempt = 0; attempt < kMaxBulgeAttempts && out.empty(); ++attempt) {
-            if (attempt > 0) {
-                shift += kBulgeNudge;
-                p = p + Dbxy(kBulgeNudge, kBulgeNudge);
-                q = q + Dbxy(kBulgeNudge, kBulgeNudge);
-            }
-            BulgeArcOnce(p, q, b, out);
-        }
-        for (Dbxy& pt : out)
-            pt = pt - Dbxy(shift, shift);
-    }
-
-    void BulgeArcOnce(const Dbxy& p, const Dbxy& q, double b, std::vector<Dbxy>& out)
-    {
-        double chord = CalDistance(p, q);
-        double radius = std::fabs((chord / 2.0) / std::sin(2.0 * std::atan(std::fabs(b))));
-        double offset = std::sqrt(std::max(0.0, radius * radius - chord * chord / 4.0));
-        bool bLeft = (b > 0.0) == (std::fabs(b) <= 1.0);
-        Dbxy mid = GetMidPt(p.x, p.y, q.x, q.y);
-        Dbxy normal = chord > 0.0 ? Dbxy(-(q.y - p.y) / chord, (q.x - p.x) / chord) : Dbxy();
-        Dbxy center = mid + normal * (bLeft ? offset : -offset);
-        double a = NormaliseDeg(std::atan2(p.y - center.y, p.x - center.x) * 180.0 / M_PI);
-        double e = NormaliseDeg(std::atan2(q.y - center.y, q.x - center.x) * 180.0 / M_PI);
-        if (b < 0.0)
-            std::swap(a, e);
-        if (e < a)
-            e += 360.0;
-        CreateArcPoints(center.x, center.y, radius, 0, false, a, e, out);
+        out.clear();
+        const double shift = BulgeShift(p, q, b);
+        if (shift < 0.0)
+            return;
+        const CBulgeArc arc = BulgeArcOf(p + Dbxy(shift, shift), q + Dbxy(shift, shift), b);
+        CreateArcPoints(arc.m_Center.x, arc.m_Center.y, arc.m_Radius, 0, false, arc.m_StartDeg, arc.m_EndDeg, out);
         if (b < 0.0)
             std::reverse(out.begin(), out.end());
+        for (Dbxy& pt : out)
+            pt = pt - Dbxy(shift, shift);
         if (m_bFirstArc) {
             m_bFirstArc = false;
-            GetLog().Log(Fmt("[圆弧半径ArcRadius] = [%f]", radius), 0);
-            GetLog().Log(Fmt("[CenterPoint.x] = [%f],[CenterPoint.y] = [%f]", center.x, center.y), 0);
-            GetLog().Log(Fmt("[Dis1 ] = [%f]", CalDistance(p, center)), 0);
-            GetLog().Log(Fmt("[Dis2 ] = [%f]", CalDistance(q, center)), 0);
+            GetLog().Log(Fmt("[圆弧半径ArcRadius] = [%f]", arc.m_Radius), 0);
+            GetLog().Log(Fmt("[CenterPoint.x] = [%f],[CenterPoint.y] = [%f]", arc.m_Center.x, arc.m_Center.y), 0);
+            GetLog().Log(Fmt("[Dis1 ] = [%f]", CalDistance(p + Dbxy(shift, shift), arc.m_Center)), 0);
+            GetLog().Log(Fmt("[Dis2 ] = [%f]", CalDistance(q + Dbxy(shift, shift), arc.m_Center)), 0);
         }
     }
 
@@ -456,6 +520,7 @@ private:
     size_t m_PtCnt = 0;
     bool m_bTooManyPts = false;
     bool m_bFirstArc = true;
+    std::vector<Builder> m_Pending;  // the entities read, built once the whole file fits the budget
 };
 
 }  // namespace

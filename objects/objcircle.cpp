@@ -4,6 +4,7 @@
 #include "objects/globaldrawmgr.h"
 #include "objects/recordvalue.h"
 
+#include <algorithm>
 #include <cmath>
 #include <utility>
 
@@ -22,7 +23,40 @@ double EdgeStep(int n)
     return n <= kMaxWholeDegreeEdges ? static_cast<double>(kMaxWholeDegreeEdges / n) : 360.0 / n;
 }
 
+// Edge count of a circle: the parameters' own, or the display settings' count for the radius.
+int EdgeCntOf(const CCirclePar& par)
+{
+    int n = par.m_EdgeCnt > 0 ? par.m_EdgeCnt : g_pGlobalDrawMgr->GetCirclePtCnt(par.m_Radius);
+    if (n <= 0)
+        n = kFallbackEdgeCnt;
+    return std::min(n, kMaxArcPtCnt);
+}
+
+// Calls visit(i, angle) for each outline point of a circle of n edges, i from 0.
+template <class Visit>
+void WalkEdges(const CCirclePar& par, int n, Visit visit)
+{
+    const double step = EdgeStep(n);
+    // Fractional steps stop a hair before the end angle, so that rounding never adds a point on it.
+    const double end = n <= kMaxWholeDegreeEdges ? par.m_EndAngle : par.m_EndAngle - step * 1e-6;
+    if (!std::isfinite(par.m_StartAngle) || !std::isfinite(end))
+        return;
+    for (long long i = 0;; ++i) {
+        const double a = par.m_StartAngle + static_cast<double>(i) * step;
+        if (!(a < end))
+            break;
+        visit(i, a);
+    }
+}
+
 } // namespace
+
+size_t CObjCircle::PtCntOf(const CCirclePar& par)
+{
+    size_t cnt = 0;
+    WalkEdges(par, EdgeCntOf(par), [&](long long, double) { ++cnt; });
+    return par.m_bClosed && cnt > 0 ? cnt + 1 : cnt;
+}
 
 CircleEditRecorder SetCircleEditRecorder(CircleEditRecorder func)
 {
@@ -79,29 +113,18 @@ void CObjCircle::CreatByDiameter(double diameter, int edgeCnt)
 void CObjCircle::Creat(const CCirclePar& par)
 {
     const double r = par.m_Radius;
-    int n = par.m_EdgeCnt > 0 ? par.m_EdgeCnt : g_pGlobalDrawMgr->GetCirclePtCnt(r);
-    if (n <= 0)
-        n = kFallbackEdgeCnt;
-    n = std::min(n, kMaxArcPtCnt);
+    const int n = EdgeCntOf(par);
     ClearPts();
     m_Radius = m_PageRadius = r;
     m_Diameter = m_PageDiameter = 2.0 * r;
     m_EdgeCnt = m_PageEdgeCnt = n;
 
     const Dbxy c = par.m_CenterPt;
-    const double step = EdgeStep(n);
-    // Fractional steps stop a hair before the end angle, so that rounding never adds a point on it.
-    const double end = n <= kMaxWholeDegreeEdges ? par.m_EndAngle : par.m_EndAngle - step * 1e-6;
-    if (std::isfinite(par.m_StartAngle) && std::isfinite(end)) {
-        for (long long i = 0;; ++i) {
-            const double a = par.m_StartAngle + static_cast<double>(i) * step;
-            if (!(a < end))
-                break;
-            const double rad = AngleToRadian(a);
-            const Dbxy pt = IsZero(r) ? c : Dbxy(c.x + r * std::cos(rad), c.y + r * std::sin(rad));
-            AddPt(CDataPoint(pt, i == 0));
-        }
-    }
+    WalkEdges(par, n, [&](long long i, double a) {
+        const double rad = AngleToRadian(a);
+        const Dbxy pt = IsZero(r) ? c : Dbxy(c.x + r * std::cos(rad), c.y + r * std::sin(rad));
+        AddPt(CDataPoint(pt, i == 0));
+    });
     if (par.m_bClosed && !m_PtList.IsEmpty())
         AddPt(CDataPoint(GetFirstPt()));
     AddCatchPt(CDataPoint(c, true));

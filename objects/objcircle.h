@@ -35,6 +35,8 @@ public:
     // the end angle, the first point again when closed; the centre as snap point. n = 0 or less takes the
     // automatic count for the radius; above 360 edges the step is 360.0 / n, so every count ends.
     void Creat(const CCirclePar& par);
+    // The number of outline points Creat gives for par, counted without making them.
+    static size_t PtCntOf(const CCirclePar& par);
     // Creat around the centre of the present outline's box, closed, 0 to 360 degrees.
     void ReCreat(double radius, int edgeCnt);
 

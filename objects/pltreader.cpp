@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstdlib>
+#include <memory>
 #include <sstream>
 #include <string_view>
 
@@ -104,7 +105,10 @@ void CPltReader::OpenPltFile()
         GetLog().Log("func :AnalysePltFlie---->Error", 0);
         return;
     }
-    CreateObj(m_Points, GetObjContainer().GetObjVec());
+    if (!CreateObj(m_Points, GetObjContainer().GetObjVec())) {
+        GetLog().Log("func :Open Plt File---->No Stroke In File: " + path, 1);
+        return;
+    }
     g_CommandStack.MarkChanged();  // no command records the import
     GetUiServices().RefreshView();
     g_pMarkObjPropertieMgr->RefreshPane();
@@ -163,20 +167,21 @@ void CPltReader::AnalysePltLines(const std::vector<std::string>& lines)
     }
 }
 
-void CPltReader::CreateObj(const std::vector<CPltPoint>& points, CObjList& list)
+bool CPltReader::CreateObj(const std::vector<CPltPoint>& points, CObjList& list)
 {
-    if (points.empty())
-        return;
-    auto* pComposite = new CObjComposite;
+    auto pComposite = std::make_unique<CObjComposite>();
     for (const CPltPoint& pt : points)
         pComposite->AddStrokePt(CDataPoint(pt.x, pt.y, pt.bPenUp));
+    if (pComposite->GetObjList().IsEmpty())
+        return false;
     CTransformPar move;
     move.m_Type = CTransformPar::MOVE;
     Dbxy center = pComposite->GetRect().GetCenterPt();
     move.m_Offset_x = -center.x;
     move.m_Offset_y = -center.y;
     pComposite->Transform(move);
-    ScaleAxis(pComposite, 0, m_ScaleX);
-    ScaleAxis(pComposite, 1, m_ScaleY);
-    list.AddNewObj(pComposite);
+    ScaleAxis(pComposite.get(), 0, m_ScaleX);
+    ScaleAxis(pComposite.get(), 1, m_ScaleY);
+    list.AddNewObj(pComposite.release());
+    return true;
 }

@@ -30,9 +30,10 @@ public:
     bool AnalysePltFlie(const std::string& path);
     // Fills the points from the file's lines.
     void AnalysePltLines(const std::vector<std::string>& lines);
-    // Builds the composite of the points (centred on the origin, scaled) and appends it to the list;
-    // nothing for no points.
-    void CreateObj(const std::vector<CPltPoint>& points, CObjList& list);
+    // Builds the composite of the points (centred on the origin, scaled) and appends it to the list. False, and
+    // nothing appended, when no point starts a stroke (no points, or only points stored with the pen down
+    // before the first pen-up point): an empty composite is no import.
+    bool CreateObj(const std::vector<CPltPoint>& points, CObjList& list);
     const std::vector<CPltPoint>& GetPoints() const { return m_Points; }
 
     double m_ScaleX = 0.024888;  // mm per plotter unit along x

@@ -309,6 +309,18 @@ void OnMarkFileOpenCmd()
     g_DevicePropertieMap.SaveAll();
 }
 
+bool OpenMarkFileNamedAtStart(const std::string& path)
+{
+    CTaggedFile file;
+    if (!file.LoadFile(path)) {
+        GetLog().Log("Func : OpenMarkFile ---->Mark File Named At Start Not Read! " + path, 1);
+        return false;
+    }
+    file.SetCurFilePath(path);
+    GetUiServices().RefreshView();
+    return true;
+}
+
 void OnMarkFileSaveCmd()
 {
     if (g_pAuthorityMgr->HasRight(2, true))

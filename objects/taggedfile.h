@@ -75,5 +75,8 @@ CObjBase* CreateObjByType(int type);
 // The main frame's file commands with their rights checks (open: level 1; save and save as: level 2).
 // Open then repaints the view and saves both parameter maps, whether or not a file was opened.
 void OnMarkFileOpenCmd();
+// Opens the mark file named on the program's command line (no rights check, no dialog): loaded, made current,
+// the view repainted. A file that is not read is logged and leaves the drawing and the current path as they were.
+bool OpenMarkFileNamedAtStart(const std::string& path);
 void OnMarkFileSaveCmd();
 void OnMarkFileSaveAsCmd();

@@ -49,11 +49,13 @@ std::unique_ptr<unsigned char[]> NewHeaderBlock(const BmpInfoHeader& h)
     return block;
 }
 
-// Pixel block size, or -1 when it does not fit in 2^31 bytes.
+// Pixel block size, or -1 when it does not fit in 2^31 bytes. Tested before multiplying: a file's height and
+// 24-bit stride can each be near 2^31 and 2^33, whose product leaves even 64 bits.
 int64_t PixelBytes(int64_t height, int64_t stride)
 {
-    const int64_t bytes = height * stride;
-    return bytes > INT_MAX ? -1 : bytes;
+    if (height < 0 || stride < 0 || (stride > 0 && height > INT_MAX / stride))
+        return -1;
+    return height * stride;
 }
 
 struct BmpFileHeaders {

@@ -83,6 +83,9 @@ void CModelTemplate::WriteEdgeMapAndDomain(CLeWriter& w) const
 
 bool CModelTemplate::ReadEdgeMapAndDomain(CLeReader& r)
 {
+    for (int32_t v : {m_ColMin, m_RowMin, m_ColMax, m_RowMax})
+        if (!InModelRange(v))
+            return false;
     if (m_ColMax < m_ColMin || m_RowMax < m_RowMin)
         return false;
     const int64_t R = static_cast<int64_t>(m_RowMax) - m_RowMin + 1;

@@ -30,7 +30,8 @@ protected:
 
     // The model file's edge map (the box's cells row by row, 0 beyond the map) and domain runs.
     void WriteEdgeMapAndDomain(CLeWriter& w) const;
-    // Reads them for the box already read; false for an inverted box or a count beyond the bytes left.
+    // Reads them for the box already read; false for an inverted box, a corner beyond kMaxModelCoord or a count
+    // beyond the bytes left.
     bool ReadEdgeMapAndDomain(CLeReader& r);
 
     CBMPImg m_Template;
@@ -42,5 +43,11 @@ protected:
 
 // True when count items of size bytes each fit in what the reader has left.
 bool Fits(const CLeReader& r, int64_t count, int64_t size);
+
+// Largest magnitude (pixels) of a box corner, box size, point position or point offset that a model file may hold.
+// The searches add a few of these and scale them by at most 2^9, which keeps every sum far inside int; a file
+// beyond it is damaged.
+constexpr int32_t kMaxModelCoord = 1 << 20;
+inline bool InModelRange(int64_t v) { return -kMaxModelCoord <= v && v <= kMaxModelCoord; }
 
 }  // namespace lvx

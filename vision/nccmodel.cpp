@@ -50,6 +50,18 @@ struct NCCRotation {
     std::vector<float> centred;
     int minDr = 0, maxDr = 0, minDc = 0, maxDc = 0;
 
+    // True when the box size is in range and every point lies inside the box: what a model file must hold for
+    // the search's position arithmetic to stay small.
+    bool IsSane() const
+    {
+        if (boxRows < 0 || boxCols < 0 || !InModelRange(boxRows) || !InModelRange(boxCols))
+            return false;
+        for (const NCCPoint& p : points)
+            if (p.row < 0 || p.row > boxRows || p.col < 0 || p.col > boxCols)
+                return false;
+        return true;
+    }
+
     void Derive()
     {
         const size_t n = points.size();
@@ -547,6 +559,8 @@ bool CNCCMode::LoadFromFile(const char* path)
                 p.col = r.ReadI32();
                 p.value = r.ReadF64();
             }
+            if (!rot.IsSane())
+                return false;
             rot.Derive();
         }
     }

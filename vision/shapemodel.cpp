@@ -32,6 +32,42 @@ constexpr float kBlockGradientLimit = 50;
 
 float Radians(float degrees) { return static_cast<float>(degrees * kPi / 180); }
 
+bool IsSaneBox(const ShapeBox& b)
+{
+    return InModelRange(b.minDx) && InModelRange(b.minDy) && InModelRange(b.maxDx) && InModelRange(b.maxDy) &&
+           b.minDx <= b.maxDx && b.minDy <= b.maxDy;
+}
+
+bool Inside(const ShapeBox& b, const ShapePoint& p)
+{
+    return b.minDx <= p.dx && p.dx <= b.maxDx && b.minDy <= p.dy && p.dy <= b.maxDy && std::isfinite(p.nx) &&
+           std::isfinite(p.ny);
+}
+
+// What a model file must hold for the search's arithmetic to stay small: level sizes, boxes and offsets in range,
+// every point inside the box of its rotation and scale with a finite direction, finite angles and scales.
+bool IsSaneLevel(const ShapeLevel& level)
+{
+    if (level.rows < 0 || level.cols < 0 || !InModelRange(level.rows) || !InModelRange(level.cols))
+        return false;
+    for (float a : level.angles)
+        if (!std::isfinite(a))
+            return false;
+    for (float s : level.scales)
+        if (!std::isfinite(s))
+            return false;
+    for (size_t i = 0; i < level.boxes.size(); ++i) {
+        const ShapeBox& box = level.boxes[i];
+        if (!IsSaneBox(box))
+            return false;
+        const ShapePoint* points = level.points.data() + i * level.pointCount;
+        for (int k = 0; k < level.pointCount; ++k)
+            if (!Inside(box, points[k]))
+                return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 void ShapeLevel::MakePoses()
@@ -444,9 +480,13 @@ std::vector<unsigned char> CShapeMode::ToBytes() const
         w.WriteI32(level->AngleCount());
         w.WriteI32(level->ScaleCount());
         w.WriteI32(level->pointCount);
-        for (const ShapeBox& b : level->boxes)
+        // A level without points has no boxes; the file holds one for every rotation and scale all the same.
+        const size_t boxes = static_cast<size_t>(level->AngleCount()) * level->ScaleCount();
+        for (size_t i = 0; i < boxes; ++i) {
+            const ShapeBox b = i < level->boxes.size() ? level->boxes[i] : ShapeBox{};
             for (int32_t v : {b.minDx, b.minDy, b.maxDx, b.maxDy})
                 w.WriteI32(v);
+        }
         for (const ShapePoint& p : level->points) {
             w.WriteI32(p.dx);
             w.WriteI32(p.dy);
@@ -497,6 +537,9 @@ bool CShapeMode::LoadFromBytes(const std::vector<unsigned char>& bytes)
             v = static_cast<float>(r.ReadI32());
         for (float& v : m_ContourY)
             v = static_cast<float>(r.ReadI32());
+        for (size_t i = 0; i < m_ContourX.size(); ++i)
+            if (!InModelRange(static_cast<int64_t>(m_ContourX[i])) || !InModelRange(static_cast<int64_t>(m_ContourY[i])))
+                return false;
     }
     m_ColMin = r.ReadI32();
     m_RowMin = r.ReadI32();
@@ -561,7 +604,7 @@ bool CShapeMode::LoadFromBytes(const std::vector<unsigned char>& bytes)
             level->rows = r.ReadI32();
             level->cols = r.ReadI32();
         }
-        if (r.Failed())
+        if (r.Failed() || !IsSaneLevel(*level))
             return false;
         level->MakePoses();
         m_Levels[l] = std::move(level);

@@ -149,7 +149,10 @@ TEST_F(DorviLaserStartTest, StartShowsTheMaximisedFrameWithTheDrawingWindowAndEn
     EXPECT_EQ(s_pApp->GetMainFrame(), pFrame);
     EXPECT_TRUE(pFrame->windowState() & Qt::WindowMaximized);
     ASSERT_NE(nullptr, pFrame->GetChildFrame());
-    EXPECT_EQ("测试.mak", pFrame->GetChildFrame()->windowTitle());
+    // The file named on the command line does not exist: the window stays untitled over the empty drawing, so
+    // that no save writes that drawing under the file's name.
+    EXPECT_EQ("无标题", pFrame->GetChildFrame()->windowTitle());
+    EXPECT_TRUE(g_CurMarkFilePath.empty());
     EXPECT_EQ(0, g_pAuthorityMgr->GetCurLevel());
     EXPECT_TRUE(CFileMgr().IsFileExist(s_pDir->File("Dorvi.lock")));
     EXPECT_EQ(161, s_pApp->GetSettings()->GetInt("ApplicationLook", 0));
@@ -219,6 +222,36 @@ TEST_F(DorviLaserStartTest, OpeningAMarkFileWithAnObjectSelectedLeavesNoPageLine
     EXPECT_EQ(nullptr, pOffset) << "nothing is selected in the drawing just opened";
     if (pOffset)
         pPane->GetGrid()->CommitValue(pOffset, CPropValue(5.0));
+    g_pTemplateMgr->Init();
+    g_CurMarkFilePath.clear();
+}
+
+TEST_F(DorviLaserStartTest, MarkFileNamedOnTheCommandLineIsOpenedAsTheDrawing)
+{
+    const std::string path = s_pDir->File("named.mak");
+    auto* pLine = new CObjPline;
+    pLine->CreatLine(0, 0, 10, 0);
+    GetObjContainer().AddNewObj(pLine);
+    ASSERT_TRUE(CTaggedFile().SaveTemplateFile(path));
+    g_pTemplateMgr->Init();
+    ASSERT_TRUE(GetObjContainer().GetObjVec().IsEmpty());
+
+    ASSERT_TRUE(GetMainFrame()->OpenDocumentFile(path));
+    RunEventLoopOnce();
+    EXPECT_EQ(1, GetObjContainer().GetObjVec().GetCount());
+    EXPECT_EQ(path, g_CurMarkFilePath);
+    EXPECT_EQ(QString::fromStdString(path), GetMainFrame()->GetChildFrame()->windowTitle());
+
+    // A file that cannot be read keeps the drawing and the current path, with an error line.
+    EXPECT_FALSE(GetMainFrame()->OpenDocumentFile(s_pDir->File("missing.mak")));
+    EXPECT_EQ(1, GetObjContainer().GetObjVec().GetCount());
+    EXPECT_EQ(path, g_CurMarkFilePath);
+    QListWidget* pList = GetMainFrame()->GetOutputWnd()->GetList();
+    ASSERT_GT(pList->count(), 0);
+    EXPECT_TRUE(pList->item(pList->count() - 1)
+                    ->text()
+                    .endsWith(QString::fromStdString("[Error]Func : OpenMarkFile ---->Mark File Named At Start Not "
+                                                     "Read! " + s_pDir->File("missing.mak"))));
     g_pTemplateMgr->Init();
     g_CurMarkFilePath.clear();
 }

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -268,6 +270,20 @@ TEST_F(AuthorityMgrTest, StoredFileHoldsCountAndRecordsWithHashedPasswords)
     std::vector<uint8_t> bytes = ReadUserFile();
     std::string text(bytes.begin(), bytes.end());
     EXPECT_EQ(std::string::npos, text.find("pass-"));
+}
+
+TEST_F(AuthorityMgrTest, NewUserFileIsReadableByItsOwnerOnlyAndAnOldOneKeepsItsMode)
+{
+    const mode_t oldMask = umask(022);
+    m_Mgr.CreateUser({1, "op", "o-1"});
+    struct stat st {};
+    ASSERT_EQ(0, stat(UserFile().c_str(), &st));
+    EXPECT_EQ(0600u, st.st_mode & 07777);
+    ASSERT_EQ(0, chmod(UserFile().c_str(), 0640));
+    m_Mgr.CreateUser({2, "admin", "a-1"});
+    ASSERT_EQ(0, stat(UserFile().c_str(), &st));
+    EXPECT_EQ(0640u, st.st_mode & 07777);
+    umask(oldMask);
 }
 
 TEST_F(AuthorityMgrTest, HashedFileRoundTripsByteForByte)

@@ -14,6 +14,7 @@
 #include <thread>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 // The test executable links with --wrap=fsync: every sync of WriteFileAtomic passes here first.
 struct CSyncRecord {
@@ -255,6 +256,45 @@ TEST(FileMgr, AtomicWriteSyncsTheFileBeforeTheRenameAndTheFolderAfterIt)
     EXPECT_TRUE(g_SyncRecords[1].m_bFolder);
     EXPECT_TRUE(g_SyncRecords[1].m_bTargetExisted);
     EXPECT_EQ(dir.ReadBytes("Parameter/LogMgr/m_Text.var"), (std::vector<uint8_t>{1, 2, 3}));
+}
+
+TEST(FileMgr, AtomicWriteKeepsTheOldFilesModeAndGivesANewOneTheUmasksMode)
+{
+    CTempDir dir;
+    const mode_t oldMask = umask(027);
+    const std::string path = dir.File("a.var");
+    ASSERT_TRUE(CFileMgr().WriteFileAtomic(path, {1}));
+    struct stat st {};
+    ASSERT_EQ(0, stat(path.c_str(), &st));
+    EXPECT_EQ(0640u, st.st_mode & 07777);
+    for (mode_t mode : {0600u, 0644u, 0400u}) {
+        ASSERT_EQ(0, chmod(path.c_str(), mode));
+        ASSERT_TRUE(CFileMgr().WriteFileAtomic(path, {2}));
+        ASSERT_EQ(0, stat(path.c_str(), &st));
+        EXPECT_EQ(mode, st.st_mode & 07777);
+    }
+    ASSERT_TRUE(CFileMgr().WriteFileAtomic(dir.File("secret.par"), {3}, EFileAccess::kPrivate));
+    ASSERT_EQ(0, stat(dir.File("secret.par").c_str(), &st));
+    EXPECT_EQ(0600u, st.st_mode & 07777);
+    umask(oldMask);
+}
+
+// Another user of the folder may plant links where the temporary file would go; the write must neither follow
+// one nor guess a name that one could be planted at.
+TEST(FileMgr, AtomicWriteNeverWritesThroughAPlantedTemporaryName)
+{
+    CTempDir dir;
+    const std::string path = dir.File("m.var");
+    dir.WriteBytes("victim", {9, 9});
+    for (int n = 1; n <= 3000; ++n) {
+        const std::string planted = path + ".tmp" + std::to_string(getpid()) + "." + std::to_string(n);
+        ASSERT_EQ(0, symlink(dir.File("victim").c_str(), planted.c_str()));
+    }
+    for (int i = 0; i < 3; ++i)
+        ASSERT_TRUE(CFileMgr().WriteFileAtomic(path, {1, 2, 3}));
+    EXPECT_EQ(dir.ReadBytes("victim"), (std::vector<uint8_t>{9, 9}));
+    EXPECT_FALSE(std::filesystem::is_symlink(path));
+    EXPECT_EQ(dir.ReadBytes("m.var"), (std::vector<uint8_t>{1, 2, 3}));
 }
 
 // A head known only after the parts (a count of what follows) lands before them; a head that cannot be made

@@ -54,10 +54,8 @@ void CDorviLaserApp::OpenDocument(const std::vector<std::string>& args)
 {
     auto pDoc = std::make_unique<CDorviLaserDoc>();
     auto it = std::find_if(args.begin(), args.end(), [](const std::string& a) { return !a.empty() && a[0] != '-'; });
-    if (it != args.end())
-        pDoc->OnOpenDocument(*it);
-    else
-        pDoc->OnNewDocument();
+    m_CmdLineFile = it != args.end() ? *it : std::string();
+    pDoc->OnNewDocument();
     m_pMainFrame->CreateChildFrame(std::move(pDoc));
 }
 
@@ -65,6 +63,8 @@ void CDorviLaserApp::PostInit()
 {
     StartModules();
     m_pMainFrame->OnModulesStarted();
+    if (!m_CmdLineFile.empty())
+        m_pMainFrame->OpenDocumentFile(m_CmdLineFile);
 }
 
 int CDorviLaserApp::ExitInstance(int exitCode)

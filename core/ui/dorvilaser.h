@@ -17,12 +17,13 @@ public:
     CDorviLaserApp();
     ~CDorviLaserApp();
 
-    // `args`: the command line without the program name; a file named there gives the drawing window its
-    // title and nothing is read from it. False when the program must end at once (ExitInstance still runs).
+    // `args`: the command line without the program name; a file named there is opened once the modules have
+    // started (PostInit): until it is read the drawing window is untitled, so that no save can write an empty
+    // drawing over it. False when the program must end at once (ExitInstance still runs).
     // Needs the Qt application object. First of all Qt's own dialogs and buttons get their Chinese texts.
     bool InitInstance(const std::vector<std::string>& args);
     // The modules' half of the start: factory level while they start, the save lists, logout, then both
-    // property panes built for the current level.
+    // property panes built for the current level; then the file named on the command line is opened.
     void PostInit();
     // Stops the device modules (exit flag, OnExit, 2 s wait), joins the worker threads with a deadline and
     // closes the frame. Nothing is saved. Returns exitCode.
@@ -45,6 +46,7 @@ private:
     std::unique_ptr<CRegSettings> m_pSettings;
     CRecentFileList m_RecentFileList{kRecentFileCount};
     std::unique_ptr<CMainFrame> m_pMainFrame;
+    std::string m_CmdLineFile;  // the file named on the command line, opened by PostInit
     QTranslator m_QtTranslator;
 };
 

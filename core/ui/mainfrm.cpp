@@ -259,6 +259,11 @@ void CMainFrame::OnApplicationLook(int id)
     QApplication::restoreOverrideCursor();
 }
 
+bool CMainFrame::OpenDocumentFile(const std::string& path)
+{
+    return m_OpenDocumentFile && m_OpenDocumentFile(path);
+}
+
 void CMainFrame::OnModulesStarted()
 {
     m_PaneLevel = -1;

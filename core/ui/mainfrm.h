@@ -66,6 +66,10 @@ public:
     // Tells whether the drawing changed since it was last opened or saved; installed by the program (none: the
     // frame closes without asking).
     void SetDrawingChangedQuery(std::function<bool()> isChanged) { m_IsDrawingChanged = std::move(isChanged); }
+    // Opens a file named on the command line as the drawing (the mark-file load, installed by the program).
+    // False when none is installed or the file was not read; the drawing window then stays untitled.
+    void SetDocumentFileOpener(std::function<bool(const std::string&)> open) { m_OpenDocumentFile = std::move(open); }
+    bool OpenDocumentFile(const std::string& path);
     // True when the frame may close: the drawing is unchanged, or the operator discards the changes, or saves
     // them through the mark-file save command and the save left the drawing unchanged.
     bool ConfirmClose();
@@ -131,6 +135,7 @@ private:
     std::map<int, QAction*> m_Actions;
     std::map<int, std::function<void()>> m_Handlers;
     std::function<bool()> m_IsDrawingChanged;
+    std::function<bool(const std::string&)> m_OpenDocumentFile;
     Dbxy m_CursorPos;               // mm, the position last shown
     bool m_bCursorPosShown = false;  // the status text shows the position (not a value)
     int m_AppLook = 0;

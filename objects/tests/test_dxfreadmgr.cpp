@@ -300,15 +300,70 @@ TEST_F(CDxfTest, MissingPathOrFileIsLogged)
     EXPECT_FALSE(CDxfReadMgr().OpenDxfFile(0.0));
 }
 
-TEST_F(CDxfTest, ArcOfManyTurnsBuildsOneCircleOfPoints)
+TEST_F(CDxfTest, ArcAnglesAreTakenModuloAWholeTurn)
 {
+    struct Case {
+        const char* start;
+        const char* end;
+        double firstDeg;
+        double lastDeg;
+    };
+    // 1e9 degrees is 2,777,777 turns and 280 degrees.
+    const Case cases[] = {{"0.0", "1e9", 0, 280}, {"-10.0", "10.0", 350, 370}, {"370.0", "380.0", 10, 20},
+                          {"0.0", "360.0", 0, 360}, {"-1e9", "0.0", 80, 360}};
+    for (const Case& c : cases) {
+        CObjList out;
+        ASSERT_TRUE(Read(DxfFile(Arc("1000.0", c.start, c.end)), out)) << c.start << " " << c.end;
+        ASSERT_EQ(out.GetCount(), 1);
+        const std::vector<Dbxy> pts = Points(*out.GetObjVec()[0]);
+        ASSERT_GE(pts.size(), 2u);
+        EXPECT_LE(pts.size(), size_t(kMaxArcPtCnt) + 1);
+        const double a = AngleToRadian(c.firstDeg);
+        const double e = AngleToRadian(c.lastDeg);
+        ExpectNear(pts.front(), Dbxy(1000.0 * std::cos(a), 1000.0 * std::sin(a)), 1e-3);
+        ExpectNear(pts.back(), Dbxy(1000.0 * std::cos(e), 1000.0 * std::sin(e)), 1e-3);
+    }
+}
+
+TEST_F(CDxfTest, FileBeyondThePointBudgetIsRefusedBeforeAnythingIsBuilt)
+{
+    // A bulged polyline first (building it logs its first arc), then 2,000 circles of 1 km: 100,000 points each,
+    // ten times the default budget. Nothing may be built, the polyline included.
+    std::string entities = Pline(false, {{"0.0", "0.0", "1.0"}, {"2.0", "0.0"}});
+    for (int i = 0; i < 2000; ++i)
+        entities += Circle("0.0", "0.0", "1000000.0");
     CObjList out;
-    ASSERT_TRUE(Read(DxfFile(Arc("1000.0", "0.0", "1e9")), out));
-    ASSERT_EQ(out.GetCount(), 1);
-    const std::vector<Dbxy> pts = Points(*out.GetObjVec()[0]);
-    EXPECT_LE(pts.size(), size_t(kMaxArcPtCnt) + 1);
-    ExpectNear(pts.front(), Dbxy(1000.0, 0.0));
-    ExpectNear(pts.back(), Dbxy(1000.0, 0.0));
+    out.AddNewObj(new CObjPline);
+    const std::string path = Write("huge.dxf", DxfFile(entities));
+    EXPECT_FALSE(CDxfReadMgr().ReadDxfFile(path, out));
+    EXPECT_EQ(out.GetCount(), 1);
+    EXPECT_TRUE(m_Log.HasLine("[Error]Func : ReadDxfFile ---->Dxf File Has Too Many Points! " + path));
+    for (const std::string& line : m_Log.Lines())
+        EXPECT_EQ(line.find("ArcRadius"), std::string::npos) << line;
+}
+
+TEST_F(CDxfTest, CountedPointsEqualTheBuiltOnes)
+{
+    // The budget is checked against counts made before building: each must equal what is built.
+    const std::string files[] = {
+        Circle("0.0", "0.0", "0.0"),     Circle("1.0", "2.0", "3.5"),      Circle("0.0", "0.0", "1000000.0"),
+        Arc("10.0", "350.0", "10.0"),    Arc("0.0", "0.0", "90.0"),       Arc("1000.0", "0.0", "1e9"),
+        Arc("5.0", "10.0", "10.0"),      Line("0.0", "0.0", "1.0", "1.0"),
+        Pline(true, {{"0.0", "0.0", "1.0"}, {"100.0", "0.0", "-0.3"}, {"50.0", "50.0"}}),
+        Pline(false, {{"0.0", "0.0", "2.5"}, {"0.0", "0.0", "1.0"}, {"1.0", "0.0"}})};
+    for (const std::string& entity : files) {
+        CObjList built;
+        ASSERT_TRUE(Read(DxfFile(entity), built)) << entity;
+        ASSERT_EQ(built.GetCount(), 1) << entity;
+        const size_t cnt = built.GetObjVec()[0]->GetPtCnt();
+        CDxfReadMgr reader;
+        reader.SetMaxImportPtCnt(cnt);
+        CObjList fits;
+        EXPECT_TRUE(reader.ReadDxfFile(Write("one.dxf", DxfFile(entity)), fits)) << entity;
+        reader.SetMaxImportPtCnt(cnt - 1);
+        CObjList over;
+        EXPECT_FALSE(reader.ReadDxfFile(Write("one.dxf", DxfFile(entity)), over)) << entity;
+    }
 }
 
 TEST_F(CDxfTest, ImportBeyondItsPointBudgetStopsAndLeavesTheDrawing)

@@ -80,12 +80,29 @@ TEST_F(CPltTest, PenUpPointsStartStrokesCentredOnTheOrigin)
     EXPECT_EQ(Strokes(*obj), expected);
 }
 
-TEST_F(CPltTest, PointsWithoutAStrokeAreDropped)
+TEST_F(CPltTest, PointsWithoutAStrokeAreDroppedAndBuildNothing)
 {
-    Sptr<CObjBase> obj = Build({"PU;PA0,0;PD;PA100,0;PA100,100;"});
-    ASSERT_FALSE(obj.IsNull());
-    EXPECT_TRUE(Strokes(*obj).empty());
+    EXPECT_TRUE(Build({"PU;PA0,0;PD;PA100,0;PA100,100;"}).IsNull());
     EXPECT_TRUE(Build({"SP1;PU;PD;"}).IsNull());
+    // Points before the first stroke are dropped; the strokes after them are kept.
+    Sptr<CObjBase> obj = Build({"PD;PA5,5;PU;PA10,0;PD;PA20,0;"});
+    ASSERT_FALSE(obj.IsNull());
+    EXPECT_EQ(Strokes(*obj), (std::vector<std::vector<Dbxy>>{{{-5, 0}, {5, 0}}}));
+}
+
+TEST_F(CPltTest, FileStartingPenDownImportsNothingAndLogsAnError)
+{
+    GetObjContainer().AddNewObj(new CObjComposite);
+    for (const char* text : {"IN;PD;PA10,0;PA100,0;PA100,100;", "IN;SP1;"}) {
+        const std::string path = Write("down.plt", text);
+        m_Ui.QueueFilePath(path);
+        g_pPltReader->OpenPltFile();
+        EXPECT_EQ(Drawing().GetCount(), 1) << text;
+        EXPECT_TRUE(m_Log.HasLine("[Error]func :Open Plt File---->No Stroke In File: " + path)) << text;
+        EXPECT_FALSE(m_Log.HasLine("func :Open Plt File---->" + path)) << text;
+        m_Log.ClearLines();
+    }
+    EXPECT_EQ(m_Ui.m_RefreshCnt, 0);
 }
 
 TEST_F(CPltTest, DefaultFactorsScalePlotterUnitsToMillimetres)

@@ -3,16 +3,18 @@
 #include "platform/system/gbkcodec.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 
-#include <atomic>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <mutex>
+#include <optional>
+#include <random>
 
 namespace {
 
@@ -61,13 +63,45 @@ bool WriteAll(int fd, const uint8_t* data, size_t size)
     return true;
 }
 
-// Writes and syncs the whole file: after a power cut the renamed file holds these bytes, not nothing.
-bool WriteSyncedFile(const std::string& path, const std::function<bool(int fd)>& writeBody)
+constexpr int kMaxTempNameAttempts = 16;
+
+// A name nobody can guess beside `path`: another user of the folder cannot prepare it (as a link, say).
+std::string TempNameFor(const std::string& path)
 {
-    int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (fd < 0)
-        return false;
-    bool ok = writeBody(fd);
+    static std::mutex s_Mutex;
+    static std::mt19937_64 s_Random{std::random_device{}()};
+    std::lock_guard<std::mutex> lock(s_Mutex);
+    char suffix[24];
+    std::snprintf(suffix, sizeof suffix, ".tmp%016llx", static_cast<unsigned long long>(s_Random()));
+    return path + suffix;
+}
+
+// Creates a new temporary file beside `path` that no one else has opened: exclusive, never through a link,
+// with `mode` less the umask. Returns its descriptor (or -1) and its name.
+int CreateTempFile(const std::string& path, mode_t mode, std::string& tmp)
+{
+    for (int attempt = 0; attempt < kMaxTempNameAttempts; ++attempt) {
+        tmp = TempNameFor(path);
+        int fd = open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+        if (fd >= 0 || errno != EEXIST)
+            return fd;
+    }
+    return -1;
+}
+
+// The mode of the file at path when it is a regular file.
+std::optional<mode_t> ExistingMode(const std::string& path)
+{
+    struct stat st {};
+    if (stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode))
+        return st.st_mode & 07777;
+    return std::nullopt;
+}
+
+// Writes and syncs the whole file: after a power cut the renamed file holds these bytes, not nothing.
+bool WriteSyncedFile(int fd, std::optional<mode_t> mode, const std::function<bool(int fd)>& writeBody)
+{
+    bool ok = (!mode || fchmod(fd, *mode) == 0) && writeBody(fd);
     ok = ok && fsync(fd) == 0;
     ok = close(fd) == 0 && ok;
     return ok;
@@ -83,16 +117,20 @@ void SyncFolder(const std::filesystem::path& folder)
     close(fd);
 }
 
-bool WriteFileAtomicBody(const std::string& path, const std::function<bool(int fd)>& writeBody)
+bool WriteFileAtomicBody(const std::string& path, EFileAccess access, const std::function<bool(int fd)>& writeBody)
 {
     std::error_code ec;
     std::filesystem::path target(path);
     if (target.has_parent_path())
         std::filesystem::create_directories(target.parent_path(), ec);
-    // One temporary name per write: threads that save the same file at once must not share one.
-    static std::atomic<unsigned> s_WriteCount{0};
-    std::string tmp = path + ".tmp" + std::to_string(getpid()) + "." + std::to_string(++s_WriteCount);
-    if (WriteSyncedFile(tmp, writeBody) && std::rename(tmp.c_str(), path.c_str()) == 0) {
+    // One temporary file per write: threads that save the same file at once must not share one.
+    // An old file's mode is kept; a new one gets 0666 or 0600 less the umask.
+    const std::optional<mode_t> oldMode = ExistingMode(path);
+    std::string tmp;
+    const int fd = CreateTempFile(path, access == EFileAccess::kPrivate ? 0600 : 0666, tmp);
+    if (fd < 0)
+        return false;
+    if (WriteSyncedFile(fd, oldMode, writeBody) && std::rename(tmp.c_str(), path.c_str()) == 0) {
         SyncFolder(target.parent_path());
         return true;
     }
@@ -123,20 +161,20 @@ bool WriteHeadAtStart(int fd, size_t headSize, const FileHeadSource& head)
 
 }  // namespace
 
-bool WriteFileAtomic(const std::string& path, const std::vector<uint8_t>& bytes)
+bool WriteFileAtomic(const std::string& path, const std::vector<uint8_t>& bytes, EFileAccess access)
 {
-    return WriteFileAtomicBody(path, [&](int fd) { return WriteAll(fd, bytes.data(), bytes.size()); });
+    return WriteFileAtomicBody(path, access, [&](int fd) { return WriteAll(fd, bytes.data(), bytes.size()); });
 }
 
 bool WriteFileAtomic(const std::string& path, const FileChunkSource& source)
 {
-    return WriteFileAtomicBody(path, [&](int fd) { return WriteParts(fd, source); });
+    return WriteFileAtomicBody(path, EFileAccess::kShared, [&](int fd) { return WriteParts(fd, source); });
 }
 
 bool WriteFileAtomic(const std::string& path, size_t headSize, const FileChunkSource& source,
                      const FileHeadSource& head)
 {
-    return WriteFileAtomicBody(path, [&](int fd) {
+    return WriteFileAtomicBody(path, EFileAccess::kShared, [&](int fd) {
         const std::vector<uint8_t> room(headSize);
         return WriteAll(fd, room.data(), room.size()) && WriteParts(fd, source) &&
                WriteHeadAtStart(fd, headSize, head);

@@ -9,10 +9,17 @@
 std::string GetProgramDir();
 void SetProgramDir(const std::string& dir);
 
+// Who may read a file that a write creates: everyone the umask allows, or only the owner (user accounts and
+// their passwords). A file that exists keeps its own mode either way.
+enum class EFileAccess { kShared, kPrivate };
+
 // Writes a temporary file beside `path`, syncs it, renames it over the old one and syncs the folder (creating
 // missing folders): after a crash or power cut the file holds the old bytes or the new ones. On failure the old
-// file is untouched and false is returned.
-bool WriteFileAtomic(const std::string& path, const std::vector<uint8_t>& bytes);
+// file is untouched and false is returned. The new file keeps the old one's mode; a file new to the folder gets
+// 0666, or 0600 when private, less the umask. The temporary file has a name no one can guess and is created
+// exclusively, never through a link.
+bool WriteFileAtomic(const std::string& path, const std::vector<uint8_t>& bytes,
+                     EFileAccess access = EFileAccess::kShared);
 // Fills the next part of a file into `chunk` (empty on entry); returns false once this part is the last.
 using FileChunkSource = std::function<bool(std::vector<uint8_t>& chunk)>;
 // The same, with the file's bytes produced part by part, so that a large file needs no buffer of its size.

@@ -189,6 +189,29 @@ TEST(BmpFile, DamagedFilesAreRefusedAndTheImageIsKept)
     EXPECT_EQ(image->GetInfoHeader(), nullptr);
 }
 
+TEST(BmpFile, PixelSizeBeyondTwoGigabytesIsRefusedBeforeItIsMultiplied)
+{
+    // 24 bits: a stride near 6 GB times a height near 2^31 leaves 64 bits.
+    std::vector<unsigned char> bytes = Bmp5x3();
+    const std::vector<std::pair<int32_t, int32_t>> sizes = {
+        {0x7FFFFFFF, 0x7FFFFFFF}, {0x7FFFFFFF, 0x40000000}, {0x40000000, 0x7FFFFFFF}, {0x20000000, 0x20000000}};
+    CTempDir dir;
+    for (const auto& [width, height] : sizes) {
+        SCOPED_TRACE(std::to_string(width) + " x " + std::to_string(height));
+        for (int i = 0; i < 4; ++i) {
+            bytes[18 + i] = static_cast<unsigned char>(static_cast<uint32_t>(width) >> (8 * i));
+            bytes[22 + i] = static_cast<unsigned char>(static_cast<uint32_t>(height) >> (8 * i));
+        }
+        bytes[28] = 24;
+        bytes[10] = 54;
+        bytes[11] = 0;
+        WriteBytes(dir.File("huge.bmp"), bytes);
+        std::unique_ptr<CImg> image(create_image(nullptr));
+        EXPECT_EQ(image->ReadBmp(dir.File("huge.bmp").c_str()), 0);
+        EXPECT_EQ(image->GetInfoHeader(), nullptr);
+    }
+}
+
 TEST(BmpFile, ReadOnlyFileCanBeRead)
 {
     CTempDir dir;

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <memory>
+#include <tuple>
 
 namespace {
 
@@ -127,6 +128,49 @@ TEST(NccModelFile, GoldenBytesSizeRoundTripAndDamage)
     auto third = bytes;
     third[2] = 'Z';
     lvxtest::WriteBytes(bad, third);
+    EXPECT_NE(nullptr, std::unique_ptr<CExtNCCMode>(CExtNCCMode::CreateNCCModeFromFile(bad.c_str())));
+}
+
+TEST(NccModelFile, RotationBoxesAndPointsOutOfRangeGiveNull)
+{
+    auto model = BuildNcc(2, -5, 5);
+    ASSERT_TRUE(model);
+    lvxtest::CTempDir dir;
+    const std::string path = dir.File("m.ncc");
+    ASSERT_EQ(1, model->SaveToFile(path.c_str()));
+    const auto bytes = lvxtest::ReadBytes(path);
+    // Level 0: rotation count, point count, then the first rotation: box rows, box columns, point count, three
+    // doubles, then its points (row, column, value).
+    const size_t level0 = 48 + 101 * 101 + 4 + 6 * 101;
+    const size_t rotation = level0 + 8;
+    const size_t point = rotation + 36;
+    const uint32_t boxRows = lvxtest::U32At(bytes, rotation);
+    const uint32_t boxCols = lvxtest::U32At(bytes, rotation + 4);
+    const std::string bad = dir.File("bad.ncc");
+    const std::vector<std::tuple<const char*, size_t, uint32_t>> cases = {
+        {"negative box rows", rotation, 0xFFFFFF00u},
+        {"box rows INT_MIN", rotation, 0x80000000u},
+        {"negative box columns", rotation + 4, 0xFFFFFFFFu},
+        {"box columns beyond range", rotation + 4, 0x7FFFFFFFu},
+        {"point row INT_MIN", point, 0x80000000u},
+        {"point row below the box", point, 0xFFFFFFFFu},
+        {"point row past the box", point, boxRows + 1},
+        {"point column INT_MIN", point + 4, 0x80000000u},
+        {"point column past the box", point + 4, boxCols + 1},
+        {"col_min INT_MIN", 4, 0x80000000u},
+    };
+    for (const auto& [name, at, value] : cases) {
+        auto copy = bytes;
+        for (int i = 0; i < 4; ++i)
+            copy[at + i] = static_cast<unsigned char>(value >> (8 * i));
+        lvxtest::WriteBytes(bad, copy);
+        EXPECT_EQ(nullptr, std::unique_ptr<CExtNCCMode>(CExtNCCMode::CreateNCCModeFromFile(bad.c_str()))) << name;
+    }
+    // The edges of the range still read.
+    auto edge = bytes;
+    for (int i = 0; i < 4; ++i)
+        edge[point + i] = static_cast<unsigned char>(boxRows >> (8 * i));
+    lvxtest::WriteBytes(bad, edge);
     EXPECT_NE(nullptr, std::unique_ptr<CExtNCCMode>(CExtNCCMode::CreateNCCModeFromFile(bad.c_str())));
 }
 

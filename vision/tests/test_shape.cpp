@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <memory>
+#include <tuple>
 #include <vector>
 
 using lvxtest::CTempDir;
@@ -208,6 +209,44 @@ TEST(ShapeModelFile, DamagedFilesGiveNull)
     lvxtest::WriteBytes(bad, wrongId);
     EXPECT_EQ(nullptr, CExtShapeMode::CreateShapeModeFromFile(bad.c_str()));
     EXPECT_EQ(nullptr, CExtShapeMode::CreateShapeModeFromFile(dir.File("none").c_str()));
+}
+
+TEST(ShapeModelFile, BoxesAndPointsOutOfRangeGiveNull)
+{
+    auto model = BuildModel(2, -3, 3, 1, 1);
+    ASSERT_TRUE(model);
+    CTempDir dir;
+    const std::string path = dir.File("m.shm");
+    ASSERT_EQ(1, model->SaveToFile(path.c_str()));
+    const auto bytes = lvxtest::ReadBytes(path);
+    // Level 0: angle count A, scale count S, point count, A x S boxes (min dx, min dy, max dx, max dy), then the
+    // points (dx, dy, five doubles).
+    const size_t level0 = 65 + 101 * 101 + 4 + 6 * 101;
+    const uint32_t A = lvxtest::U32At(bytes, level0);
+    const uint32_t S = lvxtest::U32At(bytes, level0 + 4);
+    const size_t box = level0 + 12;
+    const size_t point = box + 16 * static_cast<size_t>(A) * S;
+    const uint32_t maxDx = lvxtest::U32At(bytes, box + 8);
+    const uint32_t minDy = lvxtest::U32At(bytes, box + 4);
+    const std::string bad = dir.File("bad.shm");
+    const std::vector<std::tuple<const char*, size_t, uint32_t>> cases = {
+        {"min dx INT_MIN", box, 0x80000000u},
+        {"min dy INT_MIN", box + 4, 0x80000000u},
+        {"max dx INT_MAX", box + 8, 0x7FFFFFFFu},
+        {"max dy INT_MIN", box + 12, 0x80000000u},
+        {"point dx INT_MIN", point, 0x80000000u},
+        {"point dx right of its box", point, maxDx + 1},
+        {"point dy above its box", point + 4, minDy - 1},
+        {"row_min INT_MIN", 8, 0x80000000u},
+    };
+    for (const auto& [name, at, value] : cases) {
+        auto copy = bytes;
+        for (int i = 0; i < 4; ++i)
+            copy[at + i] = static_cast<unsigned char>(value >> (8 * i));
+        lvxtest::WriteBytes(bad, copy);
+        EXPECT_EQ(nullptr, std::unique_ptr<CExtShapeMode>(CExtShapeMode::CreateShapeModeFromFile(bad.c_str())))
+            << name;
+    }
 }
 
 TEST(ShapeModel, LevelCountsAboveTheTableStopAtItsEnd)
