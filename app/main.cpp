@@ -1,6 +1,7 @@
 // DorviLaser: the desktop program. With --headless the modules start and stop without a window and the log
 // lines are printed (for checks without a display).
 #include "app/moduleregistry.h"
+#include "app/programservices.h"
 #include "app/shellwiring.h"
 #include "core/appstart.h"
 #include "core/enginehostservices.h"
@@ -59,6 +60,7 @@ bool HasArg(int argc, char** argv, const char* arg)
 
 int main(int argc, char** argv)
 {
+    InstallProgramServices();
     InstallModuleLists();
     if (HasArg(argc, argv, "--headless"))
         return RunHeadless();

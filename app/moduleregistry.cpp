@@ -1,7 +1,6 @@
 #include "app/moduleregistry.h"
 
 #include "core/apppriority.h"
-#include "core/appstart.h"
 #include "core/authoritymgr.h"
 #include "core/modulemgr.h"
 #include "editor/ruler.h"
@@ -10,15 +9,12 @@
 #include "marking/laserdevicemgr.h"
 #include "marking/markareamgr.h"
 #include "marking/markparmgr.h"
-#include "marking/markworkservices.h"
 #include "marking/mirror.h"
 #include "marking/optowavelasermgr.h"
-#include "marking/pcimark.h"
 #include "marking/singlechipcardmgr.h"
 #include "marking/socketmgr.h"
 #include "marking/workareamgr.h"
 #include "motion/dlgplatformctrl.h"
-#include "motion/motionhooks.h"
 #include "motion/motioncard_pci1245.h"
 #include "motion/motor.h"
 #include "motion/pcich365mgr.h"
@@ -30,39 +26,14 @@
 #include "motion/gratingruler.h"
 #include "motion/plciomgr.h"
 #include "objects/easyoperationmgr.h"
-#include "objects/fonttype.h"
 #include "objects/globaldrawmgr.h"
 #include "objects/markobjpropertiemgr.h"
-#include "objects/objfill.h"
 #include "objects/pltreader.h"
 #include "objects/templatemgr.h"
 #include "production/program_qm_zq.h"
 
-namespace {
-
-// The mark areas take the offsets of the track that cuts; before any track has cut, those of track 1.
-class CLineMarkWorkServices : public CMarkWorkServices {
-public:
-    int GetCurTrack() override
-    {
-        const int track = g_pProgram_QM_ZQ->GetCurTrack();
-        return track == 0 ? 1 : track;
-    }
-};
-
-}  // namespace
-
 void InstallModuleLists()
 {
-    static CLineMarkWorkServices s_MarkWorkServices;
-    SetMarkWorkServices(&s_MarkWorkServices);
-    // Jogs and the platform pane's Z move wait while the line runs automatically.
-    SetAutoRunQuery([] { return g_pProgram_QM_ZQ->IsAutoRun(); });
-    // The PCI card's laser-off level follows the galvo setting.
-    SetLaserSwitchQuery([] { return g_pMirror->GetLaserSwitch(); });
-    // Marking jobs hand the PCI I/O card's output latches to the scan engine.
-    SetPciCardHook({[] { return g_pPciCh365Mgr->IsInit(); },
-                    [](bool bFirstBank) { return g_pPciCh365Mgr->GetOutPortState(bFirstBank); }});
     // The log module comes first in the device registry; the registry creates it itself.
     g_ModuleDeviceMgr.SetModuleList({
         [] { return g_pAuthorityMgr; },
@@ -112,6 +83,4 @@ void InstallModuleLists()
         [] { return g_pSimulateTrace; },
         [] { return g_pEasyOperationMgr; },
     });
-    SetFillGenerator(ObjFillGenerator);
-    SetStartDoneHook([] { GetFontTypeMgr().CreatFontTypes(); });
 }

@@ -1,16 +1,10 @@
 #include "core/appstart.h"
 
 #include "core/authoritymgr.h"
+#include "core/coreservices.h"
 #include "core/modulemgr.h"
 #include "core/workerthreads.h"
 
-#include <utility>
-
-namespace {
-StartDoneHook g_StartDoneHook = nullptr;
-}
-
-StartDoneHook SetStartDoneHook(StartDoneHook hook) { return std::exchange(g_StartDoneHook, hook); }
 
 void StartModules()
 {
@@ -21,8 +15,7 @@ void StartModules()
     g_ModuleDeviceMgr.CollectAllParams();
     if (!g_pAuthorityMgr->IsAutoFactory())
         g_pAuthorityMgr->Logout();
-    if (g_StartDoneHook)
-        g_StartDoneHook();
+    GetCoreServices().OnStartDone();
 }
 
 void StopModules()

@@ -2,12 +2,9 @@
 // Start and stop of the modules, shared by the desktop program and headless runs.
 
 // Factory level while the modules register, load their parameters and start (drawing manager first), then
-// the complete save lists, then logout unless the rights module keeps factory level, then the hook below.
+// the complete save lists, then logout unless the rights module keeps factory level, then the core services'
+// OnStartDone.
 void StartModules();
-// The last step of the start, after the logout (the program builds its font list there). Returns the hook
-// installed before; null for none.
-using StartDoneHook = void (*)();
-StartDoneHook SetStartDoneHook(StartDoneHook hook);
 // Sets the exit flag, stops the device modules, waits for their worker threads to see it, then joins the
 // worker threads (a thread still running kThreadJoinTimeoutMs later is detached and reported).
 void StopModules();

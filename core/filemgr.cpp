@@ -30,6 +30,15 @@ void CFileMgr::GetExeDir(std::string& out)
     out = GetProgramDir();
 }
 
+std::string CFileMgr::GetProgramFolder()
+{
+    std::string dir;
+    GetExeDir(dir);
+    while (!dir.empty() && (dir.back() == '\\' || dir.back() == '/'))
+        dir.pop_back();
+    return dir;
+}
+
 void CFileMgr::GetFullFilePath(std::string& out, const std::string& rel)
 {
     GetExeDir(out);

@@ -13,6 +13,8 @@
 class CFileMgr {
 public:
     void GetExeDir(std::string& out);
+    // The program folder without a trailing separator.
+    std::string GetProgramFolder();
     void GetFullFilePath(std::string& out, const std::string& rel);
     std::string GetFullFilePath(const std::string& rel);
     // Copies the full path into a caller's buffer of `size` bytes (terminator included); cuts it to fit.

@@ -1,9 +1,9 @@
 #include "core/geometry.h"
 
+#include "core/coreservices.h"
 #include "core/filemgr.h"
 
 #include <algorithm>
-#include <atomic>
 #include <climits>
 #include <cmath>
 #include <cstring>
@@ -19,21 +19,7 @@ constexpr double kLineTol = 1e-8;    // mm^2, collinearity and between-ness of s
 constexpr int kMinCircleOneMMptCnt = 20;
 constexpr int kCircleOneMMptCnt = 5;
 
-std::atomic<CirclePtCntFunc> g_CirclePtCntFunc{nullptr};
-
-int DefaultCirclePtCnt(double radius)
-{
-    const double n = std::trunc(kCircleOneMMptCnt * (2.0 * std::numbers::pi * radius));
-    if (!(n > kMinCircleOneMMptCnt)) // also for a NaN radius
-        return kMinCircleOneMMptCnt;
-    return n >= kMaxArcPtCnt ? kMaxArcPtCnt : static_cast<int>(n);
-}
-
-int CirclePtCnt(double radius)
-{
-    const CirclePtCntFunc f = g_CirclePtCntFunc.load(std::memory_order_acquire);
-    return f ? f(radius) : DefaultCirclePtCnt(radius);
-}
+int CirclePtCnt(double radius) { return GetCoreServices().CirclePtCnt(radius); }
 
 // Angle of the ray from (x0, y0) to (x, y), in (-pi/2, 3pi/2).
 double RayAngle(double x0, double y0, double x, double y)
@@ -296,7 +282,15 @@ void UniteRect(DbRect& rect, const DbRect& other)
     UniteRect(rect, other.left, other.right, other.top, other.bottom);
 }
 
-void SetCirclePtCntFunc(CirclePtCntFunc f) { g_CirclePtCntFunc.store(f, std::memory_order_release); }
+int CirclePtCntAt(double radius, int ptCntPerMm, int minPtCnt)
+{
+    const double n = std::trunc(ptCntPerMm * (2.0 * std::numbers::pi * radius));
+    if (!(n > minPtCnt))  // also for a NaN radius
+        return minPtCnt;
+    return n >= kMaxArcPtCnt ? kMaxArcPtCnt : static_cast<int>(n);
+}
+
+int DefaultCirclePtCnt(double radius) { return CirclePtCntAt(radius, kCircleOneMMptCnt, kMinCircleOneMMptCnt); }
 
 namespace {
 

@@ -1,7 +1,7 @@
 #pragma once
 // Plain value types (point, size, box) and the free geometry, number and text helpers on them.
 // All coordinates are millimetres on a plane whose y axis points up; angles are as each function states.
-// Nothing here keeps state between calls, except the arc point-count hook below.
+// Nothing here keeps state between calls; the automatic arc point count comes from the core services.
 #include <string>
 #include <vector>
 
@@ -140,10 +140,11 @@ void UniteRect(DbRect& rect, const DbRect& other);
 // exhaust memory.
 constexpr int kMaxArcPtCnt = 100000;
 
-// Point count of an automatic arc of the given radius (mm), at most kMaxArcPtCnt. The display settings install theirs at start-up;
-// nullptr restores the built-in one (the display settings' defaults: at least 20, else 5 points a mm of arc).
-using CirclePtCntFunc = int (*)(double radius);
-void SetCirclePtCntFunc(CirclePtCntFunc f);
+// Point count of an automatic arc of the given radius (mm): ptCntPerMm points a mm of arc, at least minPtCnt
+// (also for a NaN radius), at most kMaxArcPtCnt.
+int CirclePtCntAt(double radius, int ptCntPerMm, int minPtCnt);
+// The display settings' defaults: at least 20, else 5 points a mm of arc.
+int DefaultCirclePtCnt(double radius);
 
 // Fills out with the points of an arc around (cx, cy) from startDeg to endDeg (degrees, counter-clockwise
 // from +X). count is the number of points a full circle would get (<= 0: the automatic count for the radius).

@@ -3,9 +3,7 @@
 #include "platform/system/clock.h"
 #include "platform/system/sharedclock.h"
 
-#include <algorithm>
 #include <cstdio>
-#include <iterator>
 
 namespace {
 constexpr int64_t kPollMs = 10;
@@ -26,20 +24,26 @@ void CWorkerThreads::Start(const std::string& name, std::function<void()> work)
         work();
         *pDone = true;
     });
-    std::vector<CEntry> finished;
     std::lock_guard<std::mutex> lock(m_Mutex);
-    ReapFinished(finished);
+    ReapLocked();
     m_Entries.push_back({name, std::move(thread), pDone});
 }
 
-void CWorkerThreads::ReapFinished(std::vector<CEntry>& finished)
+size_t CWorkerThreads::Reap()
 {
-    auto done = [](const CEntry& entry) { return entry.m_pDone->load(); };
-    auto first = std::stable_partition(m_Entries.begin(), m_Entries.end(), [&](const CEntry& e) { return !done(e); });
-    std::move(first, m_Entries.end(), std::back_inserter(finished));
-    m_Entries.erase(first, m_Entries.end());
-    for (CEntry& entry : finished)
-        entry.m_Thread.join();
+    std::lock_guard<std::mutex> lock(m_Mutex);
+    ReapLocked();
+    return m_Entries.size();
+}
+
+void CWorkerThreads::ReapLocked()
+{
+    std::erase_if(m_Entries, [](CEntry& entry) {
+        if (!*entry.m_pDone)
+            return false;
+        entry.m_Thread.join();  // its work has returned: the thread is ending
+        return true;
+    });
 }
 
 std::vector<std::string> CWorkerThreads::JoinAll(int64_t timeoutMs)

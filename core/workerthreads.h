@@ -1,7 +1,8 @@
 #pragma once
-// Worker threads of the modules. A module starts its long-running threads here rather than keeping a bare
-// std::thread, so that the program's exit can join them all with a deadline before any module is destroyed.
-// A worker loop must end when it sees g_bAppExit.
+// Worker threads of the modules. A module starts its threads here, long-running ones and work that ends
+// (a sleep timer, a run), rather than keeping a bare std::thread, so that the program's exit can join them
+// all with a deadline before any module is destroyed. A thread that has ended is joined and dropped at the
+// next start, so threads started one per job do not pile up. A worker loop must end when it sees g_bAppExit.
 #include <atomic>
 #include <cstdint>
 #include <functional>
@@ -19,10 +20,11 @@ public:
     // Detaches threads that were never joined, so that process end does not abort.
     ~CWorkerThreads();
 
-    // Runs `work` on a new thread registered under `name`; any thread may start one. The thread takes part in
-    // an installed shared virtual clock from its start. Threads that have finished are joined and dropped here,
-    // so that a module starting many short threads keeps only the running ones.
+    // Runs `work` on a new thread registered under `name`, after reaping the ended ones; any thread may
+    // start one. The thread takes part in an installed shared virtual clock from its start.
     void Start(const std::string& name, std::function<void()> work);
+    // Joins and drops the threads whose work has ended; returns how many stay registered.
+    size_t Reap();
     // Joins every registered thread. A thread still running `timeoutMs` after the call (measured on the
     // clock) is detached and reported with an "[Error]" line on stderr, because the log has stopped by then.
     // Returns the names of those threads; the registry is empty afterwards.
@@ -36,8 +38,7 @@ private:
         std::shared_ptr<std::atomic<bool>> m_pDone;
     };
 
-    // Joins the finished threads (their work has returned) and moves them out of the registry.
-    void ReapFinished(std::vector<CEntry>& finished);
+    void ReapLocked();
 
     mutable std::mutex m_Mutex;
     std::vector<CEntry> m_Entries;

@@ -1,5 +1,6 @@
 #include "editor/catchpointmgr.h"
 
+#include "editor/editorservices.h"
 #include "objects/globaldrawmgr.h"
 #include "editor/mousetoolmgr.h"
 #include "objects/objcontainer.h"
@@ -15,8 +16,6 @@ namespace {
 // The coordinate of "no snap point".
 constexpr double kNoCatchPt = -10000.123456;
 
-CatchWorkpieceFunc s_WorkpieceFunc = nullptr;
-
 CCatchPoint NoCatchPt()
 {
     CCatchPoint pt;
@@ -25,8 +24,6 @@ CCatchPoint NoCatchPt()
 }
 
 } // namespace
-
-void SetCatchWorkpieceFunc(CatchWorkpieceFunc func) { s_WorkpieceFunc = func; }
 
 CCatchPointMgr::CCatchPointMgr() : m_CurPt(NoCatchPt()) {}
 
@@ -183,10 +180,8 @@ void CCatchPointMgr::CollectOrthoPt(const Dbxy& basePt, const Dbxy& cursor, cons
 
 void CCatchPointMgr::CollectWorkpiece(const DbRect& rect)
 {
-    if (!s_WorkpieceFunc)
-        return;
     std::vector<CCatchWorkpiece> workpieces;
-    s_WorkpieceFunc(workpieces);
+    GetEditorServices().GetCatchWorkpieces(workpieces);
     const Dbxy center = rect.GetCenterPt();
     const CCatchWorkpiece* pNearest = nullptr;
     double best = 0.0;

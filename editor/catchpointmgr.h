@@ -18,16 +18,6 @@ struct CCatchPoint {
     int m_Type = NODE;
 };
 
-// A placed workpiece as the snap sees it.
-struct CCatchWorkpiece {
-    Dbxy m_BasePt;       // mm
-    double m_Width = 0;  // mm, how far from the search centre its base point may lie
-};
-
-// The placed workpieces, in array order. The production subsystem installs it; without one there are none.
-using CatchWorkpieceFunc = void (*)(std::vector<CCatchWorkpiece>& out);
-void SetCatchWorkpieceFunc(CatchWorkpieceFunc func);
-
 class CCatchPointMgr {
 public:
     CCatchPointMgr();

@@ -48,25 +48,16 @@ CMouseToolMgr::CDispatchGuard::~CDispatchGuard()
         m_Mgr.m_RetiredTools.clear();
 }
 
-namespace {
+CMouseToolMgr::CMouseToolMgr() = default;
 
-// Once the display settings have started: the pointer tool, and the active view fitted to the work area.
-void OnDrawStart()
+CMouseToolMgr::~CMouseToolMgr() = default;
+
+void CMouseToolMgr::OnDrawStart()
 {
-    g_MouseToolMgr.SetCurTool(CMouseToolMgr::TOOL_POINTER);
+    SetCurTool(TOOL_POINTER);
     if (CViewModel* pView = GetActiveView())
         pView->ZoomWorkArea();
 }
-
-}  // namespace
-
-CMouseToolMgr::CMouseToolMgr()
-{
-    if (this == &g_MouseToolMgr)
-        SetDrawStartHook(&OnDrawStart);
-}
-
-CMouseToolMgr::~CMouseToolMgr() = default;
 
 void CMouseToolMgr::SetHost(CMouseToolHost* pHost) { m_pHost = pHost; }
 

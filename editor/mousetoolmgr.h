@@ -56,6 +56,8 @@ public:
     // Sets the cursor, then replaces the tool object (also for the same id). Tools that change the drawing
     // need level 2; without it the pointer is selected instead. Id 10 and ids above 21 hold no tool.
     void SetCurTool(int id);
+    // Once the display settings have started: the pointer tool, and the active view fitted to the work area.
+    void OnDrawStart();
     int GetCurToolId() const { return m_CurToolId; }
     // Null while no tool is held.
     CMouseTool* GetCurTool() const { return m_pCurTool.get(); }

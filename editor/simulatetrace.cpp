@@ -4,15 +4,8 @@
 #include "platform/system/keystate.h"
 #include "core/propertie.h"
 #include "core/tipmsg.h"
-#include "objects/tracestep.h"
 
 CSimulateTrace* g_pSimulateTrace = new CSimulateTrace;
-
-namespace {
-void SimulateTraceStep() { g_pSimulateTrace->DelayStep(); }
-}  // namespace
-
-CSimulateTrace::CSimulateTrace() { SetTraceStepFunc(&SimulateTraceStep); }
 
 CPropertyGridProperty* CSimulateTrace::CreatePropertyGroup()
 {

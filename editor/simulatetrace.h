@@ -5,7 +5,7 @@
 
 class CSimulateTrace : public CModule {
 public:
-    CSimulateTrace();
+    CSimulateTrace() = default;
     ~CSimulateTrace() override = default;
 
     CPropertyGridProperty* CreatePropertyGroup() override;

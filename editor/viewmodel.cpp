@@ -6,6 +6,7 @@
 #include "objects/commanddrawing.h"
 #include "objects/commandstack.h"
 #include "objects/globaldrawmgr.h"
+#include "editor/editorservices.h"
 #include "editor/mousetoolmgr.h"
 #include "editor/ruler.h"
 #include "editor/simulatetrace.h"
@@ -562,16 +563,4 @@ void CViewModel::RefreshObjPropertyPane()
         g_pMarkObjPropertieMgr->RefreshPane();
 }
 
-namespace {
-
-MarkAreaPickFunc g_MarkAreaPickFunc = nullptr;
-
-}  // namespace
-
-MarkAreaPickFunc SetMarkAreaPickFunc(MarkAreaPickFunc func) { return std::exchange(g_MarkAreaPickFunc, func); }
-
-void CViewModel::SelectMarkAreaByPt(const Dbxy& pt)
-{
-    if (g_MarkAreaPickFunc)
-        g_MarkAreaPickFunc(pt);
-}
+void CViewModel::SelectMarkAreaByPt(const Dbxy& pt) { GetEditorServices().PickMarkArea(pt); }

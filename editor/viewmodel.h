@@ -181,7 +181,3 @@ private:
 // The active drawing view, or null when there is none.
 CViewModel* GetActiveView();
 
-// Makes the mark area at a point (mm) the current one; the marking layer installs it. Without one the
-// view's pick does nothing. Returns the function installed before.
-using MarkAreaPickFunc = void (*)(const Dbxy& pt);
-MarkAreaPickFunc SetMarkAreaPickFunc(MarkAreaPickFunc func);

@@ -125,6 +125,14 @@ bool cnComm::SetStateBySetting(const std::string& setting)
     return IsOpen() && ParseLineSettings(setting, settings) && m_Device.SetLineSettings(settings);
 }
 
+bool ProbeSerialPort(int port, int baud)
+{
+    cnComm comm(false);
+    const bool bOpen = comm.Open(port, baud);
+    comm.Close();
+    return bOpen;
+}
+
 bool cnComm::Open(int port, int baud)
 {
     if (!IsPortInRange(port))

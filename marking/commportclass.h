@@ -5,6 +5,8 @@
 // exclusively, sets the line, reads what has already arrived, writes without waiting for the device, and
 // runs one monitor thread per open port that waits for port events and hands them to the notification
 // operations. CCommPortMgr is the wrapper the devices use: it logs around the engine.
+// The monitor thread is the port's own, not one of the worker threads (core/workerthreads.h): it lives
+// exactly as long as the port is open and Close joins it, so no exit deadline or reaping applies to it.
 //
 // Devices are polled: a caller writes a command, sleeps for the device's answer time and reads whatever
 // has arrived. Reads never wait for bytes that have not arrived.
@@ -135,6 +137,9 @@ private:
     std::mutex m_NotifyMutex;
     NotifyFunc m_Receiver;
 };
+
+// True when serial port `port` opens at `baud` (8N1); it is closed again at once.
+bool ProbeSerialPort(int port, int baud);
 
 class CCommPortMgr {
 public:

@@ -4,7 +4,7 @@
 // Every wrapper throws CExceptionMsg when the engine call fails (text: the engine's error description), so a
 // failed call ends the job; the engine's 16-bit results are handed back unjudged.
 // NOTE: one object per job, used only on the thread that made it (the engine keeps its state per thread).
-#include "marking/markworkservices.h"
+#include "marking/markingservices.h"
 #include "platform/com/comtypes.h"
 
 #include <cstdint>

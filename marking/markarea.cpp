@@ -53,7 +53,7 @@ void CMarkArea::CollectWorkData(bool bSel, CProduct* pProduct, const CObjBoxInde
     GetLog().Log("func : CMarkArea---->CollectWorkData", 0);
     m_bCollectByObj = bSel;
     m_RealBasePt = m_BasePt;
-    CMarkWorkServices& services = GetMarkWorkServices();
+    CMarkingServices& services = GetMarkingServices();
     const Dbxy trackOffset = services.GetCurTrack() == 1 ? m_Track1Offset : m_Track2Offset;
     const Dbxy offset = trackOffset + services.GetAdjustOffset() + services.GetOffsetWorkPt() - m_RealBasePt;
     if (bSel) {
@@ -68,7 +68,7 @@ void CMarkArea::CollectWorkData(bool bSel, CProduct* pProduct, const CObjBoxInde
 
 void CMarkArea::CollectByObj(CProduct* pProduct, const Dbxy& offset, const CObjBoxIndex* pIndex)
 {
-    CMarkWorkServices& services = GetMarkWorkServices();
+    CMarkingServices& services = GetMarkingServices();
     m_WorkData.clear();
     m_WorkData2.clear();
     const DbRect rect = GetRect();
@@ -123,7 +123,7 @@ void CMarkArea::CollectDrawingObjs(const CObjBoxIndex* pIndex)
 
 void CMarkArea::CollectSrcWorkData()
 {
-    GetMarkWorkServices().CollectWorkData(GetRect(), m_SrcWorkData, false);
+    GetMarkingServices().CollectWorkData(GetRect(), m_SrcWorkData, false);
     m_RealWorkData = m_SrcWorkData;
 }
 
@@ -137,7 +137,7 @@ void CMarkArea::ClearSrcWorkData()
 
 bool CMarkArea::CheckHasComponent()
 {
-    m_bHasComponent = GetMarkWorkServices().HasObjInRect(GetRect());
+    m_bHasComponent = GetMarkingServices().HasObjInRect(GetRect());
     return m_bHasComponent;
 }
 
@@ -150,12 +150,12 @@ bool CMarkArea::HasWorkData() const
 
 void CMarkArea::CalRealBasePt(CProduct* pProduct)
 {
-    m_RealBasePt = GetMarkWorkServices().TheoryPtToRealPt(pProduct, m_BasePt);
+    m_RealBasePt = GetMarkingServices().TheoryPtToRealPt(pProduct, m_BasePt);
 }
 
 void CMarkArea::AdjustByObj()
 {
-    const DbRect box = GetMarkWorkServices().CollectViewedRect(GetRect(), false);
+    const DbRect box = GetMarkingServices().CollectViewedRect(GetRect(), false);
     if (box.Width() > 0.0 && box.Height() > 0.0) {
         m_BasePt = box.GetCenterPt();
         m_Size = box.GetSize();

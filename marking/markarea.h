@@ -3,7 +3,7 @@
 // the galvo, with the polylines collected for it relative to that centre. A plain value, copied freely.
 #include "core/drawcontext.h"
 #include "core/geometry.h"
-#include "marking/markworkservices.h"
+#include "marking/markingservices.h"
 
 class CArchive;
 class CObjBoxIndex;

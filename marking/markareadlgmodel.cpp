@@ -57,7 +57,7 @@ void CMarkAreaDlgModel::OnListClick(int row)
     LogPair("[Area size W] = [%f] ,[Area size H] = [%f]", m_EditArea.m_Size.w, m_EditArea.m_Size.h);
     const Dbxy real = m_EditArea.GetRealBasePt();
     LogPair("[RealBasePt X] = [%f] ,[RealBasePt Y] = [%f]", real.x, real.y);
-    CMarkWorkServices& services = GetMarkWorkServices();
+    CMarkingServices& services = GetMarkingServices();
     services.ClearViewedState();
     services.CollectViewedRect(m_EditArea.GetRect(), false);
     GetUiServices().RefreshView();
@@ -190,7 +190,7 @@ void CMarkAreaDlgModel::OnCreateByObj()
         return;
     m_pMgr->ClearAllArea();
     m_CurRow = -1;
-    GetMarkWorkServices().CreateMarkAreaByObj();
+    GetMarkingServices().CreateMarkAreaByObj();
     RefreshView();
 }
 

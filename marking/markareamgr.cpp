@@ -8,7 +8,6 @@
 #include "marking/objboxindex.h"
 #include "objects/globaldrawmgr.h"
 #include "objects/objcontainer.h"
-#include "objects/objdrawsuppress.h"
 #include "objects/objlist.h"
 #include "objects/objpline.h"
 #include "objects/taggedfile.h"
@@ -19,13 +18,7 @@
 #include <cstdio>
 #include <optional>
 
-// The view's area pick reaches the areas, and the objects stay out of the paint while the areas show their
-// work data, from program load on.
-CMarkAreaMgr* g_pMarkAreaMgr = [] {
-    SetMarkAreaPickFunc([](const Dbxy& pt) { g_pMarkAreaMgr->SelectAreaByPt(pt); });
-    SetObjDrawSuppressQuery([] { return g_pMarkAreaMgr->IsShowWorkData(); });
-    return new CMarkAreaMgr;
-}();
+CMarkAreaMgr* g_pMarkAreaMgr = new CMarkAreaMgr;
 
 namespace {
 
@@ -389,11 +382,11 @@ void CMarkAreaMgr::SelectFirstAreaOnly()
 void CMarkAreaMgr::CollectWorkData(bool bSel, CProduct* pProduct)
 {
     GetLog().Log("func : CMarkAreaMgr---->CollectWorkData", 0);
-    GetMarkWorkServices().ResetObjCollectState(false);
+    GetMarkingServices().ResetObjCollectState(false);
     std::lock_guard lock(m_Mutex);
     // The drawing objects are indexed once, and only when there is no component to collect from.
     std::optional<CObjBoxIndex> index;
-    if (bSel && !GetMarkWorkServices().HasComponent())
+    if (bSel && !GetMarkingServices().HasComponent())
         index.emplace(GetObjContainer().GetObjVec().GetObjVec());
     for (CMarkArea& area : m_AreaVec)
         area.CollectWorkData(bSel, pProduct, index ? &*index : nullptr);
@@ -486,7 +479,7 @@ bool CMarkAreaMgr::CreateArrayArea(int cols, int rows)
         CTipMsg().ShowMsg("阵列数量错误!");
         return false;
     }
-    CMarkWorkServices& services = GetMarkWorkServices();
+    CMarkingServices& services = GetMarkingServices();
     if (!services.HasComponent()) {
         CTipMsg().ShowMsg("没有图形对象!");
         return false;

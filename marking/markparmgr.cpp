@@ -8,12 +8,7 @@
 #include <cmath>
 #include <cstring>
 
-// The pens are the drawing objects' pen provider from program load on.
-CMarkParMgr* g_pMarkParMgr = [] {
-    auto* pMgr = new CMarkParMgr;
-    SetPenProvider(pMgr);
-    return pMgr;
-}();
+CMarkParMgr* g_pMarkParMgr = new CMarkParMgr;
 
 namespace {
 
@@ -118,13 +113,7 @@ CMarkParMgr::CMarkParMgr() : m_ParVec(kPenCnt)
         m_ParVec[i].m_Color = kPresetColors[i];
 }
 
-CMarkParMgr::~CMarkParMgr()
-{
-    // The provider must not outlive the pens.
-    CPenProvider* pPrev = SetPenProvider(nullptr);
-    if (pPrev != this)
-        SetPenProvider(pPrev);
-}
+CMarkParMgr::~CMarkParMgr() = default;
 
 std::string CMarkParMgr::GetFilePath() { return CFileMgr().GetFullFilePath("\\Parameter\\MarkPar\\MarkPar.par"); }
 

@@ -5,7 +5,6 @@
 // All operations are safe between threads (one lock); the table always holds exactly 100 pens.
 #include "core/drawcontext.h"
 #include "core/module.h"
-#include "objects/penprovider.h"
 
 #include <cstdint>
 #include <functional>
@@ -30,7 +29,7 @@ struct CMarkPar {
     bool operator==(const CMarkPar&) const = default;
 };
 
-class CMarkParMgr : public CModule, public CPenProvider {
+class CMarkParMgr : public CModule {
 public:
     static constexpr int kPenCnt = 100;
     static constexpr size_t kRecordSize = 44;  // bytes of one pen in MarkPar.par
@@ -45,9 +44,9 @@ public:
     void SaveToDocument(std::vector<TaggedValue>& values) override;
     void LoadFromDocument(TaggedValueBlock& block) override;
 
-    // ---- CPenProvider. Black for a pen number outside 0..99.
-    COLORREF GetPenColor(int idx) override;
-    int GetCurIdx() override;
+    // ---- The drawing objects' pens. Black for a pen number outside 0..99.
+    COLORREF GetPenColor(int idx);
+    int GetCurIdx();
 
     static bool IsValidPen(int idx) { return idx >= 0 && idx < kPenCnt; }
     // A copy of the pen; the default pen for a number outside 0..99.

@@ -7,29 +7,9 @@
 #include "marking/markparmgr.h"
 #include "marking/mirror.h"
 
-#include <mutex>
-
 namespace {
 
-std::mutex g_HookMutex;
-CPciCardHook g_PciCard;
-std::function<int()> g_CutSpeed;
-
-CPciCardHook GetPciCardHook()
-{
-    std::lock_guard<std::mutex> lock(g_HookMutex);
-    return g_PciCard;
-}
-
-std::function<int()> GetCutSpeedFunc()
-{
-    std::lock_guard<std::mutex> lock(g_HookMutex);
-    return g_CutSpeed;
-}
-
 const char* const kNoCutSpeed = "Func : StartMarkPci ---->Cut Speed Not Available";
-
-bool IsPciCardOpen(const CPciCardHook& card) { return card.m_IsInit && card.m_GetOutPortState && card.m_IsInit(); }
 
 // Program file 0 of the offline cards, stored for head 1 and then sent with the file table and the run command.
 constexpr int32_t kOfflineFileNo = 0;
@@ -39,29 +19,17 @@ constexpr int32_t kSel = 1;
 
 }  // namespace
 
-void SetPciCardHook(CPciCardHook hook)
-{
-    std::lock_guard<std::mutex> lock(g_HookMutex);
-    g_PciCard = std::move(hook);
-}
-
-void SetCutSpeedFunc(std::function<int()> func)
-{
-    std::lock_guard<std::mutex> lock(g_HookMutex);
-    g_CutSpeed = std::move(func);
-}
-
 void CPciMark::StartMarkPci(const PolylineList& listA, const PolylineList& listB, int repeat)
 {
     GetLog().Log("StartMarkPci", 2);
-    CPciCardHook card = GetPciCardHook();
-    if (!IsPciCardOpen(card))
+    CMarkingServices& services = GetMarkingServices();
+    if (!services.IsPciCardInit())
         throw CExceptionMsg("Func : StartMarkPci ---->Pci Card Not Init");
-    if (!GetCutSpeedFunc())
+    if (!services.GetCutSpeed())
         throw CExceptionMsg(kNoCutSpeed);
     CDorviVbDllMgr client;
-    int low = card.m_GetOutPortState(true) & 0xFF;
-    int high = card.m_GetOutPortState(false) & 0xFF;
+    int low = services.GetPciOutPortState(true) & 0xFF;
+    int high = services.GetPciOutPortState(false) & 0xFF;
     client.VbIniCard(low, high);
     SetMarkParam(client);
     client.MarkingStart();
@@ -74,13 +42,13 @@ void CPciMark::StartMarkPci(const PolylineList& listA, const PolylineList& listB
 
 void CPciMark::SetMarkParam(CDorviVbDllMgr& client)
 {
-    std::function<int()> cutSpeed = GetCutSpeedFunc();
+    const std::optional<int> cutSpeed = GetMarkingServices().GetCutSpeed();
     if (!cutSpeed)
         throw CExceptionMsg(kNoCutSpeed);
     g_pMarkParMgr->SetCurIdx(0);
     CMarkPar pen = g_pMarkParMgr->GetMarkPar(0);
     CVbMarkPara par;
-    par.m_Ms = static_cast<float>(cutSpeed());
+    par.m_Ms = static_cast<float>(*cutSpeed);
     par.m_Mms = pen.m_MoveSpeed;
     par.m_Tcf = pen.m_Tcf;
     par.m_Tch = pen.m_Tch;

@@ -13,19 +13,6 @@
 
 CCameraLumivex* g_pCameraLumivex = new CCameraLumivex;
 
-namespace {
-
-std::string ProgramFolder()
-{
-    std::string dir;
-    CFileMgr().GetExeDir(dir);
-    while (!dir.empty() && (dir.back() == '\\' || dir.back() == '/'))
-        dir.pop_back();
-    return dir;
-}
-
-}  // namespace
-
 void CCameraLumivex::Init()
 {
     if (m_pCtrl)
@@ -75,7 +62,7 @@ bool CCameraLumivex::OpenCam()
 
 void CCameraLumivex::LoadCatchTemp()
 {
-    if (!m_pCtrl || !m_pCtrl->LoadTemplate(ProgramFolder()))
+    if (!m_pCtrl || !m_pCtrl->LoadTemplate(CFileMgr().GetProgramFolder()))
         GetLog().Log("Lumivex : 模板加载失败", 1);
     GetLog().Log("Lumivex : LoadCatchTemp", 0);
 }

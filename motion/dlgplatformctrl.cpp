@@ -7,7 +7,7 @@
 #include "core/tipmsg.h"
 #include "motion/devicestate.h"
 #include "motion/motioncard_pci1245.h"
-#include "motion/motionhooks.h"
+#include "motion/motionservices.h"
 #include "motion/motor.h"
 #include "motion/platformxy.h"
 #include "platform/system/clock.h"

@@ -12,15 +12,6 @@ namespace {
 
 constexpr int kEditLevel = 2;
 
-std::string ProgramFolder()
-{
-    std::string dir;
-    CFileMgr().GetExeDir(dir);
-    while (!dir.empty() && (dir.back() == '\\' || dir.back() == '/'))
-        dir.pop_back();
-    return dir;
-}
-
 bool MayEdit() { return g_pAuthorityMgr->HasRight(kEditLevel, true); }
 
 }  // namespace
@@ -63,7 +54,7 @@ void CLumivexCameraPanel::SaveImage()
 {
     if (!MayEdit())
         return;
-    m_Ctrl.SaveImage(ProgramFolder(), "OutputImg");
+    m_Ctrl.SaveImage(CFileMgr().GetProgramFolder(), "OutputImg");
     GetLog().Log("Lumivex : SaveBmp", 0);
 }
 
@@ -111,7 +102,7 @@ void CLumivexCameraPanel::LoadTemplate()
 {
     if (!MayEdit())
         return;
-    m_Ctrl.LoadTemplate(ProgramFolder());
+    m_Ctrl.LoadTemplate(CFileMgr().GetProgramFolder());
     GetLog().Log("Lumivex : LoadCatchTemp", 0);
 }
 
@@ -119,6 +110,6 @@ void CLumivexCameraPanel::SaveTemplate()
 {
     if (!MayEdit())
         return;
-    m_Ctrl.SaveTemplate(ProgramFolder());
+    m_Ctrl.SaveTemplate(CFileMgr().GetProgramFolder());
     GetLog().Log("Lumivex : SaveCatchTemp", 0);
 }

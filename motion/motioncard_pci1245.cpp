@@ -6,7 +6,7 @@
 #include "core/logmgr.h"
 #include "core/propertie.h"
 #include "core/tipmsg.h"
-#include "motion/motionhooks.h"
+#include "marking/commportclass.h"
 #include "motion/motor.h"
 #include "motion/platformxy.h"
 #include "platform/advmot/trapezoid.h"

@@ -2,11 +2,11 @@
 
 #include "core/exceptionmsg.h"
 #include "core/logmgr.h"
-#include "motion/motionhooks.h"
+#include "marking/mirror.h"
 #include "motion/pciportmgr.h"
+#include "platform/ch365/ch365registers.h"
 #include "platform/ch365/latchshadows.h"
-
-#include <dlfcn.h>
+#include "platform/system/monotonic.h"
 
 #include <ctime>
 
@@ -14,20 +14,9 @@ CPciCh365Mgr* g_pPciCh365Mgr = new CPciCh365Mgr;
 
 namespace {
 
-constexpr uint32_t kOutLowAddr = 222;
-constexpr uint32_t kOutHighAddr = 221;
-constexpr uint32_t kInLowAddr = 31;
-constexpr uint32_t kInHighAddr = 223;
 constexpr int kLaserPort = 7;
 
 std::string g_LibraryName = "libCH365DLL.so";
-
-int64_t CounterNow()
-{
-    timespec ts{};
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    return int64_t(ts.tv_sec) * 1000000000 + ts.tv_nsec;
-}
 
 }  // namespace
 
@@ -60,33 +49,23 @@ void CPciCh365Mgr::InitTimer()
 
 bool CPciCh365Mgr::LoadLib()
 {
-    if (!m_hLib)
-        m_hLib = dlopen(g_LibraryName.c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (!m_hLib) {
+    bool bFound = false;
+    m_pLib = CCh365Bus::Load(g_LibraryName, bFound);
+    if (!bFound)
         GetLog().Log("pci 卡动态链接库CH365DLL.DLL 读取失败", 1);
-        return false;
-    }
-    m_pOpen = reinterpret_cast<PFN_CH365mOpenDevice>(dlsym(m_hLib, "CH365mOpenDevice"));
-    m_pRead = reinterpret_cast<PFN_CH365mReadIoByte>(dlsym(m_hLib, "CH365mReadIoByte"));
-    m_pSetA15 = reinterpret_cast<PFN_CH365mSetA15_A8>(dlsym(m_hLib, "CH365mSetA15_A8"));
-    m_pWrite = reinterpret_cast<PFN_CH365mWriteIoByte>(dlsym(m_hLib, "CH365mWriteIoByte"));
-    m_pClose = reinterpret_cast<PFN_CH365mCloseDevice>(dlsym(m_hLib, "CH365mCloseDevice"));
-    if (!m_pOpen || !m_pRead || !m_pSetA15 || !m_pWrite || !m_pClose) {
-        m_pOpen = nullptr;
+    else if (!m_pLib)
         GetLog().Log("CH365DLL.DLL 函数提取失败", 1);
-        return false;
-    }
-    return true;
+    return m_pLib != nullptr;
 }
 
 bool CPciCh365Mgr::OpenCard()
 {
-    m_hDevice = m_pOpen(0, 1, 1);
+    m_hDevice = Bus().Open();
     if (m_hDevice == -1) {
         GetLog().Log("未发现ch365 pci 卡", 1);
         return false;
     }
-    m_pSetA15(0, 255);
+    Bus().SetPage(ch365reg::kIdlePage);
     m_bInit = true;
     GetLog().Log("ch 365 pci 初始化成功");
     return true;
@@ -105,32 +84,13 @@ int CPciCh365Mgr::GetOutPortState(bool bFirstBank) const
 
 bool CPciCh365Mgr::ReadIoByte(uint32_t address, uint8_t& byte)
 {
-    if (!m_bInit)
-        return false;
-    if (address < 255)
-        return m_pRead(0, address, &byte) != 0;
-    bool bOk = false;
-    CCh365LatchShadows::PagedAccess([&] {
-        m_pSetA15(0, address / 256);
-        bOk = m_pRead(0, address % 256, &byte) != 0;
-        m_pSetA15(0, 255);
-    });
-    return bOk;
+    return m_bInit && Bus().ReadBus(address, byte);
 }
 
 void CPciCh365Mgr::WriteIoByte(uint32_t address, uint8_t byte)
 {
-    if (!m_bInit)
-        return;
-    if (address < 255) {
-        m_pWrite(0, address, byte);
-        return;
-    }
-    CCh365LatchShadows::PagedAccess([&] {
-        m_pSetA15(0, address / 256);
-        m_pWrite(0, address % 256, byte);
-        m_pSetA15(0, 255);
-    });
+    if (m_bInit)
+        Bus().WriteBus(address, byte);
 }
 
 void CPciCh365Mgr::WriteBankBit(int port, bool bOn)
@@ -140,7 +100,7 @@ void CPciCh365Mgr::WriteBankBit(int port, bool bOn)
     CCh365LatchShadows::Update(
         bLow ? ECh365Latch::Low : ECh365Latch::High,
         [&](uint8_t shadow) { return uint8_t(bOn ? SetBitOn(shadow, bit) : SetBitOff(shadow, bit)); },
-        [&](uint8_t value) { m_pWrite(0, bLow ? kOutLowAddr : kOutHighAddr, value); });
+        [&](uint8_t value) { Bus().Write(bLow ? ch365reg::kOutputsLow : ch365reg::kOutputsHigh, value); });
 }
 
 void CPciCh365Mgr::WritePortBit(CPciPort port, bool bOn)
@@ -159,7 +119,7 @@ bool CPciCh365Mgr::ReadPortBit(CPciPort port, bool bCheck)
         return false;
     bool bLow = port.m_Port < 8;
     uint8_t byte = 0;
-    if (!ReadIoByte(bLow ? kInLowAddr : kInHighAddr, byte)) {
+    if (!ReadIoByte(bLow ? ch365reg::kInputsLow : ch365reg::kInputsHigh, byte)) {
         if (!m_bReadFailLogged)
             GetLog().Log("CPciCh365Mgr: input read failed", 1);
         m_bReadFailLogged = true;
@@ -184,8 +144,8 @@ void CPciCh365Mgr::WaitMicroseconds(uint32_t us)
 {
     if (!m_bTimer || us == 0)
         return;
-    int64_t target = CounterNow() + int64_t(us) * m_Freq / 1000000;
-    while (CounterNow() < target) {
+    int64_t target = MonotonicNs() + int64_t(us) * m_Freq / 1000000;
+    while (MonotonicNs() < target) {
     }
 }
 
@@ -193,7 +153,7 @@ void CPciCh365Mgr::CloseLaserPort()
 {
     GetLog().LogValue("关闭端口", "PortNum", kLaserPort);
     try {
-        WritePortBit(CPciPort{kLaserPort, false}, GetLaserSwitch());
+        WritePortBit(CPciPort{kLaserPort, false}, g_pMirror->GetLaserSwitch());
     } catch (const CExceptionMsg& e) {
         GetLog().Log("Func : CloseLaserPort---->" + e.GetMsg(), 1);
     }

@@ -1,10 +1,11 @@
 #pragma once
 // The PCI digital I/O card (CH365 bus-interface chip, library libCH365DLL.so loaded by name): 16 outputs
 // and 16 inputs by port number, a microsecond busy-wait, and the laser output switched off at start.
-// Outputs 0-7 are the latch at I/O address 222, 8-15 at 221; inputs 0-7 read at 31, 8-15 at 223.
+// Outputs 0-7 are the latch at I/O address 222 (0xDE), 8-15 at 221; inputs 0-7 read at 31, 8-15 at 223, all on
+// page 0xFF (platform/ch365/ch365registers.h).
 #include "core/module.h"
 #include "motion/pciport.h"
-#include "platform/ch365/ch365dll.h"
+#include "platform/ch365/ch365bus.h"
 
 #include <cstdint>
 #include <string>
@@ -45,13 +46,10 @@ private:
     // Sets or clears the bit in the bank's shadow and writes the whole latch.
     void WriteBankBit(int port, bool bOn);
 
+    CCh365Bus Bus() const { return CCh365Bus(*m_pLib); }
+
     bool m_bInit = false;
-    PFN_CH365mOpenDevice m_pOpen = nullptr;
-    PFN_CH365mReadIoByte m_pRead = nullptr;
-    PFN_CH365mSetA15_A8 m_pSetA15 = nullptr;
-    PFN_CH365mWriteIoByte m_pWrite = nullptr;
-    PFN_CH365mCloseDevice m_pClose = nullptr;  // taken, never called: the card stays open
-    void* m_hLib = nullptr;
+    const CCh365Entries* m_pLib = nullptr;  // the card stays open: its close entry is never called
     intptr_t m_hDevice = -1;
     bool m_bTimer = false;
     int64_t m_Freq = 0;

@@ -9,7 +9,7 @@
 #include "editor/catchpointmgr.h"
 #include "motion/devicestate.h"
 #include "motion/motioncard_pci1245.h"
-#include "motion/motionhooks.h"
+#include "motion/motionservices.h"
 #include "motion/motor.h"
 #include "objects/globaldrawmgr.h"
 

@@ -8,8 +8,6 @@
 
 CCommandStack g_CommandStack;
 
-CCommandStack::CCommandStack() { SetCircleEditRecorder(&RecordCircleEdit); }
-
 namespace {
 void LogFileOnly(const std::string& text)
 {

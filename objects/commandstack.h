@@ -12,7 +12,7 @@ class CCommandStack {
 public:
     static constexpr size_t kMaxUndo = 100;
 
-    CCommandStack();
+    CCommandStack() = default;
     ~CCommandStack() = default;
     CCommandStack(const CCommandStack&) = delete;
     CCommandStack& operator=(const CCommandStack&) = delete;

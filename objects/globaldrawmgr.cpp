@@ -3,6 +3,7 @@
 #include "core/authoritymgr.h"
 #include "core/propertie.h"
 #include "core/propertygrid.h"
+#include "objects/objectsservices.h"
 #include "platform/system/uiservices.h"
 
 #include <algorithm>
@@ -19,13 +20,6 @@ constexpr double kPickHalfSize = 0.0005;   // mm at zoom 1: 5 pixels
 constexpr double kSnapHalfSize = 0.001;    // mm at zoom 1: 10 pixels
 constexpr double kMarkerHalfSize = 0.0006; // mm at zoom 1: 6 pixels
 constexpr const char* kSection = "ViewDraw";
-
-DrawStartHook g_DrawStartHook = nullptr;
-
-int CirclePtCntHook(double r)
-{
-    return g_pGlobalDrawMgr->GetCirclePtCnt(r);
-}
 
 // trunc(v) held to +-kMaxLogic; NaN gives `nanValue`.
 int TruncToLogic(double v, int nanValue)
@@ -52,27 +46,18 @@ CGlobalDrawMgr::CGlobalDrawMgr()
     m_NodeColor = 0xFF3F00;
     m_FirstNodeColor = 0x0000FF;
     m_HandleColor = 0x00FFFF;
-    SetCirclePtCntFunc(&CirclePtCntHook);
 }
 
 CGlobalDrawMgr::~CGlobalDrawMgr()
 {
-    if (g_pGlobalDrawMgr == this) {
-        SetCirclePtCntFunc(nullptr);
+    if (g_pGlobalDrawMgr == this)
         g_pGlobalDrawMgr = nullptr;
-    }
-}
-
-DrawStartHook SetDrawStartHook(DrawStartHook hook)
-{
-    return std::exchange(g_DrawStartHook, hook);
 }
 
 void CGlobalDrawMgr::Init()
 {
     OnParamChanged();
-    if (g_DrawStartHook)
-        g_DrawStartHook();
+    GetObjectsServices().OnDrawStart();
 }
 
 void CGlobalDrawMgr::OnParamChanged()
@@ -244,10 +229,7 @@ void CGlobalDrawMgr::DrawTextAt(CDrawContext* pDC, const std::string& text, doub
 
 int CGlobalDrawMgr::GetCirclePtCnt(double r) const
 {
-    const double n = std::trunc(m_CircleOneMMptCnt * (2.0 * std::numbers::pi * r));
-    if (!(n > m_MinCircleOneMMptCnt))  // also for a NaN radius
-        return m_MinCircleOneMMptCnt;
-    return n >= kMaxArcPtCnt ? kMaxArcPtCnt : static_cast<int>(n);
+    return CirclePtCntAt(r, m_CircleOneMMptCnt, m_MinCircleOneMMptCnt);
 }
 
 void DrawFillRect(CDrawContext* pDC, COLORREF color, const DbRect& rect)

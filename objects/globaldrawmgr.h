@@ -153,11 +153,5 @@ private:
 
 extern CGlobalDrawMgr* g_pGlobalDrawMgr;
 
-// What the editor does once the display settings have started: the pointer tool becomes current and the
-// active view is fitted to the work area. The editor installs it; without one, Init only asks for a repaint.
-// Returns the hook installed before.
-using DrawStartHook = void (*)();
-DrawStartHook SetDrawStartHook(DrawStartHook hook);
-
 // A square filled with the colour and outlined with the context's current pen (node marks, handles).
 void DrawFillRect(CDrawContext* pDC, COLORREF color, const DbRect& rect);

@@ -1,23 +1,10 @@
 #include "objects/objbase.h"
 
 #include "core/propertie.h"
-#include "objects/penprovider.h"
+#include "objects/objectsservices.h"
 #include "objects/recordvalue.h"
 
-#include <utility>
-
-namespace {
-
-FillGeneratorFunc g_FillGenerator = nullptr;
-
-} // namespace
-
-FillGeneratorFunc SetFillGenerator(FillGeneratorFunc func)
-{
-    return std::exchange(g_FillGenerator, func);
-}
-
-CObjBase::CObjBase() : m_PenIdx(GetCurPenIdx()) {}
+CObjBase::CObjBase() : m_PenIdx(GetObjectsServices().GetCurPenIdx()) {}
 
 CObjBase::CObjBase(const CObjBase& other)
     : m_PtList(other.m_PtList),
@@ -101,11 +88,11 @@ void CObjBase::CreatFill(CFillPar par)
 {
     m_FillPar = par;
     m_FillLines.clear();
-    if (!par.m_bFill || g_FillGenerator == nullptr)
+    if (!par.m_bFill)
         return;
     std::vector<std::vector<Dbxy>> outlines;
     CollectPtData(outlines);
-    g_FillGenerator(par, GetRect(), outlines, m_FillLines);
+    GetObjectsServices().CreateFill(par, GetRect(), outlines, m_FillLines);
 }
 
 void CObjBase::GetLinesInRect(std::vector<DbLine>& lines, const DbRect& rect, bool bWithSnapPts) const

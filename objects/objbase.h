@@ -21,12 +21,6 @@ struct CFillPar {
     double m_Angle = 90.0;    // degrees, counter-clockwise from +x
 };
 
-// The hatch generator: lays fill lines over the box that lie inside the outlines (even-odd). The hatch-fill
-// module installs it; without one CreatFill only removes the old lines. Returns the generator installed before.
-using FillGeneratorFunc = void (*)(const CFillPar& par, const DbRect& box,
-                                   const std::vector<std::vector<Dbxy>>& outlines,
-                                   std::vector<CSequentialPoint>& fillLines);
-FillGeneratorFunc SetFillGenerator(FillGeneratorFunc func);
 
 class CObjBase {
 public:

@@ -2,15 +2,13 @@
 
 #include "core/propertygrid.h"
 #include "objects/globaldrawmgr.h"
+#include "objects/objectsservices.h"
 #include "objects/recordvalue.h"
 
 #include <algorithm>
 #include <cmath>
-#include <utility>
 
 namespace {
-
-CircleEditRecorder g_CircleEditRecorder = nullptr;
 
 // Whole-degree steps end where a full circle would have more than this many edges.
 constexpr int kMaxWholeDegreeEdges = 360;
@@ -58,11 +56,6 @@ size_t CObjCircle::PtCntOf(const CCirclePar& par)
     return par.m_bClosed && cnt > 0 ? cnt + 1 : cnt;
 }
 
-CircleEditRecorder SetCircleEditRecorder(CircleEditRecorder func)
-{
-    return std::exchange(g_CircleEditRecorder, func);
-}
-
 void CObjCircle::WriteData(std::vector<TaggedValue>& values) const
 {
     CObjBase::WriteData(values);
@@ -97,7 +90,7 @@ void CObjCircle::OnSpecialPropertyChanged()
         return;
     if (!IsEqual(m_PageDiameter, m_Diameter))
         m_PageRadius = m_PageDiameter / 2.0;
-    if (g_CircleEditRecorder && g_CircleEditRecorder(*this, m_Radius, m_EdgeCnt, m_PageRadius, m_PageEdgeCnt))
+    if (GetObjectsServices().RecordCircleEdit(*this, m_Radius, m_EdgeCnt, m_PageRadius, m_PageEdgeCnt))
         return;  // the recorded command has rebuilt the circle
     ReCreat(m_PageRadius, m_PageEdgeCnt);
 }

@@ -4,15 +4,6 @@
 #include "objects/dxfreadmgr.h"
 #include "objects/objbase.h"
 
-class CObjCircle;
-
-// Records a page edit of a circle as an undo step: the values before and after. The undo history installs
-// it and returns true when it has rebuilt the circle itself; without one, or on false, the edit is applied
-// unrecorded. The setter returns the recorder installed before.
-using CircleEditRecorder = bool (*)(CObjCircle& circle, double oldRadius, int oldEdgeCnt, double newRadius,
-                                    int newEdgeCnt);
-CircleEditRecorder SetCircleEditRecorder(CircleEditRecorder func);
-
 class CObjCircle : public CObjBase {
 public:
     CObjCircle() = default;

@@ -4,7 +4,7 @@
 #include "objects/commands.h"
 #include "objects/easyoperationmgr.h"
 #include "objects/globaldrawmgr.h"
-#include "objects/objdrawsuppress.h"
+#include "objects/objectsservices.h"
 #include "objects/objlist.h"
 #include "objects/objpline.h"
 
@@ -93,22 +93,9 @@ void CObjContainer::ClearTempObj() { m_pOwnList->Clear(); }
 
 void CObjContainer::CloneObjTo(CObjList& target, bool bOnlySel) { m_pCurList->CloneObjTo(target, bOnlySel); }
 
-namespace {
-
-ObjDrawSuppressQuery g_ObjDrawSuppressQuery = nullptr;
-
-}  // namespace
-
-ObjDrawSuppressQuery SetObjDrawSuppressQuery(ObjDrawSuppressQuery query)
-{
-    return std::exchange(g_ObjDrawSuppressQuery, query);
-}
-
-bool IsObjDrawSuppressed() { return g_ObjDrawSuppressQuery && g_ObjDrawSuppressQuery(); }
-
 void CObjContainer::Draw(CDrawContext* pDC)
 {
-    if (IsObjDrawSuppressed())
+    if (GetObjectsServices().IsObjDrawSuppressed())
         return;
     m_pCurList->Draw(pDC);
     if (m_pOwnList.get() != m_pCurList)

@@ -69,6 +69,6 @@ private:
     WorkLists& m_Work = GetWorkLists();
 };
 
-// The generator the hatch-fill hook of the drawing objects takes (SetFillGenerator).
+// The hatch generator of the drawing objects (the program hands it their fills through the objects services).
 void ObjFillGenerator(const CFillPar& par, const DbRect& box, const std::vector<std::vector<Dbxy>>& outlines,
                       std::vector<CSequentialPoint>& fillLines);

@@ -3,7 +3,7 @@
 #include "objects/globaldrawmgr.h"
 #include "objects/recordvalue.h"
 #include "objects/taggedfile.h"
-#include "objects/tracestep.h"
+#include "objects/objectsservices.h"
 #include "objects/transformpar.h"
 
 #include <algorithm>
@@ -165,7 +165,7 @@ void CSequentialPoint::Draw(CDrawContext* pDC, const CPen& pen) const
             pDC->MoveTo(pt.x, pt.y);
         else
             pDC->LineTo(pt.x, pt.y);
-        TraceStep();
+        GetObjectsServices().TraceStep();
     }
     pDC->SelectPen(old);
 }

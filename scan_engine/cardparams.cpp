@@ -1,14 +1,15 @@
 #include "scan_engine/cardparams.h"
 
+#include "platform/ch365/ch365registers.h"
 #include "scan_engine/vbruntime.h"
 
 #include <cmath>
 
 namespace {
 
-constexpr int32_t kParameterRegister = 0xDF;  // on page 0x7B
-constexpr uint8_t kParameterPage = 0x7B;
-constexpr uint8_t kIdlePage = 0xFF;
+using ch365reg::kIdlePage;
+using ch365reg::kParameterPage;
+constexpr int32_t kParameterRegister = ch365reg::kParameter;  // on page 0x7B
 constexpr float kPageWaitUs = 100.0f;
 constexpr float kPairWaitUs = 10.0f;
 constexpr float kMaxSpeed = 15000.0f;

@@ -4,6 +4,8 @@
 // and a settings text, received-byte count read and emptied, whole frames sent, everything received taken.
 // The device is held exclusively while open. Failures are CVbError with the port error numbers: 8002 no
 // such port, 8005 port in use, 8012 port not open, 8015 line settings refused, 8020 write failed.
+#include "platform/system/serialdevice.h"
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -23,7 +25,7 @@ public:
     // an open port is closed first. The receive buffer starts empty.
     void Open(int16_t port, const std::string& settings);
     void Close();
-    bool IsOpen() const { return m_Fd >= 0; }
+    bool IsOpen() const { return m_Device.IsOpen(); }
     int16_t CommPort() const { return m_Port; }
 
     // Bytes received and not yet taken.
@@ -38,6 +40,6 @@ public:
 private:
     void CheckOpen() const;
 
-    int m_Fd = -1;
+    CSerialDevice m_Device;
     int16_t m_Port = 0;
 };

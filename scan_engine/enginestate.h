@@ -33,7 +33,7 @@ struct CEngineState {
 
     int16_t m_CardMode = 0;   // `card` of the last set-up: 1 controllers, else the PCI card
     int16_t m_LaserType = 0;  // selects the parameter upload
-    std::string m_EngineFolder;
+    std::string m_EngineFolder;  // the program folder at the set-up: grid files, fonts, skin
     int32_t m_InstanceCount = 0;
 
     // Vector output.

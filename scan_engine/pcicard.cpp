@@ -1,10 +1,9 @@
 #include "scan_engine/pcicard.h"
 
-#include "platform/ch365/ch365dll.h"
+#include "platform/ch365/ch365bus.h"
+#include "platform/ch365/ch365registers.h"
 #include "platform/ch365/latchshadows.h"
 #include "scan_engine/vbruntime.h"
-
-#include <dlfcn.h>
 
 #include <mutex>
 
@@ -12,53 +11,31 @@ const char* const kIoPortErrorText = "IO port don't use,reset computer!";
 
 namespace {
 
-constexpr uint8_t kDacLow = 0xDB;
-constexpr uint8_t kDacHigh = 0xD7;
-constexpr uint8_t kDacControl = 0xCF;
-constexpr uint8_t kDacIdle = 0xCC;
-constexpr uint8_t kLatchLow = 0xDE;
-constexpr uint8_t kLatchHigh = 0xDD;
-constexpr uint8_t kInputsLow = 0x1F;
-constexpr uint8_t kIdlePage = 0xFF;
+using ch365reg::kIdlePage;
 constexpr float kDacWaitUs = 10.0f;
 constexpr float kPageWaitUs = 100.0f;
 
-// The card library: loaded once by name and kept for the life of the process.
-struct CCh365Library {
-    PFN_CH365mOpenDevice pfnOpen = nullptr;
-    PFN_CH365mSetA15_A8 pfnSetPage = nullptr;
-    PFN_CH365WriteIoByte pfnWrite = nullptr;
-    PFN_CH365ReadIoByte pfnRead = nullptr;
-};
-
+// The card library: bound once a name and kept for the life of the process.
 std::mutex g_LibraryMutex;
 std::string g_LibraryName = "libCH365DLL.so";
-CCh365Library g_Library;
-bool g_bLibraryLoaded = false;
+const CCh365Entries* g_pLibrary = nullptr;
 
-const CCh365Library& LoadLibrary()
+const CCh365Entries& LoadLibrary()
 {
     std::lock_guard<std::mutex> lock(g_LibraryMutex);
-    if (g_bLibraryLoaded)
-        return g_Library;
-    void* handle = dlopen(g_LibraryName.c_str(), RTLD_NOW | RTLD_LOCAL);
-    CCh365Library lib;
-    if (handle) {
-        lib.pfnOpen = reinterpret_cast<PFN_CH365mOpenDevice>(dlsym(handle, "CH365mOpenDevice"));
-        lib.pfnSetPage = reinterpret_cast<PFN_CH365mSetA15_A8>(dlsym(handle, "CH365mSetA15_A8"));
-        lib.pfnWrite = reinterpret_cast<PFN_CH365WriteIoByte>(dlsym(handle, "CH365WriteIoByte"));
-        lib.pfnRead = reinterpret_cast<PFN_CH365ReadIoByte>(dlsym(handle, "CH365ReadIoByte"));
-    }
-    if (!lib.pfnOpen || !lib.pfnSetPage || !lib.pfnWrite || !lib.pfnRead)
+    bool bFound = false;
+    if (!g_pLibrary)
+        g_pLibrary = CCh365Bus::Load(g_LibraryName, bFound);
+    if (!g_pLibrary)
         throw CVbError(VBERR_DLL_NOT_LOADED, kIoPortErrorText);
-    g_Library = lib;
-    g_bLibraryLoaded = true;
-    return g_Library;
+    return *g_pLibrary;
 }
+
+CCh365Bus Bus() { return CCh365Bus(*g_pLibrary); }
 
 ECh365Latch LatchOf(int16_t bit) { return bit < 8 ? ECh365Latch::Low : ECh365Latch::High; }
 
-uint8_t AddressOf(ECh365Latch latch) { return latch == ECh365Latch::Low ? kLatchLow : kLatchHigh; }
+uint8_t AddressOf(ECh365Latch latch) { return latch == ECh365Latch::Low ? ch365reg::kOutputsLow : ch365reg::kOutputsHigh; }
 
 }  // namespace
 
@@ -66,14 +43,13 @@ void CPciCard::SetLibraryName(const std::string& name)
 {
     std::lock_guard<std::mutex> lock(g_LibraryMutex);
     g_LibraryName = name;
-    g_bLibraryLoaded = false;
+    g_pLibrary = nullptr;
 }
 
 bool CPciCard::OpenPciCard()
 {
     m_bOpen = false;
-    const CCh365Library& lib = LoadLibrary();
-    m_Handle = lib.pfnOpen(0, 1, 1);
+    m_Handle = CCh365Bus(LoadLibrary()).Open();
     m_bOpen = m_Handle != -1;
     return m_bOpen;
 }
@@ -87,28 +63,28 @@ void CPciCard::CheckOpen() const
 void CPciCard::WriteRaw(uint8_t address, uint8_t value)
 {
     CheckOpen();
-    g_Library.pfnWrite(address, value);
+    Bus().Write(address, value);
 }
 
 uint8_t CPciCard::ReadRaw(uint8_t address)
 {
     CheckOpen();
     uint8_t value = 0xFF;
-    g_Library.pfnRead(address, &value);
+    Bus().Read(address, value);
     return value;
 }
 
 void CPciCard::SetPage(uint8_t page)
 {
     CheckOpen();
-    g_Library.pfnSetPage(0, page);
+    Bus().SetPage(page);
     m_Page = page;
 }
 
 void CPciCard::PagedAccess(const std::function<void()>& access)
 {
     CheckOpen();
-    CCh365LatchShadows::PagedAccess([&] {
+    CCh365Bus::Locked([&] {
         try {
             access();
         } catch (...) {
@@ -152,9 +128,9 @@ int32_t CPciCard::ReadInputPortHigh()
 {
     uint8_t value = 0;
     PagedAccess([&] {
-        SetPage(0x77);
+        SetPage(ch365reg::kInputsHighPage);
         m_Clock.DelayBusyWait(kPageWaitUs);
-        value = ReadRaw(0xDF);
+        value = ReadRaw(ch365reg::kInputsHigh);
         SetPage(kIdlePage);
         m_Clock.DelayBusyWait(kPageWaitUs);
     });
@@ -186,14 +162,15 @@ bool CPciCard::IsOutputBitAt(int16_t bit, int16_t on) const
 void CPciCard::UpdateHighLatch(const std::function<uint8_t(uint8_t)>& change)
 {
     CheckOpen();
-    CCh365LatchShadows::Update(ECh365Latch::High, change, [&](uint8_t value) { WriteRaw(kLatchHigh, value); });
+    CCh365LatchShadows::Update(ECh365Latch::High, change,
+                               [&](uint8_t value) { WriteRaw(ch365reg::kOutputsHigh, value); });
 }
 
 bool CPciCard::ReadInputBits(int16_t bit)
 {
     if (bit < 0 || bit > 15)
         return false;
-    int32_t value = bit < 8 ? ReadPciPortByte(kInputsLow) : ReadInputPortHigh();
+    int32_t value = bit < 8 ? ReadPciPortByte(ch365reg::kInputsLow) : ReadInputPortHigh();
     return ((value >> (bit % 8)) & 1) == 0;
 }
 
@@ -222,12 +199,12 @@ void CPciCard::WriteDacCode(int32_t code, int16_t channel)
         return;
     }
     uint16_t word = static_cast<uint16_t>(code < 0 ? code + 65536 : code);
-    WriteRaw(kDacLow, static_cast<uint8_t>(word % 256));
-    WriteRaw(kDacHigh, static_cast<uint8_t>(word / 256));
+    WriteRaw(ch365reg::kDacLow, static_cast<uint8_t>(word % 256));
+    WriteRaw(ch365reg::kDacHigh, static_cast<uint8_t>(word / 256));
     DacWait();
-    WriteRaw(kDacControl, channel == 0 ? 0xC8 : 0x8C);
+    WriteRaw(ch365reg::kDacControl, channel == 0 ? ch365reg::kLoadX : ch365reg::kLoadY);
     DacWait();
-    WriteRaw(kDacControl, kDacIdle);
+    WriteRaw(ch365reg::kDacControl, ch365reg::kDacIdle);
     DacWait();
 }
 

@@ -1,5 +1,7 @@
 #include "scan_engine/scanengine.h"
 
+#include "platform/ch365/ch365registers.h"
+#include "platform/com/combase.h"
 #include "platform/ch365/latchshadows.h"
 #include "scan_engine/calibrationgrid.h"
 #include "scan_engine/cardparams.h"
@@ -8,13 +10,11 @@
 #include "scan_engine/frmcom.h"
 #include "scan_engine/vectoroutput.h"
 
-#include <dlfcn.h>
-
 #include <cmath>
 
 namespace {
 
-constexpr uint8_t kIdlePage = 0xFF;
+using ch365reg::kIdlePage;
 constexpr int16_t kControllerCard = 1;
 
 // The PCI path's sink of the record walk.
@@ -39,16 +39,6 @@ private:
 };
 
 }  // namespace
-
-std::string CScanEngine::LibraryFolder()
-{
-    Dl_info info{};
-    if (!dladdr(reinterpret_cast<void*>(&CScanEngine::LibraryFolder), &info) || !info.dli_fname)
-        return {};
-    std::string path = info.dli_fname;
-    size_t slash = path.find_last_of('/');
-    return slash == std::string::npos ? std::string() : path.substr(0, slash);
-}
 
 int16_t CScanEngine::AsMarkingMember(const std::function<int16_t()>& member)
 {
@@ -88,7 +78,7 @@ int16_t CScanEngine::MarkingInitPci(int16_t out_data0, int16_t out_data1, int16_
 {
     return AsMarkingMember([&]() -> int16_t {
         m_S.m_Clock.SetTickRate(CEngineClock::InitTimer());
-        m_S.m_EngineFolder = LibraryFolder();
+        m_S.m_EngineFolder = CoGetProgramFolder();
         m_S.m_CardMode = card;
         m_S.m_LaserType = LaserType;
         if (card == kControllerCard) {

@@ -34,9 +34,6 @@ public:
     int16_t UsbLaserOpen(float laserpower, float laserfre, int16_t on_off);
     VARIANT_BOOL SendCalData(int32_t lnghead);
 
-    // The folder of the engine library (no trailing '/').
-    static std::string LibraryFolder();
-
     // Runs a marking member and then leaves the card safe, also when the member fails.
     int16_t AsMarkingMember(const std::function<int16_t()>& member);
 

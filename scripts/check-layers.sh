@@ -2,7 +2,10 @@
 # Fails, naming file and line, on a back edge between the program's libraries:
 #  - an #include of a folder that the layer file (layers.txt) does not place below the including folder (a line
 #    "folder/sub: a b" lets that subfolder use a and b besides what its folder may use);
-#  - a widget header (<folder>/ui/) included from logic outside a ui/ folder;
+#  - a widget header (<folder>/ui/) included from logic outside a ui/ folder (app/ and bench/ may);
+#  - a relative include ("../...") that climbs out of the including file's folder into another one;
+#  - an angle-bracket include of a project folder (<core/...>: project headers are included with quotes);
+#  - a top-level folder with sources (.h, .cpp, .hpp, .c) that layers.txt does not list;
 #  - LINK_INTERFACE_MULTIPLICITY in a CMake file;
 #  - a cycle in the CMake target graph (from `cmake --graphviz`).
 # Usage: check-layers.sh [--root DIR] [--graph FILE.dot]
@@ -44,8 +47,47 @@ done < <(grep -rnoE '^[ \t]*#[ \t]*include[ \t]*"[^"]+"' --include='*.h' --inclu
     file = $1; line = $2; inc = $3
     split(file, fp, "/"); from = fp[1]; sub_ = fp[1] "/" fp[2]; split(inc, ip, "/"); to = ip[1]
     if ((to in known) && !((from, to) in ok) && !((sub_, to) in extra)) print file ":" line ": " from " includes " inc " from a layer it may not use"
-    if (from != "app" && file !~ /\/(ui|tests)\// && inc ~ /\/ui\//) print file ":" line ": logic includes the widget header " inc
+    if (from != "app" && from != "bench" && file !~ /\/(ui|tests)\// && inc ~ /\/ui\//) print file ":" line ": logic includes the widget header " inc
   }' layers.txt -)
+
+# The folders the layer file names, and the relative and angle-bracket includes of their sources.
+folders=$(awk '/^[ \t]*(#|$)/ { next } { sub(/[: \t\/].*/, ""); if (!seen[$1]++) print $1 }' layers.txt)
+existing=$(for d in $folders; do [ -d "$d" ] && echo "$d"; done)
+while IFS= read -r finding; do
+  echo "$finding"
+  fail=1
+done < <(grep -rnoE '^[ \t]*#[ \t]*include[ \t]*[<"][^>"]+[>"]' --include='*.h' --include='*.cpp' --include='*.hpp' \
+           --include='*.c' $existing /dev/null \
+         | sed -E 's/^([^:]+):([0-9]+):[^<"]*([<"])([^>"]+)[>"]$/\1:\2:\3:\4/' \
+         | awk -F: -v folders="$folders" '
+  BEGIN { n = split(folders, f, /[ \n]+/); for (i = 1; i <= n; ++i) if (f[i] != "") known[f[i]] = 1 }
+  {
+    file = $1; line = $2; quote = $3; inc = $4
+    split(file, fp, "/"); from = fp[1]; split(inc, ip, "/")
+    if (quote == "<" && (ip[1] in known) && ip[2] != "")
+      print file ":" line ": angle-bracket include of the project folder " ip[1] ": <" inc ">"
+    if (quote == "\"" && inc ~ /(^|\/)\.\.\//) {
+      # Resolve the path against the including file'"'"'s folder.
+      k = split(file, parts, "/") - 1; m = split(inc, step, "/")
+      for (i = 1; i <= m; ++i) {
+        if (step[i] == "..") { if (k > 0) --k; else { k = -1; break } }
+        else if (step[i] != ".") parts[++k] = step[i]
+      }
+      to = k > 0 ? parts[1] : ""
+      if (to != from) print file ":" line ": relative include " inc " climbs out of " from (to == "" ? "" : " into " to)
+    }
+  }')
+
+# Every top-level folder with sources has its line in the layer file (build output and scripts aside).
+for d in */; do
+  d=${d%/}
+  case "$d" in build|build-*|scripts) continue ;; esac
+  printf '%s\n' $folders | grep -qx "$d" && continue
+  if [ -n "$(find "$d" \( -name '*.h' -o -name '*.cpp' -o -name '*.hpp' -o -name '*.c' \) -print -quit)" ]; then
+    echo "$d: a folder with sources that layers.txt does not list"
+    fail=1
+  fi
+done
 
 while IFS=: read -r file line _; do
   echo "$file:$line: LINK_INTERFACE_MULTIPLICITY holds a library cycle together"

@@ -2,6 +2,7 @@
 // rendered mark, a dragged rectangle teaches the template and saving keeps it; after a restart opening the
 // camera reads the template again and the template test logs the mark found.
 #include "app/moduleregistry.h"
+#include "app/programservices.h"
 #include "app/shellwiring.h"
 #include "app/tests/startupscenario.h"
 #include "core/authoritymgr.h"
@@ -51,6 +52,7 @@ public:
         EnsureQtApp();
         SetClock(&m_Clock);
         SetUiServices(&m_Ui);
+        InstallProgramServices();
         InstallModuleLists();
         WireShell(m_Ui);
         m_bStarted = m_App.InitInstance({});

@@ -1,4 +1,5 @@
 #include "app/moduleregistry.h"
+#include "app/programservices.h"
 #include "app/tests/startupscenario.h"
 #include "core/appstart.h"
 #include "core/authoritymgr.h"
@@ -24,6 +25,7 @@ namespace {
 
 TEST(CameraModules, RulerBeforeTheSocketCameraAndPlcAroundTheLaserDevicesKeyenceUnregistered)
 {
+    InstallProgramServices();
     InstallModuleLists();
     std::vector<CModule*> modules;
     for (const auto& make : g_ModuleDeviceMgr.GetModuleList())
@@ -46,6 +48,7 @@ TEST(CameraModules, PageFiveShowsCameraLaserDevicesAndPlcInOrderAndTheReportHold
     RunStartupScenario([] {
         CTempDir dir;
         dir.WriteBytes("Parameter/AuthorityMgr/m_AutoFactory.var", {1});
+        InstallProgramServices();
         InstallModuleLists();
         StartModules();
         CGroupNames page;
@@ -82,6 +85,7 @@ TEST(CameraModules, HeadlessCameraHasItsOwnSimulatedControlAndTheCamerasReadTheP
 {
     RunStartupScenario([] {
         CTempDir dir;
+        InstallProgramServices();
         InstallModuleLists();
         StartModules();
         EXPECT_NE(dynamic_cast<CSimCameraCtrl*>(g_pCameraLumivex->GetCtrl()), nullptr);

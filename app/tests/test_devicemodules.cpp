@@ -1,4 +1,5 @@
 #include "app/moduleregistry.h"
+#include "app/programservices.h"
 #include "core/apppriority.h"
 #include "core/authoritymgr.h"
 #include "core/modulemgr.h"
@@ -29,6 +30,7 @@ public:
 
 TEST(DeviceModulesTest, MarkingModulesTakeTheirPlacesInTheDeviceOrder)
 {
+    InstallProgramServices();
     InstallModuleLists();
     CPeekMgr mgr;
     mgr.SetModuleList(g_ModuleDeviceMgr.GetModuleList());

@@ -1,4 +1,5 @@
 #include "app/moduleregistry.h"
+#include "app/programservices.h"
 #include "app/shellwiring.h"
 #include "core/authoritymgr.h"
 #include "platform/system/clock.h"
@@ -97,6 +98,7 @@ protected:
         SetClock(s_pClock);
         s_pUi = new CScriptedQtUi;
         SetUiServices(s_pUi);
+        InstallProgramServices();
         InstallModuleLists();
         WireShell(*s_pUi);
         s_pApp = new CDorviLaserApp;

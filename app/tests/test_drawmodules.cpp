@@ -1,4 +1,5 @@
 #include "app/moduleregistry.h"
+#include "app/programservices.h"
 #include "core/modulemgr.h"
 #include "objects/easyoperationmgr.h"
 #include "editor/simulatetrace.h"
@@ -17,6 +18,7 @@ public:
 
 TEST(DrawModulesTest, TraceSimulationIsFifthAndHandlesAreLast)
 {
+    InstallProgramServices();
     InstallModuleLists();
     CPeekDrawMgr mgr;
     mgr.SetModuleList(g_ModuleDrawMgr.GetModuleList());

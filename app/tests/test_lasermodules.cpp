@@ -1,4 +1,5 @@
 #include "app/moduleregistry.h"
+#include "app/programservices.h"
 #include "app/tests/startupscenario.h"
 #include "core/appstart.h"
 #include "core/authoritymgr.h"
@@ -24,6 +25,7 @@ namespace {
 
 TEST(LaserModules, DeviceRegistrationPlacesThemInOrderWithTheGreenLaserLast)
 {
+    InstallProgramServices();
     InstallModuleLists();
     std::vector<CModule*> modules;
     for (const auto& make : g_ModuleDeviceMgr.GetModuleList())
@@ -52,6 +54,7 @@ TEST(LaserModules, HeadlessRunOpensTheGreenLaserLastAndSwitchesTheLaserOffAtExit
         CSerialPeer laserPeer(laserPort, clock);
         CSerialPeer greenPeer(greenPort, clock);
         clock.SetPeer(&laserPeer);
+        InstallProgramServices();
         InstallModuleLists();
         StartModules();
         ASSERT_EQ(g_pAuthorityMgr->GetCurLevel(), 3);

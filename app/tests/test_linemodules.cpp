@@ -1,12 +1,13 @@
 #include "app/moduleregistry.h"
+#include "app/programservices.h"
 #include "app/tests/startupscenario.h"
 #include "core/appstart.h"
 #include "core/authoritymgr.h"
 #include "core/modulemgr.h"
 #include "core/tests/tempdir.h"
 #include "core/workerthreads.h"
-#include "marking/markworkservices.h"
-#include "motion/motionhooks.h"
+#include "marking/markingservices.h"
+#include "motion/motionservices.h"
 #include "platform/system/clock.h"
 #include "platform/system/sharedclock.h"
 #include "platform/system/uiservices.h"
@@ -43,6 +44,7 @@ TEST(LineModules, HeadlessRunTalksToTheLinePlcs)
         peers.WriteComPorts(dir.Path());
         peers.Start();
         dir.WriteBytes("Parameter/AuthorityMgr/m_AutoFactory.var", {1});
+        InstallProgramServices();
         InstallModuleLists();
         StartModules();
         EXPECT_EQ(g_pProgram_QM_ZQ->GetModuleId(), 48);
@@ -50,9 +52,9 @@ TEST(LineModules, HeadlessRunTalksToTheLinePlcs)
         clock.SleepMs(50);
         EXPECT_EQ(peers.FramesOf("loader"), std::vector<std::string>{"@00SC0252*"});
         // Device-panel cuts before any track cut take track 1's offsets; jogs are free while no track runs.
-        EXPECT_EQ(GetMarkWorkServices().GetCurTrack(), 1);
+        EXPECT_EQ(GetMarkingServices().GetCurTrack(), 1);
         g_pProgram_QM_ZQ->SetCurTrack(2);
-        EXPECT_EQ(GetMarkWorkServices().GetCurTrack(), 2);
+        EXPECT_EQ(GetMarkingServices().GetCurTrack(), 2);
         EXPECT_FALSE(IsAutoRun());
         StopModules();
         // The stop has joined the tracks' watchers and readers and the loader thread.

@@ -1,4 +1,5 @@
 #include "app/moduleregistry.h"
+#include "app/programservices.h"
 #include "app/tests/startupscenario.h"
 #include "marking/optowavelasermgr.h"
 #include "core/appstart.h"
@@ -17,6 +18,7 @@
 
 #include "platform/advmot/advmot.h"
 #include "platform/system/sharedclock.h"
+#include "platform/system/tests/ptypair.h"
 #include "platform/system/uiservices.h"
 
 #include <gtest/gtest.h>
@@ -24,6 +26,8 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -37,6 +41,7 @@ TEST(MotionModules, RegisteredInOrderWithTheCardBeforeTheGreenLaser)
 {
     RunStartupScenario([] {
         CTempDir dir;
+        InstallProgramServices();
         InstallModuleLists();
         StartModules();
         const std::vector<CModule*>& modules = g_ModuleDeviceMgr.GetModules();
@@ -58,6 +63,7 @@ TEST(MotionModules, FactoryLevelFillsPagesOneToFour)
 {
     RunStartupScenario([] {
         CTempDir dir;
+        InstallProgramServices();
         InstallModuleLists();
         StartModules();
         g_pAuthorityMgr->SetCurLevel(3);
@@ -109,9 +115,14 @@ TEST(MotionModules, PanelJogsTheSimulatedPlatform)
         // The simulated card's axes move on the program clock.
         AcmSim_SetTimeSource([](void*) { return double(GetClock().NowMs()); }, nullptr);
         dir.WriteBytes("Parameter/MotionCard_PCI1245/m_bUsed.var", {1});
+        // The card starts only where COM 1 opens.
+        CPtyPair com1;
+        const std::string com1Line = "COM1=" + com1.SlavePath() + "\n";
+        dir.WriteBytes("ComPorts.txt", std::vector<uint8_t>(com1Line.begin(), com1Line.end()));
         dir.WriteBytes("Parameter/PlatformXY/m_bUsed.var", {1});
         dir.WriteBytes("Parameter/PlatformXY/m_MaxDisR.var", DoubleBytes(100));
         dir.WriteBytes("Parameter/PlatformXY/m_MaxDisU.var", DoubleBytes(100));
+        InstallProgramServices();
         InstallModuleLists();
         StartModules();
         ASSERT_TRUE(g_pMotionCard->IsStarted());

@@ -1,4 +1,5 @@
 #include "app/moduleregistry.h"
+#include "app/programservices.h"
 #include "app/tests/startupscenario.h"
 #include "core/apppriority.h"
 #include "core/appstart.h"
@@ -24,6 +25,7 @@ TEST(HeadlessStartup, ModulesStartInOrderWithDefaultsAndUserIsLoggedOut)
 {
     RunStartupScenario([] {
         CTempDir dir;
+        InstallProgramServices();
         InstallModuleLists();
         StartModules();
         ASSERT_NE(g_pLogMgr, nullptr);
@@ -53,6 +55,7 @@ TEST(HeadlessStartup, AutoFactoryKeepsFactoryLevel)
     RunStartupScenario([] {
         CTempDir dir;
         dir.WriteBytes("Parameter/AuthorityMgr/m_AutoFactory.var", {1});
+        InstallProgramServices();
         InstallModuleLists();
         StartModules();
         EXPECT_TRUE(g_pAuthorityMgr->IsAutoFactory());
@@ -69,6 +72,7 @@ TEST(HeadlessStartup, StopSetsTheExitFlagAndEndsTheLog)
         // No serial devices: the line's frames at exit go nowhere and cost no send delay.
         const std::string ports = "COM1=none\nCOM2=none\nCOM3=none\n";
         dir.WriteBytes("ComPorts.txt", std::vector<uint8_t>(ports.begin(), ports.end()));
+        InstallProgramServices();
         InstallModuleLists();
         StartModules();
         const int64_t start = clock.NowMs();
@@ -90,6 +94,7 @@ TEST(HeadlessStartup, FontListIsBuiltAfterTheLogoutAndFillsAreInstalled)
         CTempDir dir;
         std::filesystem::create_directories(dir.File("font"));
         std::ofstream(dir.File("font/a.sl")) << "x";
+        InstallProgramServices();
         InstallModuleLists();
         EXPECT_EQ(GetFontTypeMgr().GetCurTypeName(), "");
         StartModules();

@@ -6,8 +6,8 @@
 //  - the gantry's lost time per hand-over: from the moment one track has moved the drawing back after its cut to
 //    the first move of the drawing by the other track that was waiting to catch, less the 500 ms send delay of
 //    the vacuum frame that comes between (goal: <= 100 ms);
-//  - the loader's answer time: from the last frame of a load pulse to the track's move to its waiting position
-//    (goal: <= 400 ms);
+//  - the loader's answer time: from the last frame of a load pulse (the simulated loader reports the piece at
+//    once) to the track's change to "loaded" (goal: <= 400 ms), and on to the track's move to its waiting place;
 //  - wall time per piece, beside the anchor: the same catches and cuts run alone on one thread of the clock.
 #include "core/logmgr.h"
 #include "core/workerthreads.h"
@@ -89,6 +89,36 @@ private:
     std::vector<CEvent> m_Events;
 };
 
+// Clock times of the log lines that report a track loaded.
+class CLoadedLines : public CLogListSink {
+public:
+    void AddLogLine(const std::string& text, int) override
+    {
+        for (int track : {1, 2})
+            if (text.ends_with(track == 1 ? "轨道1 上料完成" : "轨道2 上料完成")) {
+                std::lock_guard lock(m_Mutex);
+                m_Times[track - 1].push_back(GetClock().NowMs());
+            }
+    }
+    std::vector<int64_t> Times(int track)
+    {
+        std::lock_guard lock(m_Mutex);
+        return m_Times[track - 1];
+    }
+
+private:
+    std::mutex m_Mutex;
+    std::vector<int64_t> m_Times[2];
+};
+
+int64_t FirstAtOrAfter(const std::vector<int64_t>& times, int64_t at)
+{
+    for (int64_t t : times)
+        if (t >= at)
+            return t;
+    return -1;
+}
+
 void PrintStats(const char* name, std::vector<int64_t> v, const char* goal)
 {
     if (v.empty()) {
@@ -114,7 +144,10 @@ int main()
     SetClock(&clock);
     CScriptedUiServices ui;
     SetUiServices(&ui);
-    GetLog().m_bWriteToLogList = false;
+    CLoadedLines loadedLines;
+    CLogMgr log;
+    log.SetLogList(&loadedLines);
+    g_pLogMgr = &log;
     CBenchWork work;
     SetLineWork(&work);
     GetDeviceState()->SetInited(true);
@@ -137,7 +170,7 @@ int main()
     const double wallMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - wallStart).count();
 
     // Hand-overs: a move back while the other track waited, then that track's first move onto its product.
-    std::vector<int64_t> handOver, loader;
+    std::vector<int64_t> handOver, loader, loaderToMove;
     const std::vector<CEvent> events = work.Events();
     for (size_t i = 0; i < events.size(); ++i) {
         if (events[i].m_What != "back")
@@ -156,12 +189,17 @@ int main()
         for (size_t i = 1; i < frames.size(); ++i)
             if (frames[i].m_Bytes == clear && frames[i - 1].m_Bytes == clear)
                 pulses.push_back(frames[i].m_AtMs);
-        for (int64_t at : pulses)
+        const std::vector<int64_t> loaded = loadedLines.Times(track);
+        for (int64_t at : pulses) {
+            const int64_t t = FirstAtOrAfter(loaded, at);
+            if (t >= 0)
+                loader.push_back(t - at);
             for (const CEvent& e : events)
                 if (e.m_What == "wait" && e.m_Track == track && e.m_AtMs >= at) {
-                    loader.push_back(e.m_AtMs - at);
+                    loaderToMove.push_back(e.m_AtMs - at);
                     break;
                 }
+        }
     }
     g_bAppExit = true;
     GetWorkerThreads().JoinAll(60000);
@@ -184,8 +222,10 @@ int main()
                 kPieces, virtualMs / 1000.0, double(virtualMs) / (2 * kPieces), fixedMs);
     PrintStats("gantry hand-over lost", handOver, "<= 100 ms");
     PrintStats("loader answer", loader, "<= 400 ms");
+    PrintStats("loader answer to X move", loaderToMove, "-");
     std::printf("wall %.2f ms a piece; anchor (catches and cuts alone) %.3f ms a piece (goal <= 2x)\n",
                 wallMs / (2 * kPieces), anchorMs / (2 * kPieces));
+    g_pLogMgr = nullptr;
     SetLineWork(nullptr);
     SetUiServices(nullptr);
     SetClock(nullptr);

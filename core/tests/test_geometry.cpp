@@ -1,5 +1,7 @@
 #include "core/geometry.h"
 
+#include "core/coreservices.h"
+
 #include <gtest/gtest.h>
 
 #include <climits>
@@ -447,9 +449,22 @@ TEST(GeometrySegment, LineInBox)
 
 // ---------------------------------------------------------------- arcs
 
+// Core services whose automatic circle count is a fixed answer; they remember the radius asked.
+class CFixedCountServices : public CCoreServices {
+public:
+    explicit CFixedCountServices(int count) : m_Count(count) {}
+    int CirclePtCnt(double radius) override
+    {
+        m_AskedRadius = radius;
+        return m_Count;
+    }
+    int m_Count;
+    double m_AskedRadius = -1;
+};
+
 class GeometryArc : public testing::Test {
 protected:
-    void TearDown() override { SetCirclePtCntFunc(nullptr); }
+    void TearDown() override { SetCoreServices(nullptr); }
 
     static std::vector<Dbxy> Arc(double r, int count, bool bClose, double start, double end)
     {
@@ -545,19 +560,16 @@ TEST_F(GeometryArc, AutomaticCountFollowsTheDisplayDefaults)
     }
 }
 
-TEST_F(GeometryArc, AutomaticCountComesFromTheInstalledFunction)
+TEST_F(GeometryArc, AutomaticCountComesFromTheInstalledServices)
 {
-    static double s_AskedRadius = -1;
-    SetCirclePtCntFunc([](double r) {
-        s_AskedRadius = r;
-        return 4;
-    });
+    CFixedCountServices services(4);
+    SetCoreServices(&services);
     ExpectAngles(Arc(7.0, 0, false, 0, 360), 7.0, {0, 90, 180, 270, 360});
-    EXPECT_DOUBLE_EQ(7.0, s_AskedRadius);
+    EXPECT_DOUBLE_EQ(7.0, services.m_AskedRadius);
 
-    s_AskedRadius = -1;
+    services.m_AskedRadius = -1;
     Arc(7.0, 12, false, 0, 360); // an explicit count asks nobody
-    EXPECT_DOUBLE_EQ(-1, s_AskedRadius);
+    EXPECT_DOUBLE_EQ(-1, services.m_AskedRadius);
 }
 
 TEST_F(GeometryArc, NonPositiveCountsEnd)
@@ -572,8 +584,9 @@ TEST_F(GeometryArc, NonPositiveCountsEnd)
     }
     // An automatic count of 0 or less falls back to the minimum of 20 points.
     const std::vector<Dbxy> minimum = Arc(1.0, 20, false, 0, 360);
-    for (CirclePtCntFunc f : {+[](double) { return 0; }, +[](double) { return -3; }}) {
-        SetCirclePtCntFunc(f);
+    for (int answer : {0, -3}) {
+        CFixedCountServices services(answer);
+        SetCoreServices(&services);
         for (int count : {0, -1, INT_MIN}) {
             SCOPED_TRACE(count);
             const std::vector<Dbxy> pts = Arc(1.0, count, false, 0, 360);
@@ -581,6 +594,7 @@ TEST_F(GeometryArc, NonPositiveCountsEnd)
             for (size_t i = 0; i < pts.size(); ++i)
                 ExpectNearPt(minimum[i], pts[i]);
         }
+        SetCoreServices(nullptr);
     }
 }
 

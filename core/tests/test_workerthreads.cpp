@@ -7,6 +7,8 @@
 #include <atomic>
 #include <future>
 #include <memory>
+#include <string>
+#include <thread>
 
 namespace {
 
@@ -56,20 +58,27 @@ TEST(WorkerThreads, ThreadStillRunningAtTheDeadlineIsDetachedAndReported)
 
 namespace {
 
-TEST(WorkerThreads, FinishedThreadsAreReapedWhenTheNextStarts)
+// Work that ends (one thread a job) does not pile up: the ended threads are joined and dropped at the next
+// start, the running ones stay.
+TEST(WorkerThreads, EndedThreadsAreReapedAtTheNextStart)
 {
     CWorkerThreads threads;
-    std::atomic<int> ran{0};
-    for (int i = 0; i < 200; ++i) {
-        threads.Start("step", [&ran] { ++ran; });
-        // Wait for this short thread's work to return before starting the next.
-        while (ran.load() <= i)
-            std::this_thread::yield();
-    }
-    // Each Start reaps every thread whose work had returned: only the newest few stay registered, not 200.
-    EXPECT_LT(threads.GetCount(), 20u);
+    std::atomic<int> ended{0};
+    for (int i = 0; i < 20; ++i)
+        threads.Start("job" + std::to_string(i), [&ended] { ++ended; });
+    while (ended.load() < 20 || threads.Reap() != 0)
+        std::this_thread::yield();
+    EXPECT_EQ(0u, threads.GetCount());
+
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    threads.Start("running", [released] { released.wait(); });
+    threads.Start("quick", [&ended] { ++ended; });
+    while (threads.Reap() != 1)
+        std::this_thread::yield();
+    EXPECT_EQ(1u, threads.GetCount());
+    release.set_value();
     EXPECT_TRUE(threads.JoinAll(60000).empty());
-    EXPECT_EQ(200, ran.load());
 }
 
 }  // namespace

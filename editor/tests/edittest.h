@@ -1,15 +1,18 @@
 #pragma once
 // Test fixture for the editor logic: the drawing bound to a list of the test, an empty undo history, zoom 1.
+#include "objects/commandmodifi.h"
 #include "objects/commandstack.h"
 #include "objects/easyoperationmgr.h"
 #include "objects/globaldrawmgr.h"
 #include "objects/objcontainer.h"
 #include "objects/objlist.h"
 #include "objects/objpline.h"
+#include "objects/tests/objectsservicesscope.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <memory>
 #include <vector>
 
 // The list's objects in list order.
@@ -71,10 +74,21 @@ inline CObjPline* MakePline(const std::vector<Dbxy>& pts)
     return pPline;
 }
 
+// Circle page edits become steps of the undo history, as in the program.
+class CUndoCircleEdits : public CObjectsServicesScope {
+public:
+    bool RecordCircleEdit(CObjCircle& circle, double oldRadius, int oldEdgeCnt, double newRadius,
+                          int newEdgeCnt) override
+    {
+        return ::RecordCircleEdit(circle, oldRadius, oldEdgeCnt, newRadius, newEdgeCnt);
+    }
+};
+
 class CEditTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        m_pCircleEdits = std::make_unique<CUndoCircleEdits>();
         GetObjContainer().SetCurObjList(&m_Drawing);
         g_pGlobalDrawMgr->SetViewZoom(1.0);
     }
@@ -83,6 +97,7 @@ protected:
         g_pEasyOperationMgr->SetSelRect(DbRect());
         GetObjContainer().SetCurObjList(&GetObjContainer().GetTempObjList());
         g_pEasyOperationMgr->RefreshSelRect();
+        m_pCircleEdits.reset();
     }
 
     // A polyline through the points (all nodes), appended to the drawing.
@@ -101,4 +116,5 @@ protected:
     }
 
     CObjList m_Drawing;
+    std::unique_ptr<CUndoCircleEdits> m_pCircleEdits;
 };

@@ -1,3 +1,4 @@
+#include "editor/editorservices.h"
 #include "editor/tests/mousetooltest.h"
 
 #include <cmath>
@@ -7,11 +8,6 @@ namespace {
 // The search square is 1 mm either side of the cursor, the marker 0.6 mm (zoom of the fixture).
 class CatchPointMgrTest : public CMouseToolTest {
 protected:
-    void TearDown() override
-    {
-        SetCatchWorkpieceFunc(nullptr);
-        CMouseToolTest::TearDown();
-    }
     // Snap point for the cursor, or none.
     bool Snap(const Dbxy& cursor, Dbxy& out, const Dbxy& base = Dbxy(), bool bIncludeSel = false)
     {
@@ -93,16 +89,22 @@ TEST_F(CatchPointMgrTest, OrthogonalPointPrefersTheVerticalThroughTheBase)
 
 TEST_F(CatchPointMgrTest, WorkpiecesSnapOnlyWhileMeasuring)
 {
-    SetCatchWorkpieceFunc([](std::vector<CCatchWorkpiece>& out) {
-        out.push_back({{3, 0}, 2.0});    // 3 mm away, reaches 2 mm: out of reach
-        out.push_back({{0, 1.5}, 2.0});
-        out.push_back({{0, -1.5}, 2.0}); // as near, found later
-    });
+    class CThreeWorkpieces : public CEditorServices {
+    public:
+        void GetCatchWorkpieces(std::vector<CCatchWorkpiece>& out) override
+        {
+            out.push_back({{3, 0}, 2.0});    // 3 mm away, reaches 2 mm: out of reach
+            out.push_back({{0, 1.5}, 2.0});
+            out.push_back({{0, -1.5}, 2.0}); // as near, found later
+        }
+    } services;
+    SetEditorServices(&services);
     SetSnap(false, false, false, false);
     g_pGlobalDrawMgr->m_bCatchCutTrack = true;
     ExpectNoSnap({0, 0});
     g_MouseToolMgr.SetCurTool(CMouseToolMgr::TOOL_MEASURE);
     ExpectSnap({0, 0}, {0, 1.5}, CCatchPoint::WORKPIECE);
+    SetEditorServices(nullptr);
 }
 
 TEST_F(CatchPointMgrTest, SelectedObjectsSnapOnlyWhenIncluded)

@@ -1,23 +1,28 @@
 #include "objects/commands.h"
 #include "editor/tests/edittest.h"
 #include "objects/objcircle.h"
+#include "objects/tests/objectsservicesscope.h"
 
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <memory>
 #include <ostream>
 
 namespace {
 
 // One hatch line per object that names the settings it was made with: from (gap, angle) to the box corner.
-void RecordingFill(const CFillPar& par, const DbRect& box, const std::vector<std::vector<Dbxy>>&,
-                   std::vector<CSequentialPoint>& lines)
-{
-    CSequentialPoint line;
-    line.AddPt(CDataPoint(par.m_LineGap, par.m_Angle));
-    line.AddPt(CDataPoint(box.left, box.bottom));
-    lines.push_back(line);
-}
+class CRecordingFill : public CObjectsServicesScope {
+public:
+    void CreateFill(const CFillPar& par, const DbRect& box, const std::vector<std::vector<Dbxy>>&,
+                    std::vector<CSequentialPoint>& lines) override
+    {
+        CSequentialPoint line;
+        line.AddPt(CDataPoint(par.m_LineGap, par.m_Angle));
+        line.AddPt(CDataPoint(box.left, box.bottom));
+        lines.push_back(line);
+    }
+};
 
 CTransformPar StretchPar(int axis, const Dbxy& base, double oldSize, double diff)
 {
@@ -76,19 +81,19 @@ public:
     void SetUp() override
     {
         CEditTest::SetUp();
-        m_PrevFill = SetFillGenerator(&RecordingFill);
+        m_pFill = std::make_unique<CRecordingFill>();
         m_A = AddPline({{0, 0}, {10, 0}, {10, 5}}, true);
         m_B = AddPline({{20, 0}, {30, 0}});
     }
     void TearDown() override
     {
-        SetFillGenerator(m_PrevFill);
+        m_pFill.reset();
         CEditTest::TearDown();
     }
 
     Sptr<CObjBase> m_A;
     Sptr<CObjBase> m_B;
-    FillGeneratorFunc m_PrevFill = nullptr;
+    std::unique_ptr<CRecordingFill> m_pFill;
 };
 
 struct CGesture {

@@ -7,6 +7,7 @@
 #include "core/tests/tempdir.h"
 #include "platform/system/uiservices.h"
 #include "editor/mousetoolmgr.h"
+#include "objects/tests/objectsservicesscope.h"
 
 #include <gtest/gtest.h>
 
@@ -188,16 +189,6 @@ TEST(GlobalDrawMgrArcs, CirclePointCount)
     }
 }
 
-TEST(GlobalDrawMgrArcs, AutomaticArcCountsComeFromTheDisplaySettings)
-{
-    const int oldMin = g_pGlobalDrawMgr->m_MinCircleOneMMptCnt;
-    g_pGlobalDrawMgr->m_MinCircleOneMMptCnt = 40;
-    std::vector<Dbxy> pts;
-    CreateArcPoints(0, 0, 0.0, 0, false, 0, 360, pts);
-    g_pGlobalDrawMgr->m_MinCircleOneMMptCnt = oldMin;
-    EXPECT_EQ(41u, pts.size());  // 9-degree steps from 0 to 360
-}
-
 TEST(GlobalDrawMgrSizes, ScreenConstantAtEveryZoom)
 {
     CGlobalDrawMgr mgr;
@@ -256,6 +247,10 @@ TEST(GlobalDrawMgrModule, InitMakesThePointerCurrentAndRepaints)
     CLevelScope scope(3);
     CRepaintUi ui;
     SetUiServices(&ui);
+    class CEditorDrawStart : public CObjectsServicesScope {
+    public:
+        void OnDrawStart() override { g_MouseToolMgr.OnDrawStart(); }
+    } services;
     g_MouseToolMgr.SetCurTool(CMouseToolMgr::TOOL_LINE);
     CGlobalDrawMgr mgr;
     mgr.Init();

@@ -7,7 +7,7 @@
 #include "core/tests/tempdir.h"
 #include "platform/system/uiservices.h"
 #include "objects/sequentialpoint.h"
-#include "objects/tracestep.h"
+#include "objects/tests/objectsservicesscope.h"
 
 #include <gtest/gtest.h>
 
@@ -59,8 +59,15 @@ TEST_F(SimulateTraceTest, WithoutSimulationTheStepReturnsAtOnceAndIgnoresShift)
     EXPECT_TRUE(m_Ui.Questions().empty());
 }
 
+// The point lists' trace step reaches the simulation as the program wires it.
+class CSimulatedTraceStep : public CObjectsServicesScope {
+public:
+    void TraceStep() override { g_pSimulateTrace->DelayStep(); }
+};
+
 TEST_F(SimulateTraceTest, EveryDrawnPointWaitsTheDelayOnTheClock)
 {
+    CSimulatedTraceStep services;
     struct {
         int m_Delay;
         int64_t m_SleptMs;  // for three points
@@ -87,15 +94,15 @@ TEST_F(SimulateTraceTest, ShiftAsksToStopUntilTheOperatorSaysOk)
     m_Ui.QueueAnswer(false);
     m_Ui.QueueAnswer(true);
 
-    TraceStep();  // Cancel: goes on waiting
+    g_pSimulateTrace->DelayStep();  // Cancel: goes on waiting
     EXPECT_TRUE(g_pSimulateTrace->IsSimulate());
     EXPECT_EQ(m_Clock.TotalSleptMs(), g_pSimulateTrace->m_Delay);
 
-    TraceStep();  // OK: the simulation ends at once
+    g_pSimulateTrace->DelayStep();  // OK: the simulation ends at once
     EXPECT_FALSE(g_pSimulateTrace->IsSimulate());
     EXPECT_EQ(m_Clock.TotalSleptMs(), g_pSimulateTrace->m_Delay);
 
-    TraceStep();  // the rest runs at full speed
+    g_pSimulateTrace->DelayStep();  // the rest runs at full speed
     EXPECT_EQ(m_Ui.Questions(), (std::vector<std::string>{"结束?", "结束?"}));
     EXPECT_EQ(m_Clock.TotalSleptMs(), g_pSimulateTrace->m_Delay);
 }

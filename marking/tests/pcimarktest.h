@@ -1,7 +1,7 @@
 #pragma once
 // Fixture of the marking-job tests: the marking fixture's folder is also the class table's folder, the scan
-// engine (the recording stand-in or the real one) is registered there by its ProgID, an open PCI I/O card
-// and a cut speed are installed, and the galvo settings, offline cards and pens come back afterwards.
+// engine (the recording stand-in or the real one) is registered there by its ProgID, marking services with
+// an open PCI I/O card and a cut speed are installed, and the galvo settings, offline cards and pens come back afterwards.
 #include "core/exceptionmsg.h"
 #include "core/tests/exceptiontext.h"
 #include "marking/markparmgr.h"
@@ -14,7 +14,21 @@
 #include "platform/com/vorkelinterface.h"
 
 #include <array>
+#include <optional>
 #include <string>
+
+// The PCI I/O card and the cut speed a job sees: the fixture's values.
+class CPciJobServices : public CMarkingServices {
+public:
+    std::optional<int> GetCutSpeed() override { return m_CutSpeed; }
+    bool IsPciCardInit() override { return m_bCardOpen; }
+    int GetPciOutPortState(bool bFirstBank) override { return bFirstBank ? m_Low : m_High; }
+
+    bool m_bCardOpen = true;
+    int m_Low = 0x12;
+    int m_High = 0x34;
+    std::optional<int> m_CutSpeed = 250;
+};
 
 class PciMarkTest : public MarkingTest {
 protected:
@@ -29,13 +43,11 @@ protected:
         m_OldCardCnt = g_pSinglechipCardMgr->m_CardCnt;
         m_OldPen0 = g_pMarkParMgr->GetMarkPar(0);
         m_OldCurPen = g_pMarkParMgr->GetCurIdx();
-        SetPciCardHook({[this] { return m_bCardOpen; }, [this](bool bFirst) { return bFirst ? m_Low : m_High; }});
-        SetCutSpeedFunc([this] { return m_CutSpeed; });
+        SetMarkingServices(&m_Services);
     }
     void TearDown() override
     {
-        SetCutSpeedFunc(nullptr);
-        SetPciCardHook({});
+        SetMarkingServices(nullptr);
         g_pMarkParMgr->SetMarkPar(0, m_OldPen0);
         g_pMarkParMgr->SetCurIdx(m_OldCurPen);
         g_pSinglechipCardMgr->m_CardCnt = m_OldCardCnt;
@@ -63,10 +75,7 @@ protected:
         return ThrownText([&] { CPciMark().StartMarkPci(listA, listB, repeat); });
     }
 
-    bool m_bCardOpen = true;
-    int m_Low = 0x12;
-    int m_High = 0x34;
-    int m_CutSpeed = 250;
+    CPciJobServices m_Services;
 
 private:
     struct CMirrorValues {

@@ -16,7 +16,7 @@
 namespace {
 
 // Components and flows as a test sets them.
-class CStubServices : public CMarkWorkServices {
+class CStubServices : public CMarkingServices {
 public:
     bool HasComponent() override { return m_bHasComponent; }
     bool HasObjInRect(const DbRect&) override { return m_bHasComponent; }
@@ -46,13 +46,13 @@ protected:
     void SetUp() override
     {
         MarkingTest::SetUp();
-        m_pPrevServices = SetMarkWorkServices(&m_Services);
+        SetMarkingServices(&m_Services);
         GetObjContainer().SetCurObjList(&m_Drawing);
     }
     void TearDown() override
     {
         GetObjContainer().SetCurObjList(&GetObjContainer().GetTempObjList());
-        SetMarkWorkServices(m_pPrevServices);
+        SetMarkingServices(nullptr);
         MarkingTest::TearDown();
     }
 
@@ -89,7 +89,6 @@ protected:
 
     static constexpr const char* kAreaFile = "Parameter/MarkArea/MarkArea.par";
     CStubServices m_Services;
-    CMarkWorkServices* m_pPrevServices = nullptr;
     CObjList m_Drawing;
 };
 
@@ -546,18 +545,6 @@ TEST_F(MarkAreaMgrTest, HatchOfAHugeAreaIsClippedToTheView)
     const auto segments = dc.Segments();
     EXPECT_LE(segments.size(), 4u + 2 * 11);
     EXPECT_GE(segments.size(), 2u * 10);
-}
-
-TEST_F(MarkAreaMgrTest, ObjectsStayOutOfThePaintWhileTheAreasShowTheirWorkData)
-{
-    AddPline({{0, 0}, {1, 1}}, false);
-    CRecordingDC dc;
-    g_pMarkAreaMgr->m_bShowWorkData = true;
-    GetObjContainer().Draw(&dc);
-    g_pMarkAreaMgr->m_bShowWorkData = false;
-    EXPECT_TRUE(dc.Ops().empty());
-    GetObjContainer().Draw(&dc);
-    EXPECT_FALSE(dc.Ops().empty());
 }
 
 TEST_F(MarkAreaMgrTest, CrossesReplaceTheDrawing)

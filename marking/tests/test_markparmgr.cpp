@@ -1,6 +1,5 @@
 #include "marking/markparmgr.h"
 #include "marking/tests/markingtest.h"
-#include "objects/penprovider.h"
 #include "objects/taggedfile.h"
 
 #include <cmath>
@@ -231,16 +230,6 @@ TEST_F(MarkParMgrTest, DocumentLoadTellsThePaneAndNotTheFile)
     mgr.LoadFromDocument(block);
     EXPECT_EQ(calls, 1);
     EXPECT_FALSE(std::filesystem::exists(m_Dir.File(kFile)));
-}
-
-TEST_F(MarkParMgrTest, GlobalPensAreTheObjectsPenProvider)
-{
-    EXPECT_EQ(GetObjPenColor(1), g_pMarkParMgr->GetPenColor(1));
-    EXPECT_EQ(GetObjPenColor(0), 0xFF0000u);
-    EXPECT_EQ(GetObjPenColor(100), 0u);
-    ASSERT_TRUE(g_pMarkParMgr->SetCurIdx(4));
-    EXPECT_EQ(GetCurPenIdx(), 4);
-    g_pMarkParMgr->SetCurIdx(0);
 }
 
 }  // namespace

@@ -183,13 +183,13 @@ TEST_F(PciMarkClientTest, AnOfflineTransferWithoutTheFileTableIsAJobError)
 
 TEST_F(PciMarkClientTest, NothingReachesTheEngineWithoutThePciCardOrTheCutSpeed)
 {
-    m_bCardOpen = false;
+    m_Services.m_bCardOpen = false;
     EXPECT_EQ("Func : StartMarkPci ---->Pci Card Not Init", JobError(m_ListA, m_ListB, 1));
-    m_bCardOpen = true;
-    SetPciCardHook({});
-    EXPECT_EQ("Func : StartMarkPci ---->Pci Card Not Init", JobError(m_ListA, m_ListB, 1)) << "no card hook";
-    SetPciCardHook({[] { return true; }, [](bool) { return 0; }});
-    SetCutSpeedFunc(nullptr);
+    m_Services.m_bCardOpen = true;
+    SetMarkingServices(nullptr);
+    EXPECT_EQ("Func : StartMarkPci ---->Pci Card Not Init", JobError(m_ListA, m_ListB, 1)) << "no services";
+    m_Services.m_CutSpeed.reset();
+    SetMarkingServices(&m_Services);
     EXPECT_EQ("Func : StartMarkPci ---->Cut Speed Not Available", JobError(m_ListA, m_ListB, 1));
     EXPECT_EQ(Calls{}, CFakeVorkel::Calls());
     EXPECT_FALSE(CoIsInitializedOnThread());

@@ -6,7 +6,9 @@
 #include "platform/com/tests/scriptedcontroller.h"
 #include "platform/system/fileio.h"
 
+#include <string>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -21,7 +23,7 @@ protected:
         CH365Sim_SetAbsent(0);
         g_pMirror->m_LaserSwitch = true;  // the laser is on while output 7 is low
         g_pMirror->m_MirrorStep = 1000.0 / 280.0;
-        m_CutSpeed = 1000;
+        m_Services.m_CutSpeed = 1000;
     }
     void TearDown() override
     {
@@ -101,6 +103,16 @@ TEST_F(PciMarkEngineTest, AGalvoCardTheEngineCannotOpenEndsTheJobWithItsText)
     EXPECT_TRUE(m_Host.Boxes().empty()) << "the failure ends the job, no box holds it";
 }
 
+// The engine library reads its calibration grid from the one program folder of the process: the folder the
+// fixture set once, whose class table also created the engine.
+TEST_F(PciMarkEngineTest, TheEngineReadsTheGridOfTheProgramFolder)
+{
+    const std::string damaged = "\"Marking calibrate Data Ver 1.0\"\r\n20,20,32,32\r\nx,1\r\n";
+    m_Dir.WriteBytes("grid_data.dat", std::vector<uint8_t>(damaged.begin(), damaged.end()));
+    const std::string error = RunJob(m_Square, {}, 1);
+    EXPECT_NE(std::string::npos, error.find("grid_data.dat line 3")) << error;
+}
+
 TEST_F(PciMarkEngineTest, TheOperatorsStopQuestionHoldsTheJobOnItsThread)
 {
     m_Host.SetKeyDown(EHostKey::Space, true);
@@ -118,7 +130,7 @@ TEST_F(PciMarkEngineTest, TheOperatorsStopQuestionHoldsTheJobOnItsThread)
 
 TEST_F(PciMarkEngineTest, WithoutThePciCardNothingReachesTheCard)
 {
-    m_bCardOpen = false;
+    m_Services.m_bCardOpen = false;
     EXPECT_EQ("Func : StartMarkPci ---->Pci Card Not Init", RunJob(m_Square, {}, 1));
     EXPECT_EQ(0u, CH365Sim_GetTraceCount());
 }

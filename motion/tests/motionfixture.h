@@ -2,8 +2,8 @@
 // A fresh machine for one test: motors X, X2, Y, Z, the named ports, the platform and the motion card are
 // new objects installed in their globals (the previous ones come back afterwards), the simulated motion card
 // is reset and reads its time from the program clock, which is a shared virtual clock (the polling thread
-// and the test's own waits run in no wall time), the log and the message boxes are captured and the user is
-// at factory level.
+// and the test's own waits run in no wall time), COM 1 is a pseudo-terminal, the log and the message boxes
+// are captured and the user is at factory level.
 #include "core/authoritymgr.h"
 #include "core/propertie.h"
 #include "core/tests/logcapture.h"
@@ -11,13 +11,14 @@
 #include "motion/devicestate.h"
 #include "motion/dlgplatformctrl.h"
 #include "motion/motioncard_pci1245.h"
-#include "motion/motionhooks.h"
+#include "motion/tests/motionservicesfake.h"
 #include "motion/motor.h"
 #include "motion/pciportmgr.h"
 #include "motion/platformxy.h"
 #include "platform/advmot/advmot.h"
 #include "platform/system/clock.h"
 #include "platform/system/sharedclock.h"
+#include "platform/system/tests/ptypair.h"
 #include "platform/system/uiservices.h"
 
 #include <gtest/gtest.h>
@@ -55,7 +56,8 @@ protected:
         g_pPlatformXY = m_Platform.get();
         m_Card = std::make_unique<MotionCard_PCI1245>();
         g_pMotionCard = m_Card.get();
-        ResetMotionHooks();
+        SetMotionServices(&m_Services);
+        MapCom1(m_Com1.SlavePath());
         g_DeviceState.SetState(0);
         g_DeviceState.SetInited(false);
         // Groups built by a test go to the page map and are dropped afterwards: no parameter item may
@@ -76,7 +78,7 @@ protected:
         g_pMotorX2 = m_Saved[1];
         g_pMotorY = m_Saved[2];
         g_pMotorZ = m_Saved[3];
-        ResetMotionHooks();
+        SetMotionServices(nullptr);
         AcmSim_Reset();
         SetUiServices(nullptr);
         SetClock(nullptr);
@@ -91,6 +93,13 @@ protected:
         m_Card->m_bUsed = true;
         m_Card->Init();
         ASSERT_TRUE(m_Card->IsStarted());
+    }
+
+    // COM 1, which the motion card opens and closes again before it starts, names `device`.
+    void MapCom1(const std::string& device) const
+    {
+        const std::string line = "COM1=" + device + "\n";
+        m_Dir.WriteBytes("ComPorts.txt", std::vector<uint8_t>(line.begin(), line.end()));
     }
 
     // The simulated library's calls since the last ClearTrace.
@@ -115,12 +124,14 @@ protected:
 
     std::unique_ptr<CSharedVirtualClock> m_pClock;
     CTempDir m_Dir;
+    CPtyPair m_Com1;
     CLogCapture m_Log;
     CScriptedUiServices m_Ui;
     std::unique_ptr<CMotor> m_X, m_X2, m_Y, m_Z;
     std::unique_ptr<CPciPortMgr> m_Ports;
     std::unique_ptr<CPlatformXY> m_Platform;
     std::unique_ptr<MotionCard_PCI1245> m_Card;
+    CFakeMotionServices m_Services;
 
 private:
     int m_PrevLevel = 0;

@@ -79,7 +79,7 @@ TEST_F(CPanelTest, WorkCommandsResetTheAxisErrorsThroughTheTimer)
 TEST_F(CPanelTest, ZJogChecksRightsAndStep)
 {
     std::vector<CMotorJog> jogs;
-    SetJogRunner([&](const CMotorJog& jog) { jogs.push_back(jog); });
+    m_Services.m_Jog = [&](const CMotorJog& jog) { jogs.push_back(jog); };
     const struct {
         const char* m_Name;
         int m_Level;
@@ -113,7 +113,7 @@ TEST_F(CPanelTest, ZJogChecksRightsAndStep)
     EXPECT_EQ(jogs[0].m_Dis, -2);
     EXPECT_EQ(jogs[0].m_SpeedMotors, (std::vector<CMotor*>{m_Z.get()}));
     EXPECT_EQ(m_Host.Armed().size(), 1u);  // motor Z told its observers
-    SetAutoRunQuery([] { return true; });
+    m_Services.m_bAutoRun = true;
     jogs.clear();
     m_Panel.JogZ(true);
     EXPECT_TRUE(jogs.empty());
@@ -122,9 +122,9 @@ TEST_F(CPanelTest, ZJogChecksRightsAndStep)
 TEST_F(CPanelTest, ActionsRefuseDuringARun)
 {
     std::vector<std::string> lines;
-    SetCmdLineRunner([&](const std::vector<std::string>& l, bool) { lines = l; });
+    m_Services.m_CmdLines = [&](const std::vector<std::string>& l, bool) { lines = l; };
     std::vector<CMotorJog> jogs;
-    SetJogRunner([&](const CMotorJog& jog) { jogs.push_back(jog); });
+    m_Services.m_Jog = [&](const CMotorJog& jog) { jogs.push_back(jog); };
     StartCard();
     g_DeviceState.SetInited(true);
     g_DeviceState.SetState(1);
@@ -172,7 +172,7 @@ TEST_F(CPanelTest, ErrorResetLeavesTheMachineToBeInitialisedAgain)
     EXPECT_FALSE(g_DeviceState.IsInited());
     // A move to the work point is refused until the machine is initialised again.
     std::vector<std::string> lines;
-    SetCmdLineRunner([&](const std::vector<std::string>& l, bool) { lines = l; });
+    m_Services.m_CmdLines = [&](const std::vector<std::string>& l, bool) { lines = l; };
     m_Platform->MoveToWorkPt();
     EXPECT_TRUE(lines.empty());
 }
@@ -198,7 +198,7 @@ TEST_F(CPanelTest, X2NeedsFactoryLevelAndMovesTheDisplays)
 TEST_F(CPanelTest, HiddenButtonsRunTheirCommands)
 {
     std::vector<std::pair<std::vector<std::string>, bool>> runs;
-    SetCmdLineRunner([&](const std::vector<std::string>& l, bool bSingle) { runs.push_back({l, bSingle}); });
+    m_Services.m_CmdLines = [&](const std::vector<std::string>& l, bool bSingle) { runs.push_back({l, bSingle}); };
     m_Ui.QueueAnswer(true);
     m_Panel.OnSetPlatformOrigin();
     ASSERT_EQ(runs.size(), 1u);

@@ -49,7 +49,7 @@ TEST_F(CMotionCardTest, FailedStartsLogAnErrorAndLaterCallsFailWithoutTheLibrary
         std::function<void(MotionCard_PCI1245&)> m_Setup;
         const char* m_Line;
     } cases[] = {
-        {"COM 1 missing", [](MotionCard_PCI1245&) { SetSerialPortProbe([](int, int) { return false; }); },
+        {"COM 1 missing", [this](MotionCard_PCI1245&) { MapCom1("/dev/dorvi-no-such-port"); },
          "[Error]MotionCard_PCI1245: COM 1 not available, the card is not opened"},
         {"no device", [](MotionCard_PCI1245&) { AcmSim_SetDeviceCount(0); }, "[Error]---->Acm_GetAvailableDevs"},
         {"device open fails", [](MotionCard_PCI1245&) { AcmSim_SetError("Acm_DevOpen", 0x31); },
@@ -67,7 +67,7 @@ TEST_F(CMotionCardTest, FailedStartsLogAnErrorAndLaterCallsFailWithoutTheLibrary
     for (const auto& c : cases) {
         AcmSim_Reset();
         AcmSim_SetTimeSource([](void*) { return double(GetClock().NowMs()); }, nullptr);
-        ResetMotionHooks();
+        MapCom1(m_Com1.SlavePath());
         MotionCard_PCI1245 card;
         g_pMotionCard = &card;
         card.m_bUsed = true;

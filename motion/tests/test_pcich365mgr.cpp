@@ -1,5 +1,6 @@
 #include "core/exceptionmsg.h"
 #include "core/tests/exceptiontext.h"
+#include "marking/mirror.h"
 #include "motion/pcich365mgr.h"
 #include "motion/tests/motionfixture.h"
 #include "platform/ch365/ch365dll.h"
@@ -18,6 +19,7 @@ protected:
     void TearDown() override
     {
         CPciCh365Mgr::SetLibraryName("libCH365DLL.so");
+        g_pMirror->m_LaserSwitch = false;
         CH365Sim_Reset();
         CMotionTest::TearDown();
     }
@@ -59,7 +61,7 @@ TEST_F(CPciCh365Test, StartOpensTheCardAndSwitchesTheLaserOff)
 
 TEST_F(CPciCh365Test, InvertedLaserSettingSetsBitSeven)
 {
-    SetLaserSwitchQuery([] { return true; });
+    g_pMirror->m_LaserSwitch = true;
     m_Card365.Init();
     EXPECT_EQ(Writes(), (std::vector<std::pair<int, int>>{{0xFFDE, 0x80}}));
     EXPECT_EQ(m_Card365.GetOutPortState(true), 0x80);

@@ -30,7 +30,7 @@ protected:
     // The jogs run through an installed runner that records them.
     std::vector<CMotorJog> RecordJogs()
     {
-        SetJogRunner([this](const CMotorJog& jog) { m_Jogs.push_back(jog); });
+        m_Services.m_Jog = [this](const CMotorJog& jog) { m_Jogs.push_back(jog); };
         return {};
     }
     std::vector<CMotorJog> m_Jogs;
@@ -146,7 +146,7 @@ TEST_F(CPlatformTest, HandJogRefusals)
     }
     EXPECT_TRUE(m_Jogs.empty());
     m_Ui.Clear();
-    SetAutoRunQuery([] { return true; });
+    m_Services.m_bAutoRun = true;
     m_Platform->ManualMove(true, 1, 1);
     EXPECT_TRUE(m_Ui.Messages().empty());
     EXPECT_TRUE(m_Jogs.empty());
@@ -200,7 +200,7 @@ TEST_F(CPlatformTest, JogThatNeverStopsIsStoppedAndShown)
 TEST_F(CPlatformTest, InitPlatformRunsTheHomingLines)
 {
     std::vector<std::string> lines;
-    SetCmdLineRunner([&](const std::vector<std::string>& l, bool) { lines = l; });
+    m_Services.m_CmdLines = [&](const std::vector<std::string>& l, bool) { lines = l; };
     m_Platform->m_InitMotorX = false;
     m_Platform->InitPlatform(false);
     EXPECT_EQ(lines, (std::vector<std::string>{"CmdName[CMD_MOTOR_TO_MACHINE_ORIGIN] Par1[Y]",
@@ -219,7 +219,7 @@ TEST_F(CPlatformTest, InitPlatformRunsTheHomingLines)
 TEST_F(CPlatformTest, MovesToFixedPointsNeedAnInitialisedMachine)
 {
     std::vector<std::string> lines;
-    SetCmdLineRunner([&](const std::vector<std::string>& l, bool) { lines = l; });
+    m_Services.m_CmdLines = [&](const std::vector<std::string>& l, bool) { lines = l; };
     g_DeviceState.SetInited(false);
     m_Platform->MoveToWorkPt();
     EXPECT_TRUE(lines.empty());

@@ -4,7 +4,7 @@
 #include "objects/globaldrawmgr.h"
 #include "objects/objbase.h"
 #include "objects/objpline.h"
-#include "objects/penprovider.h"
+#include "objects/tests/objectsservicesscope.h"
 
 #include <gtest/gtest.h>
 
@@ -79,20 +79,16 @@ inline TaggedValueBlock WholeBlock(const std::vector<TaggedValue>& values)
 }
 
 // Pens with distinct colours (0x010000 + index) and a current pen, installed for one test.
-class CFakePens : public CPenProvider {
+class CFakePens : public CObjectsServicesScope {
 public:
-    explicit CFakePens(int curIdx = 0) : m_CurIdx(curIdx), m_pOld(SetPenProvider(this)) {}
-    ~CFakePens() override { SetPenProvider(m_pOld); }
+    explicit CFakePens(int curIdx = 0) : m_CurIdx(curIdx) {}
     COLORREF GetPenColor(int idx) override
     {
         ++m_AskCnt;
         return 0x010000 + idx;
     }
-    int GetCurIdx() override { return m_CurIdx; }
+    int GetCurPenIdx() override { return m_CurIdx; }
 
     int m_CurIdx;
     int m_AskCnt = 0;
-
-private:
-    CPenProvider* m_pOld;
 };

@@ -42,12 +42,15 @@ struct CCircleEdit {
     double m_OldRadius, m_NewRadius;
     int m_OldEdges, m_NewEdges;
 };
-std::vector<CCircleEdit> g_CircleEdits;
-bool RecordCircleEdit(CObjCircle&, double oldRadius, int oldEdges, double newRadius, int newEdges)
-{
-    g_CircleEdits.push_back({oldRadius, newRadius, oldEdges, newEdges});
-    return false;  // recorded only: the circle rebuilds itself
-}
+class CCircleEditLog : public CObjectsServicesScope {
+public:
+    bool RecordCircleEdit(CObjCircle&, double oldRadius, int oldEdges, double newRadius, int newEdges) override
+    {
+        m_Edits.push_back({oldRadius, newRadius, oldEdges, newEdges});
+        return false;  // recorded only: the circle rebuilds itself
+    }
+    std::vector<CCircleEdit> m_Edits;
+};
 
 } // namespace
 
@@ -292,22 +295,21 @@ TEST(ObjCircle, ReCreatAroundTheBoxCentreAndByDiameter)
 
 TEST(ObjCircle, PageEditRebuildsAndIsRecorded)
 {
-    g_CircleEdits.clear();
-    const CircleEditRecorder old = SetCircleEditRecorder(&RecordCircleEdit);
+    CCircleEditLog log;
     CObjCircle circle;
     circle.Creat(Circle(5, 12, {1, 1}));
 
     circle.SetPagePar(5, 10, 12);  // nothing changed
     circle.OnSpecialPropertyChanged();
-    EXPECT_TRUE(g_CircleEdits.empty());
+    EXPECT_TRUE(log.m_Edits.empty());
 
     circle.SetPagePar(5, 20, 12);  // a diameter edit wins over the radius
     circle.OnSpecialPropertyChanged();
-    ASSERT_EQ(1u, g_CircleEdits.size());
-    EXPECT_DOUBLE_EQ(5, g_CircleEdits[0].m_OldRadius);
-    EXPECT_DOUBLE_EQ(10, g_CircleEdits[0].m_NewRadius);
-    EXPECT_EQ(12, g_CircleEdits[0].m_OldEdges);
-    EXPECT_EQ(12, g_CircleEdits[0].m_NewEdges);
+    ASSERT_EQ(1u, log.m_Edits.size());
+    EXPECT_DOUBLE_EQ(5, log.m_Edits[0].m_OldRadius);
+    EXPECT_DOUBLE_EQ(10, log.m_Edits[0].m_NewRadius);
+    EXPECT_EQ(12, log.m_Edits[0].m_OldEdges);
+    EXPECT_EQ(12, log.m_Edits[0].m_NewEdges);
     EXPECT_DOUBLE_EQ(10, circle.GetRadius());
     ExpectPts({{1, 1}}, {circle.GetCenterPt()}, 1e-9);
 
@@ -315,7 +317,6 @@ TEST(ObjCircle, PageEditRebuildsAndIsRecorded)
     circle.OnSpecialPropertyChanged();
     EXPECT_DOUBLE_EQ(3, circle.GetRadius());
     EXPECT_EQ(6, circle.GetEdgeCnt());
-    SetCircleEditRecorder(old);
 }
 
 TEST(ObjCircle, PageShowsThePageValues)
@@ -348,11 +349,9 @@ TEST(ObjCircle, LoadedValuesBecomeTheBuiltOnes)
     EXPECT_DOUBLE_EQ(4, back.GetDiameter());
     EXPECT_EQ(4, back.GetEdgeCnt());
     // A page edit to the same values pushes nothing.
-    g_CircleEdits.clear();
-    const CircleEditRecorder old = SetCircleEditRecorder(&RecordCircleEdit);
+    CCircleEditLog log;
     back.OnSpecialPropertyChanged();
-    SetCircleEditRecorder(old);
-    EXPECT_TRUE(g_CircleEdits.empty());
+    EXPECT_TRUE(log.m_Edits.empty());
 }
 
 // ---------------------------------------------------------------- composite

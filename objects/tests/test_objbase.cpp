@@ -10,25 +10,20 @@ namespace {
 
 // Two horizontal fill lines across the box; counts its calls.
 int g_FillCalls = 0;
-void FakeFill(const CFillPar& par, const DbRect& box, const std::vector<std::vector<Dbxy>>& outlines,
-              std::vector<CSequentialPoint>& fillLines)
-{
-    ++g_FillCalls;
-    ASSERT_FALSE(outlines.empty());
-    for (double y : {box.bottom + par.m_LineGap, box.top - par.m_LineGap}) {
-        CSequentialPoint& line = fillLines.emplace_back();
-        line.AddPt(CDataPoint(box.left, y));
-        line.AddPt(CDataPoint(box.right, y));
-    }
-}
-
-class CFillScope {
+class CFillScope : public CObjectsServicesScope {
 public:
-    CFillScope() : m_Old(SetFillGenerator(&FakeFill)) { g_FillCalls = 0; }
-    ~CFillScope() { SetFillGenerator(m_Old); }
-
-private:
-    FillGeneratorFunc m_Old;
+    CFillScope() { g_FillCalls = 0; }
+    void CreateFill(const CFillPar& par, const DbRect& box, const std::vector<std::vector<Dbxy>>& outlines,
+                    std::vector<CSequentialPoint>& fillLines) override
+    {
+        ++g_FillCalls;
+        ASSERT_FALSE(outlines.empty());
+        for (double y : {box.bottom + par.m_LineGap, box.top - par.m_LineGap}) {
+            CSequentialPoint& line = fillLines.emplace_back();
+            line.AddPt(CDataPoint(box.left, y));
+            line.AddPt(CDataPoint(box.right, y));
+        }
+    }
 };
 
 CFillPar FillOn(double gap = 1.0)

@@ -1,7 +1,7 @@
 #include "objects/datapoint.h"
 #include "objects/sequentialpoint.h"
 #include "objects/tests/objtest.h"
-#include "objects/tracestep.h"
+#include "objects/tests/objectsservicesscope.h"
 #include "objects/transformpar.h"
 
 #include <gtest/gtest.h>
@@ -27,8 +27,12 @@ CTransformPar MakePar(int type, int axis = 0, Dbxy base = {})
     return par;
 }
 
-int g_TraceSteps = 0;
-void CountTraceStep() { ++g_TraceSteps; }
+// Counts the trace steps.
+class CTraceStepCount : public CObjectsServicesScope {
+public:
+    void TraceStep() override { ++m_Steps; }
+    int m_Steps = 0;
+};
 
 } // namespace
 
@@ -248,16 +252,14 @@ TEST(SequentialPoint, MarkingData)
 
 TEST(SequentialPoint, DrawsThePolylineWithTheTraceStepAfterEachPoint)
 {
-    const TraceStepFunc old = SetTraceStepFunc(&CountTraceStep);
-    g_TraceSteps = 0;
+    CTraceStepCount steps;
     CRecordingDC dc;
     const CPen pen{PS_DOT, 0, 0x123456};
     MakeList({{0, 0}}).Draw(&dc, pen);
     EXPECT_TRUE(dc.Ops().empty());
-    EXPECT_EQ(0, g_TraceSteps);
+    EXPECT_EQ(0, steps.m_Steps);
 
     MakeList({{0, 0}, {1, 0}, {1, 1}}).Draw(&dc, pen);
-    SetTraceStepFunc(old);
     ASSERT_EQ(3u, dc.Ops().size());
     EXPECT_EQ(CDrawOp::MoveTo, dc.Ops()[0].m_Kind);
     EXPECT_EQ(Logic(0, 0), dc.Ops()[0].m_Pts[0]);
@@ -265,7 +267,7 @@ TEST(SequentialPoint, DrawsThePolylineWithTheTraceStepAfterEachPoint)
     for (const CDrawOp& op : dc.Ops())
         EXPECT_EQ(pen, op.m_Pen);
     EXPECT_EQ(CPen{}, dc.SelectPen(CPen{}));
-    EXPECT_EQ(3, g_TraceSteps);
+    EXPECT_EQ(3, steps.m_Steps);
 }
 
 TEST(SequentialPoint, NodeMarksSkipTheClosingPoint)

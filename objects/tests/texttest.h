@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -23,7 +24,7 @@ protected:
         CDrawingTest::SetUp();
         m_Dir.WriteBytes("font/test.sl", TestSlFont());
         SetFontOutlineProvider(&m_Fonts);
-        m_PrevFill = SetFillGenerator(ObjFillGenerator);
+        m_pFill = std::make_unique<CObjFillScope>();
         GetFontTypeMgr().Clear();
         GetFontTypeMgr().CreatFontTypes();
         GetFontTypeMgr().SelectFont("FontTrueType", "Box Sans");
@@ -31,7 +32,7 @@ protected:
     void TearDown() override
     {
         GetFontTypeMgr().Clear();
-        SetFillGenerator(m_PrevFill);
+        m_pFill.reset();
         SetFontOutlineProvider(nullptr);
         CDrawingTest::TearDown();
     }
@@ -39,7 +40,7 @@ protected:
     static std::string Gbk(const std::string& utf8) { return Utf8ToGbk(utf8); }
 
     CBoxFontProvider m_Fonts;
-    FillGeneratorFunc m_PrevFill = nullptr;
+    std::unique_ptr<CObjFillScope> m_pFill;
 };
 
 inline void ExpectNearRect(const DbRect& expected, const DbRect& actual, double tol = 1e-6)

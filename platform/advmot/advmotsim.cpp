@@ -3,6 +3,7 @@
 // the error-stop state, and homing ends on the home switch with the position zeroed.
 #include "platform/advmot/advmot.h"
 #include "platform/advmot/trapezoid.h"
+#include "platform/system/monotonic.h"
 
 #include <cmath>
 #include <cstdio>
@@ -72,9 +73,7 @@ double NowMs(CSimCard& c)
 {
     if (c.m_pfnNowMs)
         return c.m_pfnNowMs(c.m_pTimeContext);
-    timespec ts{};
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    return ts.tv_sec * 1000.0 + ts.tv_nsec / 1e6;
+    return static_cast<double>(MonotonicNs()) / 1e6;
 }
 
 std::string Num(double v)

@@ -1,9 +1,8 @@
 // The simulated CH365 card: page register, output latches, inputs, the two galvo DACs and the laser
 // parameter register, with a trace of every access.
-#include "platform/ch365/ch365busmap.h"
 #include "platform/ch365/ch365dll.h"
-
-#include <time.h>
+#include "platform/ch365/ch365registers.h"
+#include "platform/system/monotonic.h"
 
 #include <array>
 #include <cstdio>
@@ -16,12 +15,7 @@ namespace {
 using namespace ch365bus;
 constexpr size_t kTraceCapacity = size_t(1) << 22;
 
-double MonotonicUs(void*)
-{
-    timespec ts{};
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    return static_cast<double>(ts.tv_sec) * 1e6 + static_cast<double>(ts.tv_nsec) / 1e3;
-}
+double MonotonicUs(void*) { return static_cast<double>(MonotonicNs()) / 1e3; }
 
 class CSimCard {
 public:

@@ -1,8 +1,8 @@
 #pragma once
 // The CH365 card's two output latches cannot be read back, so the process keeps one shadow byte per latch,
 // shared by every user of the card (the main program's I/O module and the scan engine). One card lock
-// serialises each latch update and each paged access: while a paged access has moved the page register
-// away from 0xFF, no latch write can land on the wrong page. DAC writes take no lock.
+// serialises each latch update and every access of the card (ch365bus.h): while a paged access has moved the
+// page register away from 0xFF, no other byte can land on the wrong page.
 #include <cstdint>
 #include <functional>
 

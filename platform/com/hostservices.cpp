@@ -1,6 +1,6 @@
 #include "platform/com/hostservices.h"
 
-#include <time.h>
+#include "platform/system/monotonic.h"
 
 namespace {
 CDefaultHostServices g_DefaultHost;
@@ -13,12 +13,7 @@ EMsgBoxAnswer CDefaultHostServices::MessageBox(const std::string&, const std::st
     return buttons == EMsgBoxButtons::YesNo ? EMsgBoxAnswer::Yes : EMsgBoxAnswer::Ok;
 }
 
-int64_t CDefaultHostServices::CounterNow()
-{
-    timespec ts{};
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    return static_cast<int64_t>(ts.tv_sec) * 1000000000 + ts.tv_nsec;
-}
+int64_t CDefaultHostServices::CounterNow() { return MonotonicNs(); }
 
 EMsgBoxAnswer CScriptedHostServices::MessageBox(const std::string& text, const std::string& title,
                                                 EMsgBoxButtons buttons, EMsgBoxIcon icon)

@@ -34,14 +34,12 @@ int ParseComKey(const std::string& key)
 
 }  // namespace
 
-std::string GetComDevicePath(int port) { return GetComDevicePathIn(GetProgramDir(), port); }
-
-std::string GetComDevicePathIn(const std::string& folder, int port)
+std::string GetComDevicePath(int port)
 {
     if (port < 1)
         return "";
     std::vector<std::string> lines;
-    ReadTextFileLines(folder + "/ComPorts.txt", lines);
+    ReadTextFileLines(GetProgramDir() + "/ComPorts.txt", lines);
     for (const std::string& line : lines) {
         size_t eq = line.find('=');
         if (eq == std::string::npos || ParseComKey(Trim(line.substr(0, eq))) != port)

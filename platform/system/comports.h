@@ -6,5 +6,3 @@
 // The device path of port `port` (from 1); empty when the port is below 1 or its line in ComPorts.txt names
 // no absolute path (such a port must not open some other device).
 std::string GetComDevicePath(int port);
-// The same, from the ComPorts.txt of `folder` (a library that keeps its own program folder).
-std::string GetComDevicePathIn(const std::string& folder, int port);

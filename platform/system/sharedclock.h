@@ -45,5 +45,7 @@ private:
 };
 
 // Starts a thread that takes part in the installed shared virtual clock from its first instruction (so the
-// clock cannot run ahead before its first sleep); with any other clock a plain thread.
+// clock cannot run ahead before its first sleep); with any other clock a plain thread. It hands back the
+// std::thread rather than registering it with the worker threads (core/workerthreads.h): the platform sits
+// below the core, and its users own the thread (the motion card's poll loop is joined when the card stops).
 std::thread StartClockThread(std::function<void()> body);

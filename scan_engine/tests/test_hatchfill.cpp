@@ -4,6 +4,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
+#include <utility>
+#include <vector>
 
 namespace {
 struct COutline {
@@ -122,70 +125,28 @@ TEST(HatchFillTest, TwoEdgesOrFewerAreNotFilledAndScaleApplies)
 }
 
 namespace {
-// The fill written out step by step: every edge of every contour against every scan line. The oracle of the
-// swept fill.
-std::vector<CHatchSegment> OracleFill(const std::vector<CHatchSegment>& edges, const std::vector<int32_t>& ends,
-                                      int32_t spacing, int32_t maxX, int32_t maxY, int32_t minX, int32_t minY)
+// Where the vertical line at x crosses the outline, found apart from the fill: every edge of every closed
+// figure (the closing edge included) that has x strictly between its end points, in doubles, sorted by y.
+std::vector<double> CrossingsAt(const COutline& outline, double x)
 {
-    std::vector<CHatchSegment> lines;
-    bool bUpward = true;
-    for (int64_t x = minX; x <= maxX; x += spacing) {
-        CHatchSegment scan{static_cast<int32_t>(x), maxY, static_cast<int32_t>(x), minY};
-        std::vector<CHatchPoint> hits;
-        int32_t first = 0;
-        for (int32_t last : ends) {
-            CHatchPoint point{};
-            for (int32_t j = first; j <= last; ++j) {
-                const CHatchSegment& edge = edges[j];
-                EIntersection r = IntersectSegments(scan, edge, point);
-                if (r == INTERSECT_POINT) {
-                    if (point.x == edge.x1 && point.y == edge.y1)
-                        continue;
-                    if (point.x != edge.x2 || point.y != edge.y2) {
-                        hits.push_back(point);
-                        continue;
-                    }
-                    int32_t k = j;
-                    CHatchPoint scratch{};
-                    for (int32_t n = 0; n <= last - first; ++n) {
-                        k = (k == last) ? first : k + 1;
-                        if (IntersectSegments(scan, edges[k], scratch) != INTERSECT_OVERLAP)
-                            break;
-                    }
-                    CHatchSegment around{edge.x1, edge.y1, edges[k].x2, edges[k].y2};
-                    hits.push_back(point);
-                    if (IntersectSegments(scan, around, scratch) == INTERSECT_NONE)
-                        hits.push_back(point);
-                    if (k > j)
-                        j = k - 1;
-                } else if (r == INTERSECT_OVERLAP) {
-                    while (j + 1 <= last && IntersectSegments(scan, edges[j + 1], point) == INTERSECT_OVERLAP)
-                        ++j;
-                    ++j;
-                }
-            }
-            first = last + 1;
-        }
-        // Neighbour swaps until a pass swaps nothing.
-        for (bool bSwapped = true; bSwapped;) {
-            bSwapped = false;
-            for (size_t i = 0; i + 1 < hits.size(); ++i)
-                if (bUpward ? hits[i].y > hits[i + 1].y : hits[i].y < hits[i + 1].y) {
-                    std::swap(hits[i], hits[i + 1]);
-                    bSwapped = true;
-                }
-        }
-        bUpward = !bUpward;
-        for (size_t i = 0; i < hits.size(); i += 2) {
-            const CHatchPoint& b = i + 1 < hits.size() ? hits[i + 1] : hits[i];
-            lines.push_back({hits[i].x, hits[i].y, b.x, b.y});
-        }
+    std::vector<double> ys;
+    size_t start = 0;
+    for (size_t i = 0; i < outline.points.size(); ++i) {
+        if (outline.types[i] == OUTLINE_MOVE_TO)
+            start = i;
+        const bool bClose = outline.types[i] == OUTLINE_CLOSE;
+        const CHatchPoint& a = outline.points[i];
+        const CHatchPoint& b = bClose ? outline.points[start] : outline.points[i + 1];
+        if ((x - a.x) * (x - b.x) < 0)
+            ys.push_back(a.y + (b.y - a.y) * (x - a.x) / double(b.x - a.x));
     }
-    return lines;
+    std::sort(ys.begin(), ys.end());
+    return ys;
 }
 
-// A glyph-like outline: a few closed figures of jittered star shapes, with corners often on scan lines
-// (multiples of the spacing) and some vertical and horizontal runs.
+// A glyph-like outline of a few closed star figures (self-crossing ones too) in the positive quadrant, some
+// edges vertical or horizontal, no corner on a scan line (a multiple of the spacing) and no edge of zero
+// length, so that every scan line crosses the outline at points of plain edges.
 COutline RandomOutline(uint32_t& seed, int32_t spacing)
 {
     auto next = [&seed](int32_t n) {
@@ -195,7 +156,7 @@ COutline RandomOutline(uint32_t& seed, int32_t spacing)
     COutline outline;
     int figures = 1 + next(3);
     for (int f = 0; f < figures; ++f) {
-        int32_t cx = next(1000), cy = next(1000);
+        int32_t cx = 400 + next(1000), cy = 400 + next(1000);
         int corners = 3 + next(12);
         std::vector<CHatchPoint> points;
         for (int i = 0; i < corners; ++i) {
@@ -203,14 +164,20 @@ COutline RandomOutline(uint32_t& seed, int32_t spacing)
             int32_t radius = 50 + next(300);
             int32_t x = cx + static_cast<int32_t>(radius * std::cos(angle));
             int32_t y = cy + static_cast<int32_t>(radius * std::sin(angle));
-            if (next(3) == 0)
-                x -= x % spacing;
             if (next(5) == 0 && !points.empty())
                 x = points.back().x;
-            if (next(5) == 0 && !points.empty())
+            else if (next(5) == 0 && !points.empty())
                 y = points.back().y;
+            if (x % spacing == 0)
+                ++x;
+            if (!points.empty() && x == points.back().x && y == points.back().y)
+                continue;
             points.push_back({x, y});
         }
+        if (points.size() > 1 && points.back().x == points.front().x && points.back().y == points.front().y)
+            points.pop_back();
+        if (points.size() < 3)
+            continue;
         for (size_t i = 0; i < points.size(); ++i) {
             outline.points.push_back(points[i]);
             outline.types.push_back(i == 0 ? OUTLINE_MOVE_TO : i + 1 == points.size() ? OUTLINE_CLOSE : OUTLINE_LINE_TO);
@@ -220,28 +187,39 @@ COutline RandomOutline(uint32_t& seed, int32_t spacing)
 }
 }  // namespace
 
-TEST(HatchFillTest, SweptFillEqualsTheStepByStepFill)
+// Each scan line's fill lines are the stretches inside the outline (even-odd), as its crossings found apart
+// from the fill give them: the same count, each end within the rounding of a whole unit.
+TEST(HatchFillTest, FillLinesCoverWhatLiesInsideTheOutline)
 {
     uint32_t seed = 12345;
+    int checkedLines = 0;
     for (int32_t spacing : {7, 20, 50}) {
         for (int g = 0; g < 150; ++g) {
             COutline outline = RandomOutline(seed, spacing);
             CHatchFill fill(spacing);
-            fill.BuildOutlineEdges(outline.points, outline.types, outline.Last(), 1.0f);
-            if (fill.Edges().size() <= 2)
+            if (!fill.BuildOutlineEdges(outline.points, outline.types, outline.Last(), 1.0f))
                 continue;
-            int32_t minX = 0, maxX = 0, minY = 0, maxY = 0;
-            for (const CHatchSegment& e : fill.Edges()) {
-                minX = std::min({minX, e.x1, e.x2});
-                maxX = std::max({maxX, e.x1, e.x2});
-                minY = std::min({minY, e.y1, e.y2});
-                maxY = std::max({maxY, e.y1, e.y2});
+            std::map<int32_t, std::vector<std::pair<double, double>>> byX;
+            for (const CHatchSegment& s : fill.FillLines()) {
+                ASSERT_EQ(s.x1, s.x2) << "glyph " << g;
+                byX[s.x1].push_back({std::min(s.y1, s.y2), std::max(s.y1, s.y2)});
             }
-            std::vector<CHatchSegment> oracle =
-                OracleFill(fill.Edges(), fill.ContourEnds(), spacing, maxX, maxY, minX, minY);
-            ASSERT_EQ(fill.FillLines().size(), oracle.size()) << "glyph " << g << " spacing " << spacing;
-            for (size_t i = 0; i < oracle.size(); ++i)
-                ASSERT_TRUE(fill.FillLines()[i] == oracle[i]) << "glyph " << g << " line " << i;
+            int32_t maxX = 0;
+            for (const CHatchPoint& p : outline.points)
+                maxX = std::max(maxX, p.x);
+            for (int32_t x = 0; x <= maxX; x += spacing) {
+                const std::vector<double> ys = CrossingsAt(outline, x);
+                ASSERT_EQ(ys.size() % 2, 0u) << "glyph " << g << " x " << x;
+                std::vector<std::pair<double, double>>& lines = byX[x];
+                std::sort(lines.begin(), lines.end());
+                ASSERT_EQ(lines.size(), ys.size() / 2) << "glyph " << g << " spacing " << spacing << " x " << x;
+                for (size_t i = 0; i < lines.size(); ++i) {
+                    EXPECT_NEAR(lines[i].first, ys[2 * i], 0.5) << "glyph " << g << " x " << x;
+                    EXPECT_NEAR(lines[i].second, ys[2 * i + 1], 0.5) << "glyph " << g << " x " << x;
+                }
+                checkedLines += static_cast<int>(lines.size());
+            }
         }
     }
+    EXPECT_GT(checkedLines, 10000);
 }

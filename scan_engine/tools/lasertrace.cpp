@@ -1,6 +1,6 @@
 #include "scan_engine/tools/lasertrace.h"
 
-#include "platform/ch365/ch365busmap.h"
+#include "platform/ch365/ch365registers.h"
 
 using namespace ch365bus;
 

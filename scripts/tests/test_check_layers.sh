@@ -53,6 +53,24 @@ printf '#include "core/ui/w.h"\n' > "$tree/objects/c.cpp"
 expect "logic includes a widget header" 1 '^objects/c.cpp:1: logic includes the widget header core/ui/w.h'
 rm "$tree/objects/c.cpp"
 
+printf '#include "../core/a.h"\n' > "$tree/objects/r.cpp"
+expect "a relative include that climbs into another folder" 1 '^objects/r.cpp:1: relative include \.\./core/a.h climbs out of objects into core'
+rm "$tree/objects/r.cpp"
+mkdir -p "$tree/objects/sub"
+printf '#include "../b.h"\n' > "$tree/objects/sub/s.cpp"
+expect "a relative include within its own folder" 0 '^$'
+rm -r "$tree/objects/sub"
+
+printf '#include <core/a.h>\n' > "$tree/objects/q.cpp"
+expect "an angle-bracket include of a project folder" 1 '^objects/q.cpp:1: angle-bracket include of the project folder core: <core/a.h>'
+rm "$tree/objects/q.cpp"
+
+mkdir -p "$tree/stray" "$tree/notes"
+printf 'int x;\n' > "$tree/stray/x.cpp"
+printf 'text\n' > "$tree/notes/readme.txt"
+expect "a folder with sources that the layer file does not list" 1 '^stray: a folder with sources that layers.txt does not list'
+rm -r "$tree/stray" "$tree/notes"
+
 printf 'set_target_properties(a PROPERTIES\n  LINK_INTERFACE_MULTIPLICITY 3)\n' > "$tree/core/CMakeLists.txt"
 expect "LINK_INTERFACE_MULTIPLICITY" 1 '^./core/CMakeLists.txt:2: LINK_INTERFACE_MULTIPLICITY'
 rm "$tree/core/CMakeLists.txt"

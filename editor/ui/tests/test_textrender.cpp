@@ -18,6 +18,7 @@
 #include "objects/objfill.h"
 #include "objects/objtxt.h"
 #include "objects/tests/fontfakes.h"
+#include "objects/tests/objectsservicesscope.h"
 #include "platform/font/fontoutline.h"
 #include "platform/system/clock.h"
 #include "platform/system/uiservices.h"
@@ -46,7 +47,7 @@ protected:
         ASSERT_TRUE(m_Fonts.AddFontFile("/usr/share/fonts/truetype/wqy/wqy-zenhei.ttc"));
         SetFontOutlineProvider(&m_Fonts);
         m_Dir.WriteBytes("font/test.sl", TestSlFont());
-        m_PrevFill = SetFillGenerator(ObjFillGenerator);
+        m_pFill = std::make_unique<CObjFillScope>();
         GetFontTypeMgr().CreatFontTypes();
         m_PrevLevel = g_pAuthorityMgr->GetCurLevel();
         g_pAuthorityMgr->SetCurLevel(2);
@@ -72,7 +73,7 @@ protected:
         GetObjContainer().SetCurObjList(&GetObjContainer().GetTempObjList());
         g_pAuthorityMgr->SetCurLevel(m_PrevLevel);
         GetFontTypeMgr().Clear();
-        SetFillGenerator(m_PrevFill);
+        m_pFill.reset();
         SetFontOutlineProvider(nullptr);
         SetClock(nullptr);
         SetUiServices(nullptr);
@@ -144,7 +145,7 @@ protected:
     CScriptedUiServices m_Ui;
     CVirtualClock m_Clock;
     CFreeTypeFontProvider m_Fonts;
-    FillGeneratorFunc m_PrevFill = nullptr;
+    std::unique_ptr<CObjFillScope> m_pFill;
     int m_PrevLevel = 0;
     CObjList m_Drawing;
     CModuleMgr m_Device;

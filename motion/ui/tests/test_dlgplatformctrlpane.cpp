@@ -1,8 +1,8 @@
 #include "core/authoritymgr.h"
 #include "core/ui/tests/qttestapp.h"
 #include "motion/devicestate.h"
-#include "motion/motionhooks.h"
 #include "motion/motor.h"
+#include "motion/tests/motionservicesfake.h"
 #include "motion/ui/dlgplatformctrlpane.h"
 
 #include <QAbstractButton>
@@ -16,10 +16,14 @@ namespace {
 
 class CPlatformPaneTest : public CQtTest {
 protected:
-    CPlatformPaneTest() : m_Pane(&m_Model) { m_Pane.show(); }
+    CPlatformPaneTest() : m_Pane(&m_Model)
+    {
+        SetMotionServices(&m_Services);
+        m_Pane.show();
+    }
     ~CPlatformPaneTest() override
     {
-        ResetMotionHooks();
+        SetMotionServices(nullptr);
         g_pAuthorityMgr->SetCurLevel(0);
     }
     template <class T>
@@ -28,6 +32,7 @@ protected:
         return qobject_cast<T*>(m_Pane.GetDlgItem(id));
     }
 
+    CFakeMotionServices m_Services;
     DlgPlatformCtrl m_Model;
     CDlgPlatformCtrlPane m_Pane;
 };
@@ -51,7 +56,7 @@ TEST_F(CPlatformPaneTest, ControlsOfTheTemplateAndTheirVisibility)
 TEST_F(CPlatformPaneTest, ArrowsReadTheStepAndJogTheirDirection)
 {
     std::vector<CMotorJog> jogs;
-    SetJogRunner([&](const CMotorJog& jog) { jogs.push_back(jog); });
+    m_Services.m_Jog = [&](const CMotorJog& jog) { jogs.push_back(jog); };
     g_pAuthorityMgr->SetCurLevel(3);
     g_DeviceState.SetInited(true);
     Item<QLineEdit>(1133)->setText("2.5");

@@ -10,6 +10,7 @@
 #include "objects/objpline.h"
 #include "objects/objtxt.h"
 #include "objects/tests/fontfakes.h"
+#include "objects/tests/objectsservicesscope.h"
 #include "objects/ui/dlgfill.h"
 #include "objects/ui/dlgfontset.h"
 #include "objects/ui/dlgvalstr.h"
@@ -26,6 +27,7 @@
 #include <QTableWidget>
 
 #include <functional>
+#include <memory>
 
 namespace {
 
@@ -68,7 +70,7 @@ protected:
         SetUiServices(&m_Ui);
         SetFontOutlineProvider(&m_Fonts);
         SetClock(&m_Clock);
-        m_PrevFill = SetFillGenerator(ObjFillGenerator);
+        m_pFill = std::make_unique<CObjFillScope>();
         GetFontTypeMgr().CreatFontTypes();
         g_CommandStack.ClearAll();
         GetObjContainer().GetObjVec().Clear();
@@ -84,7 +86,7 @@ protected:
         g_CommandStack.ClearAll();
         GetObjContainer().GetObjVec().Clear();
         GetFontTypeMgr().Clear();
-        SetFillGenerator(m_PrevFill);
+        m_pFill.reset();
         SetClock(nullptr);
         SetFontOutlineProvider(nullptr);
         SetUiServices(nullptr);
@@ -111,7 +113,7 @@ protected:
     CCountingUi m_Ui;
     CBoxFontProvider m_Fonts;
     CVirtualClock m_Clock;
-    FillGeneratorFunc m_PrevFill = nullptr;
+    std::unique_ptr<CObjFillScope> m_pFill;
     Sptr<CObjBase> m_Txt;
     CScriptedPane m_Pane;
 };

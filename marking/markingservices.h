@@ -1,20 +1,22 @@
 #pragma once
-// What the mark areas need of the placed workpieces (components), the products, the common flows and the
-// conveyor tracks, which live in higher layers. Those layers install their implementation at start-up; until
-// then (and in tests) the defaults hold: no components, an identity product, zero flow offsets, track 1.
+// What the marking layer needs of the layers above it: the placed workpieces (components), the products, the
+// common flows, the conveyor tracks and the PCI I/O card (motion). The program installs its implementation
+// before the modules start; until then (and in tests) the defaults hold: no components, an identity product,
+// zero flow offsets, track 1, the card not open and no cut speed.
 // NOTE: the installed object is called from the GUI thread and from the thread that builds a work run's
 // commands; it must be safe for both.
 #include "core/geometry.h"
 
+#include <optional>
 #include <vector>
 
 class CProduct;  // a product of the production layer; marking only passes it back to the services
 
 using PolylineList = std::vector<std::vector<Dbxy>>;
 
-class CMarkWorkServices {
+class CMarkingServices {
 public:
-    virtual ~CMarkWorkServices() = default;
+    virtual ~CMarkingServices() = default;
 
     // ---- Placed workpieces (components).
     // True when the component array holds any component.
@@ -53,10 +55,19 @@ public:
     // While set, component collections add only the objects on the special-object pen.
     virtual void SetCollectSpecialObj(bool b) { (void)b; }
 
+    // The cut speed (mm/s), the mark speed of every job. Without it a job ends as an error before it reaches
+    // the engine.
+    virtual std::optional<int> GetCutSpeed() { return std::nullopt; }
+
     // ---- Conveyor tracks: 1 or 2.
     virtual int GetCurTrack() { return 1; }
+
+    // ---- The PCI I/O card, whose output latches a job hands to the scan engine.
+    virtual bool IsPciCardInit() { return false; }
+    // Latch shadow of outputs 0-7 (bFirstBank) or 8-15.
+    virtual int GetPciOutPortState(bool bFirstBank) { (void)bFirstBank; return 0; }
 };
 
-// Not owned; nullptr restores the defaults. Returns the services installed before.
-CMarkWorkServices* SetMarkWorkServices(CMarkWorkServices* pServices);
-CMarkWorkServices& GetMarkWorkServices();
+// Not owned; nullptr restores the defaults.
+void SetMarkingServices(CMarkingServices* pServices);
+CMarkingServices& GetMarkingServices();

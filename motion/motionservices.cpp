@@ -1,4 +1,4 @@
-#include "motion/motionhooks.h"
+#include "motion/motionservices.h"
 
 #include "core/exceptionmsg.h"
 #include "core/logmgr.h"
@@ -7,6 +7,7 @@
 #include "motion/motor.h"
 #include "motion/platformxy.h"
 #include "platform/system/clock.h"
+#include "platform/system/servicesslot.h"
 
 const char* const kCmdDeviceParReset = "CmdName[CMD_DEVICE_PAR_RESET]";
 
@@ -43,7 +44,15 @@ void WaitMotorStop(CMotor* pMotor, double travelSeconds)
     GetClock().SleepMs(300);
 }
 
-void RunJogDirectly(const CMotorJog& jog)
+CServicesSlot<CMotionServices>& Slot()
+{
+    static CServicesSlot<CMotionServices> slot;
+    return slot;
+}
+
+}  // namespace
+
+void CMotionServices::RunJog(const CMotorJog& jog)
 {
     MotionCard_PCI1245* pCard = g_pMotionCard;
     if (!pCard || !jog.m_pMotor)
@@ -55,7 +64,7 @@ void RunJogDirectly(const CMotorJog& jog)
     WaitMotorStop(jog.m_pMotor, pCard->GetTravelTime(jog.m_pMotor, jog.m_Dis));
 }
 
-void RunCmdLinesDirectly(const std::vector<std::string>& lines, bool bSingle)
+void CMotionServices::RunCmdLines(const std::vector<std::string>& lines, bool bSingle)
 {
     (void)bSingle;
     CDeviceState* pState = GetDeviceState();
@@ -74,50 +83,12 @@ void RunCmdLinesDirectly(const std::vector<std::string>& lines, bool bSingle)
     pState->SetState(0);
 }
 
-struct CHooks {
-    std::function<bool()> m_AutoRun;
-    std::function<void(const CMotorJog&)> m_Jog;
-    std::function<void(const std::vector<std::string>&, bool)> m_CmdLines;
-    std::function<bool(int, int)> m_SerialProbe;
-    std::function<bool()> m_LaserSwitch;
-};
+void SetMotionServices(CMotionServices* pServices) { Slot().Install(pServices); }
 
-CHooks& Hooks()
-{
-    static CHooks hooks;
-    return hooks;
-}
+CMotionServices& GetMotionServices() { return Slot().Get(); }
 
-}  // namespace
+bool IsAutoRun() { return GetMotionServices().IsAutoRun(); }
 
-void SetAutoRunQuery(std::function<bool()> query) { Hooks().m_AutoRun = std::move(query); }
-bool IsAutoRun() { return Hooks().m_AutoRun && Hooks().m_AutoRun(); }
+void RunJog(const CMotorJog& jog) { GetMotionServices().RunJog(jog); }
 
-void SetJogRunner(std::function<void(const CMotorJog&)> runner) { Hooks().m_Jog = std::move(runner); }
-void RunJog(const CMotorJog& jog)
-{
-    if (Hooks().m_Jog)
-        Hooks().m_Jog(jog);
-    else
-        RunJogDirectly(jog);
-}
-
-void SetCmdLineRunner(std::function<void(const std::vector<std::string>&, bool)> runner)
-{
-    Hooks().m_CmdLines = std::move(runner);
-}
-void RunCmdLines(const std::vector<std::string>& lines, bool bSingle)
-{
-    if (Hooks().m_CmdLines)
-        Hooks().m_CmdLines(lines, bSingle);
-    else
-        RunCmdLinesDirectly(lines, bSingle);
-}
-
-void SetSerialPortProbe(std::function<bool(int, int)> probe) { Hooks().m_SerialProbe = std::move(probe); }
-bool ProbeSerialPort(int port, int baud) { return !Hooks().m_SerialProbe || Hooks().m_SerialProbe(port, baud); }
-
-void SetLaserSwitchQuery(std::function<bool()> query) { Hooks().m_LaserSwitch = std::move(query); }
-bool GetLaserSwitch() { return Hooks().m_LaserSwitch && Hooks().m_LaserSwitch(); }
-
-void ResetMotionHooks() { Hooks() = CHooks{}; }
+void RunCmdLines(const std::vector<std::string>& lines, bool bSingle) { GetMotionServices().RunCmdLines(lines, bSingle); }

@@ -1,0 +1,126 @@
+// The started program runs on its own services in every library that reaches up, and every services
+// interface of the tree is in the list checked here.
+#include "app/moduleregistry.h"
+#include "app/programservices.h"
+#include "app/tests/startupscenario.h"
+#include "core/appstart.h"
+#include "core/tests/tempdir.h"
+#include "marking/markareamgr.h"
+#include "marking/markparmgr.h"
+#include "motion/pcich365mgr.h"
+#include "objects/globaldrawmgr.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct CServicesEntry {
+    const char* m_Header;  // <folder>/<folder>services.h
+    std::function<bool()> m_IsProgramOwn;
+};
+
+template <class TProgram, class TServices>
+std::function<bool()> IsOwn(TServices& (*get)())
+{
+    return [get] { return dynamic_cast<TProgram*>(&get()) != nullptr; };
+}
+
+const CServicesEntry kServices[] = {
+    {"core/coreservices.h", IsOwn<CProgramCoreServices>(&GetCoreServices)},
+    {"objects/objectsservices.h", IsOwn<CProgramObjectsServices>(&GetObjectsServices)},
+    {"editor/editorservices.h", IsOwn<CProgramEditorServices>(&GetEditorServices)},
+    {"marking/markingservices.h", IsOwn<CProgramMarkingServices>(&GetMarkingServices)},
+    {"motion/motionservices.h", IsOwn<CProgramMotionServices>(&GetMotionServices)},
+};
+
+// Every header of the tree named after its folder: "<folder>/<folder>services.h".
+std::set<std::string> ServicesHeadersOfTheTree()
+{
+    namespace fs = std::filesystem;
+    const fs::path root(DORVI_SOURCE_DIR);
+    std::set<std::string> out;
+    for (auto it = fs::recursive_directory_iterator(root); it != fs::recursive_directory_iterator(); ++it) {
+        const std::string name = it->path().filename().string();
+        if (it->is_directory() && (name.starts_with("build") || name.starts_with("."))) {
+            it.disable_recursion_pending();
+            continue;
+        }
+        const std::string folder = it->path().parent_path().filename().string();
+        if (it->is_regular_file() && name == folder + "services.h")
+            out.insert(fs::relative(it->path(), root).generic_string());
+    }
+    return out;
+}
+
+TEST(ProgramServices, EveryServicesInterfaceOfTheTreeIsListed)
+{
+    std::set<std::string> listed;
+    for (const CServicesEntry& entry : kServices)
+        listed.insert(entry.m_Header);
+    EXPECT_EQ(ServicesHeadersOfTheTree(), listed);
+}
+
+TEST(ProgramServices, BeforeInstallingEveryLibraryHasItsDefaults)
+{
+    RunStartupScenario([] {
+        for (const CServicesEntry& entry : kServices)
+            EXPECT_FALSE(entry.m_IsProgramOwn()) << entry.m_Header;
+    });
+}
+
+TEST(ProgramServices, TheStartedProgramRunsOnItsOwnServicesInEveryLibrary)
+{
+    RunStartupScenario([] {
+        CTempDir dir;
+        InstallProgramServices();
+        InstallModuleLists();
+        StartModules();
+        for (const CServicesEntry& entry : kServices)
+            EXPECT_TRUE(entry.m_IsProgramOwn()) << entry.m_Header;
+        StopModules();
+    });
+}
+
+TEST(ProgramServices, TheLowerLibrariesReachTheModulesAboveThem)
+{
+    RunStartupScenario([] {
+        CTempDir dir;
+        InstallProgramServices();
+        InstallModuleLists();
+        StartModules();
+        // Pens of the marking settings.
+        EXPECT_EQ(GetObjPenColor(1), g_pMarkParMgr->GetPenColor(1));
+        EXPECT_EQ(GetObjPenColor(0), 0xFF0000u);
+        EXPECT_EQ(GetObjPenColor(100), 0u);
+        ASSERT_TRUE(g_pMarkParMgr->SetCurIdx(4));
+        EXPECT_EQ(GetObjectsServices().GetCurPenIdx(), 4);
+        // The mark areas' paint and pick.
+        g_pMarkAreaMgr->m_bShowWorkData = true;
+        EXPECT_TRUE(GetObjectsServices().IsObjDrawSuppressed());
+        g_pMarkAreaMgr->m_bShowWorkData = false;
+        EXPECT_FALSE(GetObjectsServices().IsObjDrawSuppressed());
+        g_pMarkAreaMgr->AddArea(CMarkArea({0, 0}, {10, 10}));
+        g_pMarkAreaMgr->AddArea(CMarkArea({10, 0}, {10, 10}));
+        GetEditorServices().PickMarkArea({12, 5});
+        EXPECT_EQ(g_pMarkAreaMgr->GetCurIdx(), 1);
+        GetEditorServices().PickMarkArea({5, 0});
+        EXPECT_EQ(g_pMarkAreaMgr->GetCurIdx(), 0);
+        // Automatic arcs of the display settings' density.
+        g_pGlobalDrawMgr->m_MinCircleOneMMptCnt = 40;
+        std::vector<Dbxy> pts;
+        CreateArcPoints(0, 0, 0.0, 0, false, 0, 360, pts);
+        EXPECT_EQ(41u, pts.size());  // 9-degree steps from 0 to 360
+        // The PCI I/O card of the motion layer.
+        EXPECT_EQ(GetMarkingServices().IsPciCardInit(), g_pPciCh365Mgr->IsInit());
+        EXPECT_EQ(GetMarkingServices().GetPciOutPortState(true), g_pPciCh365Mgr->GetOutPortState(true));
+        StopModules();
+    });
+}
+
+}  // namespace

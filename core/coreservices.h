@@ -1,0 +1,15 @@
+#pragma once
+// What the core needs of the layers above it. The program installs its implementation before the modules
+// start; until then (and in tests) the defaults hold.
+class CCoreServices {
+public:
+    virtual ~CCoreServices() = default;
+    // Points of a full circle of the radius (mm). Default: the built-in density (DefaultCirclePtCnt).
+    virtual int CirclePtCnt(double radius);
+    // The last step of StartModules, after the logout (the program builds its font list there). Default: none.
+    virtual void OnStartDone() {}
+};
+
+// Not owned; nullptr restores the defaults.
+void SetCoreServices(CCoreServices* pServices);
+CCoreServices& GetCoreServices();

@@ -1,0 +1,31 @@
+#pragma once
+// Motion services of a test: the auto-run answer is settable, and installed jog and command-line runners
+// take the place of the direct runs.
+#include "motion/motionservices.h"
+
+#include <functional>
+#include <string>
+#include <vector>
+
+class CFakeMotionServices : public CMotionServices {
+public:
+    bool IsAutoRun() override { return m_bAutoRun; }
+    void RunJog(const CMotorJog& jog) override
+    {
+        if (m_Jog)
+            m_Jog(jog);
+        else
+            CMotionServices::RunJog(jog);
+    }
+    void RunCmdLines(const std::vector<std::string>& lines, bool bSingle) override
+    {
+        if (m_CmdLines)
+            m_CmdLines(lines, bSingle);
+        else
+            CMotionServices::RunCmdLines(lines, bSingle);
+    }
+
+    bool m_bAutoRun = false;
+    std::function<void(const CMotorJog&)> m_Jog;
+    std::function<void(const std::vector<std::string>&, bool)> m_CmdLines;
+};
