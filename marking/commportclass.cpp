@@ -294,7 +294,11 @@ void cnComm::ReportMonitorFailure(int err)
     std::snprintf(text, sizeof text,
                   "%s(%d) : COM%u Call epoll_ctl(%d, %x) Fail, thread work invalid! errno = %d;", __FILE__,
                   __LINE__, m_dwPort, m_Device.GetFd(), static_cast<unsigned>(EPOLLIN | EPOLLET), err);
-    GetUiServices().ShowMsg(std::string("Class cnComm\n") + text);
+    // Logged here, shown later on the GUI thread: a box waited for from this thread would hang a Close()
+    // that joins this thread from the GUI thread.
+    std::string message = std::string("Class cnComm\n") + text;
+    GetLog().Log(message, 1);
+    GetUiServices().PostToGui([message] { GetUiServices().ShowMsg(message); });
 }
 
 int cnComm::MonitorLoop()

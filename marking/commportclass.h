@@ -42,8 +42,8 @@ public:
     explicit cnComm(bool bAutoThread = true);
     cnComm(const cnComm&) = delete;
     cnComm& operator=(const cnComm&) = delete;
-    // NOTE: a derived class that overrides a notification or ReadLineErrorCounts must Close() in its own
-    // destructor: the monitor thread calls them until the port is closed.
+    // NOTE: a derived class that overrides a notification, ReadLineErrorCounts or WatchPort must Close() in
+    // its own destructor: the monitor thread calls them until the port is closed.
     virtual ~cnComm();
 
     bool IsOpen() const { return m_Device.IsOpen(); }
@@ -107,6 +107,9 @@ protected:
     virtual int MonitorLoop();
     // Totals of the driver's line and modem events; false when the driver keeps none.
     virtual bool ReadLineErrorCounts(CSerialCounters& counts);
+    // Adds the port to the monitor's wait set or changes its events (op EPOLL_CTL_ADD or _MOD); false when
+    // the system refuses.
+    virtual bool WatchPort(int op);
 
     void Notify(unsigned msg, long param);
 
@@ -116,7 +119,6 @@ private:
     unsigned TakeLineErrors(CSerialCounters& seen);
     void DispatchLineEvents(CSerialCounters& seen, int& outQueue);
     bool IsNotifyCountReached() const;
-    bool WatchPort(int op);
     void CloseMonitorFds();
     void ReportMonitorFailure(int err);
 

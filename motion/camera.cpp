@@ -124,6 +124,10 @@ Dbxy CCamera::FovMmToPlatform(double x, double y)
     const Dbxy c = m_Coord;
     LogPair("[CameraCoord.x] = [%0.3f] ,[CameraCoord.y] = [%0.3f]", c.x, c.y);
     const Dbxy q = m_pPlatform->GetCurPos();
+    if (!std::isfinite(q.x) || !std::isfinite(q.y)) {
+        GetLog().Log("CCDcoord2Platformcoord: 平台位置无法读取", 1);
+        throw CExceptionMsg(kCatchFailed);
+    }
     LogPair("[PlatformCoord.x] = [%0.3f] ,[PlatformCoord.y] = [%0.3f]", q.x, q.y);
     const Dbxy n(c.x - q.x, c.y + q.y);
     LogPair("[CameraCoord_Now.x] = [%0.3f] ,[CameraCoord_Now.y] = [%0.3f]", n.x, n.y);

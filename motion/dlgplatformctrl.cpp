@@ -56,10 +56,10 @@ void DlgPlatformCtrl::OnTimer(int id)
 
 void DlgPlatformCtrl::ShowCurPos()
 {
-    if (g_pPlatformXY) {
-        Dbxy pos = g_pPlatformXY->GetCurPos();
-        m_ShowX = ZeroIfTiny(pos.x);
-        m_ShowY = ZeroIfTiny(pos.y);
+    // A position that cannot be read leaves the last one shown (the card logged why).
+    if (std::optional<Dbxy> pos = g_pPlatformXY ? g_pPlatformXY->GetCurPos() : std::nullopt) {
+        m_ShowX = ZeroIfTiny(pos->x);
+        m_ShowY = ZeroIfTiny(pos->y);
     }
     if (g_pMotorZ) {
         m_ShowZ = ZeroIfTiny(g_pMotorZ->GetCurCoord());

@@ -244,7 +244,15 @@ void MotionCard_PCI1245::PollOnce()
     uint16_t states[4] = {ACM_STA_MOVING, ACM_STA_MOVING, ACM_STA_MOVING, ACM_STA_MOVING};
     for (int k = 0; k < 4; ++k) {
         AcmHandle h = AxisOf(axes[k]);
-        flags[k]->store(h && !IsAxisBusy(h, &states[k]));
+        uint32_t starts = 0;
+        if (h) {
+            std::lock_guard lock(m_FlagMutex);
+            starts = m_AxisStarts[axes[k]];
+        }
+        bool bStop = h && !IsAxisBusy(h, &states[k]);
+        std::lock_guard lock(m_FlagMutex);
+        if (!h || starts == m_AxisStarts[axes[k]])
+            flags[k]->store(bStop);
     }
     for (int k = 0; k < 4; ++k)
         if (IsInRange(axes[k], 0, 3) && m_HomingMotor[axes[k]].load())
@@ -267,6 +275,17 @@ void MotionCard_PCI1245::EvaluateHoming(int axis, uint16_t state)
     if (!bHomed)
         GetLog().Log(pMotor->GetName() + "电机找原点失败!", 1);
     m_HomingMotor[axis] = nullptr;
+}
+
+void MotionCard_PCI1245::MarkAxisStarted(int axis)
+{
+    const int axes[4] = {m_MotorXAsixIdx, m_MotorX2AsixIdx, m_MotorYAsixIdx, m_MotorZAsixIdx};
+    std::atomic<bool>* flags[4] = {&m_bStopX, &m_bStopX2, &m_bStopY, &m_bStopZ};
+    std::lock_guard lock(m_FlagMutex);
+    ++m_AxisStarts[axis];
+    for (int k = 0; k < 4; ++k)
+        if (axes[k] == axis)
+            flags[k]->store(false);
 }
 
 bool MotionCard_PCI1245::IsAxisBusy(AcmHandle axis, uint16_t* pState) const
@@ -338,26 +357,27 @@ void MotionCard_PCI1245::SetCurGpIdx(int idx)
 {
     GetLog().Log(FormatInt("SetCurGpIdx [index] = [%lld]", idx));
     m_CurGpIdx = idx;
-    if (m_bStarted && g_pPlatformXY)
-        g_pPlatformXY->SetCurPos(GetPlatformPos());
+    // An unreadable position is not stored: storing would write it back to the card.
+    if (!m_bStarted || !g_pPlatformXY)
+        return;
+    if (std::optional<Dbxy> pos = GetPlatformPos())
+        g_pPlatformXY->SetCurPos(*pos);
 }
 
-Dbxy MotionCard_PCI1245::GetPlatformPos()
+std::optional<Dbxy> MotionCard_PCI1245::GetPlatformPos()
 {
-    CMotor* pX = GetCurXMotor();
-    CMotor* pY = g_pMotorY;
-    AcmHandle hx = AxisOf(pX);
-    AcmHandle hy = AxisOf(pY);
-    Dbxy pos;
-    double px = 0, py = 0;
-    if (hx && m_Lib.AxGetCmdPosition(hx, &px) == 0)
-        pos.x = px * pX->GetOnePulseDis() * (pX->IsReverseDir() ? -1 : 1);
-    if (hy && m_Lib.AxGetCmdPosition(hy, &py) == 0)
-        pos.y = py * pY->GetOnePulseDis() * (pY->IsReverseDir() ? -1 : 1);
+    if (!m_bUsed)
+        return Dbxy{};
+    std::optional<double> x = GetAsixCoord(GetCurXMotor());
+    std::optional<double> y = GetAsixCoord(g_pMotorY);
+    if (!x || !y) {
+        GetLog().Log("[XYCoord] cannot be read", 1);
+        return std::nullopt;
+    }
     char buf[128];
-    std::snprintf(buf, sizeof buf, "[XYCoord.x] = [%f] [XYCoord.y] = [%f]", pos.x, pos.y);
+    std::snprintf(buf, sizeof buf, "[XYCoord.x] = [%f] [XYCoord.y] = [%f]", *x, *y);
     GetLog().Log(buf);
-    return pos;
+    return Dbxy(*x, *y);
 }
 
 void MotionCard_PCI1245::SetCoord(double x, double y)
@@ -377,18 +397,21 @@ void MotionCard_PCI1245::SetCoord(double x, double y)
 
 bool MotionCard_PCI1245::MovePlatformXY(const Dbxy& target, Dbxy& reached)
 {
-    Dbxy cur = g_pPlatformXY ? g_pPlatformXY->GetCurPos() : GetPlatformPos();
+    std::optional<Dbxy> cur = g_pPlatformXY ? g_pPlatformXY->GetCurPos() : GetPlatformPos();
+    if (!cur)
+        return false;
     CMotor* pX = GetCurXMotor();
     bool bOk = true;
-    if (!IsEqualTol(target.y, cur.y, 0.005))
+    if (!IsEqualTol(target.y, cur->y, 0.005))
         bOk = MoveAsixTo(g_pMotorY, target.y);
-    if (bOk && !IsEqualTol(target.x, cur.x, 0.005))
+    if (bOk && !IsEqualTol(target.x, cur->x, 0.005))
         bOk = MoveAsixTo(pX, target.x);
     GetLog().Log("Fuc---->MovePlatformXY 1245L");
     char buf[128];
     std::snprintf(buf, sizeof buf, "Coord x : %f,Coord y : %f", target.x, target.y);
     GetLog().Log(buf);
-    reached = GetPlatformPos();
+    if (std::optional<Dbxy> now = GetPlatformPos())
+        reached = *now;
     return bOk;
 }
 
@@ -411,6 +434,7 @@ bool MotionCard_PCI1245::MoveAxisRaw(CMotor* pMotor, double coord)
         LogCode("Move Failed With Error Code: %x", code);
         return false;
     }
+    MarkAxisStarted(pMotor->GetAsixIdx());
     return true;
 }
 
@@ -486,6 +510,7 @@ bool MotionCard_PCI1245::FindOrigin(CMotor* pMotor)
         LogCode("Home Failed With Error Code: %x", code);
         return false;
     }
+    MarkAxisStarted(pMotor->GetAsixIdx());
     int64_t deadline = GetClock().NowMs() + kCardHomingTimeoutMs;
     uint16_t state = ACM_STA_HOMING;
     do {
@@ -551,12 +576,16 @@ void MotionCard_PCI1245::ResetAllAsixCoord()
         g_pPlatformXY->Notify();
 }
 
-double MotionCard_PCI1245::GetAsixCoord(CMotor* pMotor)
+std::optional<double> MotionCard_PCI1245::GetAsixCoord(CMotor* pMotor)
 {
     AcmHandle h = AxisOf(pMotor);
+    if (!h)
+        return std::nullopt;
     double pulses = 0;
-    if (!h || m_Lib.AxGetCmdPosition(h, &pulses) != 0)
-        return -1.0;
+    if (uint32_t code = m_Lib.AxGetCmdPosition(h, &pulses)) {
+        LogCode("Get Command Position Failed With Error Code: %x", code);
+        return std::nullopt;
+    }
     return pulses * pMotor->GetOnePulseDis() * (pMotor->IsReverseDir() ? -1 : 1);
 }
 
@@ -584,8 +613,27 @@ bool MotionCard_PCI1245::IsUnloaderSafe()
         m_bUnloaderLogged = true;
         return true;
     }
-    // A configured input that cannot be read counts as unsafe.
-    return ReadIOState(m_UnloaderPort.m_AsixNum, m_UnloaderPort.m_PortNum, m_UnloaderPort.m_bRev) == 0;
+    // A configured input that cannot be read counts as unsafe; the reason is said once until it reads again.
+    int state = ReadIOState(m_UnloaderPort.m_AsixNum, m_UnloaderPort.m_PortNum, m_UnloaderPort.m_bRev);
+    if (state >= 0)
+        m_bUnloaderFailLogged = false;
+    else if (!m_bUnloaderFailLogged.exchange(true))
+        GetLog().Log("下料机保护信号 " + UnreadableInputReason(m_UnloaderPort.m_AsixNum, m_UnloaderPort.m_PortNum) +
+                         ": unsafe",
+                     1);
+    return state == 0;
+}
+
+std::string MotionCard_PCI1245::UnreadableInputReason(int axis, int bit) const
+{
+    std::string where = "axis " + std::to_string(axis) + " bit " + std::to_string(bit);
+    if (!IsInRange(axis, 0, 3))
+        return where + ": axis outside 0..3";
+    if (!IsInRange(bit, 0, 7))
+        return where + ": bit outside 0..7";
+    if (!AxisOf(axis))
+        return where + ": the card is not open";
+    return where + ": the card's read failed";
 }
 
 Dbxy MotionCard_PCI1245::CoordToPulse(double x, double y)

@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -75,11 +76,13 @@ public:
     void SetSvOn(bool bOn);
     void SetCurGpIdx(int idx);
     int GetCurGpIdx() const { return m_CurGpIdx; }
-    // The platform position (mm) from the command positions of the current X axis and Y.
-    Dbxy GetPlatformPos();
+    // The platform position (mm) from the command positions of the current X axis and Y; (0, 0) while the
+    // card is not used. Empty (logged as an error) when the card is used but an axis cannot be read.
+    std::optional<Dbxy> GetPlatformPos();
     void SetCoord(double x, double y);
-    // Starts Y, then X (the current one) towards the target; false when the card refused a move. `reached`
-    // is the position read at once (the axes still run).
+    // Starts Y, then X (the current one) towards the target; false (nothing moved) when the position cannot
+    // be read, false when the card refused a move. `reached` is the position read at once (the axes still
+    // run), unchanged when it cannot be read.
     bool MovePlatformXY(const Dbxy& target, Dbxy& reached);
     bool MoveAsixTo(CMotor* pMotor, double coord);
     bool SetMotorSpeed(CMotor* pMotor, int kind);
@@ -89,10 +92,12 @@ public:
     bool MotorFindOrigin(CMotor* pMotor);
     void ResetAllAsixErr();
     void ResetAllAsixCoord();
-    // mm; -1.0 for an axis number outside 0..3.
-    double GetAsixCoord(CMotor* pMotor);
+    // mm; empty for an axis number outside 0..3, a card not open, or a failed read (logged as an error).
+    std::optional<double> GetAsixCoord(CMotor* pMotor);
     // 0 or 1, -1 on failure.
     int ReadIOState(int axis, int bit, bool bInvert);
+    // True when no input is fitted (-1, -1); a fitted input is safe only when it reads 0. An input that
+    // cannot be read is unsafe, and why is logged once as an error.
     bool IsUnloaderSafe();
     bool IsMotorXStop() const { return m_bStopX; }
     bool IsMotorX2Stop() const { return m_bStopX2; }
@@ -150,7 +155,12 @@ private:
     bool CheckPulseDis(const CMotor* pMotor) const;
     CMotor* GetCurXMotor() const;
     void EvaluateHoming(int axis, uint16_t state);
+    // A move or homing was started on the axis: its motors read moving at once, and a poll that read the
+    // state before the start does not overwrite that.
+    void MarkAxisStarted(int axis);
     void StopPolling();
+    // Why the input (axis, bit) gave no level, for the log.
+    std::string UnreadableInputReason(int axis, int bit) const;
     void LogCode(const char* format, uint32_t code);
 
     CAdvmotLib m_Lib;
@@ -163,6 +173,9 @@ private:
     uint32_t m_DeviceNum = 0;
     std::atomic<bool> m_bStarted{false};
     std::atomic<bool> m_bStopX{true}, m_bStopX2{true}, m_bStopY{true}, m_bStopZ{true};
+    // Starts per axis number; the flags change under m_FlagMutex only.
+    uint32_t m_AxisStarts[4] = {};
+    std::mutex m_FlagMutex;
     // Speed last loaded per axis (pulses), for the time-outs of bounded waits.
     MotorSpeedPar m_AxisSpeed[4];
     mutable std::mutex m_SpeedMutex;
@@ -170,6 +183,7 @@ private:
     std::atomic<CMotor*> m_HomingMotor[4] = {};
     std::atomic<int64_t> m_HomingDeadline[4] = {};
     bool m_bUnloaderLogged = false;
+    std::atomic<bool> m_bUnloaderFailLogged{false};
     std::atomic<bool> m_bPollStop{false};
     std::thread m_PollThread;
 };

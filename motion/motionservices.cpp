@@ -38,7 +38,10 @@ void WaitMotorStop(CMotor* pMotor, double travelSeconds)
         }
         GetClock().SleepMs(100);
     }
-    pMotor->SetCurCoord(pCard->GetAsixCoord(pMotor));
+    std::optional<double> coord = pCard->GetAsixCoord(pMotor);
+    if (!coord)
+        throw CExceptionMsg(pMotor->GetName() + "电机移动失败!");
+    pMotor->SetCurCoord(*coord);
     if (g_pPlatformXY)
         g_pPlatformXY->Notify();
     GetClock().SleepMs(300);
@@ -60,7 +63,11 @@ void CMotionServices::RunJog(const CMotorJog& jog)
     for (CMotor* pMotor : jog.m_SpeedMotors)
         if (pMotor)
             pCard->SetMotorSpeed(pMotor, jog.m_SpeedIdx);
-    jog.m_pMotor->MoveTo(pCard->GetAsixCoord(jog.m_pMotor) + jog.m_Dis);
+    // A jog is relative to where the axis stands: without that position, or when the card refuses the
+    // move, nothing moves.
+    std::optional<double> from = pCard->GetAsixCoord(jog.m_pMotor);
+    if (!from || !jog.m_pMotor->MoveTo(*from + jog.m_Dis))
+        throw CExceptionMsg(jog.m_pMotor->GetName() + "电机移动失败!");
     WaitMotorStop(jog.m_pMotor, pCard->GetTravelTime(jog.m_pMotor, jog.m_Dis));
 }
 

@@ -84,7 +84,8 @@ bool CMotor::IsAtLimit()
 {
     if (!m_bNeedCheckLimit)
         return false;
-    return g_pPciCh365Mgr->ReadPortBit(m_CurLimitPort, true);
+    // A switch that cannot be read counts as reached: the axis stops rather than run on blind.
+    return g_pPciCh365Mgr->TryReadPortBit(m_CurLimitPort).value_or(true);
 }
 
 bool CMotor::PulseOnce(unsigned delay)
@@ -93,6 +94,12 @@ bool CMotor::PulseOnce(unsigned delay)
         return false;
     g_pPciCh365Mgr->PulsePortBit(m_PulsePort, int(delay == 0 ? unsigned(m_WorkDelay) : delay));
     return true;
+}
+
+void CMotor::ThrowUnreadableLimit()
+{
+    GetLog().Log(m_Name + "电机限位无法读取", 1);
+    throw CExceptionMsg(m_Name + "电机找原点失败!");
 }
 
 void CMotor::ThrowLimitStop()
@@ -158,7 +165,12 @@ bool CMotor::PulseUntilLimit(double count, unsigned delay, double& sent)
 double CMotor::PulseWhileAtLimit(unsigned delay)
 {
     double cnt = 0;
-    while (g_pPciCh365Mgr->ReadPortBit(m_CurLimitPort, true)) {
+    for (;;) {
+        std::optional<bool> bAtLimit = g_pPciCh365Mgr->TryReadPortBit(m_CurLimitPort);
+        if (!bAtLimit)
+            ThrowUnreadableLimit();
+        if (!*bAtLimit)
+            break;
         if (cnt >= m_MaxPulseCnt) {
             GetLog().Log(m_Name + "电机移出限位失败", 1);
             break;
@@ -191,6 +203,9 @@ bool CMotor::FindOrigin(bool bCalibrate)
     m_bNeedCheckLimit = bCheck;
     if (bUsedUp)
         throw CExceptionMsg(m_Name + "电机找原点失败!");
+    // The pulses stop at the switch and at a switch that cannot be read: only the first is a home.
+    if (!g_pPciCh365Mgr->TryReadPortBit(m_CurLimitPort))
+        ThrowUnreadableLimit();
     double back = 0;
     if (m_FindOriginDelay >= 1) {
         GetClock().SleepMs(m_FindOriginDelay);

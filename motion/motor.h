@@ -33,6 +33,7 @@ public:
     // stops a pulse or the PCI card is not open.
     void MovePulse(double pulses, bool bWork);
     void SetDir(bool bDir);
+    // The current limit switch is on, or cannot be read; false when limits are not checked.
     bool IsAtLimit();
     // One pulse of `delay` µs high and low (0: the working delay); false (nothing sent) at a limit.
     bool PulseOnce(unsigned delay);
@@ -85,10 +86,13 @@ private:
     void MoveByPluseAccelerate(double pulses, bool bWork);
     // Sends up to `count` pulses until a limit refuses one; true when all were sent. `sent` counts them.
     bool PulseUntilLimit(double count, unsigned delay, double& sent);
-    // Pulses while the current limit input stays on, at most m_MaxPulseCnt; the pulses sent.
+    // Pulses while the current limit input stays on, at most m_MaxPulseCnt; the pulses sent. NOTE: throws
+    // CExceptionMsg name + "电机找原点失败!" when the input cannot be read.
     double PulseWhileAtLimit(unsigned delay);
     // Clears the machine's initialised flag and throws the limit text.
     [[noreturn]] void ThrowLimitStop();
+    // Logs the unreadable limit switch and throws the homing failure.
+    [[noreturn]] void ThrowUnreadableLimit();
     bool CheckPulseSettings() const;
 
     std::string m_Name;

@@ -117,13 +117,21 @@ bool CPciCh365Mgr::ReadPortBit(CPciPort port, bool bCheck)
         CheckInit();
     if (port.m_Port < 0 || !m_bInit)
         return false;
+    return TryReadPortBit(port).value_or(false);
+}
+
+std::optional<bool> CPciCh365Mgr::TryReadPortBit(CPciPort port)
+{
+    CheckInit();
+    if (port.m_Port < 0)
+        return false;
     bool bLow = port.m_Port < 8;
     uint8_t byte = 0;
     if (!ReadIoByte(bLow ? ch365reg::kInputsLow : ch365reg::kInputsHigh, byte)) {
         if (!m_bReadFailLogged)
             GetLog().Log("CPciCh365Mgr: input read failed", 1);
         m_bReadFailLogged = true;
-        return false;
+        return std::nullopt;
     }
     bool bOn = IsBitOn(byte, bLow ? port.m_Port : port.m_Port - 8);
     return port.m_bRev ? !bOn : bOn;

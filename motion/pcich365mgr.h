@@ -8,6 +8,7 @@
 #include "platform/ch365/ch365bus.h"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 class CPciCh365Mgr : public CModule {
@@ -29,7 +30,11 @@ public:
     // The operations below are virtual so that the pulse path can be tested against a recording card.
     // Throw CExceptionMsg "PCI 卡未初始化" while the card is not open (the read only with bCheck).
     virtual void WritePortBit(CPciPort port, bool bOn);
-    virtual bool ReadPortBit(CPciPort port, bool bCheck);
+    // The input's level; off for port -1, off when the card's read failed (logged once).
+    bool ReadPortBit(CPciPort port, bool bCheck);
+    // The input's level with the card check; off for port -1, empty when the card's read failed (logged
+    // once). Limit switches read through this: a switch that cannot be read must stop the axis.
+    virtual std::optional<bool> TryReadPortBit(CPciPort port);
     // Bit high, wait, low, wait; the inverted flag is not applied (the bit rests at 0).
     virtual void PulsePortBit(CPciPort port, int us);
     virtual void WaitMicroseconds(uint32_t us);

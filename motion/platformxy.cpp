@@ -23,6 +23,7 @@ namespace {
 
 const char* const kSection = "PlatformXY";
 const char* const kOutOfRange = "电机不能移动到安全范围外!";
+const char* const kMoveFailed = "电机移动失败!";
 
 std::string FormatValue(const char* format, double v)
 {
@@ -37,7 +38,17 @@ bool IsCardUsed() { return g_pMotionCard && g_pMotionCard->IsUsed(); }
 
 CPlatformXY::CPlatformXY(CMotor* pMotorX, CMotor* pMotorY) : m_pMotorX(pMotorX), m_pMotorY(pMotorY) {}
 
-Dbxy CPlatformXY::GetCurPos() { return g_pMotionCard ? g_pMotionCard->GetPlatformPos() : Dbxy{}; }
+std::optional<Dbxy> CPlatformXY::GetCurPos() const
+{
+    return g_pMotionCard ? g_pMotionCard->GetPlatformPos() : std::optional<Dbxy>(Dbxy{});
+}
+
+std::optional<Dbxy> CPlatformXY::GetPlacePos() const
+{
+    if (IsCardUsed())
+        return GetCurPos();
+    return GetStoredPos();
+}
 
 void CPlatformXY::SetCurPos(const Dbxy& pos)
 {
@@ -89,7 +100,7 @@ bool CPlatformXY::MovePtToPt(int flag1, Dbxy first, Dbxy second, int flag2)
         CheckSafeRange(target);
         Dbxy reached;
         if (!g_pMotionCard->MovePlatformXY(target, reached))
-            throw CExceptionMsg("电机移动失败!");
+            throw CExceptionMsg(kMoveFailed);
     }
     return true;
 }
@@ -128,7 +139,12 @@ void CPlatformXY::ManualMove(bool bCheckMax, double d, int direction)
     if (!pMotor)
         return;
     if (m_bUseMoveRange) {
-        Dbxy target = GetCurPos();
+        std::optional<Dbxy> cur = GetCurPos();
+        if (!cur) {
+            tip.ShowMsg(kMoveFailed, true);
+            return;
+        }
+        Dbxy target = *cur;
         (bXAxis ? target.x : target.y) += step;
         if (!IsPtInRect(target, GetSafeRect())) {
             tip.ShowMsg(kOutOfRange, true);
@@ -182,9 +198,11 @@ void CPlatformXY::SetCurPosAsProductPt()
     if (!CTipMsg().AskOkCancel("设置当前点为取料点?"))
         return;
     // The live position: moves through the card do not update the stored one.
-    Dbxy pos = GetCurPos();
-    m_ProductPoint_x = pos.x;
-    m_ProductPoint_y = pos.y;
+    std::optional<Dbxy> pos = GetCurPos();
+    if (!pos)
+        return;
+    m_ProductPoint_x = pos->x;
+    m_ProductPoint_y = pos->y;
     GetLog().Log("Fuc---->SetCurPosAsProductPt");
 }
 
@@ -193,13 +211,16 @@ bool CPlatformXY::MoveByDir(double d, int direction, bool flag)
     (void)flag;
     if (!IsInRange(direction, 1, 4) || !m_bUsed || !IsCardUsed())
         return true;
-    Dbxy target = GetCurPos();
+    std::optional<Dbxy> cur = GetCurPos();
+    if (!cur)
+        throw CExceptionMsg(kMoveFailed);
+    Dbxy target = *cur;
     double step = direction == 2 || direction == 4 ? -d : d;
     (direction <= 2 ? target.x : target.y) += step;
     CheckSafeRange(target);
     Dbxy reached;
     if (!g_pMotionCard->MovePlatformXY(target, reached))
-        throw CExceptionMsg("电机移动失败!");
+        throw CExceptionMsg(kMoveFailed);
     return true;
 }
 
@@ -235,7 +256,11 @@ void CPlatformXY::SetCurPosOrigin()
     GetLog().Log("[func][SetCurPosOrigin] [设置当前位置为工作原点]");
 }
 
-bool CPlatformXY::IsAtProductPoint() const { return GetProductPoint() == GetStoredPos(); }
+bool CPlatformXY::IsAtProductPoint() const
+{
+    std::optional<Dbxy> pos = GetPlacePos();
+    return pos && GetProductPoint() == *pos;
+}
 
 void CPlatformXY::AdjustManual(double d, int direction)
 {
@@ -247,11 +272,19 @@ void CPlatformXY::AdjustManual(double d, int direction)
     m_ManualAdjust.y = std::clamp(m_ManualAdjust.y, -m_MaxManualMoveDis, m_MaxManualMoveDis);
 }
 
+Dbxy CPlatformXY::ReadPlacePos() const
+{
+    std::optional<Dbxy> pos = GetPlacePos();
+    if (!pos)
+        throw CExceptionMsg(kMoveFailed);
+    return *pos;
+}
+
 void CPlatformXY::SetDirsToTarget(const Dbxy& offset, const Dbxy& target)
 {
     if (GetLog().IsDebug())
         return;
-    Dbxy cur = GetStoredPos();
+    Dbxy cur = ReadPlacePos();
     if (m_pMotorX)
         m_pMotorX->SetDir(target.x - (offset.x + cur.x) > 0);
     if (m_pMotorY)
@@ -261,7 +294,7 @@ void CPlatformXY::SetDirsToTarget(const Dbxy& offset, const Dbxy& target)
 void CPlatformXY::CalcPulseMove(const Dbxy& offset, const Dbxy& target, double& px, double& py, bool bSet)
 {
     Dbxy dis = GetPulseDis();
-    Dbxy cur = GetStoredPos();
+    Dbxy cur = ReadPlacePos();
     if (dis.x <= 0 || dis.y <= 0)
         throw CExceptionMsg("m_OnePulseDis <= 0");
     double rx = (target.x - (offset.x + cur.x)) / dis.x;
@@ -281,7 +314,7 @@ void CPlatformXY::CalcPulseMove(const Dbxy& offset, const Dbxy& target, double& 
 void CPlatformXY::AddPulsesToPos(double px, double py)
 {
     Dbxy dis = GetPulseDis();
-    Dbxy cur = GetStoredPos();
+    Dbxy cur = ReadPlacePos();
     SetCurPos({cur.x + px * dis.x, cur.y + py * dis.y});
 }
 

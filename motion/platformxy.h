@@ -7,6 +7,7 @@
 #include "core/subject.h"
 
 #include <mutex>
+#include <optional>
 
 class CMotor;
 
@@ -26,11 +27,16 @@ public:
     // "电机移动失败!" when the card refuses a move. Neither flag is read.
     virtual bool MovePtToPt(int flag1, Dbxy first, Dbxy second, int flag2);
 
-    // The live position from the card.
-    Dbxy GetCurPos();
+    // The live position from the card ((0, 0) while the card is not used); empty when the card cannot
+    // read it (logged as an error there).
+    std::optional<Dbxy> GetCurPos() const;
     // Stores the position, writes it to the card and tells the observers.
     void SetCurPos(const Dbxy& pos);
     Dbxy GetStoredPos() const;
+    // Where the platform stands: the live position while the card drives the axes (jogs and moves do not
+    // pass through the stored one), else the stored position that the pulse moves keep. Empty when the
+    // card cannot read it.
+    std::optional<Dbxy> GetPlacePos() const;
     Dbxy GetPulseDis() const;
     Dbxy GetProductPoint() const { return {m_ProductPoint_x, m_ProductPoint_y}; }
     int GetMoveDelay() const { return m_MoveDelay; }
@@ -46,7 +52,8 @@ public:
     void MoveToWorkPt();
     void MoveToOrigin();
     void SetCurPosAsProductPt();
-    // Jog of d mm from the live card position through the safe box (y not reversed).
+    // Jog of d mm from the live card position through the safe box (y not reversed). NOTE: throws
+    // CExceptionMsg "电机移动失败!" when the position cannot be read or the card refuses the move.
     bool MoveByDir(double d, int direction, bool flag);
     bool MovePulseByDir(int pulses, int direction);
 
@@ -55,8 +62,10 @@ public:
     void ClearManualAdjust() { m_ManualAdjust = {}; }
     void AdjustManual(double d, int direction);
     Dbxy GetManualAdjust() const { return m_ManualAdjust; }
+    // The pulse-path helpers below start from the platform's place (GetPlacePos). NOTE: they throw
+    // CExceptionMsg "电机移动失败!" when it cannot be read.
     void SetDirsToTarget(const Dbxy& offset, const Dbxy& target);
-    // Pulses to reach target from offset + the stored position; the reached position must lie in the box.
+    // Pulses to reach target from offset + the platform's place; the reached position must lie in the box.
     void CalcPulseMove(const Dbxy& offset, const Dbxy& target, double& px, double& py, bool bSet);
     void AddPulsesToPos(double px, double py);
     bool MoveBresenham(bool bWork, CMotor* pMajor, int majorCnt, CMotor* pMinor, int minorCnt);
@@ -81,6 +90,8 @@ public:
 
 private:
     void CheckSafeRange(const Dbxy& target) const;
+    // GetPlacePos, or CExceptionMsg "电机移动失败!" when it cannot be read.
+    Dbxy ReadPlacePos() const;
     Dbxy RotateToRealCoord(const Dbxy& pt) const;
     void SetDirByType(int direction);
 

@@ -6,11 +6,9 @@
 
 Dbxy CPlatformXYAccess::GetCurPos()
 {
-    if (!g_pPlatformXY) {
-        const double nan = std::numeric_limits<double>::quiet_NaN();
-        return {nan, nan};
-    }
-    return g_pPlatformXY->GetCurPos();
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    std::optional<Dbxy> pos = g_pPlatformXY ? g_pPlatformXY->GetCurPos() : std::nullopt;
+    return pos ? *pos : Dbxy(nan, nan);
 }
 
 void CPlatformXYAccess::MoveByDir(int dir, double dis, int flag)

@@ -1,7 +1,7 @@
 #pragma once
 // The XY platform g_pPlatformXY as the cameras and the grating ruler reach it, looked up at each call (the
-// device list makes the platform). Without a platform the position is not a number, which the camera
-// conversion refuses, and moves do nothing.
+// device list makes the platform). Without a platform, or when its position cannot be read, the position is
+// not a number, which the camera conversion refuses; without a platform moves do nothing.
 #include "motion/platformaccess.h"
 
 class CPlatformXYAccess : public IPlatformAccess {

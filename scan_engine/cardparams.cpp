@@ -94,7 +94,7 @@ void CCardParams::ApplyMarkingPara(const CJobValues& job)
     m_S.m_Clock.DelayBusyWait(mark.m_SettleFactor * 1000.0f);
 
     SystemParams& sys = m_S.m_Sys;
-    if (m_S.m_LaserType == 2) {
+    if (m_S.m_Sys.m_LaserType == 2) {
         sys.m_MaxLaserFrequency = 20.0f;
         if (mark.m_LaserPower > sys.m_MaxLaserPower)
             mark.m_LaserPower = sys.m_MaxLaserPower;
@@ -107,7 +107,7 @@ void CCardParams::ApplyMarkingPara(const CJobValues& job)
         float period = VbCSng(1000.0 / mark.m_LaserFrequency);
         mark.m_PulseOnTime = VbCSng(VbDivide(mark.m_LaserPower, sys.m_MaxLaserPower) * 0.95 * period);
         mark.m_PulseOffTime = period - mark.m_PulseOnTime;
-    } else if (m_S.m_LaserType == 1) {
+    } else if (m_S.m_Sys.m_LaserType == 1) {
         CPciCard& card = m_S.m_Card;
         card.SetOutputBit(4, -1);
         m_S.m_Clock.DelayBusyWait(10000.0f);
@@ -162,7 +162,7 @@ void CCardParams::UploadCardParameters()
         mark.m_LaserFrequency = 0.5f;
     if (mark.m_LaserPower < 0.2f)
         mark.m_LaserPower = 0.2f;
-    int type = m_S.m_LaserType;
+    int type = m_S.m_Sys.m_LaserType;
     if (type == 1 && mark.m_LaserFrequency < 20.0f)
         mark.m_LaserFrequency = 20.0f;
 

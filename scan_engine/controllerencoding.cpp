@@ -148,7 +148,7 @@ void CControllerProgram::EmitLaserSettings()
     CJobValues& job = m_S.m_Job;
     CControllerState& ctl = m_S.m_Ctl;
     if (job.laserpower != ctl.m_LastPower) {
-        auto bytes = LaserPowerBytes(m_S.m_LaserType, job.laserpower, job.lasermaxpower);
+        auto bytes = LaserPowerBytes(m_S.m_Sys.m_LaserType, job.laserpower, job.lasermaxpower);
         Append({0xB0, bytes[0], bytes[1]});
         ctl.m_LastPower = job.laserpower;
     }

@@ -62,7 +62,7 @@ std::vector<uint8_t> CControllerTransfer::HeadParameterPage(const CHeadParameter
     page[1] = 255;
     page[2] = 252;
     std::copy(std::begin(kHeadPageFixed), std::end(kHeadPageFixed), page.begin() + 16);
-    int16_t type = m_S.m_LaserType;
+    int16_t type = m_S.m_Sys.m_LaserType;
     if (type == 5 || type == 2 || type == 1) {
         float laserfre = head.laserfre <= 0 ? 20.0f : head.laserfre;
         uint8_t f = LaserFrequencyByte(laserfre);
@@ -104,7 +104,7 @@ std::vector<uint8_t> CControllerTransfer::SystemPage(int32_t lastFile, int32_t M
     std::vector<uint8_t> page(kPageSize, 0xFF);
     page[0] = VbCByte(lastFile);
     page[1] = VbCByte(MarkM);
-    page[2] = VbCByte(m_S.m_LaserType);
+    page[2] = VbCByte(m_S.m_Sys.m_LaserType);
     page[3] = VbCByte(m_sel);
     page[4] = VbCByte(std::min(fileCount, kFileTableLimit));
     int32_t last = std::min(fileCount - 1, kFileTableLimit);

@@ -32,7 +32,6 @@ struct CEngineState {
     CPciCard m_Card{m_Clock, m_Sys};
 
     int16_t m_CardMode = 0;   // `card` of the last set-up: 1 controllers, else the PCI card
-    int16_t m_LaserType = 0;  // selects the parameter upload
     std::string m_EngineFolder;  // the program folder at the set-up: grid files, fonts, skin
     int32_t m_InstanceCount = 0;
 

@@ -80,17 +80,17 @@ int16_t CScanEngine::MarkingInitPci(int16_t out_data0, int16_t out_data1, int16_
         m_S.m_Clock.SetTickRate(CEngineClock::InitTimer());
         m_S.m_EngineFolder = CoGetProgramFolder();
         m_S.m_CardMode = card;
-        m_S.m_LaserType = LaserType;
+        m_S.m_Sys.m_LaserType = LaserType;
         if (card == kControllerCard) {
             SetUpControllers(rs_n);
             return 0;
         }
-        SetUpPciCard(VbCByte(out_data0), VbCByte(out_data1), laser_sw);
+        SetUpPciCard(VbCByte(out_data0), VbCByte(out_data1), LaserType, laser_sw);
         return 0;
     });
 }
 
-void CScanEngine::SetUpPciCard(uint8_t low, uint8_t high, int16_t laser_sw)
+void CScanEngine::SetUpPciCard(uint8_t low, uint8_t high, int16_t laserType, int16_t laser_sw)
 {
     CPciCard& card = m_S.m_Card;
     if (!card.OpenPciCard())
@@ -100,6 +100,7 @@ void CScanEngine::SetUpPciCard(uint8_t low, uint8_t high, int16_t laser_sw)
     CCardParams params(m_S);
     params.InitSystemParameters(-1);
     params.InitSystemParameters(0);
+    m_S.m_Sys.m_LaserType = laserType;
     m_S.m_Mark.m_PulseWidth = 0;
     double now = m_S.m_Clock.GetTimeMicroseconds();
     m_S.m_StepMarkers[0] = now;

@@ -36,10 +36,11 @@ public:
 
     // Runs a marking member and then leaves the card safe, also when the member fails.
     int16_t AsMarkingMember(const std::function<int16_t()>& member);
+    // Laser off, pen up, page register idle (nothing on the controller path or a closed card).
+    void LeaveCardSafe();
 
 private:
-    void LeaveCardSafe();
-    void SetUpPciCard(uint8_t low, uint8_t high, int16_t laser_sw);
+    void SetUpPciCard(uint8_t low, uint8_t high, int16_t laserType, int16_t laser_sw);
     void ResetPositions();
     void SetUpControllers(SAFEARRAY* rs_n);
 

@@ -7,7 +7,7 @@ struct SystemParams {
     int32_t m_Orientation = 0;           // S1, 0-3
     int32_t m_FieldWidth = 110;          // S2, mm
     int32_t m_FieldHeight = 110;         // S3, mm
-    int16_t m_LaserType = 0;             // S9
+    int16_t m_LaserType = 0;             // S9: of the last set-up or template; selects the parameter upload
     float m_MaxLaserPower = 15.0f;       // S10, unit of the laser power
     float m_MaxLaserFrequency = 50.0f;   // S11, kHz
     int16_t m_FixedPulseWidth = 8;       // S12, µs (laser types 0 and 3)

@@ -26,6 +26,13 @@ HRESULT Fail(const CVbError& error)
     return error.Result();
 }
 
+// Any other failure: E_FAIL with its text.
+HRESULT FailUnexpected(const std::string& text)
+{
+    SetErrorInfoText("vorkel", text, IID__vorkel_dll);
+    return E_FAIL;
+}
+
 }  // namespace
 
 CVorkelDll::CVorkelDll() : m_OwnerThread(std::this_thread::get_id())
@@ -79,6 +86,10 @@ HRESULT CVorkelDll::Member(const std::function<void()>& body)
         return Fail(error);
     } catch (const std::bad_alloc&) {
         return Fail(CVbError(VBERR_OUT_OF_MEMORY));
+    } catch (const std::exception& error) {
+        return FailUnexpected(error.what());
+    } catch (...) {
+        return FailUnexpected("unexpected failure");
     }
     SetErrorInfo(0, nullptr);
     return S_OK;
@@ -95,10 +106,20 @@ HRESULT CVorkelDll::JobMember(const std::function<void()>& body)
             body();
         } catch (...) {
             t_bInJobMember = false;
+            LeaveLaserOff();
             throw;
         }
         t_bInJobMember = false;
     });
+}
+
+void CVorkelDll::LeaveLaserOff()
+{
+    try {
+        CScanEngine(ThreadEngineState()).LeaveCardSafe();
+    } catch (...) {
+        // The member's own failure is the one the client gets.
+    }
 }
 
 HRESULT CVorkelDll::NotAvailable(const char* what)

@@ -59,10 +59,13 @@ public:
     HRESULT Marking_DA(double* V, int16_t* p, int16_t* pRetVal) override;
 
 private:
-    // Runs a member on the creating thread; a CVbError becomes its HRESULT and error information.
+    // Runs a member on the creating thread. Every exception becomes a failing HRESULT with error information
+    // carrying its text: a CVbError its own result, bad_alloc error 7, anything else E_FAIL.
     HRESULT Member(const std::function<void()>& body);
     // The same for job members: one at a time in the process, not entered again on the same thread.
     HRESULT JobMember(const std::function<void()>& body);
+    // After a failed job member: the laser off, the pen up and the page idle, whatever failed.
+    static void LeaveLaserOff();
     HRESULT NotAvailable(const char* what);
 
     std::atomic<ULONG> m_Refs{1};

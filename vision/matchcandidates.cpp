@@ -3,6 +3,7 @@
 #include "lvxmath.h"
 
 #include <cmath>
+#include <cstdlib>
 
 namespace lvx {
 
@@ -11,13 +12,15 @@ int CityBlock(const Candidate& a, const Candidate& b)
     return TruncToInt(std::fabs(a.x - b.x) + std::fabs(a.y - b.y));
 }
 
-void SuppressLower(Candidates& list, int limit)
+void SuppressLower(Candidates& list, int limit, int rotationReach)
 {
     for (size_t i = 0; i < list.size(); ++i) {
         if (!list[i].active)
             continue;
         for (size_t j = i + 1; j < list.size(); ++j) {
             if (!list[j].active || CityBlock(list[i], list[j]) > limit)
+                continue;
+            if (rotationReach >= 0 && std::abs(list[j].rot - list[i].rot) > rotationReach)
                 continue;
             if (list[j].score > list[i].score)
                 list[i].active = false;

@@ -42,7 +42,9 @@ Candidate BestOfNeighbourhood(const Candidate& c, ScoreAt scoreAt)
 // City-block distance of two candidates' positions, truncated.
 int CityBlock(const Candidate& a, const Candidate& b);
 // Pairwise suppression: of two active candidates within limit the lower score (the later on equal scores) goes.
-void SuppressLower(Candidates& list, int limit);
+// With a rotation reach of 0 or more, only candidates whose rotation indices differ by at most that much compete:
+// poses that a later refinement could not turn into each other both stay.
+void SuppressLower(Candidates& list, int limit, int rotationReach = -1);
 Candidates ActiveOf(const Candidates& list);
 // Best score first; equal scores keep their order.
 void SortByScore(Candidates& list);

@@ -31,7 +31,13 @@ namespace {
 constexpr int kMaxNccLevels = 10;
 constexpr int kSideDistance = 8;
 constexpr int kMinLevelEdges = 9;
+// A level above 0 with fewer sample points scores every rotation of a photograph about alike (its template is
+// so small that most points eight pixels across an edge fall outside it): it is not built, and a model file's
+// such levels are not searched.
+constexpr int kMinLevelPoints = 15;
 constexpr double kMinImageVariance = 150;
+// A refinement tries the rotations this many indices either side of the candidate's rotation one level up.
+constexpr int kRefineRotations = 5;
 
 struct NCCPoint {
     int32_t row;
@@ -321,7 +327,7 @@ bool CNCCMode::BuildLevel(int l)
         return false;
     const LevelImage pyramid = PyramidOf(m_Template, l, nullptr, 0);
     MakeRotations(l, SampleEdgePoints(edges.Rows(), R, C, m_SampleCount), gx.Rows(), gy.Rows(), pyramid);
-    return m_Levels[l].pointCount > 0;
+    return m_Levels[l].pointCount >= (l == 0 ? 1 : kMinLevelPoints);
 }
 
 bool CNCCMode::BuildModel(unsigned char levels, int start, int end)
@@ -377,7 +383,12 @@ float CNCCMode::Score(const NCCRotation& rot, const LevelImage& img, int x, int 
 Candidates CNCCMode::Suppressed(Candidates& list, int l) const
 {
     const int f = 1 << l;
-    SuppressLower(list, l <= 2 ? std::min((m_ColMax - m_ColMin) / f, (m_RowMax - m_RowMin) / f) : 10);
+    const int limit = l <= 2 ? std::min((m_ColMax - m_ColMin) / f, (m_RowMax - m_RowMin) / f) : 10;
+    // Above level 0 a candidate only suppresses the rotations that the refinement one level down reaches from it
+    // (its window spans half as many of this level's steps). On a photograph the score of a coarse level barely
+    // changes over several rotation steps, so the best of a place may be a turned ghost; the true rotation has
+    // to stay until a finer level tells them apart. Level 0 keeps one match per place.
+    SuppressLower(list, limit, l > 0 ? kRefineRotations / 2 : -1);
     return ActiveOf(list);
 }
 
@@ -441,7 +452,7 @@ Candidates CNCCMode::Refine(const Candidates& list, const LevelImage& img, int l
         float threshold = n * (l == 0 ? 0.5f : 0.4f);
         bool found = false;
         Candidate best = c;
-        for (int k = std::max(0, index - 5); k <= std::min(index + 5, count - 1); ++k)
+        for (int k = std::max(0, index - kRefineRotations); k <= std::min(index + kRefineRotations, count - 1); ++k)
             for (int y = TruncToInt(2 * c.y - 2); y < TruncToInt(2 * c.y + 5); ++y)
                 for (int x = TruncToInt(2 * c.x - 2); x < TruncToInt(2 * c.x + 5); ++x) {
                     const float s = Score(level.rotations[k], img, x, y);
@@ -461,7 +472,9 @@ std::vector<CNCCMode::Match> CNCCMode::Find(const CImg& image, int levels, size_
                                             int runCount) const
 {
     std::vector<Match> matches;
-    const int L = std::min(levels, m_TopLevel);
+    int L = std::min(levels, m_TopLevel);
+    while (L > 0 && m_Levels[L].pointCount < kMinLevelPoints)
+        --L;
     LevelImage img = PyramidOf(image, L, L == 0 ? runs : nullptr, runCount);
     Candidates list = ScanTop(img, L, runs, runCount);
     for (int l = L - 1; l >= 0; --l) {

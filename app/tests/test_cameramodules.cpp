@@ -96,7 +96,7 @@ TEST(CameraModules, HeadlessCameraHasItsOwnSimulatedControlAndTheCamerasReadTheP
             pCamera->m_Coord = {100, 50};
             Dbxy pt;
             ASSERT_TRUE(pCamera->CatchMarkPt(pt));
-            const Dbxy q = g_pPlatformXY->GetCurPos();
+            const Dbxy q = g_pPlatformXY->GetCurPos().value();
             EXPECT_NEAR(pt.x, 100 - q.x + 3.2, 1e-9);
             EXPECT_NEAR(pt.y, 50 + q.y - 2.4, 1e-9);
         }

@@ -13,6 +13,8 @@
 #include "core/ui/dorvilaser.h"
 #include "core/ui/mainfrm.h"
 #include "core/ui/outputwnd.h"
+#include "core/ui/dlgpane.h"
+#include "core/ui/panedialogtmp.h"
 #include "core/ui/propertieswnd.h"
 #include "core/ui/propertygridctrl.h"
 #include "core/ui/qtuiservices.h"
@@ -26,6 +28,7 @@
 
 #include <QAction>
 #include <QDialogButtonBox>
+#include <QDockWidget>
 #include <QPushButton>
 
 #include <gtest/gtest.h>
@@ -267,3 +270,35 @@ TEST_F(DorviLaserStartTest, QtsOwnButtonsAndDialogsSpeakChinese)
 }
 
 }  // namespace
+
+// A 1366 x 768 screen holds the whole frame (a task bar of 40 pixels left over), and every pane that shows is
+// reachable on it: inside the frame with room to show, or a tab of a pane that is.
+TEST_F(DorviLaserStartTest, FrameFitsA1366By768ScreenWithEveryPaneReachable)
+{
+    CMainFrame* pFrame = GetMainFrame();
+    const QSize least = pFrame->minimumSizeHint().expandedTo(pFrame->minimumSize());
+    EXPECT_LE(least.width(), 1366);
+    EXPECT_LE(least.height(), 768 - 40);
+    pFrame->showNormal();
+    pFrame->setGeometry(0, 0, 1366, 768 - 40 - pFrame->frameGeometry().height() + pFrame->height());
+    RunEventLoopOnce();
+    const QRect inside = pFrame->rect();
+    for (QDockWidget* pDock : pFrame->findChildren<QDockWidget*>()) {
+        if (pDock->isHidden())
+            continue;
+        SCOPED_TRACE(pDock->windowTitle().toStdString());
+        const QList<QDockWidget*> tabs = pFrame->tabifiedDockWidgets(pDock);
+        if (!pDock->visibleRegion().isEmpty()) {
+            const QRect placed(pDock->mapTo(pFrame, QPoint(0, 0)), pDock->size());
+            EXPECT_TRUE(inside.contains(placed)) << placed.y() << " + " << placed.height();
+            EXPECT_GE(pDock->height(), pDock->minimumSizeHint().height());
+            if (auto* pPane = qobject_cast<CPaneDialogTmp*>(pDock)) {  // its panel whole, scrolled if need be
+                EXPECT_GE(pPane->GetDlg()->height(), pPane->GetDlg()->minimumSizeHint().height());
+            }
+        } else {
+            EXPECT_FALSE(tabs.isEmpty()) << "neither shown nor a tab";
+        }
+    }
+    pFrame->showMaximized();
+    RunEventLoopOnce();
+}

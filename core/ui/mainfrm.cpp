@@ -201,7 +201,14 @@ void CMainFrame::CreateDockingWindows()
 CPaneDialogTmp* CMainFrame::AddDialogPane(const QString& title, CDlgPane* pDlg)
 {
     auto* pPane = new CPaneDialogTmp(title, pDlg, this);
+    // The panels share the left side as tabs: stacked, their heights would add up beyond a laptop's screen.
+    CPaneDialogTmp* pFirst = nullptr;
+    for (CPaneDialogTmp* pOther : findChildren<CPaneDialogTmp*>())
+        if (pOther != pPane && !pFirst && dockWidgetArea(pOther) == Qt::LeftDockWidgetArea)
+            pFirst = pOther;
     addDockWidget(Qt::LeftDockWidgetArea, pPane);
+    if (pFirst)
+        tabifyDockWidget(pFirst, pPane);
     return pPane;
 }
 

@@ -2,6 +2,8 @@
 
 #include "core/ui/dlgpane.h"
 
+#include <QScrollArea>
+
 CPaneDialogTmp::CPaneDialogTmp(const QString& title, CDlgPane* pDlg, QWidget* pParent)
     : QDockWidget(title, pParent), m_pDlg(pDlg)
 {
@@ -9,6 +11,11 @@ CPaneDialogTmp::CPaneDialogTmp(const QString& title, CDlgPane* pDlg, QWidget* pP
     setFeatures(QDockWidget::DockWidgetClosable | QDockWidget::DockWidgetMovable |
                 QDockWidget::DockWidgetFloatable);
     setAllowedAreas(Qt::AllDockWidgetAreas);
-    setWidget(pDlg);
+    // The panel scrolls inside the pane rather than holding the pane (and with it the frame) at its own height.
+    auto* pScroll = new QScrollArea;
+    pScroll->setFrameShape(QFrame::NoFrame);
+    pScroll->setWidgetResizable(true);
+    pScroll->setWidget(pDlg);
+    setWidget(pScroll);
     pDlg->show();
 }

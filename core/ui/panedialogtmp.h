@@ -1,6 +1,6 @@
 #pragma once
-// A docking pane that hosts one dialog panel; the panel fills the pane and follows its size. The pane's
-// object name carries the panel's id.
+// A docking pane that hosts one dialog panel; the panel fills the pane and follows its size, and scrolls in it
+// when the pane is smaller than the panel's least size. The pane's object name carries the panel's id.
 #include <QDockWidget>
 
 class CDlgPane;

@@ -1,34 +1,14 @@
 #include "editor/ui/viewtoolbar.h"
 
 #include "editor/ui/dorvilaserview.h"
+#include "editor/ui/viewicons.h"
 #include "editor/viewcommand.h"
 
 #include <QAction>
-#include <QPainter>
-#include <QPixmap>
 #include <QTimer>
 #include <QToolBar>
 
 namespace {
-
-// A 17 by 16 button image: the command's first tooltip character.
-QIcon MakeIcon(const CViewCommand& cmd)
-{
-    QPixmap pixmap(17, 16);
-    pixmap.fill(Qt::transparent);
-    QPainter painter(&pixmap);
-    QString text = QString::fromStdString(GetViewCmdTooltip(cmd)).left(1);
-    if (cmd.m_Id == ID_ZOOM_IN)
-        text = "+";
-    else if (cmd.m_Id == ID_ZOOM_OUT)
-        text = "-";
-    QFont font = painter.font();
-    font.setPixelSize(13);
-    painter.setFont(font);
-    painter.setPen(QColor(0, 0, 128));
-    painter.drawText(pixmap.rect(), Qt::AlignCenter, text);
-    return QIcon(pixmap);
-}
 
 constexpr int kIdleUpdateMs = 300;
 
@@ -44,7 +24,7 @@ CViewToolBar::CViewToolBar(QToolBar* pToolBar, CDorviLaserView* pView) : QObject
             pToolBar->addSeparator();
             continue;
         }
-        QAction* pAction = pToolBar->addAction(MakeIcon(*pCmd), QString::fromStdString(GetViewCmdTooltip(*pCmd)));
+        QAction* pAction = pToolBar->addAction(MakeViewCommandIcon(id), QString::fromStdString(GetViewCmdTooltip(*pCmd)));
         pAction->setObjectName(QString::fromStdString(pCmd->m_Name));
         pAction->setCheckable(pCmd->m_Update == ViewCmdUpdate::CheckTool);
         connect(pAction, &QAction::triggered, this, [this, id] {

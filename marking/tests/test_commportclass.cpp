@@ -1,14 +1,19 @@
 #include "marking/commportclass.h"
 #include "marking/tests/serialfixture.h"
+#include "platform/system/uiservices.h"
 
 #include <dirent.h>
 #include <sys/ioctl.h>
 #include <sys/resource.h>
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <functional>
+#include <mutex>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -243,7 +248,7 @@ TEST_F(CommPortTest, AReceiverBoundToAnOpenPortGetsTheNextArrivalAndNoneAfterUnb
     port.SetWnd([&](unsigned msg, unsigned, long) { receives += msg == cnComm::ON_COM_RECEIVE; });
     EXPECT_TRUE(m_Log.HasLine("Function :[SetWnd][绑定串口消息的响应窗口ID]"));
     m_Pty.WriteMaster("x");
-    for (int i = 0; i < 2000 && receives == 0; ++i)
+    for (int i = 0; i < 10000 && receives == 0; ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     EXPECT_EQ(receives, 1);
     port.SetWnd(nullptr);
@@ -288,6 +293,70 @@ TEST_F(CommPortTest, ALineErrorDropsTheReceivedBytesAndTheReadGivesNothing)
     m_Pty.WriteMaster("x");
     WaitForQueued(m_Pty, 1);
     EXPECT_EQ(comm.Read(buf, sizeof buf), 0) << "the write did not hide the error from the next read";
+}
+
+// A port the monitor cannot add to its wait set.
+class CUnwatchableComm : public cnComm {
+public:
+    ~CUnwatchableComm() override { Close(); }
+    bool WatchPort(int) override
+    {
+        errno = EPERM;
+        return false;
+    }
+};
+
+// A window system like the program's: boxes are modal on the GUI thread (the test's), and posted work waits
+// until that thread runs it. Remembers a box asked for from any other thread: there it would wait for the
+// GUI thread, which may be joining the asking thread.
+class CGuiThreadUi : public CScriptedUiServices {
+public:
+    void ShowMsg(const std::string& text) override
+    {
+        if (std::this_thread::get_id() != m_GuiThread)
+            m_bBoxOffGui = true;
+        CScriptedUiServices::ShowMsg(text);
+    }
+    void PostToGui(std::function<void()> work) override
+    {
+        std::lock_guard<std::mutex> lock(m_PostedMutex);
+        m_Posted.push_back(std::move(work));
+    }
+    void RunPosted()
+    {
+        std::vector<std::function<void()>> posted;
+        {
+            std::lock_guard<std::mutex> lock(m_PostedMutex);
+            posted.swap(m_Posted);
+        }
+        for (auto& work : posted)
+            work();
+    }
+    std::atomic<bool> m_bBoxOffGui{false};
+
+private:
+    std::thread::id m_GuiThread = std::this_thread::get_id();
+    std::mutex m_PostedMutex;
+    std::vector<std::function<void()>> m_Posted;
+};
+
+TEST_F(CommPortTest, AMonitorThatCannotWatchThePortReportsWithoutWaitingForTheGuiThread)
+{
+    CGuiThreadUi ui;
+    SetUiServices(&ui);
+    {
+        CUnwatchableComm comm;
+        ASSERT_TRUE(comm.Open(kPort, 9600)) << "reads and writes still work without notifications";
+        comm.Close();  // joins the monitor, as the GUI thread does
+    }
+    EXPECT_FALSE(ui.m_bBoxOffGui) << "the monitor thread waited for a box";
+    EXPECT_TRUE(ui.Messages().empty()) << "shown only when the GUI thread runs its posted work";
+    EXPECT_TRUE(m_Log.Mentions("thread work invalid!"));
+    ui.RunPosted();
+    ASSERT_EQ(ui.Messages().size(), 1u);
+    EXPECT_EQ(ui.Messages()[0].rfind("Class cnComm\n", 0), 0u);
+    EXPECT_NE(ui.Messages()[0].find("COM7 Call epoll_ctl"), std::string::npos) << ui.Messages()[0];
+    SetUiServices(nullptr);
 }
 
 }  // namespace

@@ -43,7 +43,7 @@ CMachineRunResult RunMachineSequence(int platformMoves, double moveDis)
         card.ResetAllAsixErr();
         for (CMotor* pMotor : xy) {
             card.SetMotorSpeed(pMotor, 1);
-            pMotor->SetCurCoord(card.GetAsixCoord(pMotor));
+            pMotor->SetCurCoord(card.GetAsixCoord(pMotor).value());
             if (!pMotor->MoveRelative(pMotor->GetOriginOffsetDis()))
                 throw CExceptionMsg(pMotor->GetName() + "电机移动失败!");
         }

@@ -149,11 +149,11 @@ TEST_F(CPanelTest, ZeroingAsksThenRunsTheResetLine)
     ASSERT_TRUE(m_Platform->MovePtToPt(0, {0, 0}, {5, 0}, 1));
     GetClock().SleepMs(60000);
     m_Panel.OnZeroCoord();  // Cancel
-    EXPECT_NEAR(m_Platform->GetCurPos().x, 5, 1e-9);
+    EXPECT_NEAR(m_Platform->GetCurPos().value().x, 5, 1e-9);
     m_Ui.QueueAnswer(true);
     m_Panel.OnZeroCoord();
     EXPECT_EQ(m_Ui.Questions().back(), "平台坐标归零?");
-    EXPECT_NEAR(m_Platform->GetCurPos().x, 0, 1e-9);
+    EXPECT_NEAR(m_Platform->GetCurPos().value().x, 0, 1e-9);
     EXPECT_TRUE(g_DeviceState.IsInited());
 }
 

@@ -38,7 +38,7 @@ TEST_F(CMachineRunTest, HomesZeroesAndMovesThePlatformOnTheVirtualClock)
     EXPECT_NEAR(AcmSim_GetMachinePosition(3), -40000 + 4000, 1e-6);
     EXPECT_NEAR(AcmSim_GetMachinePosition(0), -40000 + 4000, 1e-6);
     EXPECT_NEAR(AcmSim_GetMachinePosition(2), -60000, 1e-6);
-    EXPECT_NEAR(m_Platform->GetCurPos().x, 0, 1e-9);
+    EXPECT_NEAR(m_Platform->GetCurPos().value().x, 0, 1e-9);
     // Homing about 8 s (Z: 300 mm at 50 mm/s, then 1 s), 20 moves of 1.4 s each with their waits.
     EXPECT_GT(r.m_MachineMs, 8000 + 20 * 1360);
     EXPECT_LT(r.m_MachineMs, 8000 + 20 * 1800);

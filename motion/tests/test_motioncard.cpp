@@ -79,7 +79,7 @@ TEST_F(CMotionCardTest, FailedStartsLogAnErrorAndLaterCallsFailWithoutTheLibrary
         AcmSim_ClearTrace();
         EXPECT_FALSE(card.MoveAsixTo(m_X.get(), 5)) << c.m_Name;
         EXPECT_FALSE(card.SetMotorSpeed(m_Z.get(), 1)) << c.m_Name;
-        EXPECT_EQ(card.GetAsixCoord(m_Y.get()), -1.0) << c.m_Name;
+        EXPECT_FALSE(card.GetAsixCoord(m_Y.get())) << c.m_Name;
         EXPECT_THROW(card.MotorFindOrigin(m_X.get()), CExceptionMsg) << c.m_Name;
         card.ResetAllAsixErr();
         card.ResetAllAsixCoord();
@@ -138,7 +138,7 @@ TEST_F(CMotionCardTest, AxisNumbersOutsideTheCardAreRefused)
     StartCard();
     AcmSim_ClearTrace();
     m_Y->SetAsixIdx(5);
-    EXPECT_EQ(m_Card->GetAsixCoord(m_Y.get()), -1.0);
+    EXPECT_FALSE(m_Card->GetAsixCoord(m_Y.get()));
     EXPECT_FALSE(m_Card->MoveAsixTo(m_Y.get(), 1));
     EXPECT_EQ(m_Card->ReadIOState(0, 8, false), -1);
     EXPECT_EQ(m_Card->ReadIOState(4, 0, false), -1);
@@ -164,12 +164,12 @@ TEST_F(CMotionCardTest, ReversedMotorReadsBackTheCoordinateItMovedTo)
     ASSERT_TRUE(m_Z->MoveTo(12.5));
     EXPECT_EQ(TraceOf("Acm_AxMoveAbs"), (std::vector<std::string>{"Acm_AxMoveAbs ax2 -2500"}));
     GetClock().SleepMs(60000);
-    EXPECT_NEAR(m_Card->GetAsixCoord(m_Z.get()), 12.5, 1e-9);
+    EXPECT_NEAR(m_Card->GetAsixCoord(m_Z.get()).value(), 12.5, 1e-9);
     EXPECT_NEAR(AcmSim_GetMachinePosition(2), -2500, 1e-9);
 
     m_Y->m_bReverseDir = true;
     m_Card->SetCoord(3, 4);
-    Dbxy pos = m_Card->GetPlatformPos();
+    Dbxy pos = m_Card->GetPlatformPos().value();
     EXPECT_NEAR(pos.x, 3, 1e-9);
     EXPECT_NEAR(pos.y, 4, 1e-9);
 }
@@ -203,12 +203,12 @@ TEST_F(CMotionCardTest, CurrentXAxisAndPlatformPositionUseItsPulseDistance)
     ASSERT_TRUE(m_Card->MoveAsixTo(m_X2.get(), 10));  // 1000 pulses
     GetClock().SleepMs(60000);
     m_Card->SetCurGpIdx(1);
-    EXPECT_NEAR(m_Card->GetPlatformPos().x, 10.0, 1e-9);
+    EXPECT_NEAR(m_Card->GetPlatformPos().value().x, 10.0, 1e-9);
     EXPECT_NEAR(m_Platform->GetStoredPos().x, 10.0, 1e-9);
     EXPECT_TRUE(m_Log.HasLine("SetCurGpIdx [index] = [1]"));
     m_Card->SetCoord(5, 0);
     EXPECT_NEAR(AcmSim_GetMachinePosition(3), 1000, 1e-9);
-    EXPECT_NEAR(m_Card->GetAsixCoord(m_X2.get()), 5.0, 1e-9);
+    EXPECT_NEAR(m_Card->GetAsixCoord(m_X2.get()).value(), 5.0, 1e-9);
 }
 
 TEST_F(CMotionCardTest, UnloaderInput)
@@ -256,6 +256,61 @@ TEST_F(CMotionCardTest, PollingKeepsTheStopFlagsAndAFailedReadCountsAsMoving)
     AcmSim_SetError("Acm_AxGetState", 0);
     GetClock().SleepMs(100);
     EXPECT_TRUE(m_Card->IsMotorZStop());
+}
+
+// A wait for standstill that starts right after a move must see the axis moving, before any poll ran.
+TEST_F(CMotionCardTest, AStartedMoveOrHomingReadsMovingAtOnce)
+{
+    StartCard();
+    ASSERT_TRUE(m_Card->SetMotorSpeed(m_Y.get(), 1));
+    ASSERT_TRUE(m_Y->MoveTo(100));
+    EXPECT_FALSE(m_Card->IsMotorYStop());
+    EXPECT_TRUE(m_Card->IsMotorXStop());
+    m_X->m_bReverseMoveDis = 20;
+    ASSERT_TRUE(m_Card->MotorFindOrigin(m_X.get()));
+    EXPECT_FALSE(m_Card->IsMotorXStop());
+    EXPECT_FALSE(m_Card->IsMotorStop(m_X.get()));
+    GetClock().SleepMs(60000);
+    EXPECT_TRUE(m_Card->IsMotorYStop());
+    EXPECT_TRUE(m_Card->IsMotorXStop());
+    // A refused move starts nothing and leaves the flag alone.
+    AcmSim_SetError("Acm_AxMoveAbs", 0x6);
+    EXPECT_FALSE(m_Y->MoveTo(0));
+    EXPECT_TRUE(m_Card->IsMotorYStop());
+}
+
+// Only the library's own failures were logged: a configured input that cannot be read gave "unsafe" silently.
+TEST_F(CMotionCardTest, AnUnreadableUnloaderInputIsUnsafeAndSaysWhyOnce)
+{
+    auto said = [&] {
+        int n = 0;
+        for (const std::string& line : m_Log.Lines())
+            n += line.find("[Error]下料机保护信号") != std::string::npos;
+        return n;
+    };
+    m_Card->m_UnloaderPort = {1, 1, false};
+    EXPECT_FALSE(m_Card->IsUnloaderSafe());
+    EXPECT_FALSE(m_Card->IsUnloaderSafe());
+    EXPECT_TRUE(m_Log.HasLine("[Error]下料机保护信号 axis 1 bit 1: the card is not open: unsafe"));
+    EXPECT_EQ(said(), 1);
+    StartCard();
+    EXPECT_TRUE(m_Card->IsUnloaderSafe()) << "input 1 of axis 1 reads 0";
+    const struct {
+        AsixDiPort m_Port;
+        const char* m_Line;
+    } cases[] = {
+        {{1, 9, false}, "[Error]下料机保护信号 axis 1 bit 9: bit outside 0..7: unsafe"},
+        {{5, 0, false}, "[Error]下料机保护信号 axis 5 bit 0: axis outside 0..3: unsafe"},
+    };
+    for (const auto& c : cases) {
+        m_Card->m_UnloaderPort = c.m_Port;
+        EXPECT_FALSE(m_Card->IsUnloaderSafe());
+        EXPECT_FALSE(m_Card->IsUnloaderSafe());
+        EXPECT_TRUE(m_Log.HasLine(c.m_Line)) << c.m_Line;
+        m_Card->m_UnloaderPort = {1, 1, false};
+        EXPECT_TRUE(m_Card->IsUnloaderSafe());
+    }
+    EXPECT_EQ(said(), 3);
 }
 
 TEST_F(CMotionCardTest, ExitSwitchesServosOffWhenAskedAndEndsThePolling)

@@ -12,11 +12,10 @@ namespace {
 class CRecordingPciCard : public CPciCh365Mgr {
 public:
     void WritePortBit(CPciPort port, bool bOn) override { m_Writes.push_back({port.m_Port, bOn}); }
-    bool ReadPortBit(CPciPort port, bool bCheck) override
+    std::optional<bool> TryReadPortBit(CPciPort port) override
     {
         ++m_Reads;
-        (void)bCheck;
-        return m_LimitAt ? m_LimitAt(port, int(m_Delays.size())) : false;
+        return m_LimitAt ? m_LimitAt(port, int(m_Delays.size())) : std::optional<bool>(false);
     }
     void PulsePortBit(CPciPort port, int us) override
     {
@@ -28,7 +27,7 @@ public:
     std::vector<std::pair<int, bool>> m_Writes;
     std::vector<int> m_Delays;
     int m_Reads = 0;
-    std::function<bool(CPciPort, int)> m_LimitAt;  // (port, pulses sent) -> input on
+    std::function<std::optional<bool>(CPciPort, int)> m_LimitAt;  // (port, pulses sent) -> input on, or unread
 };
 
 class CMotorTest : public CMotionTest {
@@ -145,6 +144,34 @@ TEST_F(CMotorTest, LimitStopsThePulsesAndMarksTheMachineNotInitialised)
     EXPECT_EQ(ThrownText([&] { m_X->MovePulse(1, false); }), "异常，电机限位触发!");
     EXPECT_TRUE(m_Pci.m_Delays.empty());
     EXPECT_FALSE(g_DeviceState.IsInited());
+}
+
+// A switch that cannot be read stops the axis as a closed one does: no pulse goes out blind.
+TEST_F(CMotorTest, AnUnreadableLimitSwitchCountsAsReached)
+{
+    m_X->SetDir(true);
+    m_Pci.m_LimitAt = [](CPciPort, int) { return std::nullopt; };
+    EXPECT_EQ(ThrownText([&] { m_X->MovePulse(10, false); }), "异常，电机限位触发!");
+    EXPECT_TRUE(m_Pci.m_Delays.empty());
+    EXPECT_FALSE(g_DeviceState.IsInited());
+    EXPECT_EQ(ThrownText([&] { m_X->FindOrigin(false); }), "X电机找原点失败!") << "no home at an unread switch";
+    EXPECT_TRUE(m_Pci.m_Delays.empty());
+    EXPECT_TRUE(m_Log.HasLine("[Error]X电机限位无法读取"));
+
+    // The back-off off the switch stops at an unreadable switch and the homing fails.
+    m_X->m_FindOriginDelay = 2;
+    int reads = 0;
+    m_Pci.m_LimitAt = [&reads](CPciPort, int sent) -> std::optional<bool> {
+        ++reads;
+        if (sent < 3)
+            return false;
+        if (reads == 4 || reads == 5)
+            return true;
+        return std::nullopt;
+    };
+    EXPECT_EQ(ThrownText([&] { m_X->FindOrigin(true); }), "X电机找原点失败!");
+    EXPECT_EQ(m_Pci.m_Delays.size(), 3u);
+    EXPECT_EQ(reads, 6);
 }
 
 TEST_F(CMotorTest, WithoutLimitCheckNoInputIsReadButPulseHomingStillChecks)

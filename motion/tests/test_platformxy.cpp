@@ -6,6 +6,7 @@
 #include "objects/globaldrawmgr.h"
 #include "objects/taggedfile.h"
 #include "core/drawcontext.h"
+#include "motion/camera.h"
 
 #include <cmath>
 #include <sstream>
@@ -25,7 +26,7 @@ protected:
     Dbxy Settled()
     {
         GetClock().SleepMs(60000);
-        return m_Platform->GetCurPos();
+        return m_Platform->GetCurPos().value();
     }
     // The jogs run through an installed runner that records them.
     std::vector<CMotorJog> RecordJogs()
@@ -183,10 +184,10 @@ TEST_F(CPlatformTest, DefaultJogRunsOnTheCardAndWaitsForStandstill)
 {
     m_Card->SetCurGpIdx(0);
     m_Platform->ManualMove(true, -3, 2);  // a step of -3 in -X moves +3
-    EXPECT_NEAR(m_Platform->GetCurPos().x, 3, 1e-9);
+    EXPECT_NEAR(m_Platform->GetCurPos().value().x, 3, 1e-9);
     EXPECT_NEAR(m_X->GetCurCoord(), 3, 1e-9);
     m_Platform->ManualMove(true, 2, 4);
-    EXPECT_NEAR(m_Platform->GetCurPos().y, -2, 1e-9);
+    EXPECT_NEAR(m_Platform->GetCurPos().value().y, -2, 1e-9);
 }
 
 TEST_F(CPlatformTest, JogThatNeverStopsIsStoppedAndShown)
@@ -238,7 +239,7 @@ TEST_F(CPlatformTest, DefaultLineRunnerZeroesTheAxesOnly)
     g_DeviceState.SetInited(false);
     RunCmdLines({kCmdDeviceParReset});
     EXPECT_TRUE(g_DeviceState.IsInited());
-    EXPECT_NEAR(m_Platform->GetCurPos().x, 0, 1e-9);
+    EXPECT_NEAR(m_Platform->GetCurPos().value().x, 0, 1e-9);
     RunCmdLines({CmdMotorToMachineOrigin("X")});
     EXPECT_TRUE(m_Log.HasLine("[Error]no work command for the line: CmdName[CMD_MOTOR_TO_MACHINE_ORIGIN] Par1[X]"));
     EXPECT_EQ(g_DeviceState.GetState(), 0);
@@ -257,7 +258,56 @@ TEST_F(CPlatformTest, ProductPointTakesTheLivePosition)
     m_Ui.QueueAnswer(true);
     m_Platform->SetCurPosAsProductPt();
     EXPECT_EQ(m_Platform->GetProductPoint(), Dbxy(4, 2));
-    EXPECT_FALSE(m_Platform->IsAtProductPoint());
+    EXPECT_TRUE(m_Platform->IsAtProductPoint());
+}
+
+// Jogs move the axes without passing through the stored position: the readers of the platform's place
+// take where it stands.
+TEST_F(CPlatformTest, AfterAJogThePlatformKnowsWhereItStands)
+{
+    m_Platform->m_ProductPoint_x = 3;
+    m_Platform->ManualMove(true, 3, 1);
+    ASSERT_NEAR(m_Platform->GetCurPos().value().x, 3, 1e-9);
+    EXPECT_TRUE(m_Platform->IsAtProductPoint());
+    double px = 0, py = 0;
+    m_Platform->CalcPulseMove({0, 0}, {3.01, 0}, px, py, false);
+    EXPECT_NEAR(px, 2.0, 1e-9);
+    EXPECT_NEAR(py, 0.0, 1e-9);
+}
+
+// A failed position read is no position: no move, an error line, the caller's failure.
+TEST_F(CPlatformTest, AFailedPositionReadMovesNothing)
+{
+    ASSERT_TRUE(m_Platform->MovePtToPt(0, {0, 0}, {40, 0}, 1));
+    Settled();
+    AcmSim_SetError("Acm_AxGetCmdPosition", 0x5);
+    AcmSim_ClearTrace();
+    EXPECT_FALSE(m_Card->GetAsixCoord(m_X.get()));
+    EXPECT_FALSE(m_Platform->GetCurPos());
+    EXPECT_TRUE(m_Log.HasLine("[Error]Get Command Position Failed With Error Code: 5"));
+    EXPECT_EQ(ThrownText([&] { m_Platform->MoveByDir(3, 1, false); }), "电机移动失败!");
+    EXPECT_EQ(ThrownText([&] { m_Platform->MovePtToPt(0, {0, 0}, {41, 0}, 1); }), "电机移动失败!");
+    m_Platform->ManualMove(true, 3, 1);  // the safe box cannot be checked
+    m_Platform->m_bUseMoveRange = false;
+    m_Platform->ManualMove(true, 3, 1);  // the jog cannot start from where the axis stands
+    EXPECT_EQ(m_Ui.Messages(), (std::vector<std::string>{"电机移动失败!", "X电机移动失败!"}));
+    m_Card->SetCurGpIdx(1);  // nothing read, nothing written back
+    EXPECT_TRUE(TraceOf("Acm_AxMoveAbs").empty());
+    EXPECT_TRUE(TraceOf("Acm_AxSetCmdPosition").empty());
+
+    // The camera's conversion reads the same position.
+    class CPlainCamera : public CCamera {};
+    CPlainCamera camera;
+    camera.m_bCatch = false;
+    camera.m_Size = {6.4, 4.8};
+    camera.SetPlatform(&GetPlatformXYAccess());
+    Dbxy pt(7, 7);
+    EXPECT_EQ(ThrownText([&] { camera.CatchMarkPt(pt); }), "定位抓取失败");
+    EXPECT_EQ(pt, Dbxy(7, 7));
+
+    AcmSim_SetError("Acm_AxGetCmdPosition", 0);
+    m_Card->SetCurGpIdx(0);
+    EXPECT_NEAR(Settled().x, 40, 1e-9);
 }
 
 TEST_F(CPlatformTest, BlockIsTwoSpeedsAndAShortOneIsSkipped)

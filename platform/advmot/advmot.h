@@ -16,6 +16,9 @@ enum EAcmAxisState : uint16_t {
     ACM_STA_MOVING = 5,
 };
 
+// Calls the simulated library's trace keeps.
+constexpr size_t ACM_SIM_TRACE_CAPACITY = 65536;
+
 // Error codes of the simulated library.
 enum EAcmError : uint32_t {
     ACM_OK = 0,
@@ -98,7 +101,8 @@ void AcmSim_SetMachinePosition(uint32_t axis, double position);
 double AcmSim_GetMachinePosition(uint32_t axis);
 // Makes every later call of the named entry point answer the code (0 clears it).
 void AcmSim_SetError(const char* entryPoint, uint32_t code);
-// The call trace: one text per call, "<entry> <arguments>" (axes as "ax<n>").
+// The call trace: one text per call, "<entry> <arguments>" (axes as "ax<n>"). It keeps the latest
+// ACM_SIM_TRACE_CAPACITY calls, oldest first: a card polled for hours does not grow it without bound.
 void AcmSim_SetTraceEnabled(int32_t bEnabled);
 size_t AcmSim_GetTraceCount();
 // Copies entry i into the buffer (truncated, always terminated); non-zero when the entry exists.

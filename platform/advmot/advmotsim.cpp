@@ -55,7 +55,8 @@ struct CSimCard {
     std::vector<std::unique_ptr<CSimGroup>> m_Groups;
     std::map<std::string, uint32_t> m_Errors;
     bool m_bTrace = true;
-    std::vector<std::string> m_Trace;
+    std::vector<std::string> m_Trace;  // a ring once full: m_TraceStart is the oldest entry
+    size_t m_TraceStart = 0;
     std::string m_Config;
     double (*m_pfnNowMs)(void*) = nullptr;
     void* m_pTimeContext = nullptr;
@@ -107,8 +108,15 @@ std::string HandleText(CSimCard& c, AcmHandle h)
 // Traces the call and answers the error set for the entry point (0 when none).
 uint32_t Enter(CSimCard& c, const char* entry, const std::string& args)
 {
-    if (c.m_bTrace)
-        c.m_Trace.push_back(args.empty() ? std::string(entry) : std::string(entry) + " " + args);
+    if (c.m_bTrace) {
+        std::string text = args.empty() ? std::string(entry) : std::string(entry) + " " + args;
+        if (c.m_Trace.size() < ACM_SIM_TRACE_CAPACITY) {
+            c.m_Trace.push_back(std::move(text));
+        } else {
+            c.m_Trace[c.m_TraceStart] = std::move(text);
+            c.m_TraceStart = (c.m_TraceStart + 1) % ACM_SIM_TRACE_CAPACITY;
+        }
+    }
     auto it = c.m_Errors.find(entry);
     return it == c.m_Errors.end() ? 0 : it->second;
 }
@@ -512,6 +520,7 @@ void AcmSim_Reset()
         c.m_Errors.clear();
         c.m_bTrace = true;
         c.m_Trace.clear();
+        c.m_TraceStart = 0;
         c.m_Config.clear();
         c.m_pfnNowMs = nullptr;
         c.m_pTimeContext = nullptr;
@@ -589,14 +598,18 @@ int32_t AcmSim_GetTraceEntry(size_t index, char* pBuffer, size_t size)
     return Locked([&](CSimCard& c) {
         if (index >= c.m_Trace.size() || !pBuffer || size == 0)
             return 0;
-        std::snprintf(pBuffer, size, "%s", c.m_Trace[index].c_str());
+        const std::string& text = c.m_Trace[(c.m_TraceStart + index) % c.m_Trace.size()];
+        std::snprintf(pBuffer, size, "%s", text.c_str());
         return 1;
     });
 }
 
 void AcmSim_ClearTrace()
 {
-    Locked([](CSimCard& c) { c.m_Trace.clear(); });
+    Locked([](CSimCard& c) {
+        c.m_Trace.clear();
+        c.m_TraceStart = 0;
+    });
 }
 
 const char* AcmSim_GetLoadedConfig()

@@ -7,7 +7,10 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
+#include <cstdint>
 #include <filesystem>
+#include <fstream>
 #include <vector>
 
 namespace {
@@ -52,14 +55,63 @@ std::vector<std::string> BmpNames(const std::string& folder)
     return names;
 }
 
-// An 8-bit grey copy of a BMP file, or null.
+uint32_t LittleU32(const std::vector<unsigned char>& b, size_t at)
+{
+    return b[at] | (b[at + 1] << 8) | (b[at + 2] << 16) | (static_cast<uint32_t>(b[at + 3]) << 24);
+}
+
+// The grey value of each palette index of an 8-bit BMP file (luminance of the blue, green, red entries); empty when
+// the file holds no palette or one that is the grey ramp already. Indices past the palette read black.
+std::vector<unsigned char> GreyOfPaletteIndices(const std::string& path)
+{
+    constexpr size_t kInfoAt = 14, kColoursUsedAt = 46, kHeadBytes = 54, kEntries = 256;
+    std::ifstream in(path, std::ios::binary);
+    std::vector<unsigned char> head(kHeadBytes + 4 * kEntries + 4 * 4);
+    in.read(reinterpret_cast<char*>(head.data()), static_cast<std::streamsize>(head.size()));
+    head.resize(static_cast<size_t>(std::max<std::streamsize>(in.gcount(), 0)));
+    if (head.size() < kHeadBytes)
+        return {};
+    const uint64_t pixelOffset = LittleU32(head, 10);
+    const uint64_t paletteAt = kInfoAt + static_cast<uint64_t>(LittleU32(head, kInfoAt));
+    const uint32_t used = LittleU32(head, kColoursUsedAt);
+    uint64_t entries = used == 0 || used > kEntries ? kEntries : used;
+    entries = std::min<uint64_t>(entries, pixelOffset > paletteAt ? (pixelOffset - paletteAt) / 4 : 0);
+    entries = std::min<uint64_t>(entries, head.size() > paletteAt ? (head.size() - paletteAt) / 4 : 0);
+    std::vector<unsigned char> grey(kEntries, 0);
+    bool ramp = entries == kEntries;
+    for (size_t i = 0; i < entries; ++i) {
+        const unsigned char* e = &head[paletteAt + 4 * i];
+        grey[i] = static_cast<unsigned char>(std::lround(0.114 * e[0] + 0.587 * e[1] + 0.299 * e[2]));
+        ramp = ramp && e[0] == i && e[1] == i && e[2] == i;
+    }
+    if (ramp)
+        grey.clear();
+    return grey;
+}
+
+// Replaces each pixel of an 8-bit image by the grey value of its palette index.
+void ApplyPalette(CImg& image, const std::vector<unsigned char>& grey)
+{
+    for (int y = 0; y < image.GetHeight(); ++y) {
+        unsigned char* row = image.GetRowPtr(y);
+        for (int x = 0; x < image.GetWidth(); ++x)
+            row[x] = grey[row[x]];
+    }
+}
+
+// An 8-bit grey copy of a BMP file, or null. An 8-bit file's pixels are palette indices: they are shown as the
+// grey of their colours, so a file with a palette other than the grey ramp keeps its brightness.
 std::shared_ptr<CImg> ReadGreyBmp(const std::string& path)
 {
     std::unique_ptr<CImg> image(create_image(nullptr));
     if (!image->ReadBmp(path.c_str()))
         return nullptr;
-    if (image->GetBitCount() == 8)
+    if (image->GetBitCount() == 8) {
+        const std::vector<unsigned char> grey = GreyOfPaletteIndices(path);
+        if (!grey.empty())
+            ApplyPalette(*image, grey);
         return std::shared_ptr<CImg>(std::move(image));
+    }
     std::shared_ptr<CImg> grey(create_gray_image(image.get()));
     if (!grey || grey->GetBitCount() != 8)
         return nullptr;

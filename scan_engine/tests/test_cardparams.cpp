@@ -34,7 +34,7 @@ protected:
     }
     void Upload(int16_t type, float power, float maxPower, float frequency)
     {
-        m_State.m_LaserType = type;
+        m_State.m_Sys.m_LaserType = type;
         m_State.m_Mark.m_LaserPower = power;
         m_State.m_Sys.m_MaxLaserPower = maxPower;
         m_State.m_Mark.m_LaserFrequency = frequency;
@@ -149,7 +149,7 @@ TEST_F(CardParamsTest, TimerValueOutOfRangeWritesNoPair)
 
 TEST_F(CardParamsTest, MarkingParaOfLaserType2SetsTheSoftwarePulseTimes)
 {
-    m_State.m_LaserType = 2;
+    m_State.m_Sys.m_LaserType = 2;
     CJobValues job{100, 1000, 1, 2, 3, 4, 1000.0 / 280.0, 40, 10, 150, 7};
     CCardParams(m_State).ApplyMarkingPara(job);
     const CMarkParams& mark = m_State.m_Mark;

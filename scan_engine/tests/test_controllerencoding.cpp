@@ -13,7 +13,7 @@ protected:
     {
         CEngineTest::SetUp();
         m_State.m_CardMode = 1;
-        m_State.m_LaserType = 2;
+        m_State.m_Sys.m_LaserType = 2;
         m_State.m_Job = CJobValues{1000, 500, 30, 40, 10, 20, 1.0, 40, 10, 150, 2};
         Program().Reset();
     }

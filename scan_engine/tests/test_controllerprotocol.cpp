@@ -79,7 +79,7 @@ TEST_F(ControllerTest, StopAndLaserSwitchGoToEveryHeadWithoutAnswer)
 
 TEST_F(ControllerTest, PagesGoldenBytes)
 {
-    m_State.m_LaserType = 2;
+    m_State.m_Sys.m_LaserType = 2;
     m_State.m_Job.lasermaxpower = 150;
     CControllerTransfer transfer(m_State);
 
@@ -108,7 +108,7 @@ TEST_F(ControllerTest, PagesGoldenBytes)
     noJump.laserfre = 0;  // 20 kHz on the head page
     Bytes page = transfer.HeadParameterPage(noJump);
     EXPECT_EQ((Bytes{68, 68, 237, 237, 0xF7, 0xFF, 0xF7, 0xFF, 0, 0, 0, 0}), Slice(page, 256, 12));
-    m_State.m_LaserType = 4;
+    m_State.m_Sys.m_LaserType = 4;
     EXPECT_EQ(Bytes(4, 0), Slice(transfer.HeadParameterPage(kHead), 256, 4));
 
     m_State.m_Ctl.m_HeadProgram[0].assign(1000, 0);

@@ -1,4 +1,7 @@
+#include "enginefixture.h"
+
 #include "scan_engine/marktemplate.h"
+#include "scan_engine/scanengine.h"
 #include "scan_engine/tests/contentfiles.h"
 #include "scan_engine/vbruntime.h"
 
@@ -74,6 +77,28 @@ TEST(MarkTemplateTest, Mc1BlocksWithTwoQuadrilaterals)
     // Pen 1 is the active marking parameter set.
     EXPECT_EQ(engine.m_Mark.m_CurrentPen, 1);
     EXPECT_EQ(engine.m_Mark.m_MarkSpeed, 120.0f);
+}
+
+using MarkTemplateOnCardTest = CEngineTest;
+
+// The engine has one laser type: a template's (S9) is the one the card's job values go by, whatever the
+// last set-up said. The job values after a set-up of type 1 and the template of type 3 write what they write
+// after a set-up of type 3 and that template.
+TEST_F(MarkTemplateOnCardTest, TheTemplatesLaserTypeIsTheOneTheCardGoesBy)
+{
+    CContentDir dir;
+    dir.Write("tag.mc1", MakeMc1(2));  // S9 = 3
+    auto jobWrites = [&](int16_t setUpType) {
+        CEngineState engine;
+        CContentState content;
+        CScanEngine(engine).MarkingInitPci(0x80, 0, 0, setUpType, 0, nullptr, 1);
+        ReadMarkTemplate(engine, content, dir.Path() + "/tag");
+        EXPECT_EQ(engine.m_Sys.m_LaserType, 3);
+        CH365Sim_ClearTrace();
+        CScanEngine(engine).MarkingPara(100, 2000, 0, 0, 0, 0, 1000.0 / 280.0, 10, 20, 22.5f, 0);
+        return WriteText();
+    };
+    EXPECT_EQ(jobWrites(1), jobWrites(3));
 }
 
 TEST(MarkTemplateTest, QuadrilateralsBeyondTheTableKeepLaterBlocksAligned)

@@ -8,8 +8,11 @@
 
 #include <dlfcn.h>
 
+#include <algorithm>
 #include <fstream>
+#include <functional>
 #include <sstream>
+#include <stdexcept>
 #include <thread>
 
 namespace {
@@ -174,6 +177,50 @@ TEST_F(VorkelDllTest, RunTimeErrorsReachTheClientWithTheirText)
     EXPECT_EQ(static_cast<HRESULT>(0x800A0000 + 68), SetUpPci(pSecond));
     EXPECT_EQ("IO port don't use,reset computer!", TakeErrorDescription());
     pSecond->Release();
+}
+
+// No exception crosses the interface: a failure of the host or of the library reaches the client as a
+// failing result with its text, and the job leaves the laser off.
+TEST_F(VorkelDllTest, EveryExceptionReachesTheClientAsAFailureWithItsText)
+{
+    _vorkel_dll* pEngine = Create();
+    ASSERT_EQ(S_OK, SetUpPci(pEngine));
+    float ms = 1000, mms = 0, power = 40, frequency = 20, maxPower = 100;
+    int32_t tcf = 0, tch = 0, tof = 0, toh = 0, wait = 0;
+    double su = 1000.0 / 280.0;
+    int16_t result = 0;
+    ASSERT_EQ(S_OK, pEngine->Marking_para(&ms, &mms, &tcf, &tch, &tof, &toh, &su, &power, &frequency, &maxPower,
+                                          &wait, &result));
+    const struct {
+        std::function<void()> m_Throw;
+        const char* m_Text;
+    } cases[] = {
+        {[] { throw std::runtime_error("the host's message loop failed"); }, "the host's message loop failed"},
+        {[] { throw std::out_of_range("index 9 of 3"); }, "index 9 of 3"},
+        {[] { throw 42; }, "unexpected failure"},
+    };
+    SAFEARRAY* md = SafeArrayCreateVector(VT_R8, 0, 6);
+    const double square[] = {2, 0, 0, 10, 0, 0};
+    std::copy(std::begin(square), std::end(square), static_cast<double*>(md->pvData));
+    for (const auto& c : cases) {
+        int16_t bit = 7, on = 0;
+        ASSERT_EQ(S_OK, pEngine->port_Out_bit(&bit, &on, &result));  // the laser on
+        ASSERT_EQ(0, CH365Sim_GetRegister(0xFFDE) & 0x80);
+        m_Host.SetPump(c.m_Throw);
+        result = 77;
+        EXPECT_EQ(E_FAIL, pEngine->Marking_data(&md, &result)) << c.m_Text;
+        m_Host.SetPump(nullptr);
+        EXPECT_EQ(77, result);
+        std::string source;
+        EXPECT_EQ(c.m_Text, TakeErrorDescription(&source));
+        EXPECT_EQ("vorkel", source);
+        EXPECT_EQ(0x80, CH365Sim_GetRegister(0xFFDE) & 0x80) << "the laser is off";
+        EXPECT_EQ(0xFF, CH365Sim_GetPage());
+    }
+    EXPECT_EQ(S_OK, pEngine->Marking_data(&md, &result)) << "the engine goes on";
+    EXPECT_EQ(1, result);
+    SafeArrayDestroy(md);
+    pEngine->Release();
 }
 
 TEST_F(VorkelDllTest, EngineStateBelongsToTheCreatingThread)

@@ -4,11 +4,15 @@
 #include "testutil.h"
 
 #include <gtest/gtest.h>
+#include <opencv2/imgproc.hpp>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <memory>
+#include <string>
 #include <tuple>
+#include <vector>
 
 namespace {
 
@@ -213,4 +217,45 @@ TEST(NccModel, ReadsOnlyInsideTheImageAndRefusesTemplatesWithoutEdges)
     CExtNCCMode* none = nullptr;
     EXPECT_EQ(0, create_ncc_model(flat.get(), &none, 2, -5, 5));
     EXPECT_EQ(nullptr, none);
+}
+
+// A photograph (tests/data/README.md) turned about its centre over the whole circle: a search at the model's full
+// level count finds the template wherever it turned. The coarsest level of a photograph scores many rotations
+// about alike, so it must neither start from a level too small to tell them apart nor keep only the best of them.
+TEST(NccModel, FullLevelCountFindsAPhotographTurnedOverTheWholeCircle)
+{
+    std::unique_ptr<CImg> photo(create_image(nullptr));
+    ASSERT_EQ(1, photo->ReadBmp(VISION_TEST_DATA "/cameraman.bmp"));
+    const int n = photo->GetWidth();
+    ASSERT_EQ(n, photo->GetHeight());
+    const int first = 92, last = 291;  // the template: the man's head and the camera, centred in the photograph
+    std::vector<RegionRun> runs;
+    for (int r = first; r <= last; ++r)
+        runs.push_back({static_cast<int16_t>(r), static_cast<int16_t>(first), static_cast<int16_t>(last)});
+    photo->SetDomain(runs.data(), static_cast<int>(runs.size()));
+    CExtNCCMode* made = nullptr;
+    ASSERT_EQ(1, create_ncc_model(photo.get(), &made, 0, -180, 180));
+    std::unique_ptr<CExtNCCMode> model(made);
+    std::vector<unsigned char> pixels(static_cast<size_t>(n) * n);
+    for (int y = 0; y < n; ++y)
+        std::copy_n(photo->GetRowPtr(y), n, pixels.begin() + static_cast<long>(y) * n);
+    const cv::Mat upright(n, n, CV_8U, pixels.data());
+    const float centre = (n - 1) / 2.0f;
+    const double expected = (first + last) / 2.0;  // the template's centre is the photograph's: it stays
+    for (int degrees = 0; degrees < 360; degrees += 15) {
+        cv::Mat turned;
+        cv::warpAffine(upright, turned, cv::getRotationMatrix2D({centre, centre}, degrees, 1.0), upright.size(),
+                       cv::INTER_LINEAR, cv::BORDER_CONSTANT, cv::Scalar(128));
+        auto scene = lvxtest::GreyImage(n, n, std::vector<unsigned char>(turned.datastart, turned.dataend));
+        double row = 0, col = 0, angle = 0, score = 0;
+        int count = 1;
+        ASSERT_EQ(1, find_NCC_model(scene.get(), model.get(), 9, &row, &col, &angle, &score, &count, 0, 0, 0,
+                                    nullptr));
+        ASSERT_EQ(1, count) << degrees << " degrees";
+        EXPECT_LT(std::hypot(row - expected, col - expected), 3.0)
+            << degrees << " degrees: found at row " << row << ", column " << col << ", expected " << expected;
+        EXPECT_NEAR(0, std::remainder(angle - degrees * kPi / 180, 2 * kPi), 3.5 * kPi / 180)
+            << degrees << " degrees: found " << angle * 180 / kPi;
+        EXPECT_GT(score, 0.8) << degrees << " degrees";
+    }
 }

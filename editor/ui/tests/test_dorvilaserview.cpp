@@ -15,6 +15,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QImage>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QScrollBar>
@@ -24,7 +25,9 @@
 #include <QWheelEvent>
 
 #include <memory>
+#include <utility>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -285,6 +288,30 @@ TEST_F(CViewWidgetTest, KeysFromTheCommandBoxAndAStuckCtrl)
     QKeyEvent ctrlZ(QEvent::KeyPress, Qt::Key_Z, Qt::ControlModifier);
     QApplication::sendEvent(m_pView.get(), &ctrlZ);
     EXPECT_EQ(g_CommandStack.GetUndoCount(), 0u);
+}
+
+// Each button shows a picture of its own: no two alike (删除 and 删除节点 begin with the same character) and none
+// that is only a character.
+TEST_F(CViewWidgetTest, ToolbarButtonsShowTheirOwnPictures)
+{
+    QToolBar toolBar;
+    CViewToolBar buttons(&toolBar, m_pView.get());
+    std::vector<std::pair<QString, QImage>> images;
+    for (QAction* pAction : toolBar.actions()) {
+        if (pAction->isSeparator())
+            continue;
+        ASSERT_FALSE(pAction->icon().isNull()) << pAction->text().toStdString();
+        QImage image = pAction->icon().pixmap(QSize(17, 16)).toImage().convertToFormat(QImage::Format_ARGB32);
+        int inked = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                inked += qAlpha(image.pixel(x, y)) > 128;
+        EXPECT_GE(inked, 10) << pAction->text().toStdString();
+        for (const auto& [text, other] : images)
+            EXPECT_NE(image, other) << pAction->text().toStdString() << " looks like " << text.toStdString();
+        images.emplace_back(pAction->text(), image);
+    }
+    EXPECT_EQ(images.size(), 29u);
 }
 
 TEST_F(CViewWidgetTest, ToolbarButtonsFollowTheCommandRules)

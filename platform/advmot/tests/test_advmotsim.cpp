@@ -154,6 +154,27 @@ TEST_F(CAdvmotSim, StopDecHaltsWhereTheAxisIs)
     EXPECT_EQ(State(), ACM_STA_READY);
 }
 
+// A card polled for hours keeps a bounded trace: the latest calls, oldest first.
+TEST_F(CAdvmotSim, TraceKeepsTheLatestCallsOnly)
+{
+    AcmSim_ClearTrace();
+    const size_t calls = ACM_SIM_TRACE_CAPACITY + 10;
+    for (size_t i = 0; i < calls; ++i)
+        Acm_SetF64Property(m_Ax, 401, double(i));
+    ASSERT_EQ(AcmSim_GetTraceCount(), ACM_SIM_TRACE_CAPACITY);
+    char buf[64];
+    ASSERT_TRUE(AcmSim_GetTraceEntry(0, buf, sizeof buf));
+    EXPECT_STREQ(buf, "Acm_SetF64Property ax0 401 10");
+    ASSERT_TRUE(AcmSim_GetTraceEntry(ACM_SIM_TRACE_CAPACITY - 1, buf, sizeof buf));
+    EXPECT_EQ(std::string(buf), "Acm_SetF64Property ax0 401 " + std::to_string(calls - 1));
+    EXPECT_FALSE(AcmSim_GetTraceEntry(ACM_SIM_TRACE_CAPACITY, buf, sizeof buf));
+    AcmSim_ClearTrace();
+    Acm_SetF64Property(m_Ax, 401, 7);
+    ASSERT_EQ(AcmSim_GetTraceCount(), 1u);
+    ASSERT_TRUE(AcmSim_GetTraceEntry(0, buf, sizeof buf));
+    EXPECT_STREQ(buf, "Acm_SetF64Property ax0 401 7");
+}
+
 TEST_F(CAdvmotSim, ErrorsInputsTraceAndConfiguration)
 {
     AcmSim_SetError("Acm_AxMoveAbs", 0x1234);

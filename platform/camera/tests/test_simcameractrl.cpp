@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
+#include <cstdint>
 #include <deque>
 #include <filesystem>
 #include <fstream>
@@ -489,3 +491,79 @@ TEST_F(SimCameraFolderTest, EmptyOrMissingFolderServesTheRenderedMark)
 }
 
 }  // namespace
+
+namespace {
+
+// An 8-bit BMP file of one row of pixels (palette indices) with the given palette (blue, green, red entries).
+std::vector<unsigned char> PaletteBmp(const std::vector<unsigned char>& indices,
+                                      const std::vector<std::array<unsigned char, 3>>& palette)
+{
+    const uint32_t stride = (static_cast<uint32_t>(indices.size()) + 3) / 4 * 4;
+    const uint32_t offset = 54 + 4 * static_cast<uint32_t>(palette.size());
+    std::vector<unsigned char> b;
+    auto u16 = [&](uint32_t v) { b.push_back(v & 0xFF); b.push_back((v >> 8) & 0xFF); };
+    auto u32 = [&](uint32_t v) { u16(v & 0xFFFF); u16(v >> 16); };
+    b.push_back('B');
+    b.push_back('M');
+    u32(offset + stride);
+    u32(0);
+    u32(offset);
+    u32(40);
+    u32(static_cast<uint32_t>(indices.size()));
+    u32(1);
+    u16(1);
+    u16(8);
+    u32(0);
+    u32(stride);
+    u32(0);
+    u32(0);
+    u32(static_cast<uint32_t>(palette.size()));
+    u32(0);
+    for (const auto& e : palette) {
+        b.insert(b.end(), e.begin(), e.end());
+        b.push_back(0);
+    }
+    b.insert(b.end(), indices.begin(), indices.end());
+    b.resize(offset + stride, 0);
+    return b;
+}
+
+}  // namespace
+
+TEST_F(SimCameraFolderTest, PaletteFilesAreShownInTheGreyOfTheirColours)
+{
+    std::vector<std::array<unsigned char, 3>> inverted;
+    for (int i = 0; i < 256; ++i)
+        inverted.push_back({static_cast<unsigned char>(255 - i), static_cast<unsigned char>(255 - i),
+                            static_cast<unsigned char>(255 - i)});
+    const std::vector<std::array<unsigned char, 3>> colours = {{0, 0, 0}, {200, 200, 200}, {0, 0, 255}, {255, 0, 0},
+                                                               {0, 255, 0}};
+    struct Case {
+        const char* name;
+        std::vector<unsigned char> indices;
+        std::vector<std::array<unsigned char, 3>> palette;
+        std::vector<int> grey;
+    };
+    const std::vector<Case> cases = {
+        {"a-inverted.bmp", {0, 10, 200, 255}, inverted, {255, 245, 55, 0}},
+        {"b-colours.bmp", {0, 1, 2, 3, 4, 7}, colours, {0, 200, 76, 29, 150, 0}},
+    };
+    std::filesystem::create_directories(Folder());
+    for (const Case& c : cases) {
+        const std::vector<unsigned char> bytes = PaletteBmp(c.indices, c.palette);
+        std::ofstream(Folder() + "/" + c.name, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    }
+    CSimCameraCtrl ctrl;
+    ASSERT_TRUE(ctrl.OpenCam());
+    for (const Case& c : cases) {
+        ASSERT_TRUE(ctrl.GrabOneFrame()) << c.name;
+        const auto frame = ctrl.GetDisplay().m_pFrame;
+        ASSERT_TRUE(frame) << c.name;
+        ASSERT_EQ(frame->GetWidth(), static_cast<int>(c.grey.size())) << c.name;
+        std::vector<int> shown;
+        for (int x = 0; x < frame->GetWidth(); ++x)
+            shown.push_back(frame->GetGrayPixel(x, 0));
+        EXPECT_EQ(shown, c.grey) << c.name;
+    }
+}

@@ -6,6 +6,7 @@
 #include <QEventLoop>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QPainter>
 #include <QThread>
 
@@ -80,7 +81,12 @@ std::optional<CImageRect> CCameraImageView::ChooseTemplateRect(const CCameraDisp
     QEventLoop loop;
     m_pChooseLoop = &loop;
     update();
+    // The window may be deleted while its loop runs (its destructor ends the loop): then nothing of it is
+    // touched again and nothing was chosen.
+    QPointer<CCameraImageView> self(this);
     loop.exec();
+    if (!self)
+        return std::nullopt;
     m_pChooseLoop = nullptr;
     m_bDragging = false;
     update();

@@ -22,7 +22,7 @@ public:
     void ShowDisplay(const CCameraDisplay& display) override;
     // On the window's thread only, while it is shown: runs a local event loop until the left button is
     // released after a drag (the rectangle) or Escape, the right button or hiding the window cancels.
-    // Other threads and a hidden window get nothing at once.
+    // Other threads and a hidden window get nothing at once; a window deleted meanwhile gives nothing.
     std::optional<CImageRect> ChooseTemplateRect(const CCameraDisplay& display) override;
 
     bool IsChoosing() const { return m_pChooseLoop != nullptr; }

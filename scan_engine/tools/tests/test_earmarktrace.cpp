@@ -14,10 +14,12 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -417,5 +419,58 @@ TEST_F(EarMarkTraceToolTest, AHundredTagsAreMarkedAndTheirCodesReadBack)
         EXPECT_GT(picture.DarkPixels(tag.drawing), 200);
         EXPECT_EQ(0, picture.DarkPixels({tag.x + 28, tag.y + 20, tag.x + 60, tag.y + 28})) << "between the tags";
     }
+}
+
+// A job that cannot be marked ends with a non-zero status and the reason, never with the success line; the help
+// tells what the template, the tags file and the scale are.
+TEST_F(EarMarkTraceToolTest, FailuresExitNonZeroWithTheReasonAndTheHelpDescribesTheInputs)
+{
+    const fs::path tags = WriteJob(MakeTemplate(1, 1, 0, 0, m_Temp.Path() / "tag.plt"), {"DV-1"});
+    const CTraceWindow window{-10, -10, 70, 40};
+    struct Case {
+        const char* what;
+        std::function<void()> damage;
+        std::string reason;
+    };
+    const std::vector<Case> cases = {
+        {"template missing", [&] { fs::remove(m_Temp.Path() / "tag.mc1"); },
+         (m_Temp.Path() / "tag.mc1").string() + " is missing"},
+        {"element file missing", [&] { fs::remove(m_Temp.Path() / "tag.nam"); },
+         (m_Temp.Path() / "tag.nam").string() + " is missing"},
+        {"program folder without the class table", [&] { fs::remove(m_Program / "ComClasses.reg"); },
+         (m_Program / "ComClasses.reg").string() + " is missing: register the engine"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        WriteJob(MakeTemplate(1, 1, 0, 0, m_Temp.Path() / "tag.plt"), {"DV-1"});
+        c.damage();
+        std::string output;
+        const int status = RunTool(tags, m_Temp.Path() / "trace.png", window, output);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << output;
+        EXPECT_NE(std::string::npos, output.find(c.reason)) << output;
+        EXPECT_EQ(std::string::npos, output.find("marked ")) << output;
+    }
+    int status = 0;
+    const std::string help = RunCommand(std::string(EARMARK_TRACE_PATH) + " 2>&1", status);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 2) << help;
+    for (const char* part : {"--template FILE", "FILE.mc1", "FILE.nam", "--tags FILE", "<code image><TAB><number 1>",
+                             "--dac-per-mm N", "data scale times its DAC scale", "ComClasses.reg"})
+        EXPECT_NE(std::string::npos, help.find(part)) << part << " in\n" << help;
+}
+
+// The sample job of the repository is marked with the commands its README gives.
+TEST_F(EarMarkTraceToolTest, TheSampleJobIsMarkedAsItsReadmeSays)
+{
+    const fs::path sample = EARMARK_SAMPLE_DIR;
+    fs::copy_file(sample / "font" / "romans.sl", m_Program / "font" / "romans.sl", fs::copy_options::overwrite_existing);
+    const fs::path png = m_Temp.Path() / "sample.png";
+    int status = 0;
+    const std::string output = RunCommand("cd " + Quoted(sample) + " && " + EARMARK_TRACE_PATH + " --program-folder " +
+                                              Quoted(m_Program) + " --template tag.mc1 --tags tags.txt --png " +
+                                              Quoted(png) + " --dac-per-mm 50 2>&1",
+                                          status);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << output;
+    EXPECT_NE(std::string::npos, output.find("marked 4 tags: ")) << output;
+    EXPECT_FALSE(QImage(QString::fromStdString(png.string())).isNull());
 }
 }  // namespace

@@ -155,6 +155,20 @@ TEST_F(CameraImageViewTest, OtherThreadsNeitherChooseNorPaintButTheirStatesArriv
     EXPECT_TRUE(m_View.Display().m_bCross);
 }
 
+TEST_F(CameraImageViewTest, AWindowDeletedWhileTheDragRunsEndsTheChoiceUntouched)
+{
+    auto* pWindow = new CCameraImageView(m_Ctrl);
+    pWindow->resize(640, 512);
+    pWindow->show();
+    ProcessEvents();
+    QTimer::singleShot(0, [pWindow] {
+        ASSERT_TRUE(pWindow->IsChoosing());
+        delete pWindow;
+    });
+    EXPECT_FALSE(m_Ctrl.EditTemplate(0));
+    EXPECT_FALSE(m_Ctrl.HasTemplate());
+}
+
 TEST_F(CameraImageViewTest, AWindowThatIsGoneIsNoLongerTold)
 {
     {
