@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <cmath>
+#include <optional>
 
 namespace {
 
@@ -49,17 +50,19 @@ void CLineWork::MoveAxis(const std::string& motor, double coord)
     if (!pCard || !pCard->IsUsed())
         throw CExceptionMsg(motor + "电机移动失败!");
     pCard->SetMotorSpeed(pMotor, 1);
-    const double from = pCard->GetAsixCoord(pMotor);
-    if (!pMotor->MoveTo(coord))
+    const std::optional<double> from = pCard->GetAsixCoord(pMotor);
+    if (!from || !pMotor->MoveTo(coord))
         throw CExceptionMsg(motor + "电机移动失败!");
-    WaitAxisStop(*pCard, pMotor, pCard->GetTravelTime(pMotor, std::fabs(coord - from)));
+    WaitAxisStop(*pCard, pMotor, pCard->GetTravelTime(pMotor, std::fabs(coord - *from)));
     pMotor->Notify();
 }
 
-double CLineWork::GetAxisCoord(const std::string& motor)
+std::optional<double> CLineWork::GetAxisCoord(const std::string& motor)
 {
     CMotor* pMotor = GetMotorByName(motor);
-    return pMotor && g_pMotionCard ? g_pMotionCard->GetAsixCoord(pMotor) : -1.0;
+    if (!pMotor || !g_pMotionCard)
+        return std::nullopt;
+    return g_pMotionCard->GetAsixCoord(pMotor);
 }
 
 void CLineWork::SetCurGpIdx(int idx)

@@ -9,6 +9,7 @@
 // products and the flows; tests install fakes.
 #include "core/geometry.h"
 
+#include <optional>
 #include <string>
 
 class CLineWork {
@@ -19,8 +20,8 @@ public:
     // Speed set 1, absolute move to coord (mm), wait for the stop, observers told. NOTE: throws CExceptionMsg
     // when the card refuses or the axis does not stop in time.
     virtual void MoveAxis(const std::string& motor, double coord);
-    // The command position of the axis in mm (-1 for an unknown axis).
-    virtual double GetAxisCoord(const std::string& motor);
+    // The command position of the axis in mm; none for an unknown axis or a failed read.
+    virtual std::optional<double> GetAxisCoord(const std::string& motor);
     // 0: motor "X" drives the platform's X, otherwise "X2".
     virtual void SetCurGpIdx(int idx);
     // False while the unloader stands on a track.

@@ -124,7 +124,8 @@ public:
     void MoveMotorX(int pos);
     void SelectPlatformX();
     // Moves Y to the track's safe coordinate when it stands in the track's danger zone; false when the wait
-    // for the gantry ended because the run stopped or the program ends (nothing moved).
+    // for the gantry ended because the run stopped or the program ends (nothing moved). NOTE: throws
+    // CExceptionMsg when Y's position cannot be read or the move fails.
     bool MoveYToSafeCoord();
     // Frees the gantry when this track holds it and no catch or cut of it runs, then stops the run.
     void ErrorEnd();

@@ -9,6 +9,7 @@
 #include "production/track.h"
 
 #include <exception>
+#include <optional>
 
 namespace {
 
@@ -342,7 +343,10 @@ bool CTrack::MoveYToSafeCoord()
     double dangerStart = 0, dangerEnd = 0, safe = 0;
     Program().GetTrackYZone(m_TrackIdx, dangerStart, dangerEnd, safe);
     CLineWork& work = GetLineWork();
-    const double y = work.GetAxisCoord("Y");
+    const std::optional<double> readY = work.GetAxisCoord("Y");
+    if (!readY)
+        throw CExceptionMsg("MotorY 坐标读取失败!");
+    const double y = *readY;
     if (y < dangerStart || y > dangerEnd) {
         GetLog().Log("MotorY At Safe Coord");
         return true;

@@ -47,7 +47,7 @@ public:
             Record("wait", motor == "X" ? 1 : 2);
         GetClock().SleepMs(kMoveMs);
     }
-    double GetAxisCoord(const std::string&) override { return 500; }
+    std::optional<double> GetAxisCoord(const std::string&) override { return 500; }
     void SetCurGpIdx(int) override {}
     bool IsUnloaderSafe() override { return true; }
     bool HasTwoMarks() override { return true; }

@@ -21,6 +21,7 @@
 #include <functional>
 #include <mutex>
 #include <new>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -38,9 +39,11 @@ public:
         if (motor == "Y")
             m_Y = coord;
     }
-    double GetAxisCoord(const std::string& motor) override
+    std::optional<double> GetAxisCoord(const std::string& motor) override
     {
         std::lock_guard lock(m_Mutex);
+        if (m_bReadFails)
+            return std::nullopt;
         return motor == "Y" ? m_Y : 0;
     }
     void SetCurGpIdx(int idx) override { Record("gp " + std::to_string(idx)); }
@@ -97,6 +100,7 @@ public:
     std::atomic<bool> m_bCutOk{true};
     std::atomic<bool> m_bUnloaderSafe{true};
     std::atomic<bool> m_bInitOk{true};
+    std::atomic<bool> m_bReadFails{false};
     std::string m_FailMotor;
     std::string m_ProgramName;
     Dbxy m_ProductPos{50, 40};

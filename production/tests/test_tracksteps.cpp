@@ -403,3 +403,20 @@ TEST_F(TrackSteps, LoadWaitEndsWhenTheStepMovedOnPastTheLoadedStep)
 }
 
 }  // namespace
+
+namespace {
+
+// A Y position that cannot be read is no safe position: the unload ends in the error end, no unload frame.
+TEST_F(TrackSteps, UnreadableYEndsTheUnloadWithoutItsFrame)
+{
+    StartTracks();
+    m_Work.m_bReadFails = true;
+    Run(g_Track1, 17);
+    g_Track1.RunStep();
+    EXPECT_FALSE(g_Track1.IsAutoRun());
+    EXPECT_TRUE(m_Log.Mentions("轨道1 MotorY 坐标读取失败!"));
+    const std::vector<std::string> frames = TrackFrames(1);
+    EXPECT_EQ(std::count(frames.begin(), frames.end(), "$(KQ3)#"), 0);
+}
+
+}  // namespace
