@@ -5,6 +5,7 @@
 #include "core/modulemgr.h"
 #include "editor/ruler.h"
 #include "editor/simulatetrace.h"
+#include "flows/commonflowmgr.h"
 #include "marking/laser.h"
 #include "marking/laserdevicemgr.h"
 #include "marking/markareamgr.h"
@@ -62,6 +63,7 @@ void InstallModuleLists()
         [] { return g_pSocketMgr; },
         [] { return g_pMarkParMgr; },
         [] { return g_pMarkAreaMgr; },
+        [] { return g_pCommonFlowMgr; },
         [] {
             // The cameras convert their marks with the platform's position.
             g_pCameraLumivex->SetPlatform(&GetPlatformXYAccess());

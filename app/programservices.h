@@ -4,6 +4,7 @@
 // interface's library directly.
 #include "core/coreservices.h"
 #include "editor/editorservices.h"
+#include "flows/flowsservices.h"
 #include "marking/markingservices.h"
 #include "motion/motionservices.h"
 #include "objects/objectsservices.h"
@@ -37,22 +38,38 @@ public:
     void PickMarkArea(const Dbxy& pt) override;
 };
 
-// The PCI I/O card of the motion layer and the line's cutting track. Components, products and flows keep
-// their defaults until the flows and the placed workpieces are built.
+// The PCI I/O card of the motion layer; the common flows' offsets, stretch switch, special-object mode and
+// cut speed; motor Z and the global command list for the laser's focus; the line's cutting track. Components
+// and products keep their defaults until the placed workpieces are built.
 class CProgramMarkingServices : public CMarkingServices {
 public:
     bool IsPciCardInit() override;
     int GetPciOutPortState(bool bFirstBank) override;
+    Dbxy GetAdjustOffset() override;
+    Dbxy GetOffsetWorkPt() override;
+    bool IsStretchDataToRealSize() override;
+    void SetCollectSpecialObj(bool b) override;
+    std::optional<int> GetCutSpeed() override;
+    bool GetFocusZCoord(double& coord) override;
+    // Appended only by a thread that may hold the device's working state (refused while another run holds it).
+    void AddFocusZMove(double target) override;
     // The track that cuts; before any track has cut, track 1 (device-panel cuts keep track 1's offsets).
     int GetCurTrack() override;
 };
 
-// The line's automatic run. The jogs and command lines run directly on the motion card until the
-// work-command runner is built.
+// The jogs and command lines as work runs of the command runner, each holding the device's working state.
 class CProgramMotionServices : public CMotionServices {
 public:
+    // Speed, relative move and the bounded wait for standstill, on the calling thread.
+    void RunJog(const CMotorJog& jog) override;
+    // One run of all lines; bSingle: each line a run of its own, the next only after the last ended normally.
+    void RunCmdLines(const std::vector<std::string>& lines, bool bSingle) override;
+    // The line's automatic run.
     bool IsAutoRun() override;
 };
+
+// Products, marks, focus steps and the track alarm keep their defaults until the production line is built.
+class CProgramFlowsServices : public CFlowsServices {};
 
 // Installs the program's services into every library that reaches up; called once, before the modules start.
 void InstallProgramServices();

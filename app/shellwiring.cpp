@@ -7,6 +7,7 @@
 #include "editor/ui/dorvilaserview.h"
 #include "editor/ui/viewtoolbar.h"
 #include "editor/viewmodel.h"
+#include "flows/commonflowmgr.h"
 #include "marking/ui/dlgmarkpar.h"
 #include "objects/commandstack.h"
 #include "motion/cameralumivex.h"
@@ -16,6 +17,7 @@
 #include "objects/taggedfile.h"
 #include "objects/ui/dlgvariablestring.h"
 #include "platform/camera/simcameractrl.h"
+#include "production/ui/dlgkt_zq_flowpane.h"
 #include "platform/camera/ui/cameraimageview.h"
 
 namespace {
@@ -34,11 +36,15 @@ CLumivexCameraPanel& CameraPanel()
     return panel;
 }
 
+// "测试模板": one catch where the platform stands, handed to the two-point measurer.
+void InstallCameraPanelHooks() { CameraPanel().SetTestTemplateHook([] { g_pCommonFlowMgr->CatchMarkToMeasure(); }); }
+
 }  // namespace
 
 void WireShell(CQtUiServices& ui)
 {
     g_pCameraLumivex->SetCtrl(&CameraCtrl());
+    InstallCameraPanelHooks();
     ui.SetViewRefresher([] {
         if (CViewModel* pView = GetActiveView())
             pView->RefreshView();
@@ -62,5 +68,6 @@ void WireShell(CQtUiServices& ui)
         frame.AddDialogPane("变量文本", new CDlgVariableString)->hide();
         frame.AddDialogPane("平台控制", new CDlgPlatformCtrlPane);
         frame.AddDialogPane("CCD 相机", new DlgLumivexCamera(CameraPanel(), new CCameraImageView(CameraCtrl())));
+        frame.AddDialogPane("流程控制", new CDlgKT_ZQ_FlowPane);
     });
 }

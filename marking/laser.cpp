@@ -2,6 +2,7 @@
 
 #include "core/logmgr.h"
 #include "core/propertie.h"
+#include "marking/markingservices.h"
 #include "platform/system/clock.h"
 
 #include <cmath>
@@ -49,4 +50,16 @@ void CLaser::OnLaserOpen()
 {
     if (m_OpenDelay > 0)
         GetClock().SleepMs(m_OpenDelay);
+}
+
+void CLaser::AutoFocus()
+{
+    CMarkingServices& services = GetMarkingServices();
+    double coord = 0;
+    if (!services.GetFocusZCoord(coord))
+        return;
+    const double target = m_WorkThickness - m_BaseThickness;
+    if (std::fabs(coord - target) <= 0.00001)
+        return;
+    services.AddFocusZMove(target);
 }

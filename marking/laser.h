@@ -21,6 +21,10 @@ public:
     void OnLaserOpen();
     // Called right after the output "激光" was switched off.
     void OnLaserClose() {}
+    // Focus for the current product: Z to m_WorkThickness - m_BaseThickness (mm, absolute), appended to the
+    // global work-command list (through the marking services) unless Z already stands there within
+    // 0.00001 mm.
+    void AutoFocus();
 
     double m_LaserCoord_x = 0.0;   // mm
     double m_LaserCoord_y = 0.0;   // mm

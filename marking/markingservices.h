@@ -59,6 +59,11 @@ public:
     // the engine.
     virtual std::optional<int> GetCutSpeed() { return std::nullopt; }
 
+    // ---- Focus: motor Z's current coordinate (mm; false: there is no motor Z), and an absolute move of Z
+    // appended to the global work-command list.
+    virtual bool GetFocusZCoord(double& coord) { (void)coord; return false; }
+    virtual void AddFocusZMove(double target) { (void)target; }
+
     // ---- Conveyor tracks: 1 or 2.
     virtual int GetCurTrack() { return 1; }
 

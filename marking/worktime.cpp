@@ -31,3 +31,7 @@ void CWorkTime::GetRemainText(std::string& out) const
     std::snprintf(buf, sizeof buf, "%02lld:%02lld:%02lld", seconds / 3600, seconds / 60 % 60, seconds % 60);
     out = buf;
 }
+
+void CWorkTime::StartPrecise() { m_PreciseStartMs = GetClock().NowMs(); }
+
+int64_t CWorkTime::GetPreciseMs() const { return GetClock().NowMs() - m_PreciseStartMs; }

@@ -32,3 +32,43 @@ bool CDeviceState::CheckInited()
         CTipMsg().ShowMsg("error : 设备未初始化");
     return m_bInited;
 }
+
+bool CDeviceState::TryStartWork()
+{
+    int idle = 0;
+    if (!m_State.compare_exchange_strong(idle, 1)) {
+        GetLog().Log("error : 设备工作中");
+        return false;
+    }
+    m_Owner = std::this_thread::get_id();
+    m_bExecuting = false;
+    return true;
+}
+
+void CDeviceState::EndWork()
+{
+    m_Owner = std::thread::id();
+    m_bExecuting = false;
+    m_State = 0;
+}
+
+bool CDeviceState::IsWorkOwner() const
+{
+    return m_State == 1 && m_Owner.load() == std::this_thread::get_id() && !m_bExecuting;
+}
+
+CWorkRunGuard::CWorkRunGuard()
+{
+    CDeviceState* pState = GetDeviceState();
+    if (pState->IsWorkOwner()) {
+        m_bHeld = true;
+        return;
+    }
+    m_bTaken = m_bHeld = pState->TryStartWork();
+}
+
+CWorkRunGuard::~CWorkRunGuard()
+{
+    if (m_bTaken)
+        GetDeviceState()->EndWork();
+}

@@ -1,8 +1,15 @@
 #pragma once
-// The machine's work state: idle or working (a command run started by a single command or command lines),
-// and whether it was initialised (axes homed and coordinates reset) since start or since the last reset.
+// The machine's work state: idle or working, and whether it was initialised (axes homed and coordinates
+// reset) since start or since the last reset.
+//
+// The working state is the one guard of every work run: a run takes it from 0 to 1 with one compare-and-set
+// before it changes anything (the global work-command list included) and gives it back when it ends; any
+// other run, on any thread, is refused meanwhile. The taker's thread may take it again (a flow whose list
+// the runner then executes) except while that run is executing: a button pressed while the starting thread
+// waits for its runner is refused too.
 #include <atomic>
 #include <string>
+#include <thread>
 
 class CDeviceState {
 public:
@@ -18,10 +25,37 @@ public:
     // False, after telling the operator "error : 设备未初始化", while not initialised.
     bool CheckInited();
 
+    // 0 -> 1 for the calling thread; false (logged "error : 设备工作中") when a run holds it.
+    bool TryStartWork();
+    // 1 -> 0; only the taker calls it.
+    void EndWork();
+    // True on the thread that took the state, while its run is not executing.
+    bool IsWorkOwner() const;
+    // Set while the taker's list executes (the taker then waits for its runner).
+    void SetExecuting(bool bExecuting) { m_bExecuting = bExecuting; }
+
 private:
     std::atomic<int> m_State{0};
     std::atomic<bool> m_bInited{false};
+    std::atomic<std::thread::id> m_Owner{};
+    std::atomic<bool> m_bExecuting{false};
 };
 
 extern CDeviceState g_DeviceState;
 CDeviceState* GetDeviceState();
+
+// Holds the working state for one scope: taken when free, borrowed when the calling thread already holds it
+// (and is not executing), refused otherwise. Only a taking guard gives it back.
+class CWorkRunGuard {
+public:
+    CWorkRunGuard();
+    ~CWorkRunGuard();
+    CWorkRunGuard(const CWorkRunGuard&) = delete;
+    CWorkRunGuard& operator=(const CWorkRunGuard&) = delete;
+    bool IsHeld() const { return m_bHeld; }
+    explicit operator bool() const { return m_bHeld; }
+
+private:
+    bool m_bHeld = false;
+    bool m_bTaken = false;
+};

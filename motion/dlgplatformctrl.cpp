@@ -42,6 +42,8 @@ void DlgPlatformCtrl::PostResetAllAsixErr()
 {
     if (m_pTimerHost)
         m_pTimerHost->ArmTimer(kResetErrTimer, 50);
+    else if (g_pMotionCard)
+        g_pMotionCard->ResetAllAsixErr();
 }
 
 void DlgPlatformCtrl::OnTimer(int id)

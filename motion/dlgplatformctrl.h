@@ -29,7 +29,7 @@ public:
 
     // Any thread: arms the refresh timer once until it fires, so a burst of notifications refreshes once.
     void Update() override;
-    // Any thread: arms the error-reset timer.
+    // Any thread: arms the error-reset timer; without a window (no timer host) the axes are reset at once.
     void PostResetAllAsixErr();
     // User-interface thread, from the host's timer.
     void OnTimer(int id);

@@ -15,6 +15,7 @@
 
 #include <dlfcn.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -26,6 +27,7 @@ const char* const kSection = "MotionCard_PCI1245";
 constexpr int kDefaultCheckDelay = 20;      // ms
 constexpr int64_t kCardHomingTimeoutMs = 120000;
 constexpr int64_t kHomingMarginMs = 10000;  // beyond the travel time of a limit homing
+constexpr int64_t kMoveMarginMs = 10000;    // beyond the travel time of a move
 constexpr uint16_t kHomeMode = 6;
 
 std::string g_LibraryName = "libADVMOT.so";
@@ -428,6 +430,8 @@ bool MotionCard_PCI1245::MoveAxisRaw(CMotor* pMotor, double coord)
     if (!h || !CheckPulseDis(pMotor))
         return false;
     double pulses = coord / pMotor->GetOnePulseDis();
+    double fromPulses = pulses;
+    m_Lib.AxGetCmdPosition(h, &fromPulses);
     GetLog().Log(Format("Move Coord: %f", coord));
     GetLog().Log(FormatInt("Move Position: %lld", (long long)pulses));
     if (uint32_t code = m_Lib.AxMoveAbs(h, pulses)) {
@@ -435,7 +439,18 @@ bool MotionCard_PCI1245::MoveAxisRaw(CMotor* pMotor, double coord)
         return false;
     }
     MarkAxisStarted(pMotor->GetAsixIdx());
+    double dis = std::fabs(pulses - fromPulses) * pMotor->GetOnePulseDis();
+    m_MoveDeadline[pMotor->GetAsixIdx()] =
+        GetClock().NowMs() + int64_t(GetTravelTime(pMotor, dis) * 1000) + kMoveMarginMs;
     return true;
+}
+
+int64_t MotionCard_PCI1245::GetMoveDeadline(const CMotor* pMotor) const
+{
+    if (!pMotor || !IsInRange(pMotor->GetAsixIdx(), 0, 3))
+        return 0;
+    int axis = pMotor->GetAsixIdx();
+    return std::max(m_MoveDeadline[axis].load(), m_HomingDeadline[axis].load());
 }
 
 MotorSpeedPar MotionCard_PCI1245::GetSpeedGroup(CMotor* pMotor, int kind)

@@ -107,6 +107,9 @@ public:
     bool IsMotorStop(const CMotor* pMotor) const;
     // Stops the motor's axis (bounded waits that ran out).
     void StopAxis(CMotor* pMotor);
+    // Clock time (ms) by which the axis's last move or limit homing must have ended: its travel time with the
+    // speed then loaded plus 10 s; 0 for an axis that never moved.
+    int64_t GetMoveDeadline(const CMotor* pMotor) const;
     // Seconds a move of `dis` mm takes with the speed last loaded into the motor's axis.
     double GetTravelTime(CMotor* pMotor, double dis);
     // One pass of the polling thread: four state reads, four flags, then the homing watch.
@@ -182,6 +185,7 @@ private:
     // Limit homings under way: the motor and the clock time (ms) by which it must have ended.
     std::atomic<CMotor*> m_HomingMotor[4] = {};
     std::atomic<int64_t> m_HomingDeadline[4] = {};
+    std::atomic<int64_t> m_MoveDeadline[4] = {};
     bool m_bUnloaderLogged = false;
     std::atomic<bool> m_bUnloaderFailLogged{false};
     std::atomic<bool> m_bPollStop{false};

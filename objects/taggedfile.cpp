@@ -242,6 +242,15 @@ bool CTaggedFile::SaveModuleFile(const std::string& path, CModule* pModule)
     return WriteFile(path, values);
 }
 
+bool CTaggedFile::SaveFlowParFile(const std::string& path)
+{
+    for (CModule* pModule : g_ModuleDeviceMgr.GetModules())
+        if (pModule->GetModuleId() == kFlowModuleId)
+            return SaveModuleFile(path, pModule);
+    GetLog().Log("SaveFlowParFile : no flow module", 1);
+    return false;
+}
+
 void CTaggedFile::SetCurFilePath(const std::string& path)
 {
     g_CurMarkFilePath = path;

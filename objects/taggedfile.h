@@ -53,6 +53,10 @@ public:
     bool SaveTemplateFile(const std::string& path);
     // Writes one module block of the module as a file.
     bool SaveModuleFile(const std::string& path, CModule* pModule);
+    // Writes the block of the common-flow module (id kFlowModuleId) of the device registry as a file (the
+    // cutting program's parameter file); false (logged) when that module is not registered or the write failed.
+    bool SaveFlowParFile(const std::string& path);
+    static constexpr int kFlowModuleId = 43;
     // Sets g_CurMarkFilePath, the save point of the undo history and the document title.
     void SetCurFilePath(const std::string& path);
     // Open dialog for an object file whose objects are added to the drawing.

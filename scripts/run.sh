@@ -5,4 +5,9 @@ cd "$(dirname "$0")/.."
 scripts/install-deps.sh
 cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DDORVI_BUILD_TESTS=OFF
 cmake --build build/release -j "$(nproc)" --target DorviLaser
+# First use: a program folder without settings gets the simulated machine of scripts/sample-machine (motion
+# card and platform in use, limits and safe box, the camera's field of view, camera images and a template).
+if [ ! -d build/release/app/Parameter ]; then
+  cp -r scripts/sample-machine/. build/release/app/
+fi
 exec build/release/app/DorviLaser "$@"

@@ -155,15 +155,19 @@ void RestartOpenAndTest()
     g_pCameraLumivex->m_OnePixDis = 0.01;
     g_pCameraLumivex->m_Size = {12.8, 10.24};
     g_pCameraLumivex->m_Coord = {100, 50};
+    // "测试模板" catches through the common flows and hands the point to the two-point measurer.
     run.Click("测试模板");
-    const std::optional<std::string> line = run.LogLineWith("Lumivex : CatchPt = (");
+    const std::optional<std::string> line = run.LogLineWith("MeasureMgr:[pt.x] = [");
     ASSERT_TRUE(line) << "the mark is found and logged";
     double x = 0, y = 0;
-    ASSERT_EQ(std::sscanf(line->substr(line->find("= (")).c_str(), "= (%lf, %lf)", &x, &y), 2);
+    ASSERT_EQ(std::sscanf(line->substr(line->find("[pt.x]")).c_str(), "[pt.x] = [%lf] ,[pt.y] = [%lf]", &x, &y), 2);
     // Found at the template's centre (652, 499) pixels of the still platform at its origin.
     EXPECT_NEAR(x, 100 + 6.52, 0.005);
     EXPECT_NEAR(y, 50 - 4.99, 0.005);
     EXPECT_TRUE(run.View()->Display().m_bMatch);
+    // A second test measures against the first point.
+    run.Click("测试模板");
+    EXPECT_TRUE(run.LogLineWith("MeasureMgr:[Dis] = ["));
 }
 
 TEST(CameraDock, GrabShowsTheImageTheDraggedTemplateIsSavedAndFoundAfterARestart)

@@ -3,6 +3,7 @@
 #include "core/apppriority.h"
 #include "core/authoritymgr.h"
 #include "core/modulemgr.h"
+#include "flows/commonflowmgr.h"
 #include "marking/laser.h"
 #include "marking/laserdevicemgr.h"
 #include "marking/markareamgr.h"
@@ -28,7 +29,7 @@ public:
     ~CPeekMgr() override { m_Modules.clear(); }
 };
 
-TEST(DeviceModulesTest, MarkingModulesTakeTheirPlacesInTheDeviceOrder)
+TEST(DeviceModulesTest, MarkingAndFlowModulesTakeTheirPlacesInTheDeviceOrder)
 {
     InstallProgramServices();
     InstallModuleLists();
@@ -41,13 +42,14 @@ TEST(DeviceModulesTest, MarkingModulesTakeTheirPlacesInTheDeviceOrder)
     std::erase_if(modules, [&](CModule* p) { return motionIds.count(p->GetModuleId()) > 0; });
     const std::vector<CModule*> expected = {
         g_pAuthorityMgr, g_pAppPriorityMgr, g_pWorkAreaMgr, g_pPltReader,     g_pSinglechipCardMgr, g_pMirror,
-        g_pLaser,        g_pSocketMgr,      g_pMarkParMgr,  g_pMarkAreaMgr,   g_pLaserDeviceMgr,    g_pProgram_QM_ZQ,
+        g_pLaser,        g_pSocketMgr,      g_pMarkParMgr,  g_pMarkAreaMgr,   g_pCommonFlowMgr,     g_pLaserDeviceMgr,
+        g_pProgram_QM_ZQ,
         g_pOptoWaveLaserMgr};
     EXPECT_EQ(modules, expected);
     std::vector<int> ids;
     for (CModule* pModule : modules)
         ids.push_back(pModule->GetModuleId());
-    EXPECT_EQ(ids, std::vector<int>({27, 10, 11, 4, 18, 17, 23, 21, 32, 28, 31, 48, 34}));
+    EXPECT_EQ(ids, std::vector<int>({27, 10, 11, 4, 18, 17, 23, 21, 32, 28, 43, 31, 48, 34}));
 }
 
 TEST(DeviceModulesTest, PagesFiveAndSevenShowTheMarkingSettings)

@@ -37,6 +37,7 @@ const CServicesEntry kServices[] = {
     {"editor/editorservices.h", IsOwn<CProgramEditorServices>(&GetEditorServices)},
     {"marking/markingservices.h", IsOwn<CProgramMarkingServices>(&GetMarkingServices)},
     {"motion/motionservices.h", IsOwn<CProgramMotionServices>(&GetMotionServices)},
+    {"flows/flowsservices.h", IsOwn<CProgramFlowsServices>(&GetFlowsServices)},
 };
 
 // Every header of the tree named after its folder: "<folder>/<folder>services.h".

@@ -8,9 +8,11 @@
 #include "core/ui/propertieswnd.h"
 
 #include <QApplication>
+#include <QEventLoop>
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QThread>
+#include <QTimer>
 
 #include <memory>
 
@@ -134,6 +136,22 @@ bool CQtUiServices::GetSaveFilePath(const std::string& filter, const std::string
 void CQtUiServices::PostToGui(std::function<void()> work)
 {
     QMetaObject::invokeMethod(this, std::move(work), Qt::QueuedConnection);
+}
+
+void CQtUiServices::WaitThreadEnd(std::thread& worker, const std::atomic<bool>& bDone)
+{
+    if (IsGuiThread() && !bDone) {
+        QEventLoop loop;
+        QTimer poll;
+        poll.setInterval(10);
+        QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+            if (bDone)
+                loop.quit();
+        });
+        poll.start();
+        loop.exec();
+    }
+    CUiServices::WaitThreadEnd(worker, bDone);
 }
 
 void CQtUiServices::RunOrPost(std::function<void()> work)

@@ -27,6 +27,8 @@ public:
     bool GetSaveFilePath(const std::string& filter, const std::string& defaultExt, std::string& path) override;
     void PostToGui(std::function<void()> work) override;
     CLogListSink* GetLogList() override { return this; }
+    // On the GUI thread: serves events until bDone, then joins; elsewhere the plain join.
+    void WaitThreadEnd(std::thread& worker, const std::atomic<bool>& bDone) override;
     void RefreshView() override;
     void SetDocTitle(const std::string& title) override;
     void UpdateDrawParPageIfCur(int page) override;

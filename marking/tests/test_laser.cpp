@@ -1,5 +1,6 @@
 #include "core/propertygrid.h"
 #include "marking/laser.h"
+#include "marking/markingservices.h"
 #include "marking/tests/markingtest.h"
 #include "objects/taggedfile.h"
 #include "platform/system/clock.h"
@@ -72,6 +73,51 @@ TEST_F(LaserTest, PageHasSevenItemsOnlyAtLevel3)
     g_pAuthorityMgr->SetCurLevel(2);
     std::unique_ptr<CPropertyGridProperty> pLow(laser.CreatePropertyGroup());
     EXPECT_EQ(pLow->GetSubItemsCount(), 0u);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(LaserTest, AutoFocusAppendsAnAbsoluteZMoveUnlessZStandsAtTheTarget)
+{
+    struct CFocusServices : CMarkingServices {
+        bool GetFocusZCoord(double& z) override
+        {
+            z = m_Z;
+            return m_bHasZ;
+        }
+        void AddFocusZMove(double target) override { m_Moves.push_back(target); }
+        bool m_bHasZ = true;
+        double m_Z = 0;
+        std::vector<double> m_Moves;
+    };
+    struct {
+        bool bHasZ;
+        double zCoord;
+        std::vector<double> moves;
+    } cases[] = {
+        {true, 0.0, {1.5}},       // work 2.5 - base 1.0
+        {true, 1.5, {}},          // already there
+        {true, 1.500001, {}},     // within 0.00001
+        {true, 1.50002, {1.5}},   // beyond it
+        {false, 0.0, {}},         // no motor Z
+    };
+    for (const auto& c : cases) {
+        CFocusServices services;
+        services.m_bHasZ = c.bHasZ;
+        services.m_Z = c.zCoord;
+        SetMarkingServices(&services);
+        CLaser laser;
+        laser.m_WorkThickness = 2.5;
+        laser.m_BaseThickness = 1.0;
+        laser.AutoFocus();
+        SetMarkingServices(nullptr);
+        EXPECT_EQ(services.m_Moves, c.moves) << c.zCoord;
+    }
+    CLaser laser;
+    laser.m_WorkThickness = 3;
+    laser.AutoFocus();  // the default services: no motor Z, nothing
 }
 
 }  // namespace

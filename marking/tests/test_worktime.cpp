@@ -49,3 +49,19 @@ TEST_F(WorkTimeTest, RemainingTimeCountsDownInWholeSeconds)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(WorkTimeTest, TheStopwatchCountsClockMillisecondsFromItsStart)
+{
+    m_Clock.AdvanceMs(5000);
+    m_Time.StartPrecise();
+    EXPECT_EQ(m_Time.GetPreciseMs(), 0);
+    m_Clock.SleepMs(1234);
+    EXPECT_EQ(m_Time.GetPreciseMs(), 1234);
+    m_Time.StartPrecise();
+    m_Clock.SleepMs(7);
+    EXPECT_EQ(m_Time.GetPreciseMs(), 7);
+}
+
+}  // namespace

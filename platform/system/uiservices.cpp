@@ -1,5 +1,7 @@
 #include "platform/system/uiservices.h"
 
+#include "platform/system/sharedclock.h"
+
 #include <atomic>
 
 namespace {
@@ -79,3 +81,11 @@ CUiServices& GetUiServices()
 }
 
 void SetUiServices(CUiServices* pServices) { g_pUi.store(pServices); }
+
+void CUiServices::WaitThreadEnd(std::thread& worker, const std::atomic<bool>& bDone)
+{
+    (void)bDone;
+    CClockWaitScope scope;
+    if (worker.joinable())
+        worker.join();
+}

@@ -2,10 +2,12 @@
 // What the logic asks of the window system: message boxes, file dialogs, work posted to the GUI thread and
 // the log pane. The Qt program installs its implementation; tests install a scripted one. The installed
 // object must be thread-safe: worker threads raise messages too.
+#include <atomic>
 #include <deque>
 #include <functional>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 // Receiver of log lines for the log pane; AddLogLine may be called from any thread.
@@ -31,6 +33,10 @@ public:
     virtual void PostToGui(std::function<void()> work) = 0;
     // The log pane, or null when there is none.
     virtual CLogListSink* GetLogList() { return nullptr; }
+    // Waits until the worker has set bDone, then joins it. The GUI implementation keeps serving window
+    // events on the GUI thread meanwhile (boxes the worker raises are answered, panes repaint); the default
+    // joins at once, without holding back a shared virtual clock.
+    virtual void WaitThreadEnd(std::thread& worker, const std::atomic<bool>& bDone);
 
     // The drawing view and the main frame; without a window these do nothing.
     // Repaints the active drawing view.

@@ -1,0 +1,236 @@
+// The camera flows and the galvo measuring of the common-flow module.
+#include "flows/commonflowmgr.h"
+
+#include "core/logmgr.h"
+#include "flows/flowsservices.h"
+#include "flows/measuremgr.h"
+#include "flows/workcmdinvoker.h"
+#include "flows/workcmdmotion.h"
+#include "flows/workcmdwork.h"
+#include "motion/camera.h"
+#include "motion/devicestate.h"
+#include "motion/motor.h"
+#include "motion/platformxy.h"
+#include "platform/system/fileio.h"
+#include "platform/system/uiservices.h"
+
+#include <cstdio>
+#include <sstream>
+
+namespace {
+
+CWorkCmd* SpeedXYCmd()
+{
+    auto* pCmd = new CWorkCmdSetMotorSpeed;
+    pCmd->SetSpeedIdx(1);
+    bool bX2 = GetCurMotorX() != GetMotorByName("X");
+    pCmd->SetMotorX(!bX2);
+    pCmd->SetMotorX2(bX2);
+    pCmd->SetMotorY(true);
+    return pCmd;
+}
+
+CWorkCmd* WaitXYCmd()
+{
+    auto* pCmd = new CWorkCmdWaitMotorStop;
+    bool bX2 = GetCurMotorX() != GetMotorByName("X");
+    pCmd->SetWaitX(!bX2);
+    pCmd->SetWaitX2(bX2);
+    pCmd->SetWaitY(true);
+    return pCmd;
+}
+
+CWorkCmd* MoveCmd(const Dbxy& pt, const Dbxy& target)
+{
+    auto* pCmd = new CWorkCmdMovePlatformXY;
+    pCmd->SetPts(pt, target);
+    return pCmd;
+}
+
+Dbxy FovCenter(CCamera* pCamera) { return pCamera ? pCamera->GetFovCenter() : Dbxy(); }
+
+int CatchDelay(CCamera* pCamera) { return pCamera ? pCamera->GetCatchFrontDelay() : 0; }
+
+// Runs the global list on the calling thread; true when it ended normally.
+bool RunHere()
+{
+    CWorkCmdInvoker invoker;
+    invoker.Excute(false);
+    return !invoker.IsStop();
+}
+
+}  // namespace
+
+void CCommonFlowMgr::CatchTwoMarkOfProduct(CProduct* pProduct)
+{
+    GetLog().Log("CCommonFlowMgr::CameraCatchTwoMark");
+    CFlowsServices& services = GetFlowsServices();
+    Dbxy mark1, mark2;
+    if (!services.GetMarkPts(mark1, mark2)) {
+        services.ClearOffset(pProduct);
+        return;
+    }
+    services.SetTheoryMarkPt(pProduct, mark1, mark2);
+    CameraCatchTwoMark(pProduct);
+}
+
+bool CCommonFlowMgr::CameraCatchTwoMark(CProduct* pProduct)
+{
+    GetLog().Log("Fuc---->CameraCatchTwoMark");
+    CWorkRunGuard guard;
+    if (!guard)
+        return true;
+    CFlowsServices& services = GetFlowsServices();
+    Dbxy mark1, mark2;
+    services.GetTheoryMarkPt(pProduct, mark1, mark2);
+    const bool bSecond = services.HasRealMarkPt1(pProduct) && !services.HasRealMarkPt2(pProduct);
+    WorkCmdList& list = GetWorkCmdList();
+    list.clear();
+    AddWorkCmd(list, SpeedXYCmd());
+    AddWorkCmd(list, MoveCmd(bSecond ? mark2 : mark1, FovCenter(m_pCamera)));
+    AddWorkCmd(list, WaitXYCmd());
+    auto* pCatch = new CWorkCmdCameraCatch(m_pCamera);
+    pCatch->SetDelayBefore(CatchDelay(m_pCamera));
+    pCatch->SetProduct(pProduct);
+    AddWorkCmd(list, pCatch);
+    if (!RunHere())
+        services.ClearRealMarkPt(pProduct);
+    return true;
+}
+
+bool CCommonFlowMgr::CameraCatchMark3(CProduct* pProduct)
+{
+    GetLog().Log("Fuc---->CameraCatchMark3");
+    CWorkRunGuard guard;
+    if (!guard)
+        return false;
+    CFlowsServices& services = GetFlowsServices();
+    const Dbxy center = FovCenter(m_pCamera);
+    WorkCmdList& list = GetWorkCmdList();
+    list.clear();
+    AddWorkCmd(list, SpeedXYCmd());
+    services.SetHasMark3(pProduct, false);
+    Dbxy mark3;
+    if (services.GetMark3Pt(mark3)) {
+        services.SetHasMark3(pProduct, true);
+        services.SetTheoryMark3Pt(pProduct, mark3);
+        AddWorkCmd(list, MoveCmd(mark3, center));
+        AddWorkCmd(list, WaitXYCmd());
+        auto* pCatch = new CWorkCmdCameraCatch(m_pCamera);
+        pCatch->SetDelayBefore(CatchDelay(m_pCamera));
+        pCatch->SetProduct(pProduct);
+        pCatch->SetMark3(true);
+        AddWorkCmd(list, pCatch);
+    }
+    if (RunHere())
+        return true;
+    services.ClearRealMarkPt(pProduct);
+    return false;
+}
+
+bool CCommonFlowMgr::CatchMarkToMeasure()
+{
+    CWorkRunGuard guard;
+    if (!guard)
+        return true;
+    std::vector<Dbxy> found;
+    WorkCmdList& list = GetWorkCmdList();
+    list.clear();
+    auto* pCatch = new CWorkCmdCameraCatch(m_pCamera);
+    pCatch->SetPtVec(&found);
+    AddWorkCmd(list, pCatch);
+    RunHere();
+    if (!found.empty())
+        g_MeasureMgr.AddPt(found.front().x, found.front().y);
+    return true;
+}
+
+void CCommonFlowMgr::MoveSelObjToCamera(CProduct* pProduct)
+{
+    GetLog().Log("Fuc---->MoveSelObjToCamera");
+    Dbxy pt;
+    if (!GetFlowsServices().TakeFirstSelObjPt(pProduct, pt))
+        return;
+    MovePtToCamera(pt);
+    GetUiServices().RefreshView();
+}
+
+void CCommonFlowMgr::MovePtToCamera(const Dbxy& pt)
+{
+    CWorkRunGuard guard;
+    if (!guard)
+        return;
+    WorkCmdList& list = GetWorkCmdList();
+    list.clear();
+    AddWorkCmd(list, MoveCmd(FovCenter(m_pCamera), pt));
+    AddWorkCmd(list, WaitXYCmd());
+    AddWorkCmd(list, new CWorkCmdCameraCatch(m_pCamera));
+    RunHere();
+}
+
+bool CCommonFlowMgr::CatchPtsByPlatform(const std::vector<Dbxy>& pts, std::vector<Dbxy>& found, bool bCatch)
+{
+    CWorkRunGuard guard;
+    if (!guard)
+        return false;
+    WorkCmdList& list = GetWorkCmdList();
+    list.clear();
+    for (const Dbxy& pt : pts) {
+        CWorkCmd* pMove = MoveCmd({0, 0}, pt);
+        pMove->SetDelayAfter(300);
+        AddWorkCmd(list, pMove);
+        AddWorkCmd(list, WaitXYCmd());
+        if (!bCatch)
+            continue;
+        auto* pCatch = new CWorkCmdCameraCatch(m_pCamera);
+        pCatch->SetPtVec(&found);
+        pCatch->SetDelayBefore(CatchDelay(m_pCamera));
+        pCatch->SetDelayAfter(300);
+        pCatch->SetAlarm(false);
+        AddWorkCmd(list, pCatch);
+    }
+    CWorkCmdInvoker invoker;
+    invoker.Excute(true);
+    return !invoker.IsStop();
+}
+
+bool CCommonFlowMgr::AutoMeasureVisionData()
+{
+    GetLog().Log("func---->AutoMeasureVisionData");
+    const Dbxy c = g_pPlatformXY ? g_pPlatformXY->GetCurPos() : Dbxy();
+    const double range = m_CalibrationRange, gap = m_CalibrationPointGap;
+    if (!(gap > 0) || !(range >= 0)) {
+        GetLog().Log("AutoMeasureVisionData : bad range or gap", 1);
+        return false;
+    }
+    const int n = int(range / gap + 1);
+    char line[160];
+    std::snprintf(line, sizeof line, "[振镜范围] = [%f] ,[点间隔] = [%f]", range, gap);
+    GetLog().Log(line);
+    GetLog().Log("[点数] = [" + std::to_string(n * n) + "]");
+    std::vector<Dbxy> grid;
+    for (int i = 0; i < n; ++i)
+        for (int j = 0; j < n; ++j)
+            grid.emplace_back(c.x - j * gap, c.y - i * gap);
+    std::vector<Dbxy> found;
+    if (!CatchPtsByPlatform(grid, found, true) || found.size() != grid.size()) {
+        GetLog().Log("AutoMeasureVisionData : " + std::to_string(found.size()) + " of " + std::to_string(grid.size()) +
+                         " points caught, vision_data.dat kept",
+                     1);
+        return false;
+    }
+    return WriteVisionData(GetVisionDataPath(), range, gap, found);
+}
+
+bool WriteVisionData(const std::string& path, double range, double gap, const std::vector<Dbxy>& pts)
+{
+    std::ostringstream os;
+    os << range << "," << range << "," << gap << "," << gap << "\r\n";
+    for (const Dbxy& pt : pts)
+        os << pt.x << "," << pt.y << "\r\n";
+    const std::string text = os.str();
+    if (WriteFileAtomic(path, std::vector<uint8_t>(text.begin(), text.end())))
+        return true;
+    GetLog().Log("AutoMeasureVisionData : " + path + " not written", 1);
+    return false;
+}

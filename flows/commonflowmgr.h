@@ -1,0 +1,150 @@
+#pragma once
+// The common flows (module id 43, "常用流程"): the machine's built-in work flows and their settings. Each flow
+// takes the device's working state before it changes anything, fills the global work-command list and runs
+// it; a second flow or command run meanwhile is refused ("error : 设备工作中").
+// Document values (tags 58-61, 53, 54) travel in the cutting program's parameter file.
+#include "core/geometry.h"
+#include "core/module.h"
+#include "flows/workcmd.h"
+
+#include <atomic>
+#include <string>
+#include <vector>
+
+class CCamera;
+class CProduct;
+
+class CCommonFlowMgr : public CModule {
+public:
+    static constexpr int kModuleId = 43;
+    enum : int { TAG_OFFSET_X = 53, TAG_OFFSET_Y = 54, TAG_CUT_CNT = 58, TAG_SPECIAL_CUT_CNT = 59, TAG_CYCLE_CNT = 60,
+                 TAG_CUT_SPEED = 61 };
+
+    // Takes the program's camera.
+    void Init() override;
+    CPropertyGridProperty* CreatePropertyGroup() override;
+    int GetModuleId() override { return kModuleId; }
+    void SaveToDocument(std::vector<TaggedValue>& values) override;
+    // Each of the six values only when its tag is present.
+    void LoadFromDocument(TaggedValueBlock& block) override;
+
+    // ---- Device initialisation and the light tower.
+    // Homes and zeroes the machine on a runner thread; true when the run ended normally (the camera is then
+    // opened). Cancel at the question, a refused, stopped or failed run: false, not initialised.
+    bool InitDevice();
+    // True at once without m_bStartWorkMsg; else the operator's OK.
+    bool AskStartCut(bool bSel);
+    // The light-tower outputs: state true all off; false yellow on, red and green off, the buzzer for
+    // m_AlamDelay ms. Nothing without m_bSetLightState.
+    void AddLightCmds(WorkCmdList& list, bool bState);
+
+    // ---- Marking and cutting.
+    // The product's areas marked between platform moves; true when the run ended normally.
+    bool MultipleAreaMark(CProduct* pProduct, bool bSel);
+    // Brings area 0's real base point under the laser (travel speeds) on the calling thread. NOTE: throws the
+    // platform's CExceptionMsg; the caller holds the working state.
+    void MoveToFirstArea();
+    // A test mark of the drawing in one 100 x 100 mm area at the origin, `repeatCnt` times on the calling
+    // thread, each polyline traced `copyCnt` times. False when nothing to mark or a run stopped.
+    bool NormalMarkByPciCard(bool bSel, int copyCnt, int repeatCnt);
+    // The platform follows every polyline under the laser ("激光" per polyline with m_bUseLaser).
+    bool CutShapeByPlatform(CProduct* pProduct, bool bSel);
+
+    // ---- Camera flows.
+    void CatchTwoMarkOfProduct(CProduct* pProduct);
+    bool CameraCatchTwoMark(CProduct* pProduct);
+    bool CameraCatchMark3(CProduct* pProduct);
+    // One catch where the platform stands, handed to the two-point measurer.
+    bool CatchMarkToMeasure();
+    void MoveSelObjToCamera(CProduct* pProduct);
+    void MovePtToCamera(const Dbxy& pt);
+    // Each point to the platform (and a catch into `found` with bCatch) on a runner thread; false when the
+    // run was refused, stopped or failed.
+    bool CatchPtsByPlatform(const std::vector<Dbxy>& pts, std::vector<Dbxy>& found, bool bCatch);
+    // The galvo calibration grid from the current platform position: writes vision_data.dat only when every
+    // grid point was caught (atomically); otherwise the old file stays and the result is false.
+    bool AutoMeasureVisionData();
+
+    void SetOffsetWorkPt(double x, double y);
+    void ClearOffsetPt() { m_OffsetPt = {}; }
+
+    // ---- Accessors.
+    int GetCycleCnt() const { return m_CycleCnt; }
+    void SetCycleCnt(int n) { m_CycleCnt = n; }
+    int GetCutCnt() const { return m_CutCnt; }
+    void SetCutCnt(int n) { m_CutCnt = n; }
+    int GetSpecialCutCnt() const { return m_SpecialCutCnt; }
+    int GetCutSpeed() const { return m_CutSpeed; }
+    Dbxy GetAdjustOffset() const { return m_AdjustOffset; }
+    void SetAdjustOffset(const Dbxy& pt) { m_AdjustOffset = pt; }
+    Dbxy GetSizeAdjust() const { return m_SizeAdjust; }
+    void SetSizeAdjust(const Dbxy& pt) { m_SizeAdjust = pt; }
+    double GetRotateAdjust() const { return m_RotateAdjust; }
+    void SetRotateAdjust(double a) { m_RotateAdjust = a; }
+    Dbxy GetOffsetWorkPt() const { return m_OffsetWorkPt; }
+    void SetSpecialMode(bool b) { m_bSpecialMode = b; }
+    bool IsSpecialMode() const { return m_bSpecialMode; }
+    bool IsStretchDataToRealSize() const { return m_bStretchDataToRealSize; }
+    bool IsNoMarkCanWork() const { return m_NoMarkCanWork; }
+    double GetFirstGap() const { return m_FirstGap; }
+    CCamera* GetCamera() const { return m_pCamera; }
+    void SetCamera(CCamera* pCamera) { m_pCamera = pCamera; }
+    // The file the galvo measuring writes, in the program folder.
+    static std::string GetVisionDataPath();
+
+    // Parameters (section "CommonFlowMgr") and document values.
+    int m_AlamDelay = 1000;  // ms
+    int m_FindOriginTimes = 5;
+    int m_FindOriginCnt = 1;
+    int m_AllWorkExecTimes = 1;
+    bool m_bStartWorkMsg = true;
+    bool m_NoMarkCanWork = true;
+    bool m_bCheckObjDataConsistency = true;
+    bool m_bIniConfirmMsgBox = true;
+    bool m_bIniPlatfrom = true;
+    bool m_bIniMotorX = true;
+    bool m_bIniMotorY = true;
+    bool m_bIniMotorZ = false;
+    bool m_bInitedToProductPt = false;
+    bool m_bFocalAdjust = false;
+    double m_FocalAdjustDis = 0;  // mm
+    int m_FocalAdjustCnt = 0;
+    int m_CycleCnt = 1;
+    int m_CutCnt = 1;
+    int m_SpecialCutCnt = 1;
+    int m_CutSpeed = 800;  // mm/s
+    Dbxy m_OffsetPt;       // mm
+    bool m_bConnectObj = true;
+    bool m_bBackToProductPt = false;
+    bool m_bSetLightState = false;
+    int m_ConcentricCnt = 0;
+    double m_FirstGap = 0;         // mm
+    double m_ConcentricGap = 0.05; // mm
+    Dbxy m_AdjustOffset;           // mm (keys m_AdjustOffset_X, _Y)
+    Dbxy m_SizeAdjust;             // mm (keys m_SizeAdjust_X, _Y)
+    double m_RotateAdjust = 0;
+    bool m_bStretchDataToRealSize = false;
+    bool m_bUseLaser = false;
+    double m_CalibrationPointGap = 2.0;  // mm
+    double m_CalibrationRange = 50.0;    // mm
+
+private:
+    void AddInitCmds(WorkCmdList& list);
+    void AddAreaMarkCmds(WorkCmdList& list, bool bSel);
+    bool RunCameraList(CProduct* pProduct);
+
+    CCamera* m_pCamera = nullptr;
+    std::atomic<bool> m_bSpecialMode{false};
+    Dbxy m_OffsetWorkPt;  // mm
+};
+
+extern CCommonFlowMgr* g_pCommonFlowMgr;
+
+// One polyline cut by platform moves under the laser at `laser` (mm): each point brought under it and the
+// platform's standstill awaited; with bUseLaser "激光" goes on at the first point and off, never skipped,
+// after the last (a polyline without points: only the off).
+void AddCutLineCmds(WorkCmdList& list, const std::vector<Dbxy>& line, const Dbxy& laser, bool bUseLaser);
+
+// vision_data.dat: "range,range,gap,gap", then "x,y" a point, numbers in the stream's default form, CR LF;
+// written atomically. False (logged) when it could not be written.
+bool WriteVisionData(const std::string& path, double range, double gap, const std::vector<Dbxy>& pts);

@@ -1,0 +1,118 @@
+#pragma once
+// Fixture of the flow tests: the motion fixture's fresh machine on a shared virtual clock, a fresh common-flow
+// module, the mark-area list and the global command list emptied (both come back afterwards), a Shift key that
+// a test presses from its k-th look on, and mark-area services that serve squares as placed workpieces.
+#include "flows/commonflowmgr.h"
+#include "flows/flowsservices.h"
+#include "flows/workcmd.h"
+#include "flows/workcmdmotion.h"
+#include "flows/workcmdport.h"
+#include "flows/workcmdwork.h"
+#include "marking/markareamgr.h"
+#include "marking/markingservices.h"
+#include "motion/tests/motionfixture.h"
+#include "platform/system/keystate.h"
+
+#include <atomic>
+#include <memory>
+#include <string>
+#include <typeinfo>
+#include <vector>
+
+// Shift is held from the k-th look on (1 = the first); 0: never.
+class CScriptedKeys : public CKeyStateProvider {
+public:
+    bool IsShiftDown() override { return m_From > 0 && ++m_Looks >= m_From; }
+    std::atomic<int> m_From{0};
+    std::atomic<int> m_Looks{0};
+};
+
+// Squares (centre, half size in mm) as selected placed workpieces; the special-object pass finds none. The
+// PCI I/O card and the cut speed are answered as a test sets them.
+class CSquareServices : public CMarkingServices {
+public:
+    bool HasComponent() override { return !m_Centres.empty(); }
+    bool HasObjInRect(const DbRect& rect) override
+    {
+        for (const Dbxy& c : m_Centres)
+            if (IsPtInRect(c, rect))
+                return true;
+        return false;
+    }
+    void CollectWorkData(const DbRect& rect, PolylineList& data, bool) override
+    {
+        if (m_bSpecial)
+            return;
+        for (const Dbxy& c : m_Centres)
+            if (IsPtInRect(c, rect))
+                data.push_back({{c.x - m_Half, c.y - m_Half}, {c.x + m_Half, c.y - m_Half}, {c.x + m_Half, c.y + m_Half},
+                                {c.x - m_Half, c.y + m_Half}, {c.x - m_Half, c.y - m_Half}});
+    }
+    void SetCollectSpecialObj(bool b) override { m_bSpecial = b; }
+    bool IsPciCardInit() override { return m_bPciCard; }
+    std::optional<int> GetCutSpeed() override { return m_CutSpeed; }
+    std::vector<Dbxy> m_Centres;
+    double m_Half = 5.0;
+    bool m_bSpecial = false;
+    bool m_bPciCard = false;
+    std::optional<int> m_CutSpeed;
+};
+
+class FlowsTest : public CMotionTest {
+protected:
+    void SetUp() override
+    {
+        CMotionTest::SetUp();
+        m_pPrevFlow = g_pCommonFlowMgr;
+        g_pCommonFlowMgr = &m_Flow;
+        {
+            auto lock = g_pMarkAreaMgr->LockAreas();
+            m_SavedAreas = g_pMarkAreaMgr->GetAreaVec();
+            g_pMarkAreaMgr->GetAreaVec().clear();
+        }
+        GetWorkCmdList().clear();
+        SetKeyStateProvider(&m_Keys);
+        SetMarkingServices(&m_Squares);
+        SetFlowsServices(nullptr);
+    }
+    void TearDown() override
+    {
+        g_pLogMgr->m_bDebug = false;
+        SetFlowsServices(nullptr);
+        SetMarkingServices(nullptr);
+        SetKeyStateProvider(nullptr);
+        GetWorkCmdList().clear();
+        {
+            auto lock = g_pMarkAreaMgr->LockAreas();
+            g_pMarkAreaMgr->GetAreaVec() = m_SavedAreas;
+        }
+        g_pCommonFlowMgr = m_pPrevFlow;
+        CMotionTest::TearDown();
+    }
+
+    // Commands only wait the log's debug delay.
+    void SetDebugMode() { g_pLogMgr->m_bDebug = true; }
+
+    static void AddArea(const Dbxy& centre)
+    {
+        g_pMarkAreaMgr->AddArea(CMarkArea(centre, DbSize(30, 30)));
+    }
+
+    // One word per command of the global list (its kind and what it names).
+    static std::vector<std::string> Describe(const WorkCmdList& list)
+    {
+        std::vector<std::string> out;
+        for (const Sptr<CWorkCmd>& cmd : list)
+            out.push_back(Describe(cmd.GetPtr()));
+        return out;
+    }
+    static std::string Describe(CWorkCmd* pCmd);
+
+    CCommonFlowMgr m_Flow;
+    CScriptedKeys m_Keys;
+    CSquareServices m_Squares;
+
+private:
+    CCommonFlowMgr* m_pPrevFlow = nullptr;
+    std::vector<CMarkArea> m_SavedAreas;
+};

@@ -1,0 +1,192 @@
+// The motion commands on the simulated motion card and a shared virtual clock: the initialisation run, a
+// homing that fails, the bounded wait for standstill, a stop during a wait, and the port check.
+#include "core/exceptionmsg.h"
+#include "core/tests/exceptiontext.h"
+#include "flows/tests/flowstest.h"
+#include "flows/workcmdinvoker.h"
+#include "motion/devicestate.h"
+#include "motion/motor.h"
+
+namespace {
+
+using S = std::vector<std::string>;
+
+// Notes the clock when it runs (never skipped): the run's own time, apart from the join after it.
+struct CClockMarkCmd : CWorkCmd {
+    CClockMarkCmd() { SetNoSkip(); }
+    bool Execute() override
+    {
+        m_At = GetClock().NowMs();
+        return true;
+    }
+    int64_t m_At = -1;
+};
+
+class MotionCmdTest : public FlowsTest {
+protected:
+    void SetUp() override
+    {
+        FlowsTest::SetUp();
+        // X (axis 1), X2 (axis 3) and Y (axis 0) have their positive limits 50 mm away.
+        CAcmSimAxisMachine limits{10000, -200000, 0, 0};
+        for (uint32_t axis : {0u, 1u, 3u})
+            AcmSim_SetMachine(axis, &limits);
+        StartCard();
+        for (CMotor* pMotor : {m_X.get(), m_X2.get(), m_Y.get()}) {
+            pMotor->m_bReverseMoveDis = 300;
+            pMotor->m_OriginOffsetDis = -10;
+        }
+        m_Flow.m_bIniConfirmMsgBox = false;
+    }
+    size_t CountLines(const std::string& text) const
+    {
+        size_t n = 0;
+        for (const std::string& line : m_Log.Lines())
+            n += line.find(text) != std::string::npos;
+        return n;
+    }
+};
+
+TEST_F(MotionCmdTest, InitDeviceHomesOnTheRunnerAndZeroesTheAxes)
+{
+    EXPECT_TRUE(m_Flow.InitDevice());
+    EXPECT_TRUE(GetDeviceState()->IsInited());
+    EXPECT_EQ(CountLines("[WorkCmd][马达X][返回机械原点]"), 1u);
+    EXPECT_EQ(CountLines("[WorkCmd][马达Y][移动到指定位置]"), 1u);
+    EXPECT_EQ(m_X->GetHomingState(), EHomingState::Homed);
+    EXPECT_EQ(m_Y->GetHomingState(), EHomingState::Homed);
+    EXPECT_NEAR(AcmSim_GetMachinePosition(1), 10000 - 2000, 1e-6);  // 10 mm back from the switch
+    EXPECT_NEAR(m_Card->GetAsixCoord(m_X.get()), 0, 1e-9);
+    EXPECT_TRUE(m_Ui.Messages().empty());
+    EXPECT_EQ(GetDeviceState()->GetState(), 0);
+}
+
+// The platform's own initialisation lines: homings started together, each move off its switch after its
+// homing ended, the reset at standstill.
+TEST_F(MotionCmdTest, PlatformInitLinesHomeAndMoveOffTheSwitches)
+{
+    CWorkCmdInvoker invoker;
+    invoker.ExcuteCmdLines({"CmdName[CMD_MOTOR_TO_MACHINE_ORIGIN] Par1[X]", "CmdName[CMD_MOTOR_TO_MACHINE_ORIGIN] Par1[Y]",
+                            "CmdName[CMD_MOTOR_TO_OFFSET_POS] Par1[Y]", "CmdName[CMD_MOTOR_TO_OFFSET_POS] Par1[X]",
+                            "CmdName[CMD_DEVICE_PAR_RESET]"});
+    EXPECT_FALSE(invoker.IsStop());
+    EXPECT_TRUE(m_Ui.Messages().empty());
+    EXPECT_TRUE(GetDeviceState()->IsInited());
+    EXPECT_NEAR(AcmSim_GetMachinePosition(1), 8000, 1e-6);
+    EXPECT_NEAR(AcmSim_GetMachinePosition(0), 8000, 1e-6);
+    EXPECT_EQ(CountLines("[WorkCmd][马达X][返回机械原点]"), 1u);
+}
+
+// A limit homing that ends short of its switch fails after the wait: the offset moves and the reset are
+// skipped and the machine stays not initialised.
+TEST_F(MotionCmdTest, AFailedHomingEndsTheRunNotInitialised)
+{
+    m_Y->m_bReverseMoveDis = 20;  // 4000 pulses, the switch is at 10000
+    GetDeviceState()->SetInited(true);
+    EXPECT_FALSE(m_Flow.InitDevice());
+    EXPECT_FALSE(GetDeviceState()->IsInited());
+    EXPECT_EQ(m_Ui.Messages(), S{"Y电机找原点失败!"});
+    EXPECT_EQ(CountLines("[WorkCmd][马达Y][移动到指定位置]"), 0u);
+    EXPECT_EQ(CountLines("[WorkCmd][设备参数复位]"), 0u);
+}
+
+TEST_F(MotionCmdTest, ARefusedHomingEndsTheRunNotInitialised)
+{
+    AcmSim_SetError("Acm_AxMoveAbs", 0x12);
+    EXPECT_FALSE(m_Flow.InitDevice());
+    EXPECT_FALSE(GetDeviceState()->IsInited());
+    EXPECT_EQ(m_Ui.Messages(), S{"X电机找原点失败!"});
+}
+
+// An axis that never reports standstill: the wait ends at the move's travel time + 10 s, stops the axis and
+// fails the run, which then stops every axis.
+TEST_F(MotionCmdTest, TheWaitForStandstillIsBounded)
+{
+    m_Card->SetMotorSpeed(m_X.get(), 1);
+    const int64_t start = GetClock().NowMs();
+    AddWorkCmd(GetWorkCmdList(), new CWorkCmdMoveMotor(m_X.get(), 10));
+    auto* pWait = new CWorkCmdWaitMotorStop;
+    pWait->SetWaitX(true);
+    AddWorkCmd(GetWorkCmdList(), pWait);
+    auto* pMark = new CClockMarkCmd;
+    AddWorkCmd(GetWorkCmdList(), pMark);
+    AcmSim_SetError("Acm_AxGetState", 0x3);
+    AcmSim_ClearTrace();
+    CWorkCmdInvoker invoker;
+    invoker.Excute(true);
+    AcmSim_SetError("Acm_AxGetState", 0);
+    EXPECT_TRUE(invoker.IsStop());
+    EXPECT_EQ(m_Ui.Messages(), S{"X电机移动失败!"});
+    const int64_t travelMs = int64_t(m_Card->GetTravelTime(m_X.get(), 10) * 1000);
+    EXPECT_GE(pMark->m_At - start, travelMs + 10000);
+    EXPECT_LE(pMark->m_At - start, travelMs + 10000 + 1000);
+    EXPECT_FALSE(TraceOf("Acm_AxStopDec ax1").empty());
+    EXPECT_FALSE(TraceOf("Acm_AxStopDec ax0").empty());  // the failed run stops every axis
+}
+
+TEST_F(MotionCmdTest, ShiftDuringAWaitStopsTheAxesWithoutAnError)
+{
+    m_Card->SetMotorSpeed(m_X.get(), 1);
+    AddWorkCmd(GetWorkCmdList(), new CWorkCmdMoveMotor(m_X.get(), 10));
+    auto* pWait = new CWorkCmdWaitMotorStop;
+    pWait->SetWaitX(true);
+    AddWorkCmd(GetWorkCmdList(), pWait);
+    auto* pMark = new CClockMarkCmd;
+    AddWorkCmd(GetWorkCmdList(), pMark);
+    AcmSim_SetError("Acm_AxGetState", 0x3);
+    AcmSim_ClearTrace();
+    m_Keys.m_From = 3;  // before the move, before the wait, then inside it
+    m_Ui.QueueAnswer(true);
+    const int64_t start = GetClock().NowMs();
+    CWorkCmdInvoker invoker;
+    invoker.Excute(true);
+    m_Keys.m_From = 0;
+    AcmSim_SetError("Acm_AxGetState", 0);
+    EXPECT_TRUE(invoker.IsStop());
+    EXPECT_TRUE(m_Ui.Messages().empty());
+    EXPECT_EQ(m_Ui.Questions(), S{"停止执行?"});
+    EXPECT_LT(pMark->m_At - start, 2000);
+    EXPECT_FALSE(TraceOf("Acm_AxStopDec ax1").empty());
+}
+
+TEST_F(MotionCmdTest, TheProgramsExitEndsAWait)
+{
+    // Exit comes once the card has seen the axis move.
+    struct CExitCmd : CWorkCmd {
+        bool Execute() override
+        {
+            GetClock().SleepMs(300);
+            g_bAppExit = true;
+            return true;
+        }
+    };
+    AcmSim_SetError("Acm_AxGetState", 0x3);
+    AddWorkCmd(GetWorkCmdList(), new CWorkCmdMoveMotor(m_X.get(), 10));
+    AddWorkCmd(GetWorkCmdList(), new CExitCmd);
+    auto* pWait = new CWorkCmdWaitMotorStop;
+    pWait->SetWaitX(true);
+    AddWorkCmd(GetWorkCmdList(), pWait);
+    CWorkCmdInvoker invoker;
+    invoker.Excute(false);
+    g_bAppExit = false;
+    AcmSim_SetError("Acm_AxGetState", 0);
+    EXPECT_TRUE(invoker.IsStop());
+    EXPECT_TRUE(m_Ui.Messages().empty());
+}
+
+TEST_F(MotionCmdTest, AnUnknownPortFailsTheCheck)
+{
+    EXPECT_EQ(ThrownText([] { CWorkCmdPciPortCheck("nowhere", true).Execute(); }), "nowhere端口检查ERR");
+    EXPECT_EQ(ThrownText([] { CWorkCmdPciPortSwitch("nowhere", true).Execute(); }), "nowhere端口不存在");
+}
+
+TEST_F(MotionCmdTest, DeviceParResetZeroesAndMarksInitialised)
+{
+    AcmSim_SetMachinePosition(1, 1234);
+    m_Card->ResetAllAsixCoord();
+    CWorkCmdDeviceParReset().Execute();
+    EXPECT_TRUE(GetDeviceState()->IsInited());
+    EXPECT_EQ(m_Card->GetAsixCoord(m_X.get()), 0.0);
+}
+
+}  // namespace

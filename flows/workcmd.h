@@ -1,0 +1,50 @@
+#pragma once
+// The work command: one step of a machine sequence (a move, a wait, a port switch, a marking job ...) with a
+// delay before and after, run by the command runner (workcmdinvoker.h) in list order. The global list is
+// what flows and command lines fill; it belongs to the run that holds the device's working state
+// (motion/devicestate.h): only that run's thread writes it, and the runner executes a copy.
+#include "core/sptr.h"
+
+#include <vector>
+
+class CWorkCmd {
+public:
+    virtual ~CWorkCmd() = default;
+    // The command's work; failures throw CExceptionMsg (a wait stopped by the operator throws CWorkStop).
+    // The result is read by nobody.
+    virtual bool Execute() = 0;
+    // The command's one-line description in the log; the base writes nothing.
+    virtual void WriteLog() {}
+
+    // Runs the command: skipped at once (no delay, no log line) when bStop and the command may be skipped;
+    // otherwise the delay before, the log line, Execute and the delay after (read after Execute, which may
+    // set it). An exception of Execute leaves at once. Always true.
+    bool Run(bool bStop);
+    void SetDelayBefore(int ms) { m_DelayBefore = ms; }
+    void SetDelayAfter(int ms) { m_DelayAfter = ms; }
+    // The command also runs after a stop (the laser-off switches of the cutting flows).
+    void SetNoSkip() { m_bSkipOnStop = false; }
+    int GetDelayBefore() const { return m_DelayBefore; }
+    int GetDelayAfter() const { return m_DelayAfter; }
+    bool IsSkipOnStop() const { return m_bSkipOnStop; }
+
+protected:
+    int m_DelayBefore = 0;  // ms
+    int m_DelayAfter = 0;   // ms
+    bool m_bSkipOnStop = true;
+};
+
+// Thrown by a command that waits when the run was stopped during its wait; the runner ends the run as
+// stopped without an error text.
+class CWorkStop {};
+
+using WorkCmdList = std::vector<Sptr<CWorkCmd>>;
+
+// The global list. NOTE: write it only while holding the device's working state (CWorkRunGuard).
+WorkCmdList& GetWorkCmdList();
+// Wraps the new command (taking ownership) and appends it.
+void AddWorkCmd(WorkCmdList& list, CWorkCmd* pCmd);
+
+// Stop checks of commands that wait: true once the program exits, or when the run this thread executes
+// was stopped (the operator's Shift is asked about here too). Outside a run only the exit counts.
+bool IsWorkStopRequested();

@@ -1,0 +1,219 @@
+#include "flows/workcmdinvoker.h"
+
+#include "core/exceptionmsg.h"
+#include "core/logmgr.h"
+#include "core/subject.h"
+#include "core/tipmsg.h"
+#include "flows/workcmdfactory.h"
+#include "motion/devicestate.h"
+#include "motion/motioncard_pci1245.h"
+#include "motion/motor.h"
+#include "motion/pcich365mgr.h"
+#include "platform/system/keystate.h"
+#include "platform/system/sharedclock.h"
+#include "platform/system/uiservices.h"
+
+#include <atomic>
+#include <exception>
+#include <thread>
+
+namespace {
+
+std::atomic<CObserver*> g_pRunObserver{nullptr};
+
+// The runner whose list this thread executes, for the stop checks of waiting commands.
+thread_local CWorkCmdInvoker* t_pRunner = nullptr;
+
+class CRunnerScope {
+public:
+    explicit CRunnerScope(CWorkCmdInvoker* pRunner) : m_pPrev(t_pRunner) { t_pRunner = pRunner; }
+    ~CRunnerScope() { t_pRunner = m_pPrev; }
+
+private:
+    CWorkCmdInvoker* m_pPrev;
+};
+
+// Marks the held working state as executing for one run: the starter waits, its buttons are refused.
+class CExecutingScope {
+public:
+    CExecutingScope() { GetDeviceState()->SetExecuting(true); }
+    ~CExecutingScope() { GetDeviceState()->SetExecuting(false); }
+};
+
+void NotifyRunObserver()
+{
+    if (CObserver* pObserver = g_pRunObserver.load())
+        pObserver->Update();
+}
+
+}  // namespace
+
+void SetWorkRunObserver(CObserver* pObserver) { g_pRunObserver = pObserver; }
+
+bool IsWorkStopRequested()
+{
+    if (g_bAppExit)
+        return true;
+    CWorkCmdInvoker* pRunner = t_pRunner;
+    if (!pRunner)
+        return false;
+    if (IsShiftDown() && !pRunner->IsStop())
+        pRunner->RequestStopByOperator();
+    return pRunner->IsStop();
+}
+
+void CWorkCmdInvoker::RequestStopByOperator()
+{
+    if (m_bStop)
+        return;
+    if (CTipMsg().AskOkCancel("停止执行?")) {
+        GetLog().Log("func : ExcuteAllCmd---->停止执行");
+        m_bStop = true;
+    }
+}
+
+void CWorkCmdInvoker::ExcuteAllCmd()
+{
+    CWorkRunGuard guard;
+    if (!guard) {
+        m_bStop = true;
+        return;
+    }
+    CExecutingScope executing;
+    RunList(WorkCmdList(GetWorkCmdList()));
+}
+
+void CWorkCmdInvoker::RunList(const WorkCmdList& list)
+{
+    CRunnerScope scope(this);
+    GetLog().Log("func : ExcuteAllCmd ---------->Start");
+    m_bStop = false;
+    std::string error;
+    for (const Sptr<CWorkCmd>& pCmd : list) {
+        if (IsShiftDown() && !m_bStop)
+            RequestStopByOperator();
+        if (RunOne(*pCmd, error))
+            NotifyRunObserver();
+    }
+    if (m_bStop)
+        EndStoppedRun();
+    if (!error.empty())
+        CTipMsg().ShowMsg(error);
+    GetLog().Log("func : ExcuteAllCmd ---------->End");
+}
+
+bool CWorkCmdInvoker::RunOne(CWorkCmd& cmd, std::string& error)
+{
+    std::string text;
+    try {
+        cmd.Run(m_bStop);
+        return true;
+    } catch (const CExceptionMsg& e) {
+        text = e.GetMsg();
+    } catch (const CWorkStop&) {
+        m_bStop = true;
+        return false;
+    } catch (const std::exception& e) {
+        text = e.what();
+    } catch (...) {
+        text = "未知异常";
+    }
+    error = text;
+    GetLog().Log("Func : ExcuteAllCmd---->" + text, 1);
+    m_bStop = true;
+    return false;
+}
+
+// A stopped or failed run leaves no laser on and no axis running.
+void CWorkCmdInvoker::EndStoppedRun()
+{
+    if (g_pPciCh365Mgr && g_pPciCh365Mgr->IsInit())
+        g_pPciCh365Mgr->CloseLaserPort();
+    if (g_pMotionCard)
+        for (CMotor* pMotor : {g_pMotorX, g_pMotorX2, g_pMotorY, g_pMotorZ})
+            if (pMotor)
+                g_pMotionCard->StopAxis(pMotor);
+}
+
+void CWorkCmdInvoker::Excute(bool bThread)
+{
+    CWorkRunGuard guard;
+    if (!guard) {
+        m_bStop = true;
+        return;
+    }
+    CExecutingScope executing;
+    m_RunList = GetWorkCmdList();
+    if (!bThread) {
+        RunList(m_RunList);
+        m_RunList.clear();
+        return;
+    }
+    std::atomic<bool> bDone{false};
+    std::thread worker = StartClockThread([this, &bDone] {
+        ExcuteThread(this);
+        bDone = true;
+    });
+    GetUiServices().WaitThreadEnd(worker, bDone);
+    m_RunList.clear();
+}
+
+unsigned CWorkCmdInvoker::ExcuteThread(void* pParam)
+{
+    auto* pRunner = static_cast<CWorkCmdInvoker*>(pParam);
+    pRunner->RunList(pRunner->m_RunList);
+    return 0;
+}
+
+void CWorkCmdInvoker::ExcuteCmd(CWorkCmd* pCmd)
+{
+    Sptr<CWorkCmd> cmd(pCmd);
+    CWorkRunGuard guard;
+    if (!guard) {
+        m_bStop = true;
+        return;
+    }
+    WorkCmdList& list = GetWorkCmdList();
+    list.clear();
+    list.push_back(cmd);
+    Excute(true);
+}
+
+void CWorkCmdInvoker::ExcuteCmdList(WorkCmdList& list)
+{
+    for (const Sptr<CWorkCmd>& pCmd : WorkCmdList(list))
+        pCmd->Run(false);
+}
+
+void CWorkCmdInvoker::ExcuteCmdLines(const std::vector<std::string>& lines)
+{
+    if (lines.empty())
+        return;
+    CWorkRunGuard guard;
+    if (!guard) {
+        m_bStop = true;
+        return;
+    }
+    if (!BuildCmdList(lines)) {
+        m_bStop = true;
+        return;
+    }
+    Excute(true);
+}
+
+bool CWorkCmdInvoker::BuildCmdList(const std::vector<std::string>& lines)
+{
+    WorkCmdList& list = GetWorkCmdList();
+    list.clear();
+    CWorkCmdFactory factory;
+    for (const std::string& line : lines) {
+        try {
+            factory.CreateCmd(line);
+        } catch (const CExceptionMsg& e) {
+            CTipMsg().ShowMsg(e.GetMsg(), true);
+            list.clear();
+            return false;
+        }
+    }
+    return true;
+}

@@ -1,0 +1,59 @@
+#pragma once
+// The command runner, made on the stack by whoever runs commands. A run executes a copy of the global list
+// (workcmd.h) in order, on the calling thread or on a runner thread that its starter joins while the GUI
+// keeps being served (CUiServices::WaitThreadEnd). Every run holds the device's working state: a run that
+// cannot take it is refused ("error : 设备工作中") and counts as stopped.
+//
+// Within a run: a held Shift asks "停止执行?" before each command (OK stops, Cancel goes on); a command's
+// exception (CExceptionMsg or any other) is logged at once and puts the run into the stopped mode, in which
+// only the never-skipped commands still run; the last error text is shown after the list. A stopped or
+// failed run ends with the laser output off and every axis stopped.
+#include "flows/workcmd.h"
+
+#include <atomic>
+#include <string>
+#include <vector>
+
+class CObserver;
+
+class CWorkCmdInvoker {
+public:
+    virtual ~CWorkCmdInvoker() = default;
+
+    // Runs the global list on the calling thread, holding the working state (taken or borrowed).
+    void ExcuteAllCmd();
+    // bThread false: ExcuteAllCmd here; true: on a runner thread, returning when it has ended.
+    void Excute(bool bThread);
+    // Runner-thread entry; pParam is the runner.
+    static unsigned ExcuteThread(void* pParam);
+    // One command as a whole work on a runner thread; refused while another run holds the working state.
+    void ExcuteCmd(CWorkCmd* pCmd);
+    // Runs the caller's own list on the calling thread: no stop question, no state change, no logging; an
+    // exception of a command reaches the caller and the later commands do not run. The caller holds the
+    // working state (a jog takes it, a flow already holds it).
+    void ExcuteCmdList(WorkCmdList& list);
+    // Command lines (workcmdfactory.h) as one run on a runner thread: nothing for an empty vector or while
+    // another run holds the working state; a line that fails to build shows its error and nothing runs.
+    void ExcuteCmdLines(const std::vector<std::string>& lines);
+    // Clears the global list and builds it from the lines; false after a line failed to build (its error
+    // shown, the list then emptied). The caller holds the working state.
+    bool BuildCmdList(const std::vector<std::string>& lines);
+    // The last run was stopped, failed or refused.
+    bool IsStop() const { return m_bStop; }
+    // The operator's Shift during a run: asks "停止执行?" once; OK stops the run. Runner thread.
+    void RequestStopByOperator();
+
+private:
+    // Runs the list under the run protocol on the calling thread.
+    void RunList(const WorkCmdList& list);
+    // Runs one command; false when it threw (the error text kept, the run stopped).
+    bool RunOne(CWorkCmd& cmd, std::string& error);
+    void EndStoppedRun();
+
+    std::atomic<bool> m_bStop{false};
+    WorkCmdList m_RunList;
+};
+
+// The observer told after each completed command (the device-control pane's refresh); null: none. Not
+// owned; may be called from the runner thread.
+void SetWorkRunObserver(CObserver* pObserver);
