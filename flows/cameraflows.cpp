@@ -15,6 +15,7 @@
 #include "platform/system/uiservices.h"
 
 #include <cstdio>
+#include <optional>
 #include <sstream>
 
 namespace {
@@ -197,7 +198,12 @@ bool CCommonFlowMgr::CatchPtsByPlatform(const std::vector<Dbxy>& pts, std::vecto
 bool CCommonFlowMgr::AutoMeasureVisionData()
 {
     GetLog().Log("func---->AutoMeasureVisionData");
-    const Dbxy c = g_pPlatformXY ? g_pPlatformXY->GetCurPos() : Dbxy();
+    const std::optional<Dbxy> pos = g_pPlatformXY ? g_pPlatformXY->GetCurPos() : std::optional<Dbxy>(Dbxy());
+    if (!pos) {
+        GetLog().Log("AutoMeasureVisionData : platform position not read", 1);
+        return false;
+    }
+    const Dbxy c = *pos;
     const double range = m_CalibrationRange, gap = m_CalibrationPointGap;
     if (!(gap > 0) || !(range >= 0)) {
         GetLog().Log("AutoMeasureVisionData : bad range or gap", 1);

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <vector>
+#include <optional>
 
 namespace {
 
@@ -28,6 +29,15 @@ bool DebugWait()
 bool IsCardUsed() { return g_pMotionCard && g_pMotionCard->IsUsed(); }
 
 std::string MotorName(CMotor* pMotor) { return pMotor ? pMotor->GetName() : std::string(); }
+
+// The motor's card position; a failed read is no position and ends the command (nothing moves on a guess).
+double ReadAxisCoord(CMotor* pMotor)
+{
+    const std::optional<double> coord = g_pMotionCard->GetAsixCoord(pMotor);
+    if (!coord)
+        throw CExceptionMsg(MotorName(pMotor) + "电机坐标读取失败!");
+    return *coord;
+}
 
 std::vector<CMotor*> FlaggedMotors(bool bX, bool bX2, bool bY, bool bZ)
 {
@@ -142,7 +152,7 @@ bool CWorkCmdMotorToOffsetPos::Execute()
     // A limit homing ends with the axis stopped by its switch, in the error state.
     if (m_pMotor->GetHomingState() == EHomingState::Homed)
         g_pMotionCard->ResetAllAsixErr();
-    m_pMotor->SetCurCoord(g_pMotionCard->GetAsixCoord(m_pMotor));
+    m_pMotor->SetCurCoord(ReadAxisCoord(m_pMotor));
     m_pMotor->MoveRelative(m_pMotor->GetOriginOffsetDis());
     GetClock().SleepMs(300);  // as the wait command: the axis-state thread has seen the move start
     WaitMotorsAtRest({m_pMotor});
@@ -158,7 +168,7 @@ bool CWorkCmdMoveMotor::Execute()
 {
     if (DebugWait() || !m_pMotor || !g_pMotionCard)
         return true;
-    m_pMotor->MoveTo(m_bRelative ? g_pMotionCard->GetAsixCoord(m_pMotor) + m_MoveDis : m_MoveDis);
+    m_pMotor->MoveTo(m_bRelative ? ReadAxisCoord(m_pMotor) + m_MoveDis : m_MoveDis);
     return true;
 }
 
@@ -190,7 +200,7 @@ bool CWorkCmdWaitMotorStop::Execute()
     if (g_pMotionCard->IsUsed() && g_pMotionCard->IsStarted())
         WaitMotorsAtRest(motors);
     for (CMotor* pMotor : motors) {
-        pMotor->SetCurCoord(g_pMotionCard->GetAsixCoord(pMotor));
+        pMotor->SetCurCoord(ReadAxisCoord(pMotor));
         CheckHoming(pMotor);
     }
     if (g_pPlatformXY)

@@ -56,7 +56,7 @@ TEST_F(MotionCmdTest, InitDeviceHomesOnTheRunnerAndZeroesTheAxes)
     EXPECT_EQ(m_X->GetHomingState(), EHomingState::Homed);
     EXPECT_EQ(m_Y->GetHomingState(), EHomingState::Homed);
     EXPECT_NEAR(AcmSim_GetMachinePosition(1), 10000 - 2000, 1e-6);  // 10 mm back from the switch
-    EXPECT_NEAR(m_Card->GetAsixCoord(m_X.get()), 0, 1e-9);
+    EXPECT_NEAR(m_Card->GetAsixCoord(m_X.get()).value_or(-1), 0, 1e-9);
     EXPECT_TRUE(m_Ui.Messages().empty());
     EXPECT_EQ(GetDeviceState()->GetState(), 0);
 }
