@@ -33,6 +33,7 @@
 #include "objects/templatemgr.h"
 #include "production/objcomponentmgr.h"
 #include "production/productmgr.h"
+#include "production/program_qm_zq.h"
 #include "production/programcutmgr.h"
 #include "production/workrecordmgr.h"
 
@@ -79,7 +80,8 @@ void InstallModuleLists()
         [] { return g_pLaserDeviceMgr; },
         [] { return g_pPlcIOMgr; },
         [] { return g_pMotionCard; },
-        // Last: its default port is the one the line's second track opens first.
+        // The line's second track and the green laser both default to COM 2: the track opens it first.
+        [] { return g_pProgram_QM_ZQ; },
         [] { return g_pOptoWaveLaserMgr; },
     });
     g_ModuleDrawMgr.SetModuleList({

@@ -17,7 +17,9 @@
 #include "production/objcomponentmgr.h"
 #include "production/product.h"
 #include "production/productmgr.h"
+#include "production/program_qm_zq.h"
 #include "production/programcutmgr.h"
+#include "production/track.h"
 #include "production/workrecordmgr.h"
 
 namespace {
@@ -314,6 +316,20 @@ bool CProgramFlowsServices::TakeFirstSelObjPt(CProduct* pProduct, Dbxy& pt)
         pt = pProduct->TheoryPtToRealPt(pt);
     return true;
 }
+
+int CProgramMarkingServices::GetCurTrack()
+{
+    const int track = g_pProgram_QM_ZQ->GetCurTrack();
+    return track == 0 ? 1 : track;
+}
+
+bool CProgramMotionServices::IsAutoRun() { return g_pProgram_QM_ZQ->IsAutoRun(); }
+
+void CProgramFlowsServices::SetTrack1Alarm(bool bOn) { g_Track1.SetAlarm(bOn); }
+
+Dbxy CProgramProductionServices::GetTrack2Offset() { return g_pProgram_QM_ZQ->GetTrack2Offset(); }
+
+void CProgramProductionServices::SetTrack1Alarm(bool bOn) { g_Track1.SetAlarm(bOn); }
 
 void InstallProgramServices()
 {

@@ -46,8 +46,8 @@ public:
 };
 
 // The PCI I/O card of the motion layer; the placed workpieces and the products; the common flows' offsets,
-// stretch switch, special-object mode and cut speed; motor Z and the global command list for the laser's focus.
-// Tracks keep their defaults until the production line is built.
+// stretch switch, special-object mode and cut speed; motor Z and the global command list for the laser's focus;
+// the line's cutting track.
 class CProgramMarkingServices : public CMarkingServices {
 public:
     bool HasComponent() override;
@@ -74,6 +74,8 @@ public:
     bool GetFocusZCoord(double& coord) override;
     // Appended only by a thread that may hold the device's working state (refused while another run holds it).
     void AddFocusZMove(double target) override;
+    // The track that cuts; before any track has cut, track 1 (device-panel cuts keep track 1's offsets).
+    int GetCurTrack() override;
 };
 
 // The jogs and command lines as work runs of the command runner, each holding the device's working state.
@@ -83,11 +85,12 @@ public:
     void RunJog(const CMotorJog& jog) override;
     // One run of all lines; bSingle: each line a run of its own, the next only after the last ended normally.
     void RunCmdLines(const std::vector<std::string>& lines, bool bSingle) override;
+    // The line's automatic run.
+    bool IsAutoRun() override;
 };
 
 // Products, their locating marks and focus steps through the product module; the drawing's marks and the
-// selected workpieces through the placed workpieces. The track alarm keeps its default until the production
-// line is built.
+// selected workpieces through the placed workpieces; the alarm on the line's track 1.
 class CProgramFlowsServices : public CFlowsServices {
 public:
     int GetProductCnt() override;
@@ -113,10 +116,16 @@ public:
     void SetHasMark3(CProduct* p, bool b) override;
     void SetTheoryMark3Pt(CProduct* p, const Dbxy& pt) override;
     bool TakeFirstSelObjPt(CProduct* pProduct, Dbxy& pt) override;
+    void SetTrack1Alarm(bool bOn) override;
 };
 
-// The device-control panel and the twin-track line keep the defaults until they are built.
-class CProgramProductionServices : public CProductionServices {};
+// The twin-track line's track-2 offset and track 1's alarm; the device-control panel keeps the defaults until
+// it is built.
+class CProgramProductionServices : public CProductionServices {
+public:
+    Dbxy GetTrack2Offset() override;
+    void SetTrack1Alarm(bool bOn) override;
+};
 
 // Installs the program's services into every library that reaches up; called once, before the modules start.
 void InstallProgramServices();

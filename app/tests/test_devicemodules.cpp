@@ -15,6 +15,7 @@
 #include "marking/workareamgr.h"
 #include "objects/pltreader.h"
 #include "production/productmgr.h"
+#include "production/program_qm_zq.h"
 #include "production/programcutmgr.h"
 #include "production/workrecordmgr.h"
 
@@ -45,12 +46,12 @@ TEST(DeviceModulesTest, MarkingAndFlowModulesTakeTheirPlacesInTheDeviceOrder)
     const std::vector<CModule*> expected = {
         g_pAuthorityMgr, g_pAppPriorityMgr, g_pWorkAreaMgr, g_pPltReader,     g_pSinglechipCardMgr, g_pMirror,
         g_pLaser,        g_pSocketMgr,      g_pMarkParMgr,  g_pProductMgr,    g_pMarkAreaMgr,       g_pCommonFlowMgr,
-        g_pWorkRecordMgr, g_pProgramCutMgr, g_pLaserDeviceMgr, g_pOptoWaveLaserMgr};
+        g_pWorkRecordMgr, g_pProgramCutMgr, g_pLaserDeviceMgr, g_pProgram_QM_ZQ, g_pOptoWaveLaserMgr};
     EXPECT_EQ(modules, expected);
     std::vector<int> ids;
     for (CModule* pModule : modules)
         ids.push_back(pModule->GetModuleId());
-    EXPECT_EQ(ids, std::vector<int>({27, 10, 11, 4, 18, 17, 23, 21, 32, 29, 28, 43, 45, 0, 31, 34}));
+    EXPECT_EQ(ids, std::vector<int>({27, 10, 11, 4, 18, 17, 23, 21, 32, 29, 28, 43, 45, 0, 31, 48, 34}));
 }
 
 TEST(DeviceModulesTest, PagesFiveAndSevenShowTheMarkingSettings)

@@ -1,13 +1,14 @@
 // The program's answers from the production layer: the mark areas collect the placed workpieces corrected for
 // a product, the drawing's selection reaches the workpieces, the measuring snap sees them, and an opened
 // drawing file names the cutting program; the flows reach the products, their marks and the selected
-// workpieces.
+// workpieces; the products of track 2 take the line's track offset.
 #include "app/programservices.h"
 #include "flows/commonflowmgr.h"
 #include "marking/markareamgr.h"
 #include "objects/objcircle.h"
 #include "objects/objpline.h"
 #include "production/productmgr.h"
+#include "production/program_qm_zq.h"
 #include "production/tests/productiontest.h"
 
 #include <gtest/gtest.h>
@@ -173,6 +174,19 @@ TEST_F(ProductionServicesTest, TheFlowsTakeTheFirstSelectedWorkpieceInRealCoordi
     EXPECT_FALSE(flows.TakeFirstSelObjPt(nullptr, pt));
     Dbxy mark1, mark2;
     EXPECT_FALSE(flows.GetMarkPts(mark1, mark2)) << "no locating marks in the drawing";
+}
+
+TEST_F(ProductionServicesTest, TheProductsReadTheLinesTrack2Offset)
+{
+    const double savedX = g_pProgram_QM_ZQ->m_Track2Offset_x;
+    const double savedY = g_pProgram_QM_ZQ->m_Track2Offset_y;
+    g_pProgram_QM_ZQ->m_Track2Offset_x = 5;
+    g_pProgram_QM_ZQ->m_Track2Offset_y = -2;
+    const Dbxy offset = CProgramProductionServices().GetTrack2Offset();
+    g_pProgram_QM_ZQ->m_Track2Offset_x = savedX;
+    g_pProgram_QM_ZQ->m_Track2Offset_y = savedY;
+    EXPECT_DOUBLE_EQ(offset.x, 5);
+    EXPECT_DOUBLE_EQ(offset.y, -2);
 }
 
 }  // namespace
