@@ -142,15 +142,15 @@ TEST_F(ProductionServicesTest, TwoMeasuredMarksCorrectTheProductThroughTheFlows)
     CProgramFlowsServices flows;
     CProduct* pProduct = flows.GetProduct(0);
     ASSERT_NE(pProduct, nullptr);
-    flows.SetTheoryMarkPt(pProduct, Dbxy(0, 0), Dbxy(100, 0));
+    flows.SetTheoryMarkPt(pProduct, Dbxy(0, 0), Dbxy(100, 10));
     flows.SetRealMarkPt(pProduct, Dbxy(2, 3));
     EXPECT_TRUE(flows.HasRealMarkPt1(pProduct));
     EXPECT_FALSE(flows.HasRealMarkPt2(pProduct));
-    flows.SetRealMarkPt(pProduct, Dbxy(102, 3));
+    flows.SetRealMarkPt(pProduct, Dbxy(102, 13));
     EXPECT_TRUE(flows.HasRealMarkPt2(pProduct));
-    const Dbxy real = pProduct->TheoryPtToRealPt(Dbxy(50, 0));
+    const Dbxy real = pProduct->TheoryPtToRealPt(Dbxy(50, 5));
     EXPECT_NEAR(real.x, 52, 1e-6);
-    EXPECT_NEAR(real.y, 3, 1e-6);
+    EXPECT_NEAR(real.y, 8, 1e-6);
     flows.ClearRealMarkPt(pProduct);
     EXPECT_FALSE(flows.HasRealMarkPt1(pProduct));
 }
@@ -161,8 +161,8 @@ TEST_F(ProductionServicesTest, TheFlowsTakeTheFirstSelectedWorkpieceInRealCoordi
     AddTemplates({{10, 0}, {20, 0}});
     g_pObjComponentMgr->SelectAll();
     CProduct product;
-    product.SetTheoryMarkPt(Dbxy(0, 0), Dbxy(100, 0));
-    product.SetRealMarkPt(Dbxy(2, 3), CCorrectionPar());
+    product.SetTheoryMarkPt(Dbxy(0, 10), Dbxy(100, 0));
+    product.SetRealMarkPt(Dbxy(2, 13), CCorrectionPar());
     product.SetRealMarkPt(Dbxy(102, 3), CCorrectionPar());
     Dbxy pt;
     ASSERT_TRUE(flows.TakeFirstSelObjPt(&product, pt));
