@@ -8,7 +8,6 @@
 #include "platform/system/keystate.h"
 #include "core/logmgr.h"
 #include "platform/system/uiservices.h"
-#include "core/workerthreads.h"
 #include "core/ui/dorvilaser.h"
 #include "core/ui/qtkeystate.h"
 #include "core/ui/qtuiservices.h"
@@ -44,7 +43,6 @@ int RunHeadless()
     StartModules();
     GetLog().Log("DorviLaser started", 0);
     StopModules();
-    GetWorkerThreads().JoinAll(CDorviLaserApp::kThreadJoinTimeoutMs);
     SetUiServices(nullptr);
     return 0;
 }

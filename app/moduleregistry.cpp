@@ -31,6 +31,11 @@
 #include "objects/markobjpropertiemgr.h"
 #include "objects/pltreader.h"
 #include "objects/templatemgr.h"
+#include "production/objcomponentmgr.h"
+#include "production/productmgr.h"
+#include "production/program_qm_zq.h"
+#include "production/programcutmgr.h"
+#include "production/workrecordmgr.h"
 
 void InstallModuleLists()
 {
@@ -61,8 +66,11 @@ void InstallModuleLists()
         [] { return g_pGratingRuler; },
         [] { return g_pSocketMgr; },
         [] { return g_pMarkParMgr; },
+        [] { return g_pProductMgr; },
         [] { return g_pMarkAreaMgr; },
         [] { return g_pCommonFlowMgr; },
+        [] { return g_pWorkRecordMgr; },
+        [] { return g_pProgramCutMgr; },
         [] {
             // The cameras convert their marks with the platform's position.
             g_pCameraLumivex->SetPlatform(&GetPlatformXYAccess());
@@ -72,7 +80,8 @@ void InstallModuleLists()
         [] { return g_pLaserDeviceMgr; },
         [] { return g_pPlcIOMgr; },
         [] { return g_pMotionCard; },
-        // Last: its default port is the one the line's second track opens first.
+        // The line's second track and the green laser both default to COM 2: the track opens it first.
+        [] { return g_pProgram_QM_ZQ; },
         [] { return g_pOptoWaveLaserMgr; },
     });
     g_ModuleDrawMgr.SetModuleList({
@@ -81,6 +90,7 @@ void InstallModuleLists()
         [] { return g_pRuler; },
         [] { return g_pMarkObjPropertieMgr; },
         [] { return g_pSimulateTrace; },
+        [] { return g_pObjComponentMgr; },
         [] { return g_pEasyOperationMgr; },
     });
 }

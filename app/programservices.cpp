@@ -14,6 +14,13 @@
 #include "objects/fonttype.h"
 #include "objects/globaldrawmgr.h"
 #include "objects/objfill.h"
+#include "production/objcomponentmgr.h"
+#include "production/product.h"
+#include "production/productmgr.h"
+#include "production/program_qm_zq.h"
+#include "production/programcutmgr.h"
+#include "production/track.h"
+#include "production/workrecordmgr.h"
 
 namespace {
 
@@ -23,6 +30,7 @@ CProgramEditorServices g_EditorServices;
 CProgramMarkingServices g_MarkingServices;
 CProgramMotionServices g_MotionServices;
 CProgramFlowsServices g_FlowsServices;
+CProgramProductionServices g_ProductionServices;
 
 }  // namespace
 
@@ -56,7 +64,86 @@ bool CProgramObjectsServices::RecordCircleEdit(CObjCircle& circle, double oldRad
 
 bool CProgramObjectsServices::IsObjDrawSuppressed() { return g_pMarkAreaMgr->IsShowWorkData(); }
 
+void CProgramObjectsServices::SelectAllWorkpieces() { g_pObjComponentMgr->SelectAll(); }
+
+void CProgramObjectsServices::UnselectAllWorkpieces() { g_pObjComponentMgr->UnselectAll(); }
+
+void CProgramObjectsServices::InvertWorkpieceSelection() { g_pObjComponentMgr->InvertSelection(); }
+
+bool CProgramObjectsServices::SelectWorkpiecesInRect(const DbRect& rect)
+{
+    return g_pObjComponentMgr->SelectObjInRect(rect);
+}
+
+void CProgramObjectsServices::OnDrawingFileOpened(const std::string& name, bool bDxf)
+{
+    g_pProgramCutMgr->SetProgramName(name);
+    if (bDxf)
+        g_pWorkRecordMgr->SetProductType(name);
+}
+
 void CProgramEditorServices::PickMarkArea(const Dbxy& pt) { g_pMarkAreaMgr->SelectAreaByPt(pt); }
+
+void CProgramEditorServices::GetCatchWorkpieces(std::vector<CCatchWorkpiece>& out)
+{
+    for (const CObjComponent& component : g_pObjComponentMgr->GetComponentVec())
+        out.push_back(CCatchWorkpiece{component.GetBasePt(), component.GetSize().w});
+}
+
+bool CProgramMarkingServices::HasComponent() { return g_pObjComponentMgr->HasObj(); }
+
+bool CProgramMarkingServices::HasObjInRect(const DbRect& rect) { return g_pObjComponentMgr->HasObjInRect(rect); }
+
+void CProgramMarkingServices::CollectWorkData(const DbRect& rect, PolylineList& data, bool bOnlySel)
+{
+    g_pObjComponentMgr->CollectWorkData(rect, data, bOnlySel, CCollectPar());
+}
+
+void CProgramMarkingServices::ResetObjCollectState(bool bCollected) { g_pObjComponentMgr->ResetObjCollectState(bCollected); }
+
+DbRect CProgramMarkingServices::CollectViewedRect(const DbRect& rect, bool bOnlySel)
+{
+    return g_pObjComponentMgr->CollectViewedRect(rect, bOnlySel);
+}
+
+void CProgramMarkingServices::ClearViewedState() { g_pObjComponentMgr->ClearViewedState(); }
+
+DbRect CProgramMarkingServices::GetAllObjRect() { return g_pObjComponentMgr->GetAllObjRect(); }
+
+void CProgramMarkingServices::CreateMarkAreaByObj() { g_pObjComponentMgr->CreateMarkAreaByObj(g_pMarkAreaMgr); }
+
+void CProgramMarkingServices::DrawComponent(CDrawContext* pDC, const CObjComponent& component)
+{
+    component.Draw(pDC, g_pObjComponentMgr->GetLook());
+}
+
+Dbxy CProgramMarkingServices::TheoryPtToRealPt(CProduct* pProduct, const Dbxy& pt)
+{
+    return pProduct ? pProduct->TheoryPtToRealPt(pt) : pt;
+}
+
+void CProgramMarkingServices::StretchData(CProduct* pProduct, PolylineList& data)
+{
+    if (pProduct)
+        pProduct->StretchData(data);
+}
+
+void CProgramMarkingServices::TheoryDataToRealData(CProduct* pProduct, PolylineList& data, const Dbxy& offset)
+{
+    if (pProduct)
+        pProduct->TheoryDataToRealData(data, offset);
+    else
+        CMarkingServices::TheoryDataToRealData(pProduct, data, offset);
+}
+
+void CProgramMarkingServices::TheoryDataToRealData(CProduct* pProduct, const PolylineList& src, PolylineList& dst,
+                                                   const Dbxy& offset)
+{
+    if (pProduct)
+        pProduct->TheoryDataToRealData(src, dst, offset);
+    else
+        CMarkingServices::TheoryDataToRealData(pProduct, src, dst, offset);
+}
 
 bool CProgramMarkingServices::IsPciCardInit() { return g_pPciCh365Mgr->IsInit(); }
 
@@ -134,6 +221,116 @@ void CProgramMotionServices::RunCmdLines(const std::vector<std::string>& lines, 
     }
 }
 
+int CProgramFlowsServices::GetProductCnt() { return g_pProductMgr->GetProductCnt(); }
+
+CProduct* CProgramFlowsServices::GetProduct(int idx)
+{
+    return g_pProductMgr->HasProduct(idx) ? &g_pProductMgr->GetProduct(idx) : nullptr;
+}
+
+bool CProgramFlowsServices::IsProductSel(CProduct* pProduct) { return pProduct && pProduct->IsUsed(); }
+
+void CProgramFlowsServices::SetCurProductIdx(int idx) { g_pProductMgr->SetCurProductIdx(idx); }
+
+bool CProgramFlowsServices::IsLastProduct(CProduct* pProduct) { return !pProduct || pProduct->IsLast(); }
+
+void CProgramFlowsServices::AddWorkTimes(CProduct* pProduct)
+{
+    (void)pProduct;
+    g_pProductMgr->AddWorkTimes();
+}
+
+int CProgramFlowsServices::GetFocalAdjustCnt() { return g_pProductMgr->GetFocalAdjustCnt(); }
+
+double CProgramFlowsServices::GetFocalAdjustDis() { return g_pProductMgr->GetFocalAdjustDis(); }
+
+bool CProgramFlowsServices::GetMarkPts(Dbxy& mark1, Dbxy& mark2)
+{
+    return g_pObjComponentMgr->GetMarkPt(mark1, mark2);
+}
+
+bool CProgramFlowsServices::GetMark3Pt(Dbxy& pt) { return g_pObjComponentMgr->GetMark3Pt(pt); }
+
+void CProgramFlowsServices::SetTheoryMarkPt(CProduct* p, const Dbxy& mark1, const Dbxy& mark2)
+{
+    if (p)
+        p->SetTheoryMarkPt(mark1, mark2);
+}
+
+void CProgramFlowsServices::GetTheoryMarkPt(CProduct* p, Dbxy& mark1, Dbxy& mark2)
+{
+    if (p)
+        p->GetTheoryMarkPt(mark1, mark2);
+}
+
+bool CProgramFlowsServices::HasRealMarkPt1(CProduct* p) { return p && p->HasRealMarkPt1(); }
+
+bool CProgramFlowsServices::HasRealMarkPt2(CProduct* p) { return p && p->HasRealMarkPt2(); }
+
+void CProgramFlowsServices::SetRealMarkPt(CProduct* p, const Dbxy& pt)
+{
+    if (!p)
+        return;
+    CCorrectionPar par;
+    par.m_bStretch = g_pCommonFlowMgr->IsStretchDataToRealSize();
+    par.m_MaxMarkDisDiff = g_pProductMgr->GetMaxMarkDisDiff();
+    par.m_EnabledBox = g_pObjComponentMgr->GetEnabledBox();
+    p->SetRealMarkPt(pt, par);
+}
+
+void CProgramFlowsServices::SetRealMarkPt3(CProduct* p, const Dbxy& pt)
+{
+    if (p)
+        p->SetRealMarkPt3(pt);
+}
+
+void CProgramFlowsServices::ClearRealMarkPt(CProduct* p)
+{
+    if (p)
+        p->ClearRealMarkPt();
+}
+
+void CProgramFlowsServices::ClearOffset(CProduct* p)
+{
+    if (p)
+        p->ClearOffset();
+}
+
+void CProgramFlowsServices::SetHasMark3(CProduct* p, bool b)
+{
+    if (p)
+        p->SetHasMark3(b);
+}
+
+void CProgramFlowsServices::SetTheoryMark3Pt(CProduct* p, const Dbxy& pt)
+{
+    if (p)
+        p->SetTheoryMark3Pt(pt);
+}
+
+bool CProgramFlowsServices::TakeFirstSelObjPt(CProduct* pProduct, Dbxy& pt)
+{
+    if (!g_pObjComponentMgr->TakeFirstSelPt(pt))
+        return false;
+    if (pProduct)
+        pt = pProduct->TheoryPtToRealPt(pt);
+    return true;
+}
+
+int CProgramMarkingServices::GetCurTrack()
+{
+    const int track = g_pProgram_QM_ZQ->GetCurTrack();
+    return track == 0 ? 1 : track;
+}
+
+bool CProgramMotionServices::IsAutoRun() { return g_pProgram_QM_ZQ->IsAutoRun(); }
+
+void CProgramFlowsServices::SetTrack1Alarm(bool bOn) { g_Track1.SetAlarm(bOn); }
+
+Dbxy CProgramProductionServices::GetTrack2Offset() { return g_pProgram_QM_ZQ->GetTrack2Offset(); }
+
+void CProgramProductionServices::SetTrack1Alarm(bool bOn) { g_Track1.SetAlarm(bOn); }
+
 void InstallProgramServices()
 {
     SetCoreServices(&g_CoreServices);
@@ -142,4 +339,5 @@ void InstallProgramServices()
     SetMarkingServices(&g_MarkingServices);
     SetMotionServices(&g_MotionServices);
     SetFlowsServices(&g_FlowsServices);
+    SetProductionServices(&g_ProductionServices);
 }

@@ -8,6 +8,7 @@
 #include "marking/markingservices.h"
 #include "motion/motionservices.h"
 #include "objects/objectsservices.h"
+#include "production/productionservices.h"
 
 // The display settings' arc density; the font list built at the end of the start.
 class CProgramCoreServices : public CCoreServices {
@@ -29,20 +30,40 @@ public:
     bool RecordCircleEdit(CObjCircle& circle, double oldRadius, int oldEdgeCnt, double newRadius,
                           int newEdgeCnt) override;
     bool IsObjDrawSuppressed() override;
+    void SelectAllWorkpieces() override;
+    void UnselectAllWorkpieces() override;
+    void InvertWorkpieceSelection() override;
+    bool SelectWorkpiecesInRect(const DbRect& rect) override;
+    // The cutting program takes the file's name, and for a DXF file the work record its product type.
+    void OnDrawingFileOpened(const std::string& name, bool bDxf) override;
 };
 
-// The view's pick of a mark area. The placed workpieces keep the default (none) until the production line
-// places any.
+// The view's pick of a mark area; the placed workpieces for the measuring snap.
 class CProgramEditorServices : public CEditorServices {
 public:
     void PickMarkArea(const Dbxy& pt) override;
+    void GetCatchWorkpieces(std::vector<CCatchWorkpiece>& out) override;
 };
 
-// The PCI I/O card of the motion layer; the common flows' offsets, stretch switch, special-object mode and
-// cut speed; motor Z and the global command list for the laser's focus. Components, products and tracks keep
-// their defaults until the production line is built.
+// The PCI I/O card of the motion layer; the placed workpieces and the products; the common flows' offsets,
+// stretch switch, special-object mode and cut speed; motor Z and the global command list for the laser's focus;
+// the line's cutting track.
 class CProgramMarkingServices : public CMarkingServices {
 public:
+    bool HasComponent() override;
+    bool HasObjInRect(const DbRect& rect) override;
+    void CollectWorkData(const DbRect& rect, PolylineList& data, bool bOnlySel) override;
+    void ResetObjCollectState(bool bCollected) override;
+    DbRect CollectViewedRect(const DbRect& rect, bool bOnlySel) override;
+    void ClearViewedState() override;
+    DbRect GetAllObjRect() override;
+    void CreateMarkAreaByObj() override;
+    void DrawComponent(CDrawContext* pDC, const CObjComponent& component) override;
+    Dbxy TheoryPtToRealPt(CProduct* pProduct, const Dbxy& pt) override;
+    void StretchData(CProduct* pProduct, PolylineList& data) override;
+    void TheoryDataToRealData(CProduct* pProduct, PolylineList& data, const Dbxy& offset) override;
+    void TheoryDataToRealData(CProduct* pProduct, const PolylineList& src, PolylineList& dst,
+                              const Dbxy& offset) override;
     bool IsPciCardInit() override;
     int GetPciOutPortState(bool bFirstBank) override;
     Dbxy GetAdjustOffset() override;
@@ -53,6 +74,8 @@ public:
     bool GetFocusZCoord(double& coord) override;
     // Appended only by a thread that may hold the device's working state (refused while another run holds it).
     void AddFocusZMove(double target) override;
+    // The track that cuts; before any track has cut, track 1 (device-panel cuts keep track 1's offsets).
+    int GetCurTrack() override;
 };
 
 // The jogs and command lines as work runs of the command runner, each holding the device's working state.
@@ -62,10 +85,47 @@ public:
     void RunJog(const CMotorJog& jog) override;
     // One run of all lines; bSingle: each line a run of its own, the next only after the last ended normally.
     void RunCmdLines(const std::vector<std::string>& lines, bool bSingle) override;
+    // The line's automatic run.
+    bool IsAutoRun() override;
 };
 
-// Products, marks, focus steps and the track alarm keep their defaults until the production line is built.
-class CProgramFlowsServices : public CFlowsServices {};
+// Products, their locating marks and focus steps through the product module; the drawing's marks and the
+// selected workpieces through the placed workpieces; the alarm on the line's track 1.
+class CProgramFlowsServices : public CFlowsServices {
+public:
+    int GetProductCnt() override;
+    CProduct* GetProduct(int idx) override;
+    bool IsProductSel(CProduct* pProduct) override;
+    void SetCurProductIdx(int idx) override;
+    bool IsLastProduct(CProduct* pProduct) override;
+    void AddWorkTimes(CProduct* pProduct) override;
+    int GetFocalAdjustCnt() override;
+    double GetFocalAdjustDis() override;
+    bool GetMarkPts(Dbxy& mark1, Dbxy& mark2) override;
+    bool GetMark3Pt(Dbxy& pt) override;
+    void SetTheoryMarkPt(CProduct* p, const Dbxy& mark1, const Dbxy& mark2) override;
+    void GetTheoryMarkPt(CProduct* p, Dbxy& mark1, Dbxy& mark2) override;
+    bool HasRealMarkPt1(CProduct* p) override;
+    bool HasRealMarkPt2(CProduct* p) override;
+    // The second mark corrects with the common flows' stretch switch, the products' spacing limit and the
+    // enabled workpieces' box.
+    void SetRealMarkPt(CProduct* p, const Dbxy& pt) override;
+    void SetRealMarkPt3(CProduct* p, const Dbxy& pt) override;
+    void ClearRealMarkPt(CProduct* p) override;
+    void ClearOffset(CProduct* p) override;
+    void SetHasMark3(CProduct* p, bool b) override;
+    void SetTheoryMark3Pt(CProduct* p, const Dbxy& pt) override;
+    bool TakeFirstSelObjPt(CProduct* pProduct, Dbxy& pt) override;
+    void SetTrack1Alarm(bool bOn) override;
+};
+
+// The twin-track line's track-2 offset and track 1's alarm; the device-control panel keeps the defaults until
+// it is built.
+class CProgramProductionServices : public CProductionServices {
+public:
+    Dbxy GetTrack2Offset() override;
+    void SetTrack1Alarm(bool bOn) override;
+};
 
 // Installs the program's services into every library that reaches up; called once, before the modules start.
 void InstallProgramServices();

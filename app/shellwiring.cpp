@@ -19,6 +19,8 @@
 #include "platform/camera/simcameractrl.h"
 #include "production/ui/dlgkt_zq_flowpane.h"
 #include "platform/camera/ui/cameraimageview.h"
+#include "platform/system/uiservices.h"
+#include "production/programcutmgr.h"
 
 namespace {
 
@@ -60,6 +62,11 @@ void WireShell(CQtUiServices& ui)
         frame.SetCommandHandler(ID_OPEN_MARK_FILE, [] { OnMarkFileOpenCmd(); });
         frame.SetCommandHandler(ID_SAVE_MARK_FILE, [] { OnMarkFileSaveCmd(); });
         frame.SetCommandHandler(ID_SAVE_MARK_FILE_AS, [] { OnMarkFileSaveAsCmd(); });
+        // "原图保存为mak": the cutting program rebuilt from the drawing, then saved as a mark file.
+        frame.SetCommandHandler(ID_SAVE_SRC_MAK, [] {
+            g_pProgramCutMgr->SaveSrcMakFile();
+            GetUiServices().RefreshView();
+        });
         frame.SetDocumentFileOpener([](const std::string& path) { return OpenMarkFileNamedAtStart(path); });
         // The pen pane reads the pen table as it starts, before the modules start.
         frame.AddDialogPane("振镜参数", new CDlgMarkPar);

@@ -3,6 +3,7 @@
 #include "core/authoritymgr.h"
 #include "core/coreservices.h"
 #include "core/modulemgr.h"
+#include "core/workerthreads.h"
 
 
 void StartModules()
@@ -17,4 +18,8 @@ void StartModules()
     GetCoreServices().OnStartDone();
 }
 
-void StopModules() { g_ModuleDeviceMgr.OnExitAll(); }
+void StopModules()
+{
+    g_ModuleDeviceMgr.OnExitAll();
+    GetWorkerThreads().JoinAll(kThreadJoinTimeoutMs);
+}

@@ -28,6 +28,8 @@ std::string FormatLf(double value)
 
 std::string IntToStr(long value) { return std::to_string(value); }
 
+std::string IntToTwoDigitStr(long value) { return (value >= 0 && value < 10 ? "0" : "") + IntToStr(value); }
+
 std::string DoubleToStr(double value)
 {
     std::string text = FormatLf(value);

@@ -9,6 +9,8 @@ double TextToDouble(const std::string& text);
 std::string FormatLf(double value);
 // Decimal ("%ld").
 std::string IntToStr(long value);
+// Two digits for 0 to 9 ("07"), otherwise IntToStr: 12 gives "12", 2024 "2024", -3 "-3".
+std::string IntToTwoDigitStr(long value);
 // "%lf" with trailing zeros after the point removed, then the point when nothing follows it: 2.500000 gives
 // 2.5, 3.000000 gives 3; an empty result gives "0".
 std::string DoubleToStr(double value);

@@ -1,6 +1,7 @@
 #include "core/workerthreads.h"
 
 #include "platform/system/clock.h"
+#include "platform/system/sharedclock.h"
 
 #include <cstdio>
 
@@ -19,7 +20,7 @@ CWorkerThreads::~CWorkerThreads()
 void CWorkerThreads::Start(const std::string& name, std::function<void()> work)
 {
     auto pDone = std::make_shared<std::atomic<bool>>(false);
-    std::thread thread([pDone, work = std::move(work)] {
+    std::thread thread = StartClockThread([pDone, work = std::move(work)] {
         work();
         *pDone = true;
     });

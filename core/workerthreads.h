@@ -21,7 +21,7 @@ public:
     ~CWorkerThreads();
 
     // Runs `work` on a new thread registered under `name`, after reaping the ended ones; any thread may
-    // start one.
+    // start one. The thread takes part in an installed shared virtual clock from its start.
     void Start(const std::string& name, std::function<void()> work);
     // Joins and drops the threads whose work has ended; returns how many stay registered.
     size_t Reap();

@@ -9,6 +9,7 @@
 #include "objects/objcontainer.h"
 #include "objects/objlist.h"
 #include "platform/system/archive.h"
+#include "platform/system/keystate.h"
 
 #include <algorithm>
 #include <cmath>
@@ -234,5 +235,16 @@ bool CMarkArea::Load(CArchive& ar)
     m_Size = {bTwoOffsets ? v[2] - kTwoOffsetMark : v[2], v[3]};
     m_Track1Offset = {v[4], v[5]};
     m_Track2Offset = {v[6], v[7]};
+    return true;
+}
+
+bool CMarkArea::DrawComponents(CDrawContext* pDC, const std::vector<const CObjComponent*>& components)
+{
+    CMarkingServices& services = GetMarkingServices();
+    for (const CObjComponent* pComponent : components) {
+        services.DrawComponent(pDC, *pComponent);
+        if (IsShiftDown())
+            return false;
+    }
     return true;
 }

@@ -58,6 +58,8 @@ public:
     // Dotted outline (red when current or selected), the 1 mm hatch when selected, the first list when
     // bShowWorkData. pClip (mm, may be null) limits the hatch to what can be seen.
     void Draw(CDrawContext* pDC, bool bCurrent, bool bShowWorkData, const DbRect* pClip) const;
+    // Draws the components one after the other; false as soon as Shift is held after one was drawn.
+    static bool DrawComponents(CDrawContext* pDC, const std::vector<const CObjComponent*>& components);
 
     // Stores the area in the area-file layout (eight doubles).
     void Store(CArchive& ar) const;

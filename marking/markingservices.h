@@ -10,6 +10,8 @@
 #include <optional>
 #include <vector>
 
+class CDrawContext;
+class CObjComponent;  // a placed workpiece of the production layer; marking only passes it back to the services
 class CProduct;  // a product of the production layer; marking only passes it back to the services
 
 using PolylineList = std::vector<std::vector<Dbxy>>;
@@ -37,6 +39,8 @@ public:
     virtual DbRect GetAllObjRect() { return {}; }
     // Appends one mark area per component to the mark-area list.
     virtual void CreateMarkAreaByObj() {}
+    // Draws one component as the placed-workpiece overlay draws it.
+    virtual void DrawComponent(CDrawContext* pDC, const CObjComponent& component) { (void)pDC; (void)component; }
 
     // ---- Products (may be null: the identity).
     virtual Dbxy TheoryPtToRealPt(CProduct* pProduct, const Dbxy& pt) { (void)pProduct; return pt; }

@@ -585,5 +585,6 @@ bool CDxfReadMgr::OpenDxfFile(double angle)
     // or over the mark file that was open before.
     g_CurMarkFilePath.clear();
     GetUiServices().SetDocTitle(path);
+    NotifyFileOpened(path, true);
     return true;
 }

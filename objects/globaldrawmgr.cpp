@@ -3,6 +3,7 @@
 #include "core/authoritymgr.h"
 #include "core/propertie.h"
 #include "core/propertygrid.h"
+#include "objects/objcircle.h"
 #include "objects/objectsservices.h"
 #include "platform/system/uiservices.h"
 
@@ -43,6 +44,7 @@ CGlobalDrawMgr::CGlobalDrawMgr()
     m_ComponentPen = CPen{PS_INSIDEFRAME, 0, 0xFF0000};
     m_MarkPtPen = CPen{PS_INSIDEFRAME, 0, 0x0000FF};
     m_TemplatePen = CPen{PS_INSIDEFRAME, 0, 0x0000FF};
+    m_RangePen = CPen{PS_INSIDEFRAME, 0, 0xFF0000};
     m_NodeColor = 0xFF3F00;
     m_FirstNodeColor = 0x0000FF;
     m_HandleColor = 0x00FFFF;
@@ -236,5 +238,35 @@ void DrawFillRect(CDrawContext* pDC, COLORREF color, const DbRect& rect)
 {
     const CBrush old = pDC->SelectBrush(CBrush{false, color});
     pDC->Rectangle(g_pGlobalDrawMgr->DbRectToLogicRect(rect));
+    pDC->SelectBrush(old);
+}
+
+void DrawCross(CDrawContext* pDC, bool bXor, const CPen& pen, double x, double y, double d)
+{
+    const int oldRop = bXor ? pDC->SetROP2(R2_XORPEN) : 0;
+    const CPen oldPen = pDC->SelectPen(pen);
+    const CGlobalDrawMgr& mgr = *g_pGlobalDrawMgr;
+    pDC->Polyline({mgr.DbxyToLogicPt(x, y + d), mgr.DbxyToLogicPt(x, y - d)});
+    pDC->Polyline({mgr.DbxyToLogicPt(x - d, y), mgr.DbxyToLogicPt(x + d, y)});
+    pDC->SelectPen(oldPen);
+    if (bXor)
+        pDC->SetROP2(oldRop);
+}
+
+void DrawCircle(CDrawContext* pDC, const CPen& pen, double x, double y, double r, int edges)
+{
+    CCirclePar par;
+    par.m_CenterPt = Dbxy(x, y);
+    par.m_Radius = r;
+    par.m_EdgeCnt = edges;
+    CObjCircle circle;
+    circle.Creat(par);
+    circle.DrawWithPen(pDC, pen);
+}
+
+void DrawFillCircle(CDrawContext* pDC, COLORREF color, double x, double y, double r)
+{
+    const CBrush old = pDC->SelectBrush(CBrush{false, color});
+    pDC->Ellipse(g_pGlobalDrawMgr->DbRectToLogicRect(DbRect::FromCenterSize(x, y, 2.0 * r, 2.0 * r)));
     pDC->SelectBrush(old);
 }

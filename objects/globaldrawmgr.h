@@ -71,6 +71,8 @@ public:
     CPen GetComponentPen() const { return m_ComponentPen; }
     CPen GetMarkPtPen() const { return m_MarkPtPen; }
     CPen GetTemplatePen() const { return m_TemplatePen; }
+    // Blue outline of the placed workpieces' limit range.
+    CPen GetRangePen() const { return m_RangePen; }
     COLORREF GetNodeColor() const { return m_NodeColor; }
     COLORREF GetFirstNodeColor() const { return m_FirstNodeColor; }
     COLORREF GetHandleColor() const { return m_HandleColor; }
@@ -146,6 +148,7 @@ private:
     CPen m_ComponentPen;
     CPen m_MarkPtPen;
     CPen m_TemplatePen;
+    CPen m_RangePen;
     COLORREF m_NodeColor;
     COLORREF m_FirstNodeColor;
     COLORREF m_HandleColor;
@@ -155,3 +158,10 @@ extern CGlobalDrawMgr* g_pGlobalDrawMgr;
 
 // A square filled with the colour and outlined with the context's current pen (node marks, handles).
 void DrawFillRect(CDrawContext* pDC, COLORREF color, const DbRect& rect);
+// A cross of half size d (mm) at (x, y): the vertical, then the horizontal line, each a two-point polyline;
+// with bXor in the XOR raster mode, the previous mode restored after.
+void DrawCross(CDrawContext* pDC, bool bXor, const CPen& pen, double x, double y, double d);
+// A circle of radius r (mm) around (x, y) built of `edges` edges (a circle object drawn with the pen).
+void DrawCircle(CDrawContext* pDC, const CPen& pen, double x, double y, double r, int edges);
+// A disc of radius r (mm) around (x, y) filled with the colour, outlined with the context's current pen.
+void DrawFillCircle(CDrawContext* pDC, COLORREF color, double x, double y, double r);

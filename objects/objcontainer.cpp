@@ -148,11 +148,13 @@ void CObjContainer::SelectAll()
 {
     m_pCurList->SelectAll();
     RefreshSelRect();
+    GetObjectsServices().SelectAllWorkpieces();
 }
 
 void CObjContainer::NotSelectAll()
 {
     m_pCurList->NotSelectAll();
+    GetObjectsServices().UnselectAllWorkpieces();
     RefreshSelRect();
 }
 
@@ -160,6 +162,7 @@ void CObjContainer::InvertSelect()
 {
     m_pCurList->InvertSelect();
     RefreshSelRect();
+    GetObjectsServices().InvertWorkpieceSelection();
 }
 
 bool CObjContainer::SelectByRect(const DbRect& rect, bool bAllInside)
@@ -168,10 +171,17 @@ bool CObjContainer::SelectByRect(const DbRect& rect, bool bAllInside)
         SelectAll();
         InvertSelect();
     }
-    if (!g_pGlobalDrawMgr->IsEditLayerObj() || !m_pCurList->SelectInRect(rect, bAllInside))
-        return false;
-    RefreshSelRect();
-    return true;
+    if (g_pGlobalDrawMgr->IsEditLayerObj() && m_pCurList->SelectInRect(rect, bAllInside)) {
+        RefreshSelRect();
+        return true;
+    }
+    // A single selected rectangle object is the frame that selects workpieces.
+    DbRect frame = rect;
+    if (DbRect box; m_pCurList->GetSelRectObjBox(box)) {
+        GetObjectsServices().UnselectAllWorkpieces();
+        frame = box;
+    }
+    return GetObjectsServices().SelectWorkpiecesInRect(frame);
 }
 
 bool CObjContainer::MoveSelObj(double dx, double dy, bool bRecordUndo)

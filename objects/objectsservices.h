@@ -6,6 +6,7 @@
 #include "core/drawcontext.h"
 #include "core/geometry.h"
 
+#include <string>
 #include <vector>
 
 class CObjCircle;
@@ -43,6 +44,16 @@ public:
     // True while the view's paint leaves the drawing objects out (the mark areas show their work data
     // instead). Default: false.
     virtual bool IsObjDrawSuppressed() { return false; }
+
+    // ---- The placed workpieces (production), which the drawing's selection commands reach. Default: none.
+    virtual void SelectAllWorkpieces() {}
+    virtual void UnselectAllWorkpieces() {}
+    virtual void InvertWorkpieceSelection() {}
+    // Inverts the selection of every workpiece the box (mm) touches; true when any was touched.
+    virtual bool SelectWorkpiecesInRect(const DbRect& rect) { (void)rect; return false; }
+    // A drawing file was opened through its dialog; `name` is the file's name without folder and extension.
+    // Default: nothing.
+    virtual void OnDrawingFileOpened(const std::string& name, bool bDxf) { (void)name; (void)bDxf; }
 };
 
 // Not owned; nullptr restores the defaults.

@@ -12,6 +12,7 @@
 #include "objects/globaldrawmgr.h"
 #include "objects/objcircle.h"
 #include "objects/objcomposite.h"
+#include "objects/objectsservices.h"
 #include "objects/objpline.h"
 #include "objects/objpoint.h"
 #include "objects/templatemgr.h"
@@ -19,6 +20,8 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <filesystem>
+#include <utility>
 
 std::string g_CurMarkFilePath;
 
@@ -178,6 +181,7 @@ bool CTaggedFile::OpenMarkFile()
     if (!LoadFile(path))
         return false;
     SetCurFilePath(path);
+    NotifyFileOpened(path, false);
     return true;
 }
 
@@ -274,6 +278,11 @@ void CTaggedFile::SaveObjFile()
     std::string path = "ObjFile";
     if (GetUiServices().GetSaveFilePath(kObjFileFilter, "obj", path))
         SaveTemplateFile(path);
+}
+
+void NotifyFileOpened(const std::string& path, bool bDxf)
+{
+    GetObjectsServices().OnDrawingFileOpened(std::filesystem::path(path).stem().string(), bDxf);
 }
 
 void WriteModuleBlock(CModule* pModule, std::vector<TaggedValue>& values)

@@ -65,6 +65,10 @@ public:
     void SaveObjFile();
 };
 
+// Tells the objects' services that the drawing file at `path` was opened through its dialog (its name without
+// folder and extension names the cutting program).
+void NotifyFileOpened(const std::string& path, bool bDxf);
+
 // Appends one module block: marker 1, (3, module id), the module's SaveToDocument, marker 2.
 void WriteModuleBlock(CModule* pModule, std::vector<TaggedValue>& values);
 

@@ -1,6 +1,8 @@
 #pragma once
 // Helpers of the tests that start the whole program's modules.
+#include "core/logmgr.h"
 #include "core/propertygrid.h"
+#include "core/workerthreads.h"
 
 #include <gtest/gtest.h>
 
@@ -17,6 +19,9 @@ void RunStartupScenario(F scenario)
     EXPECT_EXIT(
         {
             scenario();
+            // A scenario that started the modules without stopping them: their threads end before the exit.
+            g_bAppExit = true;
+            GetWorkerThreads().JoinAll(10000);
             std::exit(::testing::Test::HasFailure() ? 1 : 0);
         },
         ::testing::ExitedWithCode(0), "");

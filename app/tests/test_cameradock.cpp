@@ -18,6 +18,7 @@
 #include "platform/camera/simcameractrl.h"
 #include "platform/camera/ui/cameraimageview.h"
 #include "platform/system/clock.h"
+#include "platform/system/sharedclock.h"
 #include "platform/system/fileio.h"
 
 #include <QListWidget>
@@ -91,7 +92,7 @@ public:
     }
 
 private:
-    CVirtualClock m_Clock;
+    CSharedVirtualClock m_Clock;
     CQuietQtUi m_Ui;
     CDorviLaserApp m_App;
     bool m_bStarted = false;

@@ -14,6 +14,10 @@
 #include "marking/socketmgr.h"
 #include "marking/workareamgr.h"
 #include "objects/pltreader.h"
+#include "production/productmgr.h"
+#include "production/program_qm_zq.h"
+#include "production/programcutmgr.h"
+#include "production/workrecordmgr.h"
 
 #include <gtest/gtest.h>
 
@@ -41,13 +45,13 @@ TEST(DeviceModulesTest, MarkingAndFlowModulesTakeTheirPlacesInTheDeviceOrder)
     std::erase_if(modules, [&](CModule* p) { return motionIds.count(p->GetModuleId()) > 0; });
     const std::vector<CModule*> expected = {
         g_pAuthorityMgr, g_pAppPriorityMgr, g_pWorkAreaMgr, g_pPltReader,     g_pSinglechipCardMgr, g_pMirror,
-        g_pLaser,        g_pSocketMgr,      g_pMarkParMgr,  g_pMarkAreaMgr,   g_pCommonFlowMgr,     g_pLaserDeviceMgr,
-        g_pOptoWaveLaserMgr};
+        g_pLaser,        g_pSocketMgr,      g_pMarkParMgr,  g_pProductMgr,    g_pMarkAreaMgr,       g_pCommonFlowMgr,
+        g_pWorkRecordMgr, g_pProgramCutMgr, g_pLaserDeviceMgr, g_pProgram_QM_ZQ, g_pOptoWaveLaserMgr};
     EXPECT_EQ(modules, expected);
     std::vector<int> ids;
     for (CModule* pModule : modules)
         ids.push_back(pModule->GetModuleId());
-    EXPECT_EQ(ids, std::vector<int>({27, 10, 11, 4, 18, 17, 23, 21, 32, 28, 43, 31, 34}));
+    EXPECT_EQ(ids, std::vector<int>({27, 10, 11, 4, 18, 17, 23, 21, 32, 29, 28, 43, 45, 0, 31, 48, 34}));
 }
 
 TEST(DeviceModulesTest, PagesFiveAndSevenShowTheMarkingSettings)

@@ -3,6 +3,7 @@
 #include "app/shellwiring.h"
 #include "core/authoritymgr.h"
 #include "platform/system/clock.h"
+#include "platform/system/sharedclock.h"
 #include "platform/system/gbkcodec.h"
 #include "core/instancelock.h"
 #include "core/logmgr.h"
@@ -96,7 +97,7 @@ protected:
     {
         EnsureQtApp();
         s_pDir = new CTempDir;
-        s_pClock = new CVirtualClock;
+        s_pClock = new CSharedVirtualClock;
         SetClock(s_pClock);
         s_pUi = new CScriptedQtUi;
         SetUiServices(s_pUi);
@@ -139,7 +140,8 @@ protected:
     }
 
     static inline CTempDir* s_pDir = nullptr;
-    static inline CVirtualClock* s_pClock = nullptr;
+    // Shared: the line's worker threads sleep on it while the tests drive the window.
+    static inline CSharedVirtualClock* s_pClock = nullptr;
     static inline CScriptedQtUi* s_pUi = nullptr;
     static inline CDorviLaserApp* s_pApp = nullptr;
     static inline bool s_bStarted = false;

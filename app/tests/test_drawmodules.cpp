@@ -3,6 +3,7 @@
 #include "core/modulemgr.h"
 #include "objects/easyoperationmgr.h"
 #include "editor/simulatetrace.h"
+#include "production/objcomponentmgr.h"
 
 #include <gtest/gtest.h>
 
@@ -27,6 +28,9 @@ TEST(DrawModulesTest, TraceSimulationIsFifthAndHandlesAreLast)
     auto trace = std::find(modules.begin(), modules.end(), g_pSimulateTrace);
     ASSERT_NE(trace, modules.end());
     EXPECT_EQ(trace - modules.begin(), 4);
+    ASSERT_LT(trace - modules.begin() + 1, static_cast<long>(modules.size()));
+    EXPECT_EQ(*(trace + 1), g_pObjComponentMgr) << "the placed workpieces follow the trace simulation";
+    EXPECT_EQ(g_pObjComponentMgr->GetModuleId(), 22);
     ASSERT_FALSE(modules.empty());
     EXPECT_EQ(modules.back(), g_pEasyOperationMgr);
     EXPECT_EQ(g_pSimulateTrace->GetModuleId(), 15);

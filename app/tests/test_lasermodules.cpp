@@ -47,6 +47,8 @@ TEST(LaserModules, HeadlessRunOpensTheGreenLaserLastAndSwitchesTheLaserOffAtExit
         std::string table = "COM11=" + laserPort.SlavePath() + "\nCOM2=" + greenPort.SlavePath() + "\n";
         dir.WriteBytes("ComPorts.txt", std::vector<uint8_t>(table.begin(), table.end()));
         dir.WriteBytes("Parameter/AuthorityMgr/m_AutoFactory.var", {1});
+        // The line's second track, registered before the green laser, would otherwise take COM 2 first.
+        dir.WriteBytes("Parameter/PGM_KT_ZQ/m_TrackComPort2.var", {12, 0, 0, 0});
         CPeerClock clock;
         SetClock(&clock);
         CSerialPeer laserPeer(laserPort, clock);

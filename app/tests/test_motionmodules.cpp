@@ -12,6 +12,7 @@
 #include "motion/motioncard_pci1245.h"
 #include "motion/motor.h"
 #include "motion/pcich365mgr.h"
+#include "production/program_qm_zq.h"
 #include "motion/pciportmgr.h"
 #include "motion/platformxy.h"
 
@@ -51,8 +52,9 @@ TEST(MotionModules, RegisteredInOrderWithTheCardBeforeTheGreenLaser)
         long first = at(g_pPciPortMgr);
         for (size_t i = 0; i < expected.size(); ++i)
             EXPECT_EQ(at(expected[i]), first + long(i)) << i;
-        ASSERT_GE(modules.size(), 2u);
-        EXPECT_EQ(modules[modules.size() - 2], g_pMotionCard);
+        ASSERT_GE(modules.size(), 3u);
+        EXPECT_EQ(modules[modules.size() - 3], g_pMotionCard);
+        EXPECT_EQ(modules[modules.size() - 2], g_pProgram_QM_ZQ);
         EXPECT_EQ(modules.back(), g_pOptoWaveLaserMgr);
     });
 }

@@ -38,6 +38,7 @@ const CServicesEntry kServices[] = {
     {"marking/markingservices.h", IsOwn<CProgramMarkingServices>(&GetMarkingServices)},
     {"motion/motionservices.h", IsOwn<CProgramMotionServices>(&GetMotionServices)},
     {"flows/flowsservices.h", IsOwn<CProgramFlowsServices>(&GetFlowsServices)},
+    {"production/productionservices.h", IsOwn<CProgramProductionServices>(&GetProductionServices)},
 };
 
 // Every header of the tree named after its folder: "<folder>/<folder>services.h".

@@ -47,9 +47,8 @@ TEST_F(WiredMainFrameTest, CtrlSAndCtrlOAreTheMarkFileCommands)
     EXPECT_EQ(QKeySequence("Ctrl+S"), pSave->shortcut());
     EXPECT_TRUE(frame.GetToolBar()->actions().contains(pOpen));
     EXPECT_TRUE(frame.GetToolBar()->actions().contains(pSave));
-    for (int id : {ID_OPEN_MARK_FILE, ID_SAVE_MARK_FILE, ID_SAVE_MARK_FILE_AS})
+    for (int id : {ID_OPEN_MARK_FILE, ID_SAVE_MARK_FILE, ID_SAVE_MARK_FILE_AS, ID_SAVE_SRC_MAK})
         EXPECT_TRUE(frame.GetAction(id)->isEnabled()) << id;
-    EXPECT_FALSE(frame.GetAction(ID_SAVE_SRC_MAK)->isEnabled()) << "the cutting program is not part of this build";
     int shortcuts = 0;
     for (QAction* pAction : frame.findChildren<QAction*>()) {
         if (pAction->shortcut() == QKeySequence("Ctrl+S") || pAction->shortcut() == QKeySequence("Ctrl+O"))

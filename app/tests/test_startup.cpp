@@ -12,6 +12,7 @@
 #include "objects/fonttype.h"
 #include "objects/objpline.h"
 #include "platform/system/clock.h"
+#include "platform/system/sharedclock.h"
 
 #include <gtest/gtest.h>
 
@@ -66,14 +67,19 @@ TEST(HeadlessStartup, StopSetsTheExitFlagAndEndsTheLog)
 {
     RunStartupScenario([] {
         CTempDir dir;
-        CVirtualClock clock;
+        CSharedVirtualClock clock;
         SetClock(&clock);
+        // No serial devices: the line's frames at exit go nowhere and cost no send delay.
+        const std::string ports = "COM1=none\nCOM2=none\nCOM3=none\n";
+        dir.WriteBytes("ComPorts.txt", std::vector<uint8_t>(ports.begin(), ports.end()));
         InstallProgramServices();
         InstallModuleLists();
         StartModules();
+        const int64_t start = clock.NowMs();
         StopModules();
         EXPECT_TRUE(g_bAppExit);
-        EXPECT_EQ(clock.TotalSleptMs(), 2000);
+        // The line's reset (500 ms between the tracks' cancel frames), then the 2 s for the worker threads.
+        EXPECT_EQ(clock.NowMs() - start, 2500);
         GetLog().Log("after exit", 0);
         std::vector<std::string> lines;
         CFileMgr().ReadFileLines(dir.File("Debug.txt"), lines);

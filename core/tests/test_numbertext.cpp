@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <limits>
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -87,6 +88,16 @@ TEST(NumberText, IntToStrIsDecimal)
     EXPECT_EQ(IntToStr(-42), "-42");
     EXPECT_EQ(IntToStr(40000), "40000");
     EXPECT_EQ(IntToStr(INT_MIN), "-2147483648");
+}
+
+// Negative numbers are not padded: "-3", never "0-3".
+TEST(NumberText, IntToTwoDigitStrPadsOnlyZeroToNine)
+{
+    const std::pair<long, const char*> cases[] = {
+        {0, "00"}, {7, "07"}, {9, "09"}, {10, "10"}, {12, "12"}, {59, "59"}, {2024, "2024"}, {-3, "-3"}, {-10, "-10"},
+    };
+    for (const auto& [value, text] : cases)
+        EXPECT_EQ(IntToTwoDigitStr(value), text) << value;
 }
 
 }  // namespace

@@ -3,7 +3,6 @@
 #include "core/appstart.h"
 #include "core/filemgr.h"
 #include "platform/system/uiservices.h"
-#include "core/workerthreads.h"
 #include "core/ui/aboutdlg.h"
 #include "core/ui/dorvilaserdoc.h"
 #include "core/ui/mainfrm.h"
@@ -71,7 +70,6 @@ void CDorviLaserApp::PostInit()
 int CDorviLaserApp::ExitInstance(int exitCode)
 {
     StopModules();
-    GetWorkerThreads().JoinAll(kThreadJoinTimeoutMs);
     m_pMainFrame.reset();
     return exitCode;
 }

@@ -35,7 +35,6 @@ public:
     const CRecentFileList& GetRecentFileList() const { return m_RecentFileList; }
 
     static constexpr int kRecentFileCount = 10;
-    static constexpr int kThreadJoinTimeoutMs = 2000;
 
 private:
     void OpenDocument(const std::vector<std::string>& args);

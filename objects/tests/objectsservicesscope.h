@@ -26,6 +26,11 @@ public:
         return m_Prev.RecordCircleEdit(circle, oldRadius, oldEdgeCnt, newRadius, newEdgeCnt);
     }
     bool IsObjDrawSuppressed() override { return m_Prev.IsObjDrawSuppressed(); }
+    void SelectAllWorkpieces() override { m_Prev.SelectAllWorkpieces(); }
+    void UnselectAllWorkpieces() override { m_Prev.UnselectAllWorkpieces(); }
+    void InvertWorkpieceSelection() override { m_Prev.InvertWorkpieceSelection(); }
+    bool SelectWorkpiecesInRect(const DbRect& rect) override { return m_Prev.SelectWorkpiecesInRect(rect); }
+    void OnDrawingFileOpened(const std::string& name, bool bDxf) override { m_Prev.OnDrawingFileOpened(name, bDxf); }
 
 private:
     CObjectsServices& m_Prev;

@@ -2,6 +2,7 @@
 #include "objects/objcircle.h"
 #include "objects/objpline.h"
 #include "objects/tests/drawingtest.h"
+#include "objects/tests/objectsservicesscope.h"
 
 #include <cmath>
 #include <fstream>
@@ -439,4 +440,29 @@ TEST_F(CDxfTest, NumbersBeyondSinglePrecisionSkipTheirEntity)
                 << c.number;
         }
     }
+}
+
+namespace {
+
+// Keeps the names of the opened drawing files.
+class COpenedFiles : public CObjectsServicesScope {
+public:
+    void OnDrawingFileOpened(const std::string& name, bool bDxf) override
+    {
+        m_Names.push_back(name + (bDxf ? ":dxf" : ":mak"));
+    }
+    std::vector<std::string> m_Names;
+};
+
+}  // namespace
+
+TEST_F(CDxfTest, AnImportedFileIsAnnouncedByItsName)
+{
+    COpenedFiles opened;
+    ASSERT_TRUE(Import(DxfFile(Line("0.0", "0.0", "10.0", "0.0")), 0.0));
+    m_Ui.QueueFilePath("");
+    EXPECT_FALSE(CDxfReadMgr().OpenDxfFile(0.0));
+    m_Ui.QueueFilePath(Write("bad.dxf", "nonsense"));
+    CDxfReadMgr().OpenDxfFile(0.0);
+    EXPECT_EQ(opened.m_Names, std::vector<std::string>{"in:dxf"}) << "cancelled and unreadable opens name nothing";
 }

@@ -3,9 +3,12 @@
 #include "objects/objcircle.h"
 #include "objects/objpline.h"
 #include "objects/tests/drawingtest.h"
+#include "objects/tests/objectsservicesscope.h"
 
 #include <memory>
 #include <sstream>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -165,6 +168,68 @@ TEST_F(CContainerTest, SelectionByRectangle)
     EXPECT_FALSE(C().SelectByRect(aroundA, true));
     EXPECT_FALSE(a->IsSelected());
     g_pGlobalDrawMgr->m_bEditLayerObj = true;
+}
+
+namespace {
+
+// Records what the selection asks of the workpieces.
+class CRecordingWorkpieces : public CObjectsServicesScope {
+public:
+    void SelectAllWorkpieces() override { m_Calls.push_back("all"); }
+    void UnselectAllWorkpieces() override { m_Calls.push_back("none"); }
+    void InvertWorkpieceSelection() override { m_Calls.push_back("invert"); }
+    bool SelectWorkpiecesInRect(const DbRect& rect) override
+    {
+        m_Rects.push_back(rect);
+        m_Calls.push_back("rect");
+        return m_bHit;
+    }
+    std::vector<std::string> m_Calls;
+    std::vector<DbRect> m_Rects;
+    bool m_bHit = true;
+};
+
+}  // namespace
+
+TEST_F(CContainerTest, SelectionCommandsReachThePlacedWorkpieces)
+{
+    CRecordingWorkpieces workpieces;
+    AddLine(0, 0, 1, 0);
+    C().SelectAll();
+    C().InvertSelect();
+    C().NotSelectAll();
+    EXPECT_EQ(workpieces.m_Calls, (std::vector<std::string>{"all", "invert", "none"}));
+}
+
+TEST_F(CContainerTest, ABoxThatSelectsNoObjectSelectsWorkpieces)
+{
+    CRecordingWorkpieces workpieces;
+    AddLine(0, 0, 1, 0);
+    EXPECT_TRUE(C().SelectByRect(DbRect(50, 60, 1, -1), false));
+    ASSERT_EQ(workpieces.m_Rects.size(), 1u);
+    EXPECT_DOUBLE_EQ(workpieces.m_Rects[0].left, 50);
+    workpieces.m_bHit = false;
+    EXPECT_FALSE(C().SelectByRect(DbRect(50, 60, 1, -1), false));
+    workpieces.m_Rects.clear();
+    EXPECT_TRUE(C().SelectByRect(DbRect(-1, 2, 1, -1), false));
+    EXPECT_TRUE(workpieces.m_Rects.empty()) << "an object was selected: the workpieces are left alone";
+}
+
+TEST_F(CContainerTest, ASelectedRectangleObjectIsTheFrameForWorkpieces)
+{
+    CRecordingWorkpieces workpieces;
+    auto* pFrame = new CObjPline;
+    pFrame->CreatRectByEdges(0, 40, 30, 0);
+    pFrame->SetRectObj(true);
+    Sptr<CObjBase> frame(pFrame);
+    C().AddObj(frame);
+    frame->SetSelected(true);
+    workpieces.m_Calls.clear();
+    EXPECT_TRUE(C().SelectByRect(DbRect(100, 110, 1, -1), false));
+    EXPECT_EQ(workpieces.m_Calls, (std::vector<std::string>{"none", "rect"}));
+    ASSERT_EQ(workpieces.m_Rects.size(), 1u);
+    EXPECT_DOUBLE_EQ(workpieces.m_Rects[0].right, 40);
+    EXPECT_DOUBLE_EQ(workpieces.m_Rects[0].top, 30);
 }
 
 TEST_F(CContainerTest, SelectionMovesTheHandles)

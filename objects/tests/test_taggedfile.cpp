@@ -4,6 +4,7 @@
 #include "objects/objpline.h"
 #include "objects/objpoint.h"
 #include "objects/tests/drawingtest.h"
+#include "objects/tests/objectsservicesscope.h"
 
 #include <gmock/gmock.h>
 
@@ -644,4 +645,29 @@ TEST_F(CTaggedFileTest, OpenCommandNeedsLevelOneAndSavesTheParameterMaps)
     g_pAuthorityMgr->SetCurLevel(2);
     OnMarkFileSaveAsCmd();
     EXPECT_TRUE(std::filesystem::exists(m_Dir.File("saved.mak")));
+}
+
+namespace {
+
+// Keeps the names of the opened drawing files.
+class COpenedMarkFiles : public CObjectsServicesScope {
+public:
+    void OnDrawingFileOpened(const std::string& name, bool bDxf) override
+    {
+        m_Names.push_back(name + (bDxf ? ":dxf" : ":mak"));
+    }
+    std::vector<std::string> m_Names;
+};
+
+}  // namespace
+
+TEST_F(CTaggedFileTest, AnOpenedMarkFileIsAnnouncedByItsName)
+{
+    COpenedMarkFiles opened;
+    m_Dir.WriteBytes("four.mak", FourObjectFile());
+    OpenMark("four.mak");
+    OpenMark("missing.mak");
+    m_Ui.QueueFilePath("");
+    CTaggedFile().OpenMarkFile();
+    EXPECT_EQ(opened.m_Names, std::vector<std::string>{"four:mak"});
 }

@@ -1,0 +1,77 @@
+#include "app/moduleregistry.h"
+#include "app/programservices.h"
+#include "app/tests/startupscenario.h"
+#include "core/appstart.h"
+#include "core/authoritymgr.h"
+#include "core/modulemgr.h"
+#include "core/tests/tempdir.h"
+#include "core/workerthreads.h"
+#include "marking/markingservices.h"
+#include "motion/motionservices.h"
+#include "platform/system/clock.h"
+#include "platform/system/sharedclock.h"
+#include "platform/system/uiservices.h"
+#include "production/program_qm_zq.h"
+#include "production/track.h"
+#include "production/tools/linepeers.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+int64_t TimeOf(const CLinePeers& peers, const std::string& peer, const std::string& frame, int nth = 0)
+{
+    for (const CPeerFrame& f : peers.Frames())
+        if (f.m_Peer == peer && f.m_Bytes == frame && nth-- == 0)
+            return f.m_AtMs;
+    return -1;
+}
+
+// The program with the line's PLCs on their ports: the loader goes to monitor mode at start; at exit both
+// tracks' unload requests are cancelled and the loader's requests reset.
+TEST(LineModules, HeadlessRunTalksToTheLinePlcs)
+{
+    RunStartupScenario([] {
+        CTempDir dir;
+        CSharedVirtualClock clock;
+        SetClock(&clock);
+        CScriptedUiServices ui;
+        SetUiServices(&ui);
+        CLinePeers peers;
+        peers.WriteComPorts(dir.Path());
+        peers.Start();
+        dir.WriteBytes("Parameter/AuthorityMgr/m_AutoFactory.var", {1});
+        InstallProgramServices();
+        InstallModuleLists();
+        StartModules();
+        EXPECT_EQ(g_pProgram_QM_ZQ->GetModuleId(), 48);
+        EXPECT_TRUE(g_pProgram_QM_ZQ->IsLinkUp());
+        clock.SleepMs(50);
+        EXPECT_EQ(peers.FramesOf("loader"), std::vector<std::string>{"@00SC0252*"});
+        // Device-panel cuts before any track cut take track 1's offsets; jogs are free while no track runs.
+        EXPECT_EQ(GetMarkingServices().GetCurTrack(), 1);
+        g_pProgram_QM_ZQ->SetCurTrack(2);
+        EXPECT_EQ(GetMarkingServices().GetCurTrack(), 2);
+        EXPECT_FALSE(IsAutoRun());
+        StopModules();
+        // The stop has joined the tracks' watchers and readers and the loader thread.
+        EXPECT_EQ(GetWorkerThreads().GetCount(), 0u);
+        clock.SleepMs(50);
+        EXPECT_EQ(peers.FramesOf("track1"), std::vector<std::string>{"$(KQD)#"});
+        EXPECT_EQ(peers.FramesOf("track2"), std::vector<std::string>{"$(KQE)#"});
+        EXPECT_EQ(peers.FramesOf("loader"), (std::vector<std::string>{"@00SC0252*", "@00WD0506000151*", "@00WD0506000151*",
+                                                                      "@00WD0506000050*", "@00WD0506000050*"}));
+        EXPECT_NEAR(TimeOf(peers, "loader", "@00WD0506000151*", 1) - TimeOf(peers, "loader", "@00WD0506000151*"), 100,
+                    CLinePeers::kTickMs);
+        EXPECT_NEAR(TimeOf(peers, "loader", "@00WD0506000050*", 1) - TimeOf(peers, "loader", "@00WD0506000050*"), 100,
+                    CLinePeers::kTickMs);
+        peers.Stop();
+        SetUiServices(nullptr);
+        SetClock(nullptr);
+    });
+}
+
+}  // namespace

@@ -1,0 +1,198 @@
+// The loader PLC link of the line program: monitor mode at start, the loader thread that polls the loader's
+// state while a track waits for it, and the request pulses of the tracks.
+#include "core/logmgr.h"
+#include "core/tipmsg.h"
+#include "core/workerthreads.h"
+#include "platform/system/clock.h"
+#include "production/loaderframes.h"
+#include "production/program_qm_zq.h"
+#include "production/track.h"
+
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+const char* const kLoaderSetting = "115200,e,7,2";
+constexpr int kAnswerBufSize = 100;
+constexpr size_t kStateAnswerLen = 14;
+constexpr int kPulseLeadMs = 400;   // before the first frame of a pulse
+constexpr int kRepeatMs = 100;      // between a frame and its repetition
+constexpr int kPollAnswerMs = 100;  // between the read frame and its answer
+constexpr int kHalfGapMs = 500;     // between the two tracks' halves of a combined answer
+
+std::string PortText(const char* format, int port)
+{
+    char text[96];
+    std::snprintf(text, sizeof text, format, port);
+    return text;
+}
+
+std::string TrimLineEnds(std::string text)
+{
+    while (!text.empty() && (text.back() == '\r' || text.back() == '\n'))
+        text.pop_back();
+    return text;
+}
+
+bool IsLoaderStep(int step) { return step == 3 || step == 16; }
+
+}  // namespace
+
+void CProgram_QM_ZQ::OpenLoaderComm()
+{
+    if (!m_LoadComm.OpenBySetting(m_LoadComPort, kLoaderSetting)) {
+        GetLog().Log(PortText("上料机通信串口 %d 打开失败", m_LoadComPort));
+        return;
+    }
+    GetLog().Log(PortText("上料机通信串口 %d 打开成功", m_LoadComPort));
+    if (!OpenPlcCtrl())
+        return;
+    m_bLinkUp = true;
+    GetWorkerThreads().Start("loader poll", [this] { PollLoaderLoop(); });
+}
+
+bool CProgram_QM_ZQ::OpenPlcCtrl()
+{
+    TakeRequestClaim();
+    DrainLoaderInput();
+    WriteLoaderFrame(MonitorModeFrame());
+    GetClock().SleepMs(m_LoadCmdRevDelay);
+    const std::string answer = ReadLoaderAnswer();
+    FreeRequestClaim();
+    if (ReplyStartsWith(answer.c_str(), MonitorModeAnswer())) {
+        GetLog().Log("OpenPlcCtrl Suc Rev = " + TrimLineEnds(answer));
+        return true;
+    }
+    GetLog().Log("OpenPlcCtrl Err 失败");
+    return false;
+}
+
+bool CProgram_QM_ZQ::SendLoaderRequest(int track, int kind)
+{
+    if (!m_bLinkUp) {
+        CTipMsg().ShowMsg("上料机通信 失败");
+        return false;
+    }
+    TakeRequestClaim();
+    m_bPollPause = true;
+    GetClock().SleepMs(kPulseLeadMs);
+    std::string setFrame, clearFrame;
+    const bool bKnown = GetRequestFrames(track, kind, setFrame, clearFrame);
+    if (bKnown) {
+        WriteLoaderFrame(setFrame);
+        GetClock().SleepMs(kRepeatMs);
+        WriteLoaderFrame(setFrame);
+        GetClock().SleepMs(m_LoadCmdDelay);
+        WriteLoaderFrame(clearFrame);
+        GetClock().SleepMs(kRepeatMs);
+        WriteLoaderFrame(clearFrame);
+    }
+    FreeRequestClaim();
+    m_bPollPause = false;
+    return bKnown;
+}
+
+bool CProgram_QM_ZQ::GetRequestFrames(int track, int kind, std::string& setFrame, std::string& clearFrame)
+{
+    CLoaderRequestFrames frames;
+    if (!GetLoaderRequestFrames(track, kind, frames))
+        return false;
+    setFrame = frames.m_Set;
+    clearFrame = frames.m_Clear;
+    GetLog().Log("Str1 = " + setFrame);
+    GetLog().Log("Str2 = " + clearFrame);
+    GetLog().Log(frames.m_LogText);
+    return true;
+}
+
+int CProgram_QM_ZQ::MakeLoaderFrame(char* pBuf, const std::string& frame)
+{
+    std::memcpy(pBuf, frame.data(), frame.size());
+    pBuf[frame.size()] = '\r';
+    pBuf[frame.size() + 1] = '\n';
+    return int(frame.size()) + 2;
+}
+
+bool CProgram_QM_ZQ::ReplyStartsWith(const char* pBuf, const std::string& text)
+{
+    return std::strncmp(pBuf, text.c_str(), text.size()) == 0;
+}
+
+void CProgram_QM_ZQ::PollLoaderLoop()
+{
+    while (!g_bAppExit)
+        PollOnce();
+}
+
+void CProgram_QM_ZQ::PollOnce()
+{
+    const bool bWaiting = IsLoaderStep(g_Track1.GetStep()) || IsLoaderStep(g_Track2.GetStep());
+    if (m_bPollPause) {
+        GetClock().SleepMs(kPollPauseMs);
+        return;
+    }
+    GetClock().SleepMs(kPollMs);
+    if (bWaiting && !g_bAppExit)
+        ReadLoaderState();
+}
+
+void CProgram_QM_ZQ::ReadLoaderState()
+{
+    if (!TryTakeRequestClaim())
+        return;
+    DrainLoaderInput();
+    WriteLoaderFrame(ReadStateFrame());
+    GetClock().SleepMs(kPollAnswerMs);
+    const std::string answer = ReadLoaderAnswer().substr(0, kStateAnswerLen);
+    FreeRequestClaim();
+    ParseLoaderState(answer);
+}
+
+void CProgram_QM_ZQ::ParseLoaderState(const std::string& answer)
+{
+    const CLoaderStateChange* pChange = FindLoaderStateChange(answer);
+    if (!pChange)
+        return;
+    const bool bTrack1 = pChange->m_Track1From != 0 && g_Track1.SetStepIf(pChange->m_Track1From, pChange->m_Track1To);
+    bool bTrack2 = false;
+    if (pChange->m_Track2From != 0) {
+        if (bTrack1)
+            GetClock().SleepMs(kHalfGapMs);
+        bTrack2 = g_Track2.SetStepIf(pChange->m_Track2From, pChange->m_Track2To);
+    }
+    GetLog().Log(pChange->m_Answer);
+    if (bTrack1)
+        GetLog().Log(LoaderChangeLogText(1, pChange->m_Track1To));
+    if (bTrack2)
+        GetLog().Log(LoaderChangeLogText(2, pChange->m_Track2To));
+}
+
+void CProgram_QM_ZQ::TakeRequestClaim()
+{
+    while (!TryTakeRequestClaim())
+        GetClock().SleepMs(kRequestWaitMs);
+}
+
+bool CProgram_QM_ZQ::TryTakeRequestClaim() { return !m_bRequestBusy.exchange(true); }
+
+void CProgram_QM_ZQ::WriteLoaderFrame(const std::string& frame)
+{
+    char buf[64];
+    const int len = MakeLoaderFrame(buf, frame);
+    m_LoadComm.Write(buf, len);
+}
+
+void CProgram_QM_ZQ::DrainLoaderInput()
+{
+    char buf[kAnswerBufSize];
+    while (m_LoadComm.Read(buf, sizeof buf) > 0) {
+    }
+}
+
+std::string CProgram_QM_ZQ::ReadLoaderAnswer()
+{
+    char buf[kAnswerBufSize] = {};
+    m_LoadComm.ReadStringToBuf(buf, kAnswerBufSize);
+    return buf;
+}

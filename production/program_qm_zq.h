@@ -1,0 +1,148 @@
+#pragma once
+// The twin-track line program (module id 48, "双轨设备"): the line's settings, the two conveyor tracks it
+// starts, the loader PLC link (Host Link frames over the loader port, a thread that polls the loader's state
+// while a track waits for it, request pulses), the panel's operations on the line, and the cutting files of the
+// current program (CutPar/<program>.par and .are).
+//
+// Threads: the panel operations run on the main thread; the tracks' step threads, the tracks' readers and the
+// loader thread read the settings. Loader exchanges of every thread are serialised by the request claim, a flag
+// taken with one atomic test-and-set.
+#include "core/geometry.h"
+#include "core/module.h"
+#include "marking/commportclass.h"
+
+#include <atomic>
+#include <string>
+
+class CTrack;
+
+class CProgram_QM_ZQ : public CModule {
+public:
+    static constexpr int kRequestWaitMs = 100;  // look at the request claim
+    static constexpr int kPollMs = 300;         // loader thread pass
+    static constexpr int kPollPauseMs = 100;    // loader thread pass while a pulse runs
+
+    CProgram_QM_ZQ() = default;
+    ~CProgram_QM_ZQ() override = default;
+
+    // SetComm and Start of both tracks, the CutPar folder, the piece counts, the loader link.
+    void Init() override;
+    CPropertyGridProperty* CreatePropertyGroup() override;
+    int GetModuleId() override { return 48; }
+    // Cancels both tracks' unload requests and resets the loader's requests.
+    void OnExit() override;
+
+    CTrack& GetTrack(int track);
+    CTrack& GetOtherTrack(int track);
+    bool IsAutoRun();
+    void InitDevice();
+    void ResetAllRequest();
+    void StartAutoRun(int track);
+    void RunStep(int track, int step);
+    void SetTrayOpen(int track, bool bOpen);
+    void SetCycleStop(int track, bool bStop);
+    int GetWorkCnt(int track);
+    void ClearWorkCnt(int track);
+    int GetTrackStep(int track);
+    int GetOtherTrackStep(int track);
+    void CancelUnloadRequest(int track);
+    // mm; pos 3 load, 7 waiting (both tracks), 20 unload; 0 for any other pos.
+    double GetMotorXCoord(int track, int pos);
+    Dbxy GetMarkOffset(int track);
+    Dbxy GetTrack2Offset() const { return {m_Track2Offset_x, m_Track2Offset_y}; }
+    void GetTrackYZone(int track, double& dangerStart, double& dangerEnd, double& safe);
+
+    bool IsFullAuto() const { return m_bFullAuto; }
+    void SetFullAuto(bool b) { m_bFullAuto = b; }
+    bool IsSelWork() const { return m_bSelWork; }
+    void SetSelWork(bool b) { m_bSelWork = b; }
+    // 0 until a track first cuts.
+    int GetCurTrack() const { return m_CurTrack; }
+    void SetCurTrack(int track) { m_CurTrack = track; }
+    int GetPlcCmdSendDelay() const { return m_PlcCmdSendDelay; }
+    int GetStopStepUnloadTimes() const { return m_StopStepUnloadTimes; }
+    bool IsCheckUnloadState() const { return m_bCheckUnloadState; }
+    bool IsShieldLoad() const { return m_bShieldLoad; }
+    bool IsShieldMarking() const { return m_bShieldMarking; }
+    bool IsShieldUnLoad() const { return m_bShieldUnLoad; }
+
+    // ---- Cutting files of the current program.
+    // False without a program name; otherwise <program folder>/CutPar/<name>.<ext>.
+    bool GetCutParFilePath(const std::string& ext, std::string& path);
+    // The common-flow module's block as the .par file, then the mark areas as the .are file.
+    void SaveCutPar();
+    // Only the common-flow module's block of the .par file is taken; then the .are file when it exists.
+    void LoadCutPar();
+
+    // ---- Loader PLC link.
+    void OpenLoaderComm();
+    // Monitor mode: SC frame, wait, answer checked. Takes the request claim and empties the input first.
+    bool OpenPlcCtrl();
+    // One request pulse; false (message "上料机通信 失败") while the link is down or for an unknown kind.
+    bool SendLoaderRequest(int track, int kind);
+    bool GetRequestFrames(int track, int kind, std::string& setFrame, std::string& clearFrame);
+    // Copies the frame and CR LF into the buffer; returns the byte count.
+    int MakeLoaderFrame(char* pBuf, const std::string& frame);
+    bool ReplyStartsWith(const char* pBuf, const std::string& text);
+    void PollLoaderLoop();
+    // One pass of the loader thread after its wait: polls when a track waits for the loader.
+    void PollOnce();
+    // One poll: RD frame, 100 ms, the answer to ParseLoaderState. Skipped while a request holds the link.
+    void ReadLoaderState();
+    void ParseLoaderState(const std::string& answer);
+    bool IsLinkUp() const { return m_bLinkUp; }
+    bool IsPollPaused() const { return m_bPollPause; }
+    // Closes the loader port (tests; the link stays as it was).
+    void CloseLoaderComm() { m_LoadComm.Close(); }
+
+    // ---- Parameters (section "PGM_KT_ZQ").
+    int m_TrackComPort1 = 1;
+    int m_TrackComPort2 = 2;
+    int m_TrackBaudRate = 115200;
+    int m_PlcCmdSendDelay = 500;  // ms
+    int m_LoadComPort = 3;
+    std::atomic<bool> m_bLinkUp{false};
+    int m_LoadCmdDelay = 1000;    // ms
+    int m_LoadCmdRevDelay = 100;  // ms
+    int m_LoadCmdSendTims = 5;
+    std::atomic<bool> m_bRequestBusy{false};
+    std::atomic<bool> m_bCheckUnloadState{true};
+    CCommPortMgr m_LoadComm;
+    std::atomic<bool> m_bPollPause{false};
+    std::atomic<bool> m_bSelWork{false};
+    std::atomic<bool> m_bFullAuto{true};
+    double m_MotorXWaitCoord = 0;
+    double m_MotorXLoadCoord = 0;
+    double m_MotorXUnLoadCoord = 0;
+    double m_MotorX2LoadCoord = 0;
+    double m_MotorX2UnLoadCoord = 0;
+    double m_Track2Offset_x = 0, m_Track2Offset_y = 0;
+    double m_Track1MarkOffset_x = 0, m_Track1MarkOffset_y = 0;
+    double m_Track2MarkOffset_x = 0, m_Track2MarkOffset_y = 0;
+    double m_Track1DangerCoordStart = -1000;
+    double m_Track1DangerCoordEnd = 180;
+    double m_Track1SafeCoord = 280;
+    double m_Track2DangerCoordStart = 30;
+    double m_Track2DangerCoordEnd = 1000;
+    double m_Track2SafeCoord = -90;
+    std::atomic<bool> m_bShieldLoad{false};
+    std::atomic<bool> m_bShieldMarking{false};
+    std::atomic<bool> m_bShieldUnLoad{false};
+    int m_StopStepUnloadTimes = 5;
+    std::atomic<int> m_CurTrack{0};
+
+private:
+    // Waits (100 ms a look) until this caller holds the request claim.
+    void TakeRequestClaim();
+    bool TryTakeRequestClaim();
+    void FreeRequestClaim() { m_bRequestBusy = false; }
+    void WriteLoaderFrame(const std::string& frame);
+    // Reads and drops what the loader port holds.
+    void DrainLoaderInput();
+    // Reads at most 99 bytes of what has arrived.
+    std::string ReadLoaderAnswer();
+    // Hands only the common-flow module's block of the .par file to its module.
+    void LoadFlowBlock(const std::string& path);
+};
+
+extern CProgram_QM_ZQ* g_pProgram_QM_ZQ;

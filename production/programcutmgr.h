@@ -1,0 +1,52 @@
+#pragma once
+// Cutting-program module (device module, id 0: no page, no document block): the program name (the last opened
+// drawing file's name), the rebuild of the placed workpieces, their marks and order from the drawing, the move
+// of the whole drawing onto a product, the cut of one located product with its work record, and the
+// work-parameter file WorkPar/<program>.txt with the device panel's values.
+#include "core/geometry.h"
+#include "core/module.h"
+#include "production/workparfile.h"
+
+#include <mutex>
+#include <string>
+
+class CProduct;
+
+class CProgramCutMgr : public CModule {
+public:
+    // The device panel takes its fields from the modules.
+    void Init() override;
+
+    // Rebuilds the production data from the drawing; with bOpen the drawing is first replaced by a file
+    // chosen in the open dialog (DXF or mark file). A cancelled or unreadable open keeps the drawing, which
+    // is then rebuilt as it is. True when a file was opened (or none was asked for).
+    bool RebuildProgram(bool bDxf, bool bOpen);
+    // The mark-file open, then every parameter of both maps saved (also when nothing was opened).
+    bool OpenMakFile();
+    // Rebuilds from the present drawing, then the mark-file save dialog (command "原图保存为mak").
+    void SaveSrcMakFile();
+    // The drawing's centre onto target; every product's measured marks are cleared.
+    void MoveObjData(const Dbxy& target);
+    std::string GetProgramName() const;
+    void SetProgramName(const std::string& name);
+    // <program folder>/WorkPar/<program>.txt; empty without a program.
+    std::string GetWorkParPath() const;
+    // The device values the file holds, as they are now.
+    CWorkParValues GetWorkParValues() const;
+    // Writes the file through a temporary file (the folder made when missing). Nothing without a program;
+    // false, logged "[Error]", when it could not be written.
+    bool WriteWorkParFile();
+    // Reads the file into the products and device values; a count mismatch ("ReadWorkParFile 参数product
+    // 数量不一致!") or a line that is not a number ("[Error]") changes nothing. False then.
+    bool ReadWorkParFile();
+    // The mark areas collect the drawing data of product 1 (moved onto its base point).
+    void CollectProductWorkData();
+
+private:
+    void ApplyWorkParValues(const CWorkParValues& values, int readCnt);
+
+    mutable std::mutex m_Mutex;
+    std::string m_ProgramName;
+};
+
+extern CProgramCutMgr* g_pProgramCutMgr;

@@ -1,0 +1,224 @@
+#include "marking/laserdevicemgr.h"
+#include "marking/markareamgr.h"
+#include "marking/markparmgr.h"
+#include "objects/objcircle.h"
+#include "objects/objpline.h"
+#include "production/tests/productiontest.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+class ProgramCutTest : public ProductionTest {
+protected:
+    void SetUp() override
+    {
+        ProductionTest::SetUp();
+        m_SavedCurrent = g_pLaserDeviceMgr->GetCurrent();
+        m_SavedFrequency = g_pLaserDeviceMgr->GetFrequency();
+        m_SavedPen = g_pMarkParMgr->GetCurMarkPar();
+    }
+    void TearDown() override
+    {
+        g_pLaserDeviceMgr->SetCurrent(m_SavedCurrent);
+        g_pLaserDeviceMgr->SetFrequency(m_SavedFrequency);
+        g_pMarkParMgr->SetCurMarkPar(m_SavedPen);
+        ProductionTest::TearDown();
+    }
+    CProgramCutMgr& Mgr() { return *g_pProgramCutMgr; }
+    void SetDevice(double current, int frequency, float speed)
+    {
+        g_pLaserDeviceMgr->SetCurrent(current);
+        g_pLaserDeviceMgr->SetFrequency(frequency);
+        CMarkPar pen = g_pMarkParMgr->GetCurMarkPar();
+        pen.m_Speed = speed;
+        g_pMarkParMgr->SetCurMarkPar(pen);
+    }
+    void WriteWorkPar(const std::string& text)
+    {
+        std::filesystem::create_directories(m_Dir.File("WorkPar"));
+        std::ofstream(m_Dir.File("WorkPar/prog.txt"), std::ios::binary) << text;
+    }
+    // The centre of the drawing's box.
+    Dbxy Centre() { return Drawing().GetRect(false).GetCenterPt(); }
+    void AddCircle(double x, double y)
+    {
+        auto* pCircle = new CObjCircle;
+        CCirclePar par;
+        par.m_CenterPt = Dbxy(x, y);
+        par.m_Radius = 1;
+        pCircle->Creat(par);
+        GetObjContainer().AddObj(Sptr<CObjBase>(pCircle));
+    }
+
+    double m_SavedCurrent = 0;
+    int m_SavedFrequency = 0;
+    CMarkPar m_SavedPen;
+};
+
+TEST_F(ProgramCutTest, TheWorkParameterFileIsTheGoldenText)
+{
+    CWorkParValues values;
+    values.m_BasePts = {Dbxy(150, 80)};
+    values.m_Current = 35.5;
+    values.m_Frequency = 30;
+    values.m_Speed = 100.0f;
+    values.m_CutCnt = 1;
+    values.m_CycleCnt = 2;
+    const std::string text = FormatWorkPar(values);
+    EXPECT_EQ(text, "1\r\n150\r\n80\r\n35.5\r\n30\r\n100\r\n1\r\n2\r\n");
+    EXPECT_EQ(text.size(), 33u);
+    values.m_BasePts = {Dbxy(123.456789, 1e-7)};
+    EXPECT_EQ(FormatWorkPar(values).rfind("1\r\n123.457\r\n1e-07\r\n35.5\r\n", 0), 0u);
+}
+
+// A missing WorkPar folder is made; the file is written whole.
+TEST_F(ProgramCutTest, WritingMakesTheFolderAndTheFile)
+{
+    EXPECT_TRUE(Mgr().WriteWorkParFile()) << "no program: nothing to write";
+    Mgr().SetProgramName("prog");
+    g_pProductMgr->GetProduct(0).SetBasePt(Dbxy(150, 80));
+    SetDevice(35.5, 30, 100.0f);
+    ASSERT_TRUE(Mgr().WriteWorkParFile());
+    const Bytes bytes = m_Dir.ReadBytes("WorkPar/prog.txt");
+    EXPECT_EQ(std::string(bytes.begin(), bytes.begin() + 27), "1\r\n150\r\n80\r\n35.5\r\n30\r\n100\r\n");
+}
+
+TEST_F(ProgramCutTest, AFailedWriteIsAnError)
+{
+    Mgr().SetProgramName("prog");
+    std::filesystem::create_directories(m_Dir.File("WorkPar/prog.txt"));
+    EXPECT_FALSE(Mgr().WriteWorkParFile());
+    EXPECT_TRUE(m_Log.Mentions("[Error]"));
+}
+
+TEST_F(ProgramCutTest, ReadingSetsTheProductsAndTheDevice)
+{
+    Mgr().SetProgramName("prog");
+    WriteWorkPar("1\r\n150\r\n80\r\n35.5\r\n30\r\n100\r\n1\r\n2\r\nextra\r\n");
+    ASSERT_TRUE(Mgr().ReadWorkParFile());
+    EXPECT_DOUBLE_EQ(g_pProductMgr->GetProduct(0).GetBasePt().x, 150);
+    EXPECT_DOUBLE_EQ(g_pLaserDeviceMgr->GetCurrent(), 35.5);
+    EXPECT_EQ(g_pLaserDeviceMgr->GetFrequency(), 30);
+    EXPECT_FLOAT_EQ(g_pMarkParMgr->GetCurMarkPar().m_Speed, 100.0f);
+}
+
+TEST_F(ProgramCutTest, AFileEndingAfterTheProductsChangesOnlyTheBasePoints)
+{
+    Mgr().SetProgramName("prog");
+    SetDevice(7, 50000, 250);
+    WriteWorkPar("1\r\n  12.5\r\n-3\r\n");
+    ASSERT_TRUE(Mgr().ReadWorkParFile());
+    EXPECT_DOUBLE_EQ(g_pProductMgr->GetProduct(0).GetBasePt().x, 12.5);
+    EXPECT_DOUBLE_EQ(g_pProductMgr->GetProduct(0).GetBasePt().y, -3);
+    EXPECT_DOUBLE_EQ(g_pLaserDeviceMgr->GetCurrent(), 7);
+    EXPECT_FLOAT_EQ(g_pMarkParMgr->GetCurMarkPar().m_Speed, 250.0f);
+}
+
+TEST_F(ProgramCutTest, AProductCountMismatchChangesNothing)
+{
+    Mgr().SetProgramName("prog");
+    g_pProductMgr->CreateProducts(2);
+    SetDevice(7, 50000, 250);
+    WriteWorkPar("1\r\n150\r\n80\r\n35.5\r\n30\r\n100\r\n1\r\n2\r\n");
+    EXPECT_FALSE(Mgr().ReadWorkParFile());
+    EXPECT_TRUE(m_Log.HasLine("ReadWorkParFile 参数product 数量不一致!"));
+    EXPECT_DOUBLE_EQ(g_pProductMgr->GetProduct(0).GetBasePt().x, 0);
+    EXPECT_DOUBLE_EQ(g_pLaserDeviceMgr->GetCurrent(), 7);
+}
+
+// A line that is no number would put a cut speed of 0 into the pen table: nothing is changed.
+TEST_F(ProgramCutTest, ANonNumericLineChangesNothing)
+{
+    Mgr().SetProgramName("prog");
+    SetDevice(7, 50000, 250);
+    for (const char* text : {"1\r\n150\r\n80\r\n35.5\r\n30\r\nfast\r\n1\r\n2\r\n", "1\r\n150\r\nnan\r\n",
+                             "x\r\n150\r\n80\r\n"}) {
+        WriteWorkPar(text);
+        m_Log.ClearLines();
+        EXPECT_FALSE(Mgr().ReadWorkParFile()) << text;
+        EXPECT_TRUE(m_Log.Mentions("[Error]")) << text;
+        EXPECT_DOUBLE_EQ(g_pProductMgr->GetProduct(0).GetBasePt().x, 0) << text;
+        EXPECT_FLOAT_EQ(g_pMarkParMgr->GetCurMarkPar().m_Speed, 250.0f) << text;
+    }
+}
+
+TEST_F(ProgramCutTest, WithoutProgramOrFileNothingIsRead)
+{
+    EXPECT_TRUE(Mgr().ReadWorkParFile());
+    Mgr().SetProgramName("absent");
+    EXPECT_TRUE(Mgr().ReadWorkParFile());
+    EXPECT_EQ(Mgr().GetWorkParPath(), m_Dir.Path() + "/WorkPar/absent.txt");
+}
+
+TEST_F(ProgramCutTest, SavingTheSourceRebuildsTheProgramWithoutOpeningAFile)
+{
+    AddCircle(0, 0);
+    AddCircle(50, 0);
+    m_Ui.QueueFilePath(m_Dir.File("src.mak"));
+    Mgr().SaveSrcMakFile();
+    EXPECT_EQ(Drawing().GetCount(), 2);
+    Dbxy m1;
+    Dbxy m2;
+    ASSERT_TRUE(g_pObjComponentMgr->GetMarkPt(m1, m2));
+    EXPECT_NEAR(m2.x, 50, 0.01);
+    EXPECT_TRUE(std::filesystem::exists(m_Dir.File("src.mak")));
+    EXPECT_FALSE(g_CommandStack.CanUndo());
+}
+
+// A cancelled or unreadable open keeps the drawing; the program is rebuilt from it.
+TEST_F(ProgramCutTest, ACancelledOpenKeepsTheDrawing)
+{
+    AddCircle(0, 0);
+    AddCircle(50, 0);
+    m_Ui.QueueFilePath("");
+    EXPECT_FALSE(Mgr().RebuildProgram(true, true));
+    EXPECT_EQ(Drawing().GetCount(), 2);
+    EXPECT_EQ(g_pObjComponentMgr->GetComponentVec().size(), 2u);
+    m_Ui.QueueFilePath(m_Dir.File("missing.mak"));
+    EXPECT_FALSE(Mgr().RebuildProgram(false, true));
+    EXPECT_EQ(Drawing().GetCount(), 2);
+    EXPECT_EQ(g_pObjComponentMgr->GetMarkCnt(), 2);
+}
+
+TEST_F(ProgramCutTest, MovingTheDrawingClearsEveryMeasurement)
+{
+    AddCircle(0, 0);
+    AddCircle(100, 0);
+    Mgr().RebuildProgram(true, false);
+    CProduct& product = g_pProductMgr->GetProduct(0);
+    product.SetTheoryMarkPt(Dbxy(0, 0), Dbxy(100, 0));
+    product.SetRealMarkPt(Dbxy(1, 1), CCorrectionPar());
+    product.SetRealMarkPt(Dbxy(101, 1), CCorrectionPar());
+    ASSERT_TRUE(product.IsLocated(true, false));
+    Mgr().MoveObjData(Dbxy(200, 100));
+    EXPECT_FALSE(product.IsLocated(true, false));
+    EXPECT_TRUE(m_Log.HasLine("CProgramCutMgr::MoveObjData"));
+    EXPECT_NEAR(Centre().x, 200, 1e-9);
+    EXPECT_TRUE(Drawing().GetObjVec()[0]->IsLocked());
+    Dbxy m1;
+    Dbxy m2;
+    ASSERT_TRUE(g_pObjComponentMgr->GetMarkPt(m1, m2));
+    EXPECT_NEAR(m1.x, 150, 0.01);
+}
+
+TEST_F(ProgramCutTest, CollectingForProductOneNeedsAProduct)
+{
+    AddCircle(0, 0);
+    const Dbxy before = Centre();
+    g_pProductMgr->CreateProducts(0);
+    Mgr().CollectProductWorkData();
+    EXPECT_DOUBLE_EQ(Centre().x, before.x) << "no product: the drawing stays";
+    g_pProductMgr->CreateProducts(1);
+    g_pProductMgr->GetProduct(0).SetBasePt(Dbxy(30, 0));
+    Mgr().CollectProductWorkData();
+    EXPECT_NEAR(Centre().x, 30, 1e-9);
+}
+
+}  // namespace
+

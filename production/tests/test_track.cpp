@@ -1,0 +1,221 @@
+#include "production/tests/linefixture.h"
+
+#include <filesystem>
+#include <fstream>
+
+namespace {
+
+using Track = LineFixture;
+
+TEST_F(Track, MessagesGoOutAsGoldenFramesAfterTheSendDelay)
+{
+    StartTracks();
+    const int64_t start = GetClock().NowMs();
+    g_Track1.SetTrayOpen(true);
+    g_Track1.SetTrayOpen(false);
+    g_Track1.SetVacuum(true);
+    g_Track1.SetVacuum(false);
+    g_Track1.SetAlarm(true);
+    g_Track1.SetAlarm(false);
+    g_Track1.CancelUnloadRequest();
+    g_Track1.SetAutoRunSignal(true);
+    g_Track1.SetAutoRunSignal(false);
+    EXPECT_EQ(GetClock().NowMs() - start, 9 * 500);
+    g_Track2.SetTrayOpen(true);
+    g_Track2.SetTrayOpen(false);
+    g_Track2.SetVacuum(true);
+    g_Track2.SetVacuum(false);
+    g_Track2.CancelUnloadRequest();
+    g_Track2.SetAutoRunSignal(true);
+    EXPECT_TRUE(g_Track2.SendMsgToPlc(kPlcMsgUnload));
+    EXPECT_EQ(TrackFrames(1), (std::vector<std::string>{"$(KQG)#", "$(KQF)#", "$(KQ9)#", "$(KQA)#", "$(KQ1)#",
+                                                        "$(KQ2)#", "$(KQD)#", "$(KQ5)#", "$(KQ6)#"}));
+    EXPECT_EQ(TrackFrames(2), (std::vector<std::string>{"$(KQI)#", "$(KQH)#", "$(KQB)#", "$(KQC)#", "$(KQE)#", "$(KQ4)#"}));
+    EXPECT_TRUE(m_Log.HasLine("SendPlcMsg: Track_2 打开载盘"));
+    EXPECT_TRUE(m_Log.HasLine("SendMsgToPlc--->$(KQI)#"));
+    EXPECT_TRUE(m_Log.HasLine("轨道2 CancelUnloadRequest"));
+}
+
+TEST_F(Track, ClosedPortLogsEachMessageAsFailed)
+{
+    EXPECT_FALSE(g_Track1.SendMsgToPlc(kPlcMsgVacuumOn));
+    EXPECT_TRUE(m_Log.HasLine("SendPlcMsg: Track_1 真空吸附开"));
+    EXPECT_TRUE(m_Log.HasLine("Plc 串口连接失败!"));
+    g_Track1.SetComm(8, 115200);
+    g_Track1.Start();
+    EXPECT_TRUE(m_Log.HasLine("TrackCOM 8 打开失败"));
+}
+
+TEST_F(Track, UnloadEndIsRefusedWhileTheTrackWaitsForTheLoader)
+{
+    for (int step : {3, 16}) {
+        g_Track1.SetStep(step);
+        m_Log.ClearLines();
+        g_Track1.SetStep(21);
+        EXPECT_EQ(g_Track1.GetStep(), step);
+        EXPECT_TRUE(m_Log.HasLine("Canot Set Track_Step_Unload_End"));
+    }
+    g_Track1.SetStep(20);
+    g_Track1.SetStep(21);
+    EXPECT_EQ(g_Track1.GetStep(), 21);
+    EXPECT_FALSE(g_Track1.SetStepIf(3, 4));
+    EXPECT_TRUE(g_Track1.SetStepIf(21, 4));
+    EXPECT_EQ(g_Track1.GetStep(), 4);
+}
+
+TEST_F(Track, StartChoosesTheFirstStepByModeAndPiece)
+{
+    m_Work.m_bHasMarks = false;
+    EXPECT_FALSE(g_Track1.StartAutoRun());
+    EXPECT_EQ(m_Ui.Messages(), std::vector<std::string>{"没有加工图形!"});
+    m_Work.m_bHasMarks = true;
+
+    Program().SetFullAuto(false);
+    EXPECT_TRUE(g_Track1.StartAutoRun());
+    EXPECT_EQ(g_Track1.GetStep(), 3);
+    EXPECT_TRUE(m_Log.HasLine("轨道1 开始自动运行"));
+    EXPECT_TRUE(g_Track1.StartAutoRun());  // stop
+    EXPECT_EQ(g_Track1.GetStep(), 1);
+    EXPECT_TRUE(m_Log.HasLine("轨道1 停止自动运行"));
+
+    Program().SetFullAuto(true);
+    EXPECT_TRUE(g_Track2.StartAutoRun());
+    EXPECT_EQ(g_Track2.GetStep(), 21);
+    EXPECT_TRUE(m_Ui.Questions().empty());
+}
+
+TEST_F(Track, StopDuringUnloadIsRefusedFiveTimesCountedForBothTracks)
+{
+    g_Track1.StartAutoRun();
+    g_Track2.StartAutoRun();
+    g_Track1.SetStep(20);
+    g_Track2.SetStep(20);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_FALSE(g_Track1.StartAutoRun());
+    for (int i = 0; i < 2; ++i)
+        EXPECT_FALSE(g_Track2.StartAutoRun());
+    for (int i = 0; i < 5; ++i)
+        EXPECT_TRUE(m_Log.HasLine("StopTimes = " + std::to_string(i)));
+    EXPECT_TRUE(g_Track1.IsAutoRun());
+    EXPECT_TRUE(g_Track2.StartAutoRun());
+    EXPECT_FALSE(g_Track2.IsAutoRun());
+    EXPECT_EQ(m_Ui.Messages().size(), 5u);
+    EXPECT_EQ(m_Ui.Messages().front(), "下料未完成不能停止!");
+}
+
+TEST_F(Track, ManualStepsOfARunningTrack)
+{
+    StartTracks();
+    g_Track1.StartAutoRun();
+    g_Track1.SetStep(3);
+    g_Track1.SetManualStep(10);
+    EXPECT_TRUE(m_Log.HasLine("轨道1 自动运行中"));
+    g_Track1.SetManualStep(4);  // full-automatic: ignored
+    EXPECT_EQ(g_Track1.GetStep(), 3);
+    Program().SetFullAuto(false);
+    g_Track1.SetManualStep(4);
+    EXPECT_EQ(g_Track1.GetStep(), 4);
+    EXPECT_EQ(TrackFrames(1), std::vector<std::string>{"$(KQF)#"});
+}
+
+struct CReadCase {
+    std::vector<std::string> m_Reads;
+    int m_StepBefore;
+    int m_StepAfter;
+};
+
+TEST_F(Track, ReaderActsOnWholeFrames)
+{
+    Program().SetFullAuto(true);
+    const CReadCase cases[] = {
+        {{"$(KQ4D1)#"}, 20, 21},          // either variant counts on either track
+        {{"$(KQ3D1)#"}, 8, 8},            // outside the unload step: logged only
+        {{"$(KQ3E)#"}, 9, 22},            // an unloader error in any step
+        {{"$(KQ", "3D1)#"}, 20, 21},      // split over two reads
+        {{"$(KQ3D1)#$(KQ3E)#"}, 20, 22},  // two frames in one read, in order
+        {{"junk#"}, 20, 20},
+    };
+    for (const CReadCase& c : cases) {
+        g_Track1.StartAutoRun();
+        g_Track1.SetStep(c.m_StepBefore);
+        for (const std::string& read : c.m_Reads)
+            g_Track1.ReadPlcMsg(read.data(), int(read.size()));
+        EXPECT_EQ(g_Track1.GetStep(), c.m_StepAfter) << c.m_Reads.front();
+        g_Track1.StopAutoRun();
+    }
+    EXPECT_TRUE(m_Log.HasLine("ReadPlcMsg--->$(KQ4D1)#"));
+    EXPECT_TRUE(m_Log.HasLine("Idx # = 8"));
+    EXPECT_TRUE(m_Log.HasLine("ReadPlcMsg--->_ETrack_Step_Unload_End"));
+    EXPECT_TRUE(m_Log.HasLine("ReadPlcMsg--->_ETrack_Step_Unload_Err"));
+}
+
+TEST_F(Track, UnloadEndEmptiesTheTrackAndACycleStopEndsTheRun)
+{
+    std::vector<int> unchecked;
+    SetUncheckTrackBoxFunc([&](int track) { unchecked.push_back(track); });
+    StartTracks();
+    g_Track2.StartAutoRun();
+    g_Track2.SetCycleStop(true);
+    g_Track2.SetStep(20);
+    m_Peers.TrackPty(2).WriteMaster("$(KQ4D1)#");
+    ASSERT_TRUE(WaitFor([] { return !g_Track2.IsAutoRun(); }, 2000));
+    EXPECT_EQ(g_Track2.GetStep(), 1);
+    EXPECT_FALSE(g_Track2.IsCycleStop());
+    EXPECT_EQ(unchecked, std::vector<int>{2});
+    EXPECT_TRUE(m_Log.HasLine("轨道2 Circle Stop"));
+    SetUncheckTrackBoxFunc(nullptr);
+}
+
+TEST_F(Track, WorkCountFileHoldsTheCountAsFourBytes)
+{
+    std::filesystem::create_directories(m_Dir.File("CutPar"));
+    g_Track1.LoadWorkCnt();
+    EXPECT_EQ(g_Track1.GetWorkCnt(), 0);
+    m_Dir.WriteBytes("CutPar/TrackRecord2.txt", {5, 0, 0, 0});
+    g_Track2.LoadWorkCnt();
+    EXPECT_EQ(g_Track2.GetWorkCnt(), 5);
+    g_Track2.ClearWorkCnt();
+    EXPECT_EQ(m_Dir.ReadBytes("CutPar/TrackRecord2.txt"), (std::vector<uint8_t>{0, 0, 0, 0}));
+    m_Dir.WriteBytes("CutPar/TrackRecord1.txt", {0x39, 0x30, 0, 0});
+    g_Track1.LoadWorkCnt();
+    EXPECT_EQ(g_Track1.GetWorkCnt(), 12345);
+    EXPECT_TRUE(g_Track1.SaveWorkCnt());
+    EXPECT_EQ(m_Dir.ReadBytes("CutPar/TrackRecord1.txt"), (std::vector<uint8_t>{0x39, 0x30, 0, 0}));
+    // Written through a temporary file: nothing else is left in the folder.
+    int files = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(m_Dir.File("CutPar")))
+        files += entry.is_regular_file() ? 1 : 0;
+    EXPECT_EQ(files, 2);
+}
+
+// A count file cut short keeps the count at 0 and says so, instead of taking the bytes that are there.
+TEST_F(Track, ShortCountFileKeepsZeroWithAnError)
+{
+    m_Dir.WriteBytes("CutPar/TrackRecord1.txt", {7, 0});
+    g_Track1.LoadWorkCnt();
+    EXPECT_EQ(g_Track1.GetWorkCnt(), 0);
+    EXPECT_TRUE(m_Log.Mentions("[Error]"));
+}
+
+// The count file is replaced whole: a write that cannot happen logs an error and keeps the count in memory.
+TEST_F(Track, CountThatCannotBeWrittenIsLogged)
+{
+    std::filesystem::create_directories(m_Dir.File("CutPar/TrackRecord1.txt"));
+    m_Dir.WriteBytes("CutPar/TrackRecord1.txt/keep", {1});
+    EXPECT_FALSE(g_Track1.SaveWorkCnt());
+    EXPECT_TRUE(m_Log.Mentions("[Error]"));
+    EXPECT_TRUE(std::filesystem::is_directory(m_Dir.File("CutPar/TrackRecord1.txt")));
+}
+
+TEST_F(Track, LeavingTheUnloadStepCancelsTheRequestAndZeroesTheStopCount)
+{
+    StartTracks();
+    g_Track1.SetStep(20);
+    GetClock().SleepMs(300);
+    g_StopTimes = 3;
+    g_Track1.SetStep(1);
+    ASSERT_TRUE(WaitFor([] { return g_StopTimes == 0; }, 1000));
+    EXPECT_EQ(TrackFrames(1), std::vector<std::string>{"$(KQD)#"});
+}
+
+}  // namespace

@@ -1,0 +1,422 @@
+#include "production/tests/linefixture.h"
+
+#include <algorithm>
+#include <thread>
+
+namespace {
+
+class TrackSteps : public LineFixture {
+protected:
+    TrackSteps()
+    {
+        CProgram_QM_ZQ& p = Program();
+        p.m_MotorXLoadCoord = 10;
+        p.m_MotorX2LoadCoord = 12;
+        p.m_MotorXWaitCoord = 300;
+        p.m_MotorXUnLoadCoord = 600;
+        p.m_MotorX2UnLoadCoord = 620;
+    }
+    // The track runs without its watcher: the test calls the step functions itself.
+    static void Run(CTrack& track, int step)
+    {
+        track.StartAutoRun();
+        track.SetStep(step);
+    }
+    bool Logged(const std::string& text) const { return m_Log.HasLine(text); }
+};
+
+TEST_F(TrackSteps, FullAutomaticCycleOfOneTrack)
+{
+    StartTracks();
+    Program().OpenLoaderComm();
+    ASSERT_TRUE(g_Track1.StartAutoRun());
+    ASSERT_TRUE(WaitFor([] { return g_Track1.GetWorkCnt() == 2; }, 120000));
+    g_Track1.SetCycleStop(true);
+    ASSERT_TRUE(WaitFor([] { return !g_Track1.IsAutoRun(); }, 120000));
+    EXPECT_EQ(g_Track1.GetWorkCnt(), 2);
+    EXPECT_EQ(m_Dir.ReadBytes("CutPar/TrackRecord1.txt"), (std::vector<uint8_t>{2, 0, 0, 0}));
+    // One cycle on the track PLC: clamp, vacuum on, alarm off, vacuum off, tray open, unload, cancel unload.
+    const std::vector<std::string> cycle = {"$(KQF)#", "$(KQ9)#", "$(KQ2)#", "$(KQA)#", "$(KQG)#", "$(KQ3)#", "$(KQD)#"};
+    std::vector<std::string> frames = TrackFrames(1);
+    ASSERT_GE(frames.size(), 2 * cycle.size());
+    EXPECT_EQ(std::vector<std::string>(frames.begin(), frames.begin() + 7), cycle);
+    EXPECT_EQ(std::vector<std::string>(frames.begin() + 7, frames.begin() + 14), cycle);
+    // The loader: monitor mode, then per piece a load pulse, polls, a frame-removal pulse, polls.
+    const std::vector<std::string> loader = LoaderFrames();
+    EXPECT_EQ(std::count(loader.begin(), loader.end(), "@00WD0507000150*"), 4);
+    EXPECT_EQ(std::count(loader.begin(), loader.end(), "@00WD050900105E*"), 4);
+    EXPECT_GE(std::count(loader.begin(), loader.end(), "@00RD0512000151*"), 4);
+    // Y went to track 1's safe coordinate once; the second unload found it there.
+    EXPECT_EQ(m_Work.CountCalls("move Y 280"), 1);
+    EXPECT_TRUE(Logged("MotorY At Safe Coord"));
+    EXPECT_TRUE(Logged("轨道1 Circle Stop"));
+    EXPECT_FALSE(g_Track1.HasPiece());
+    EXPECT_EQ(g_CurWorkTrack, 0);
+}
+
+TEST_F(TrackSteps, BothTracksShareTheGantryOneAtATime)
+{
+    Program().m_bShieldLoad = true;
+    Program().m_bShieldUnLoad = true;
+    StartTracks();
+    g_Track1.StartAutoRun();
+    g_Track2.StartAutoRun();
+    ASSERT_TRUE(WaitFor([] { return g_Track1.GetWorkCnt() >= 3 && g_Track2.GetWorkCnt() >= 3; }, 200000));
+    EXPECT_EQ(m_Work.m_Overlaps, 0);
+    EXPECT_EQ(m_Work.m_Unclaimed, 0);
+    EXPECT_TRUE(LoaderFrames().empty());
+}
+
+TEST_F(TrackSteps, BothTracksReachingTheCatchAtOnceOneTakesTheGantry)
+{
+    Run(g_Track1, 8);
+    Run(g_Track2, 8);
+    std::thread other = StartClockThread([] { g_Track2.CatchMark(); });
+    g_Track1.CatchMark();
+    {
+        CClockWaitScope away;
+        other.join();
+    }
+    const bool b1 = g_Track1.GetStep() == 10;
+    const bool b2 = g_Track2.GetStep() == 10;
+    EXPECT_NE(b1, b2);
+    CTrack& loser = b1 ? g_Track2 : g_Track1;
+    EXPECT_EQ(loser.GetStep(), 8);
+    EXPECT_EQ(loser.GetLastStep(), 0);  // the watcher starts its catch again
+    EXPECT_EQ(g_CurWorkTrack, b1 ? 1 : 2);
+}
+
+// Both tracks unloading at once: one waits for the unloader instead of both waiting for each other.
+TEST_F(TrackSteps, TwoTracksUnloadingAtOnceBothFinish)
+{
+    Program().m_bShieldLoad = true;
+    StartTracks();
+    Run(g_Track1, 17);
+    Run(g_Track2, 17);
+    ASSERT_TRUE(WaitFor([this] {
+        const std::vector<std::string> t1 = m_Peers.FramesOf("track1"), t2 = m_Peers.FramesOf("track2");
+        return std::count(t1.begin(), t1.end(), "$(KQ3)#") && std::count(t2.begin(), t2.end(), "$(KQ4)#");
+    }, 20000));
+    EXPECT_EQ(g_CurUnloadTrack == 0 || g_CurUnloadTrack == 1 || g_CurUnloadTrack == 2, true);
+    EXPECT_FALSE(Logged("下料机位置异常!"));
+}
+
+TEST_F(TrackSteps, UnloaderOnTheOtherTrackIsInPlaceOnlyWhenThatTrackHoldsIt)
+{
+    Program().m_bShieldUnLoad = true;
+    m_Work.m_bUnloaderSafe = false;
+    Run(g_Track1, 17);
+    g_Track1.UnLoad();
+    EXPECT_EQ(g_Track1.GetStep(), 22);
+    EXPECT_EQ(m_Ui.Messages(), std::vector<std::string>{"下料机位置异常!"});
+    g_CurUnloadTrack = 2;
+    g_Track1.SetStep(17);
+    g_Track1.UnLoad();
+    EXPECT_EQ(g_Track1.GetStep(), 21);
+}
+
+// A track stopped after its catch, before its cut, hands the gantry on.
+TEST_F(TrackSteps, StopBetweenCatchAndCutFreesTheGantry)
+{
+    Run(g_Track1, 8);
+    g_Track1.CatchMark();
+    ASSERT_EQ(g_Track1.GetStep(), 10);
+    ASSERT_EQ(g_CurWorkTrack, 1);
+    EXPECT_TRUE(g_Track1.StartAutoRun());  // stop
+    EXPECT_EQ(g_CurWorkTrack, 0);
+    Run(g_Track2, 8);
+    g_Track2.CatchMark();
+    EXPECT_EQ(g_Track2.GetStep(), 10);
+    // The stopped track's cut, asked for by hand, waits for the gantry instead of taking the other's.
+    g_Track1.SetStep(10);
+    g_Track1.MarkProcess();
+    EXPECT_EQ(g_Track1.GetWorkCnt(), 0);
+    EXPECT_EQ(g_CurWorkTrack, 2);
+}
+
+// A failed catch moves the drawing and the areas back while it still holds the gantry.
+TEST_F(TrackSteps, FailedCatchMovesBackBeforeItFreesTheGantry)
+{
+    m_Work.m_bLocated = false;
+    Run(g_Track2, 8);
+    g_Track2.CatchMark();
+    EXPECT_EQ(g_Track2.GetStep(), 11);
+    EXPECT_EQ(g_CurWorkTrack, 0);
+    EXPECT_TRUE(m_Work.HasCall("obj 50,40 claim 2"));  // product position; no track-2 offset set
+    EXPECT_TRUE(m_Work.HasCall("obj 0,0 claim 2"));
+    EXPECT_TRUE(m_Work.HasCall("areas 0,0 claim 2"));
+    EXPECT_TRUE(m_Work.HasCall("gp 1"));
+}
+
+TEST_F(TrackSteps, TrackTwoCatchesWithItsOffset)
+{
+    Program().m_Track2Offset_x = 5;
+    Program().m_Track2Offset_y = -2;
+    Run(g_Track2, 8);
+    g_Track2.CatchMark();
+    EXPECT_TRUE(m_Work.HasCall("obj 55,38 claim 2"));
+    EXPECT_EQ(m_Work.CountCalls("catch by 2"), 2);
+}
+
+// A cut that failed is not a produced piece: the piece stays and the run ends.
+TEST_F(TrackSteps, FailedCutIsNotCounted)
+{
+    Run(g_Track1, 4);
+    g_Track1.MoveToWaitPos();
+    ASSERT_TRUE(g_Track1.HasPiece());
+    g_Track1.CatchMark();
+    m_Work.m_bCutOk = false;
+    g_Track1.MarkProcess();
+    EXPECT_TRUE(Logged("轨道1 Mark Err"));
+    EXPECT_EQ(g_Track1.GetWorkCnt(), 0);
+    EXPECT_FALSE(g_Track1.IsAutoRun());
+    EXPECT_EQ(g_Track1.GetStep(), 1);
+    EXPECT_TRUE(g_Track1.HasPiece());
+    EXPECT_EQ(g_CurWorkTrack, 0);
+}
+
+TEST_F(TrackSteps, CutRunsWithTheTrackOffsetAndCounts)
+{
+    Program().m_Track1MarkOffset_x = 1.5;
+    Run(g_Track1, 8);
+    g_Track1.CatchMark();
+    g_Track1.MarkProcess();
+    EXPECT_EQ(g_Track1.GetStep(), 15);
+    EXPECT_EQ(g_Track1.GetWorkCnt(), 1);
+    EXPECT_EQ(Program().GetCurTrack(), 1);
+    EXPECT_TRUE(m_Work.HasCall("offset 1.5,0"));
+    EXPECT_TRUE(m_Work.HasCall("select all"));
+    EXPECT_TRUE(m_Work.HasCall("clear cmds"));
+    EXPECT_TRUE(Logged("轨道1 Mark End"));
+    EXPECT_EQ(g_CurWorkTrack, 0);
+}
+
+TEST_F(TrackSteps, ShieldedMarkingPassesAndStillCounts)
+{
+    Program().m_bShieldMarking = true;
+    Run(g_Track1, 8);
+    g_Track1.CatchMark();
+    EXPECT_EQ(g_Track1.GetStep(), 10);
+    g_Track1.MarkProcess();
+    EXPECT_EQ(g_Track1.GetStep(), 15);
+    EXPECT_EQ(g_Track1.GetWorkCnt(), 1);
+    EXPECT_EQ(m_Work.CountCalls("cut"), 0);
+}
+
+TEST_F(TrackSteps, ManualCutOfAnUnlocatedProductLeavesTheGantryFree)
+{
+    m_Work.m_bLocated = false;
+    g_Track1.SetStep(10);
+    g_Track1.MarkProcess();
+    EXPECT_TRUE(Logged("轨道1 没有识别定位!"));
+    EXPECT_EQ(g_Track1.GetStep(), 10);
+    EXPECT_EQ(g_CurWorkTrack, 0);
+}
+
+TEST_F(TrackSteps, ExceptionOfAStepEndsTheRun)
+{
+    m_Work.m_FailMotor = "X2";
+    Run(g_Track2, 4);
+    g_Track2.RunStep();
+    EXPECT_TRUE(m_Log.Mentions("轨道2 X2电机移动失败!"));
+    EXPECT_FALSE(g_Track2.IsAutoRun());
+    EXPECT_EQ(g_Track2.GetStep(), 1);
+}
+
+struct CSafeCase {
+    int m_Track;
+    double m_Y;
+    const char* m_Log;
+    const char* m_Move;  // empty: none
+};
+
+TEST_F(TrackSteps, YGoesToTheSafeCoordinateOnlyFromTheDangerZone)
+{
+    const CSafeCase cases[] = {
+        {1, 100, "Move MotorY To Safe Coord", "move Y 280"}, {1, 200, "MotorY At Safe Coord", ""},
+        {1, 180, "Move MotorY To Safe Coord", "move Y 280"}, {2, 100, "Move MotorY To Safe Coord", "move Y -90"},
+        {2, 0, "MotorY At Safe Coord", ""},
+    };
+    for (const CSafeCase& c : cases) {
+        m_Work.m_Y = c.m_Y;
+        m_Log.ClearLines();
+        const int before = m_Work.CountCalls("move Y");
+        CTrack& track = c.m_Track == 1 ? g_Track1 : g_Track2;
+        EXPECT_TRUE(track.MoveYToSafeCoord());
+        EXPECT_TRUE(Logged(c.m_Log)) << c.m_Y;
+        EXPECT_EQ(m_Work.CountCalls("move Y") - before, *c.m_Move ? 1 : 0) << c.m_Y;
+        if (*c.m_Move) {
+            EXPECT_EQ(m_Work.Calls().back(), c.m_Move);
+        }
+        EXPECT_EQ(g_CurWorkTrack, 0);
+    }
+}
+
+TEST_F(TrackSteps, SafeMoveWaitsForTheGantryAndAStopEndsTheWait)
+{
+    m_Work.m_Y = 100;
+    g_CurWorkTrack = 2;
+    Run(g_Track1, 20);
+    std::atomic<bool> bDone{false};
+    std::thread mover = StartClockThread([&] { bDone = g_Track1.MoveYToSafeCoord(); });
+    GetClock().SleepMs(1000);
+    EXPECT_EQ(m_Work.CountCalls("move Y"), 0);
+    g_CurWorkTrack = 0;
+    ASSERT_TRUE(WaitFor([&] { return bDone.load(); }, 2000));
+    {
+        CClockWaitScope away;
+        mover.join();
+    }
+    EXPECT_EQ(m_Work.CountCalls("move Y 280"), 1);
+
+    m_Work.m_Y = 100;
+    g_CurWorkTrack = 2;
+    std::atomic<int> result{-1};
+    std::thread stopped = StartClockThread([&] { result = g_Track1.MoveYToSafeCoord() ? 1 : 0; });
+    GetClock().SleepMs(500);
+    g_Track1.StopAutoRun();
+    ASSERT_TRUE(WaitFor([&] { return result >= 0; }, 2000));
+    {
+        CClockWaitScope away;
+        stopped.join();
+    }
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(g_CurWorkTrack, 2);
+}
+
+// An unload whose Y move did not happen sends no unload frame.
+TEST_F(TrackSteps, FailedSafeMoveSendsNoUnloadFrame)
+{
+    StartTracks();
+    m_Work.m_Y = 100;
+    m_Work.m_FailMotor = "Y";
+    Run(g_Track1, 17);
+    g_Track1.RunStep();
+    EXPECT_FALSE(g_Track1.IsAutoRun());
+    const std::vector<std::string> frames = TrackFrames(1);
+    EXPECT_EQ(std::count(frames.begin(), frames.end(), "$(KQ3)#"), 0);
+    EXPECT_EQ(std::count(frames.begin(), frames.end(), "$(KQG)#"), 1);
+    EXPECT_EQ(g_CurWorkTrack, 0);
+}
+
+TEST_F(TrackSteps, LoadWithTheLinkDownEndsInTheLoadError)
+{
+    StartTracks();
+    Run(g_Track1, 21);
+    g_Track1.Load();
+    EXPECT_EQ(g_Track1.GetStep(), 6);
+    EXPECT_TRUE(Logged("轨道1 Load Err"));
+    EXPECT_EQ(m_Ui.Messages(), std::vector<std::string>{"上料机通信 失败"});
+    EXPECT_TRUE(m_Work.HasCall("move X 10"));
+}
+
+TEST_F(TrackSteps, StopWhileWaitingForTheLoaderEndsTheLoadWithoutLoadEnd)
+{
+    Program().OpenLoaderComm();
+    m_Peers.SetSilent(true);
+    Run(g_Track1, 21);
+    std::thread load = StartClockThread([] { g_Track1.Load(); });
+    ASSERT_TRUE(WaitFor([this] { return Logged("轨道1 上料请求"); }, 5000));
+    GetClock().SleepMs(3000);
+    EXPECT_EQ(g_Track1.GetStep(), 3);
+    g_Track1.StartAutoRun();
+    {
+        CClockWaitScope away;
+        load.join();
+    }
+    EXPECT_EQ(g_Track1.GetStep(), 1);
+    EXPECT_FALSE(Logged("轨道1 Load End"));
+}
+
+TEST_F(TrackSteps, SemiAutomaticLoadWaitsAtTheUnloadPositionForTheManualLoad)
+{
+    Program().SetFullAuto(false);
+    Run(g_Track2, 21);
+    std::thread load = StartClockThread([] { g_Track2.Load(); });
+    ASSERT_TRUE(WaitFor([] { return g_Track2.GetStep() == 3; }, 2000));
+    GetClock().SleepMs(1000);
+    g_Track2.SetManualStep(4);
+    {
+        CClockWaitScope away;
+        load.join();
+    }
+    EXPECT_TRUE(m_Work.HasCall("move X2 620"));
+    EXPECT_TRUE(Logged("轨道2 Load End"));
+    g_Track2.SetStep(15);
+    g_Track2.ThrowEdge();
+    EXPECT_EQ(g_Track2.GetStep(), 17);
+    g_Track2.UnLoad();
+    EXPECT_EQ(g_Track2.GetStep(), 21);
+}
+
+TEST_F(TrackSteps, ShieldedLoadSkipsTheLoader)
+{
+    Program().m_bShieldLoad = true;
+    Run(g_Track1, 21);
+    g_Track1.Load();
+    EXPECT_EQ(g_Track1.GetStep(), 4);
+    g_Track1.SetStep(15);
+    g_Track1.ThrowEdge();
+    EXPECT_EQ(g_Track1.GetStep(), 17);
+    EXPECT_TRUE(LoaderFrames().empty());
+}
+
+TEST_F(TrackSteps, StoppedTrackManualStepsEndWhereTheyShould)
+{
+    Program().m_bShieldLoad = true;
+    g_Track1.SetStep(8);
+    g_Track1.CatchMark();
+    EXPECT_EQ(g_Track1.GetStep(), 1);
+    EXPECT_EQ(g_CurWorkTrack, 0);
+    EXPECT_TRUE(m_Work.HasCall("obj 0,0 claim 1"));
+    g_Track1.SetStep(21);
+    g_Track1.Load();
+    EXPECT_EQ(g_Track1.GetStep(), 5);
+    g_Track1.SetStep(17);
+    g_Track1.UnLoad();
+    EXPECT_EQ(g_Track1.GetStep(), 1);
+    g_Track1.SetStep(10);
+    g_Track1.MarkProcess();
+    EXPECT_EQ(g_Track1.GetStep(), 13);
+    EXPECT_EQ(g_Track1.GetWorkCnt(), 1);
+}
+
+}  // namespace
+
+namespace {
+
+// A wait for the loader ends once the track has left the step it waited in, also when the next step has
+// already moved on past the one the loader set before the wait looked again.
+TEST_F(TrackSteps, LoadWaitEndsWhenTheStepMovedOnPastTheLoadedStep)
+{
+    Program().OpenLoaderComm();
+    Run(g_Track1, 21);
+    std::thread load = StartClockThread([] { g_Track1.Load(); });
+    ASSERT_TRUE(WaitFor([this] { return Logged("轨道1 上料请求"); }, 5000));
+    ASSERT_TRUE(WaitFor([] { return g_Track1.GetStep() == 3; }, 5000));
+    g_Track1.SetStep(7);
+    {
+        CClockWaitScope away;
+        load.join();
+    }
+    EXPECT_TRUE(Logged("轨道1 Load End"));
+}
+
+}  // namespace
+
+namespace {
+
+// A Y position that cannot be read is no safe position: the unload ends in the error end, no unload frame.
+TEST_F(TrackSteps, UnreadableYEndsTheUnloadWithoutItsFrame)
+{
+    StartTracks();
+    m_Work.m_bReadFails = true;
+    Run(g_Track1, 17);
+    g_Track1.RunStep();
+    EXPECT_FALSE(g_Track1.IsAutoRun());
+    EXPECT_TRUE(m_Log.Mentions("轨道1 MotorY 坐标读取失败!"));
+    const std::vector<std::string> frames = TrackFrames(1);
+    EXPECT_EQ(std::count(frames.begin(), frames.end(), "$(KQ3)#"), 0);
+}
+
+}  // namespace

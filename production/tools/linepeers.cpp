@@ -1,0 +1,227 @@
+#include "production/tools/linepeers.h"
+
+#include "platform/system/clock.h"
+#include "platform/system/sharedclock.h"
+#include "production/loaderframes.h"
+
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+
+namespace {
+
+constexpr auto kReadableWait = std::chrono::milliseconds(500);  // real time for an answer to reach the port
+
+// Request words and the state bit that reports each done when its clear frame arrives.
+struct CRequestDone {
+    const char* m_Word;
+    unsigned m_Bit;
+};
+constexpr CRequestDone kRequestDone[] = {{"0507", 0x04}, {"0508", 0x08}, {"0509", 0x40}, {"0510", 0x80}};
+constexpr unsigned kKnownWords[] = {0x04, 0x08, 0x40, 0x80, 0x0C, 0x84, 0x48};
+
+int QueuedAt(int fd)
+{
+    int n = 0;
+    ioctl(fd, FIONREAD, &n);
+    return n;
+}
+
+std::string Word(unsigned bits)
+{
+    char text[8];
+    std::snprintf(text, sizeof text, "%04X", bits & 0xFFFF);
+    return text;
+}
+
+}  // namespace
+
+CLinePeers::CLinePeers(int track1Port, int track2Port, int loaderPort)
+    : m_Ports{track1Port, track2Port, loaderPort}
+{
+    m_Peers = {{"track1", &m_Track1, {}}, {"track2", &m_Track2, {}}, {"loader", &m_Loader, {}}};
+}
+
+CLinePeers::~CLinePeers() { Stop(); }
+
+bool CLinePeers::WriteComPorts(const std::string& folder) const
+{
+    const std::string path = folder + "/ComPorts.txt";
+    std::vector<std::string> kept;
+    {
+        std::ifstream in(path);
+        std::string line;
+        while (std::getline(in, line)) {
+            bool bOurs = false;
+            for (int port : m_Ports)
+                bOurs = bOurs || line.rfind("COM" + std::to_string(port) + "=", 0) == 0;
+            if (!bOurs && !line.empty())
+                kept.push_back(line);
+        }
+    }
+    std::ofstream out(path, std::ios::trunc);
+    for (const std::string& line : kept)
+        out << line << "\n";
+    const CPtyPair* ptys[3] = {&m_Track1, &m_Track2, &m_Loader};
+    for (int i = 0; i < 3; ++i)
+        out << "COM" << m_Ports[i] << "=" << ptys[i]->SlavePath() << "\n";
+    return bool(out);
+}
+
+void CLinePeers::Start()
+{
+    m_bStop = false;
+    m_Thread = StartClockThread([this] { Run(); });
+}
+
+void CLinePeers::Stop()
+{
+    m_bStop = true;
+    if (m_Thread.joinable()) {
+        CClockWaitScope away;
+        m_Thread.join();
+    }
+}
+
+void CLinePeers::AddStateBits(unsigned bits)
+{
+    std::lock_guard lock(m_Mutex);
+    m_StateBits |= bits;
+}
+
+void CLinePeers::SetStateWord(unsigned word)
+{
+    std::lock_guard lock(m_Mutex);
+    m_StateBits = word;
+}
+
+std::vector<CPeerFrame> CLinePeers::Frames() const
+{
+    std::lock_guard lock(m_Mutex);
+    return m_Frames;
+}
+
+std::vector<std::string> CLinePeers::FramesOf(const std::string& peer) const
+{
+    std::vector<std::string> out;
+    for (const CPeerFrame& frame : Frames())
+        if (frame.m_Peer == peer)
+            out.push_back(frame.m_Bytes);
+    return out;
+}
+
+void CLinePeers::Run()
+{
+    while (!m_bStop) {
+        bool bAny = false;
+        for (CPeer& peer : m_Peers)
+            bAny = PumpPeer(peer) || bAny;
+        if (!bAny)
+            Idle();
+    }
+}
+
+void CLinePeers::Idle()
+{
+    // On the shared virtual clock the peer waits in virtual time; on any other clock in real time.
+    if (dynamic_cast<CSharedVirtualClock*>(&GetClock()))
+        GetClock().SleepMs(kTickMs);
+    else
+        std::this_thread::sleep_for(std::chrono::milliseconds(kTickMs));
+}
+
+bool CLinePeers::PumpPeer(CPeer& peer)
+{
+    pollfd pfd{peer.m_pPty->Master(), POLLIN, 0};
+    if (poll(&pfd, 1, 0) <= 0 || !(pfd.revents & POLLIN))
+        return false;
+    char buf[512];
+    const ssize_t n = read(peer.m_pPty->Master(), buf, sizeof buf);
+    if (n <= 0)
+        return false;
+    peer.m_Partial.append(buf, size_t(n));
+    for (size_t lf = peer.m_Partial.find('\n'); lf != std::string::npos; lf = peer.m_Partial.find('\n')) {
+        std::string frame = peer.m_Partial.substr(0, lf);
+        peer.m_Partial.erase(0, lf + 1);
+        if (!frame.empty() && frame.back() == '\r')
+            frame.pop_back();
+        HandleFrame(peer, frame);
+    }
+    return true;
+}
+
+void CLinePeers::HandleFrame(CPeer& peer, const std::string& frame)
+{
+    CPeerFrame record{peer.m_Name, frame, GetClock().NowMs()};
+    std::function<void(const CPeerFrame&)> listener;
+    {
+        std::lock_guard lock(m_Mutex);
+        m_Frames.push_back(record);
+        listener = m_Listener;
+    }
+    if (listener)
+        listener(record);
+    if (m_bSilent)
+        return;
+    const std::string answer = peer.m_Name == "loader" ? LoaderAnswer(frame) : TrackAnswer(peer.m_Name, frame);
+    if (!answer.empty())
+        Reply(*peer.m_pPty, answer);
+}
+
+std::string CLinePeers::LoaderAnswer(const std::string& frame)
+{
+    if (frame.rfind("@00SC", 0) == 0)
+        return MonitorModeAnswer() + "\r";
+    if (frame.rfind("@00RD", 0) == 0)
+        return StateAnswer(TakeStateWord()) + "\r";
+    if (frame.rfind("@00WD", 0) != 0)
+        return {};
+    const std::string word = frame.substr(5, 4);
+    const bool bClear = frame.substr(9, 4) == "0000";
+    std::lock_guard lock(m_Mutex);
+    if (word == "0506")
+        m_StateBits = 0;
+    for (const CRequestDone& done : kRequestDone)
+        if (bClear && word == done.m_Word)
+            m_StateBits |= done.m_Bit;
+    return MakeHostLinkFrame("WD", "00") + "\r";
+}
+
+std::string CLinePeers::TrackAnswer(const std::string& peer, const std::string& frame)
+{
+    const char code = peer == "track1" ? '3' : '4';
+    if (frame != std::string("$(KQ") + code + ")#")
+        return {};
+    return std::string("$(KQ") + code + (m_bUnloadFails ? "E)#" : "D1)#");
+}
+
+std::string CLinePeers::TakeStateWord()
+{
+    std::lock_guard lock(m_Mutex);
+    for (unsigned word : kKnownWords)
+        if (m_StateBits == word) {
+            m_StateBits = 0;
+            return Word(word);
+        }
+    for (unsigned word : kKnownWords)
+        if (m_StateBits & word) {
+            m_StateBits &= ~word;
+            return Word(word);
+        }
+    const unsigned raw = m_StateBits;
+    m_StateBits = 0;
+    return Word(raw);
+}
+
+void CLinePeers::Reply(const CPtyPair& pty, const std::string& bytes)
+{
+    const int before = QueuedAt(pty.SlaveFd());
+    pty.WriteMaster(bytes);
+    const auto start = std::chrono::steady_clock::now();
+    while (QueuedAt(pty.SlaveFd()) < before + int(bytes.size()) && std::chrono::steady_clock::now() - start < kReadableWait)
+        std::this_thread::sleep_for(std::chrono::microseconds(100));
+}

@@ -1,0 +1,86 @@
+#pragma once
+// Stand-ins for the PLCs of the twin-track line on pseudo-terminals: the loader PLC (Host Link) and the two
+// track PLCs. Each peer reads what the program writes, records every frame with the clock time it arrived and
+// answers as the PLC would:
+//  - loader: "@00SC..." -> "@00SC0050*"; "@00RD..." -> "@00RD00" + state word + FCS + "*"; each "@00WD..." ->
+//    "@00WD0053*". The clear frame of a load or frame-removal request sets the state bit that reports it done
+//    (0004/0008 loaded, 0040/0080 frame removed); a read reports and clears a word the program knows (a single
+//    bit or one of 000C, 0084, 0048), the others stay for the next read.
+//  - track PLC: an unload frame ("$(KQ3)#" on track 1, "$(KQ4)#" on track 2) is answered "$(KQ3D1)#" or
+//    "$(KQ4D1)#", or "$(KQ3E)#"/"$(KQ4E)#" while the unloader is set to fail.
+// A peer takes part in the program clock: it sleeps on it only when nothing waits to be read and its own answers
+// are readable at the program's end, so the answers cost no virtual time.
+#include "platform/system/tests/ptypair.h"
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+struct CPeerFrame {
+    std::string m_Peer;   // "loader", "track1", "track2"
+    std::string m_Bytes;  // the frame without its line end
+    int64_t m_AtMs;       // clock time of arrival
+};
+
+class CLinePeers {
+public:
+    static constexpr int kTickMs = 10;
+
+    CLinePeers(int track1Port = 1, int track2Port = 2, int loaderPort = 3);
+    ~CLinePeers();
+    CLinePeers(const CLinePeers&) = delete;
+    CLinePeers& operator=(const CLinePeers&) = delete;
+
+    // Maps the three ports in <folder>/ComPorts.txt (other lines of the file stay).
+    bool WriteComPorts(const std::string& folder) const;
+    // Starts the peers' thread (a thread of the installed clock).
+    void Start();
+    void Stop();
+
+    // The loader's state word bits, or'ed in by hand (besides the automatic ones).
+    void AddStateBits(unsigned bits);
+    void SetStateWord(unsigned word);
+    // The next unload answers report an unloader error.
+    void SetUnloadFails(bool bFail) { m_bUnloadFails = bFail; }
+    // Answers stop (a PLC that does not react).
+    void SetSilent(bool bSilent) { m_bSilent = bSilent; }
+
+    std::vector<CPeerFrame> Frames() const;
+    std::vector<std::string> FramesOf(const std::string& peer) const;
+    const CPtyPair& LoaderPty() const { return m_Loader; }
+    const CPtyPair& TrackPty(int track) const { return track == 1 ? m_Track1 : m_Track2; }
+    // Called with each frame as it is recorded (the tool prints it).
+    void SetFrameListener(std::function<void(const CPeerFrame&)> listener) { m_Listener = std::move(listener); }
+
+private:
+    struct CPeer {
+        std::string m_Name;
+        const CPtyPair* m_pPty;
+        std::string m_Partial;
+    };
+
+    void Run();
+    void Idle();
+    bool PumpPeer(CPeer& peer);
+    void HandleFrame(CPeer& peer, const std::string& frame);
+    std::string LoaderAnswer(const std::string& frame);
+    std::string TrackAnswer(const std::string& peer, const std::string& frame);
+    void Reply(const CPtyPair& pty, const std::string& bytes);
+    std::string TakeStateWord();
+
+    int m_Ports[3];
+    CPtyPair m_Track1, m_Track2, m_Loader;
+    std::vector<CPeer> m_Peers;
+    mutable std::mutex m_Mutex;
+    std::vector<CPeerFrame> m_Frames;
+    unsigned m_StateBits = 0;
+    std::atomic<bool> m_bUnloadFails{false};
+    std::atomic<bool> m_bSilent{false};
+    std::atomic<bool> m_bStop{false};
+    std::function<void(const CPeerFrame&)> m_Listener;
+    std::thread m_Thread;
+};

@@ -1,0 +1,362 @@
+#include "production/track.h"
+
+#include "core/filemgr.h"
+#include "core/logmgr.h"
+#include "core/tipmsg.h"
+#include "core/workerthreads.h"
+#include "platform/system/clock.h"
+#include "platform/system/fileio.h"
+#include "production/linework.h"
+#include "production/program_qm_zq.h"
+
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+
+CTrack g_Track1("轨道1");
+CTrack g_Track2("轨道2");
+std::atomic<int> g_StopTimes{0};
+std::atomic<int> g_CurWorkTrack{0};
+std::atomic<int> g_CurUnloadTrack{0};
+
+namespace {
+
+std::mutex s_UncheckMutex;
+std::function<void(int)> s_UncheckTrackBox;
+
+std::mutex& PortMutex(int track)
+{
+    static std::mutex s_Mutex[2];
+    return s_Mutex[track == 1 ? 0 : 1];
+}
+
+}  // namespace
+
+void SetUncheckTrackBoxFunc(std::function<void(int track)> func)
+{
+    std::lock_guard lock(s_UncheckMutex);
+    s_UncheckTrackBox = std::move(func);
+}
+
+CTrack::CTrack(const std::string& name) : m_TrackIdx(name == "轨道1" ? 1 : 2), m_Name(name) {}
+
+CTrack::~CTrack() = default;
+
+void CTrack::SetComm(int port, int baud)
+{
+    m_ComPort = port;
+    m_Baud = baud;
+}
+
+void CTrack::Start()
+{
+    GetWorkerThreads().Start(m_Name + " step watcher", [this] { StepWatchLoop(); });
+    if (!m_Comm.Open(m_ComPort, m_Baud)) {
+        char text[64];
+        std::snprintf(text, sizeof text, "TrackCOM %d 打开失败", m_ComPort);
+        GetLog().Log(text);
+        return;
+    }
+    GetWorkerThreads().Start(m_Name + " PLC reader", [this] { ReadLoop(); });
+}
+
+void CTrack::Close() { m_Comm.Close(); }
+
+void CTrack::SetStep(int step)
+{
+    if (step != _ETrack_Step_Unload_End) {
+        m_Step = step;
+        return;
+    }
+    int cur = m_Step;
+    do {
+        if (cur == _ETrack_Step_Load || cur == _ETrack_Step_Throw_Edge) {
+            GetLog().Log("Canot Set Track_Step_Unload_End");
+            return;
+        }
+    } while (!m_Step.compare_exchange_weak(cur, step));
+}
+
+bool CTrack::SetStepIf(int from, int to) { return m_Step.compare_exchange_strong(from, to); }
+
+bool CTrack::StartAutoRun()
+{
+    CProgram_QM_ZQ& program = *g_pProgram_QM_ZQ;
+    if (m_bAutoRun) {
+        if (m_Step == _ETrack_Step_Unload && g_StopTimes < program.GetStopStepUnloadTimes()) {
+            CTipMsg().ShowMsg("下料未完成不能停止!");
+            char text[64];
+            std::snprintf(text, sizeof text, "StopTimes = %d", g_StopTimes.load());
+            GetLog().Log(text);
+            ++g_StopTimes;
+            return false;
+        }
+        StopAutoRun();
+        return true;
+    }
+    g_StopTimes = 0;
+    if (!GetLineWork().HasTwoMarks()) {
+        CTipMsg().ShowMsg("没有加工图形!");
+        return false;
+    }
+    m_bAutoRun = true;
+    if (!program.IsFullAuto())
+        SetStep(_ETrack_Step_Load);
+    else if (m_bHasPiece && CTipMsg().AskOkCancel("确定:继续切割,取消:重新上料"))
+        SetStep(_ETrack_Step_Mark_Waiting);
+    else
+        SetStep(_ETrack_Step_Unload_End);
+    GetLog().Log(m_Name + " 开始自动运行");
+    return true;
+}
+
+void CTrack::StopAutoRun()
+{
+    GetLog().Log(m_Name + " 停止自动运行");
+    m_bAutoRun = false;
+    SetStep(_ETrack_Step_Stop);
+    FreeGantryIfIdle();
+    CancelUnloadRequest();
+}
+
+void CTrack::SetManualStep(int step)
+{
+    if (m_bAutoRun && step != _ETrack_Step_Load_End) {
+        GetLog().Log(m_Name + " 自动运行中");
+        return;
+    }
+    if (step == _ETrack_Step_Load_End) {
+        if (g_pProgram_QM_ZQ->IsFullAuto())
+            return;
+        SetTrayOpen(false);
+    }
+    SetStep(step);
+}
+
+bool CTrack::SendPlcMsg(std::string& frame, int msg)
+{
+    char code = 0;
+    std::string logText;
+    if (!GetTrackPlcMsg(m_TrackIdx, msg, code, logText))
+        return false;
+    frame = MakeTrackPlcFrame(code);
+    GetLog().Log(logText);
+    return true;
+}
+
+bool CTrack::SendMsgToPlc(int msg)
+{
+    std::string frame;
+    if (!SendPlcMsg(frame, msg))
+        return false;
+    if (!m_Comm.IsOpen()) {
+        GetLog().Log("Plc 串口连接失败!");
+        return false;
+    }
+    {
+        std::lock_guard lock(PortMutex(m_TrackIdx));
+        m_Comm.Write(frame.data(), int(frame.size()));
+    }
+    GetLog().Log("SendMsgToPlc--->" + frame.substr(0, frame.size() - 2));
+    GetClock().SleepMs(g_pProgram_QM_ZQ->GetPlcCmdSendDelay());
+    return true;
+}
+
+void CTrack::SetTrayOpen(bool bOpen) { SendMsgToPlc(bOpen ? kPlcMsgTrayOpen : kPlcMsgTrayClamp); }
+
+void CTrack::SetVacuum(bool bOn) { SendMsgToPlc(bOn ? kPlcMsgVacuumOn : kPlcMsgVacuumOff); }
+
+void CTrack::SetAlarm(bool bOn) { SendMsgToPlc(bOn ? kPlcMsgAlarmOn : kPlcMsgAlarmOff); }
+
+void CTrack::SetAutoRunSignal(bool bOn)
+{
+    if (m_TrackIdx == 1)
+        SendMsgToPlc(bOn ? kPlcMsgAutoStart : kPlcMsgAutoEnd);
+}
+
+void CTrack::CancelUnloadRequest()
+{
+    GetLog().Log(m_Name + " CancelUnloadRequest");
+    SendMsgToPlc(kPlcMsgCancelUnload);
+}
+
+std::string CTrack::GetWorkCntFilePath() const
+{
+    return CFileMgr().GetFullFilePath(m_TrackIdx == 1 ? "\\CutPar\\TrackRecord1.txt" : "\\CutPar\\TrackRecord2.txt");
+}
+
+bool CTrack::SaveWorkCnt()
+{
+    const uint32_t cnt = uint32_t(m_WorkCnt.load());
+    const std::vector<uint8_t> bytes = {uint8_t(cnt), uint8_t(cnt >> 8), uint8_t(cnt >> 16), uint8_t(cnt >> 24)};
+    std::lock_guard lock(m_CountMutex);
+    if (WriteFileAtomic(GetWorkCntFilePath(), bytes))
+        return true;
+    GetLog().Log(m_Name + " 加工计数保存失败: " + GetWorkCntFilePath(), 1);
+    return false;
+}
+
+void CTrack::LoadWorkCnt()
+{
+    std::ifstream file(GetWorkCntFilePath(), std::ios::binary);
+    if (!file)
+        return;
+    const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    if (bytes.size() < 4) {
+        m_WorkCnt = 0;
+        GetLog().Log(m_Name + " 加工计数文件损坏: " + GetWorkCntFilePath(), 1);
+        return;
+    }
+    m_WorkCnt = int32_t(uint32_t(bytes[0]) | uint32_t(bytes[1]) << 8 | uint32_t(bytes[2]) << 16 |
+                        uint32_t(bytes[3]) << 24);
+}
+
+void CTrack::ClearWorkCnt()
+{
+    m_WorkCnt = 0;
+    SaveWorkCnt();
+}
+
+void CTrack::StepWatchLoop()
+{
+    while (!g_bAppExit) {
+        GetClock().SleepMs(kWatchMs);
+        if (!g_bAppExit)
+            WatchOnce();
+    }
+}
+
+void CTrack::WatchOnce()
+{
+    const int cur = m_Step;
+    if (cur != _ETrack_Step_Unload && HoldsUnloader())
+        FreeUnloader();
+    const int last = m_LastStep;
+    if (cur == last)
+        return;
+    if (last == _ETrack_Step_Unload) {
+        CancelUnloadRequest();
+        g_StopTimes = 0;
+    }
+    m_LastStep = cur;
+    GetWorkerThreads().Start(m_Name + " step", [this] { RunStep(); });
+}
+
+void CTrack::ReadLoop()
+{
+    while (!g_bAppExit)
+        ReadOnce();
+}
+
+void CTrack::ReadOnce()
+{
+    GetClock().SleepMs(m_ReadInterval);
+    char buf[12] = {};
+    const int n = m_Comm.Read(buf, sizeof buf);
+    if (n > 0)
+        ReadPlcMsg(buf, n);
+}
+
+void CTrack::ReadPlcMsg(const char* pBuf, int len)
+{
+    for (const std::string& frame : m_Reader.Append(pBuf, size_t(len))) {
+        char text[32];
+        std::snprintf(text, sizeof text, "Idx # = %d", int(frame.size()) - 1);
+        GetLog().Log(text);
+        GetLog().Log("ReadPlcMsg--->" + frame);
+        if (frame.find('K') != std::string::npos)
+            HandlePlcFrame(frame);
+    }
+}
+
+void CTrack::HandlePlcFrame(const std::string& frame)
+{
+    switch (ClassifyTrackPlcFrame(frame)) {
+    case ETrackPlcReport::UnloadEnd:
+        OnUnloadEnd();
+        break;
+    case ETrackPlcReport::UnloadErr:
+        SetStep(_ETrack_Step_Unload_Err);
+        GetLog().Log("ReadPlcMsg--->_ETrack_Step_Unload_Err");
+        break;
+    case ETrackPlcReport::None:
+        break;
+    }
+}
+
+void CTrack::OnUnloadEnd()
+{
+    GetLog().Log("ReadPlcMsg--->_ETrack_Step_Unload_End");
+    if (m_Step != _ETrack_Step_Unload)
+        return;
+    // The unloader has taken the piece: the track is empty, also when a cycle stop ends the run here.
+    if (g_pProgram_QM_ZQ->IsFullAuto())
+        m_bHasPiece = false;
+    if (m_bCycleStop.exchange(false)) {
+        std::function<void(int)> uncheck;
+        {
+            std::lock_guard lock(s_UncheckMutex);
+            uncheck = s_UncheckTrackBox;
+        }
+        if (uncheck)
+            uncheck(m_TrackIdx);
+        GetLog().Log(m_Name + " Circle Stop");
+        StopAutoRun();
+        return;
+    }
+    SetStepIf(_ETrack_Step_Unload, _ETrack_Step_Unload_End);
+}
+
+bool CTrack::HoldsGantry() const { return g_CurWorkTrack == m_TrackIdx; }
+
+bool CTrack::HoldsUnloader() const { return g_CurUnloadTrack == m_TrackIdx; }
+
+bool CTrack::BeginGantryWork(bool bTake)
+{
+    std::lock_guard lock(m_GantryMutex);
+    int expected = 0;
+    const bool bHeld = g_CurWorkTrack == m_TrackIdx ||
+                       (bTake && g_CurWorkTrack.compare_exchange_strong(expected, m_TrackIdx));
+    if (bHeld)
+        ++m_GantryWork;
+    return bHeld;
+}
+
+void CTrack::EndGantryWork()
+{
+    std::lock_guard lock(m_GantryMutex);
+    --m_GantryWork;
+    if (m_GantryWork == 0 && !m_bAutoRun)
+        FreeGantry();
+}
+
+void CTrack::FreeGantryIfIdle()
+{
+    std::lock_guard lock(m_GantryMutex);
+    if (m_GantryWork == 0)
+        FreeGantry();
+}
+
+void CTrack::FreeGantry()
+{
+    int expected = m_TrackIdx;
+    g_CurWorkTrack.compare_exchange_strong(expected, 0);
+}
+
+bool CTrack::TakeUnloader()
+{
+    int expected = 0;
+    return g_CurUnloadTrack.compare_exchange_strong(expected, m_TrackIdx) || expected == m_TrackIdx;
+}
+
+void CTrack::FreeUnloader()
+{
+    int expected = m_TrackIdx;
+    g_CurUnloadTrack.compare_exchange_strong(expected, 0);
+}
+
+void CTrack::CountPiece()
+{
+    ++m_WorkCnt;
+    SaveWorkCnt();
+}

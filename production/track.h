@@ -1,0 +1,191 @@
+#pragma once
+// A conveyor track of the twin-track line: its step number and the watcher that starts one step thread per
+// new step, the serial link to the track's PLC (frames and their reader), the automatic run, the produced-piece
+// count kept in CutPar/TrackRecord<n>.txt, and the step functions that load, catch, cut, remove the frame and
+// unload one piece after another.
+//
+// Threads: the step number, the last handled step, the running and piece flags are atomics written by the
+// step threads, the reader, the loader thread and the main thread (the last store wins). Changes that depend
+// on the step a track stands in are compare-and-set (SetStepIf). The gantry (camera, platform, galvo) and the
+// unloader are shared by both tracks through one atomic claim each (g_CurWorkTrack, g_CurUnloadTrack).
+#include "marking/commportclass.h"
+#include "production/trackframes.h"
+
+#include <atomic>
+#include <functional>
+#include <mutex>
+#include <string>
+
+enum ETrack_Step {
+    _ETrack_Step_Stop = 1,
+    _ETrack_Step_Load = 3,
+    _ETrack_Step_Load_End = 4,
+    _ETrack_Step_Load_Stop = 5,
+    _ETrack_Step_Load_Err = 6,
+    _ETrack_Step_MoveToWaitPos = 7,
+    _ETrack_Step_Mark_Waiting = 8,
+    _ETrack_Step_CatchMark = 9,
+    _ETrack_Step_CatchMark_End = 10,
+    _ETrack_Step_CatchMark_Err = 11,
+    _ETrack_Step_MarkProcess = 12,
+    _ETrack_Step_Mark_Stop = 13,
+    _ETrack_Step_Mark_End = 15,
+    _ETrack_Step_Throw_Edge = 16,
+    _ETrack_Step_Throw_Edge_End = 17,
+    _ETrack_Step_Throw_Edge_Stop = 18,
+    _ETrack_Step_Throw_Edge_Err = 19,
+    _ETrack_Step_Unload = 20,
+    _ETrack_Step_Unload_End = 21,
+    _ETrack_Step_Unload_Err = 22,
+};
+
+// The X positions of a track (the steps that use them).
+enum ETrackPos { kPosLoad = 3, kPosWait = 7, kPosUnload = 20 };
+
+class CTrack {
+public:
+    static constexpr int kWatchMs = 100;      // step watcher period
+    static constexpr int kStepWaitMs = 200;   // a step function's look at the step it waits for
+    static constexpr int kGantryWaitMs = 100; // the safe move's look at the gantry claim
+
+    explicit CTrack(const std::string& name);
+    ~CTrack();
+    CTrack(const CTrack&) = delete;
+    CTrack& operator=(const CTrack&) = delete;
+
+    // Before Start.
+    void SetComm(int port, int baud);
+    // Starts the step watcher, opens the port (8N1) and, when it opened, starts the reader.
+    void Start();
+    // Closes the PLC port (the reader then reads nothing).
+    void Close();
+
+    const std::string& GetName() const { return m_Name; }
+    int GetTrackIdx() const { return m_TrackIdx; }
+    int GetStep() const { return m_Step; }
+    // Stores the step; 21 while the track stands in 3 or 16 is refused ("Canot Set Track_Step_Unload_End").
+    void SetStep(int step);
+    // The step becomes `to` only when it is `from` (one atomic step); true when it changed.
+    bool SetStepIf(int from, int to);
+    int GetLastStep() const { return m_LastStep; }
+    bool IsAutoRun() const { return m_bAutoRun; }
+    bool HasPiece() const { return m_bHasPiece; }
+    int GetProductIdx() const { return m_ProductIdx; }
+
+    // Toggles the automatic run; true when the run state changed.
+    bool StartAutoRun();
+    void StopAutoRun();
+    void SetManualStep(int step);
+
+    // Builds the frame of a message and logs its text; false for an unused message number.
+    bool SendPlcMsg(std::string& frame, int msg);
+    // Builds and writes it, then waits the line's send delay; false (logged) when the port is not open.
+    bool SendMsgToPlc(int msg);
+    void SetTrayOpen(bool bOpen);
+    void SetVacuum(bool bOn);
+    void SetAlarm(bool bOn);
+    // Track 1 only: the line's auto start or end.
+    void SetAutoRunSignal(bool bOn);
+    void CancelUnloadRequest();
+
+    void SetCycleStop(bool b) { m_bCycleStop = b; }
+    bool IsCycleStop() const { return m_bCycleStop; }
+
+    // ---- Produced pieces: CutPar/TrackRecord<n>.txt holds the count as a 32-bit little-endian integer.
+    int GetWorkCnt() const { return m_WorkCnt; }
+    std::string GetWorkCntFilePath() const;
+    // Written through a temporary file; false (logged, count kept in memory) when it could not be written.
+    bool SaveWorkCnt();
+    // A missing file leaves the count; a short one keeps 0 and logs an error.
+    void LoadWorkCnt();
+    void ClearWorkCnt();
+
+    // ---- Thread bodies.
+    void StepWatchLoop();
+    // One pass of the watcher after its wait: starts the step thread of a new step.
+    void WatchOnce();
+    void ReadLoop();
+    // Waits the read interval and hands what arrived to ReadPlcMsg.
+    void ReadOnce();
+    // Takes received bytes; acts on every whole frame they complete.
+    void ReadPlcMsg(const char* pBuf, int len);
+    // The step thread: the function of the current step; an exception ends the run with the error end.
+    void RunStep();
+
+    // ---- Step functions and their helpers.
+    void Load();
+    void MoveToWaitPos();
+    void CatchMark();
+    void MarkProcess();
+    void ThrowEdge();
+    void UnLoad();
+    // The cut of one piece; false when the cut failed.
+    bool Mark();
+    void MoveMotorX(int pos);
+    void SelectPlatformX();
+    // Moves Y to the track's safe coordinate when it stands in the track's danger zone; false when the wait
+    // for the gantry ended because the run stopped or the program ends (nothing moved). NOTE: throws
+    // CExceptionMsg when Y's position cannot be read or the move fails.
+    bool MoveYToSafeCoord();
+    // Frees the gantry when this track holds it and no catch or cut of it runs, then stops the run.
+    void ErrorEnd();
+
+    // ---- Shared claims.
+    bool HoldsGantry() const;
+    bool HoldsUnloader() const;
+
+private:
+    friend class CGantryWorkScope;
+
+    void HandlePlcFrame(const std::string& frame);
+    void OnUnloadEnd();
+    void RunStepFunction(int step);
+    // Waits (every 200 ms) while the step is `step`; false when the run stopped or the program ends.
+    bool WaitLeaveStep(int step);
+    // Moves the drawing and the areas onto the product and catches its marks; true when it is located.
+    bool CatchProduct();
+    // Waits (every 200 ms) for the unloader claim; false when the run stopped, the program ends or the
+    // track left the unload step.
+    bool WaitForUnloader();
+    // A catch or cut of this track starts or ends; the gantry claim follows the rule of FreeGantryIfIdle.
+    bool BeginGantryWork(bool bTake);
+    void EndGantryWork();
+    // Frees this track's gantry claim unless a catch or cut of it runs.
+    void FreeGantryIfIdle();
+    void FreeGantry();
+    bool TakeUnloader();
+    void FreeUnloader();
+    void MoveDrawingBack();
+    void CountPiece();
+
+    CCommPortMgr m_Comm;
+    int m_ComPort = 1;
+    int m_Baud = 115200;
+    int m_ReadInterval = 200;  // ms
+    int m_TrackIdx;
+    std::atomic<int> m_Step{_ETrack_Step_Stop};
+    std::atomic<int> m_LastStep{_ETrack_Step_Stop};
+    std::string m_Name;
+    std::atomic<bool> m_bAutoRun{false};
+    int m_ProductIdx = 0;
+    std::atomic<bool> m_bHasPiece{false};
+    std::atomic<int> m_WorkCnt{0};
+    std::atomic<bool> m_bCycleStop{false};
+
+    CTrackFrameReader m_Reader;  // reader thread only
+    std::mutex m_GantryMutex;    // the count below with the claim's take and free
+    int m_GantryWork = 0;        // catches and cuts of this track running
+    std::mutex m_CountMutex;     // count file writes
+};
+
+extern CTrack g_Track1;
+extern CTrack g_Track2;
+// Stop requests refused while a track unloads, for both tracks together.
+extern std::atomic<int> g_StopTimes;
+// The track that holds the gantry (camera, XY platform, galvo); 0 when free.
+extern std::atomic<int> g_CurWorkTrack;
+// The track that the unloader serves; 0 when free.
+extern std::atomic<int> g_CurUnloadTrack;
+
+// Called (on the reader thread) when a cycle stop ended a track's run: the line-flow panel unchecks the box.
+void SetUncheckTrackBoxFunc(std::function<void(int track)> func);

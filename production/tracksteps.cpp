@@ -1,0 +1,369 @@
+// The step functions of a conveyor track: one runs on a step thread of its own for each new step.
+#include "core/exceptionmsg.h"
+#include "core/logmgr.h"
+#include "core/tipmsg.h"
+#include "platform/system/clock.h"
+#include "production/linework.h"
+#include "production/loaderframes.h"
+#include "production/program_qm_zq.h"
+#include "production/track.h"
+
+#include <exception>
+#include <optional>
+
+namespace {
+
+CProgram_QM_ZQ& Program() { return *g_pProgram_QM_ZQ; }
+
+}  // namespace
+
+// A catch or cut of the track while it lives; it ends the work even when the step throws.
+class CGantryWorkScope {
+public:
+    CGantryWorkScope(CTrack& track, bool bHeld) : m_Track(track), m_bHeld(bHeld) {}
+    ~CGantryWorkScope()
+    {
+        if (m_bHeld)
+            m_Track.EndGantryWork();
+    }
+    CGantryWorkScope(const CGantryWorkScope&) = delete;
+    CGantryWorkScope& operator=(const CGantryWorkScope&) = delete;
+
+private:
+    CTrack& m_Track;
+    bool m_bHeld;
+};
+
+void CTrack::RunStep()
+{
+    if (g_bAppExit)
+        return;
+    try {
+        RunStepFunction(m_Step);
+    } catch (const CExceptionMsg& e) {
+        GetLog().Log(m_Name + " " + e.GetMsg(), 1);
+        ErrorEnd();
+    } catch (const std::exception& e) {
+        GetLog().Log(m_Name + " " + e.what(), 1);
+        ErrorEnd();
+    }
+}
+
+void CTrack::RunStepFunction(int step)
+{
+    switch (step) {
+    case _ETrack_Step_Load_End:
+        MoveToWaitPos();
+        break;
+    case _ETrack_Step_Mark_Waiting:
+        CatchMark();
+        break;
+    case _ETrack_Step_CatchMark_End:
+        MarkProcess();
+        break;
+    case _ETrack_Step_Mark_End:
+        ThrowEdge();
+        break;
+    case _ETrack_Step_Throw_Edge_End:
+        UnLoad();
+        break;
+    case _ETrack_Step_Unload_End:
+        Load();
+        break;
+    case _ETrack_Step_Load_Err:
+    case _ETrack_Step_CatchMark_Err:
+    case _ETrack_Step_Throw_Edge_Err:
+    case _ETrack_Step_Unload_Err:
+        ErrorEnd();
+        break;
+    default:
+        break;
+    }
+}
+
+void CTrack::ErrorEnd()
+{
+    FreeGantryIfIdle();
+    StopAutoRun();
+}
+
+bool CTrack::WaitLeaveStep(int step)
+{
+    while (m_Step == step) {
+        if (!m_bAutoRun || g_bAppExit)
+            return false;
+        GetClock().SleepMs(kStepWaitMs);
+    }
+    return m_bAutoRun && !g_bAppExit;
+}
+
+void CTrack::MoveMotorX(int pos)
+{
+    GetLineWork().MoveAxis(m_TrackIdx == 1 ? "X" : "X2", Program().GetMotorXCoord(m_TrackIdx, pos));
+}
+
+void CTrack::SelectPlatformX() { GetLineWork().SetCurGpIdx(m_TrackIdx == 1 ? 0 : 1); }
+
+void CTrack::Load()
+{
+    CProgram_QM_ZQ& program = Program();
+    SetStep(_ETrack_Step_Load);
+    if (program.IsFullAuto()) {
+        SetTrayOpen(false);
+        MoveMotorX(kPosLoad);
+    } else {
+        MoveMotorX(kPosUnload);
+    }
+    GetLog().Log(m_Name + " Load");
+    if (program.IsShieldLoad()) {
+        SetStep(m_bAutoRun ? _ETrack_Step_Load_End : _ETrack_Step_Load_Stop);
+        return;
+    }
+    if (program.IsFullAuto() && !program.SendLoaderRequest(m_TrackIdx, kLoaderLoad)) {
+        SetStep(_ETrack_Step_Load_Err);
+        GetLog().Log(m_Name + " Load Err");
+        return;
+    }
+    if (!m_bAutoRun) {
+        SetStep(_ETrack_Step_Load_Stop);
+        GetLog().Log(m_Name + " Load Stop");
+        return;
+    }
+    if (WaitLeaveStep(_ETrack_Step_Load) && m_Step != _ETrack_Step_Unload_Err)
+        GetLog().Log(m_Name + " Load End");
+}
+
+void CTrack::MoveToWaitPos()
+{
+    GetLog().Log(m_Name + " MoveToWaitPos");
+    SetStep(_ETrack_Step_MoveToWaitPos);
+    MoveMotorX(kPosWait);
+    if (!m_bAutoRun) {
+        SetStep(_ETrack_Step_Stop);
+        return;
+    }
+    SetStep(_ETrack_Step_Mark_Waiting);
+    GetLog().Log(m_Name + " Mark Waiting");
+    m_bHasPiece = true;
+}
+
+bool CTrack::CatchProduct()
+{
+    CLineWork& work = GetLineWork();
+    SelectPlatformX();
+    Dbxy pos = work.GetProductPos(m_ProductIdx);
+    if (m_TrackIdx != 1) {
+        const Dbxy offset = Program().GetTrack2Offset();
+        pos = Dbxy(pos.x + offset.x, pos.y + offset.y);
+    }
+    work.MoveObjData(pos);
+    work.MoveAllAreaToTargetPt(work.CalEnabledCenter());
+    bool bOk = true;
+    if (work.HasMark3())
+        bOk = work.CameraCatchMark3(m_ProductIdx);
+    if (bOk) {
+        work.CatchTwoMarkOfProduct(m_ProductIdx);
+        bOk = work.HasRealMarkPt1(m_ProductIdx);
+    }
+    if (bOk)
+        work.CatchTwoMarkOfProduct(m_ProductIdx);
+    return bOk && work.IsLocated(m_ProductIdx);
+}
+
+void CTrack::CatchMark()
+{
+    if (!BeginGantryWork(true)) {
+        m_LastStep = 0;
+        return;
+    }
+    CGantryWorkScope scope(*this, true);
+    SetStep(_ETrack_Step_CatchMark);
+    GetLog().Log(m_Name + " CatchMark");
+    SetVacuum(true);
+    const bool bShield = Program().IsShieldMarking();
+    const bool bOk = bShield || CatchProduct();
+    if (!bShield && (!bOk || !m_bAutoRun))
+        SetVacuum(false);
+    if (!m_bAutoRun)
+        SetStep(_ETrack_Step_Stop);
+    else
+        SetStep(bOk ? _ETrack_Step_CatchMark_End : _ETrack_Step_CatchMark_Err);
+    const bool bKeep = m_Step == _ETrack_Step_CatchMark_End;
+    if (!bKeep)
+        MoveDrawingBack();
+    g_Track1.SetAlarm(false);
+    // The gantry is handed on only once the drawing and the areas are back at (0, 0).
+    if (!bKeep || !m_bAutoRun) {
+        if (bKeep)
+            MoveDrawingBack();
+        FreeGantry();
+    }
+}
+
+void CTrack::MarkProcess()
+{
+    const bool bHeld = BeginGantryWork(!m_bAutoRun);
+    if (!bHeld)
+        return;
+    CGantryWorkScope scope(*this, true);
+    GetLog().Log(m_Name + " MarkProcess");
+    if (!Program().IsShieldMarking()) {
+        CLineWork& work = GetLineWork();
+        SelectPlatformX();
+        if (!work.IsLocated(m_ProductIdx)) {
+            GetLog().Log(m_Name + " 没有识别定位!");
+            FreeGantry();
+            return;
+        }
+        work.StartWorkTime();
+        SetStep(_ETrack_Step_MarkProcess);
+        const bool bCut = Mark();
+        SetStep(_ETrack_Step_MarkProcess);
+        MoveDrawingBack();
+        if (!bCut) {
+            // A failed cut is not a produced piece: the piece stays on the track and the run ends.
+            GetLog().Log(m_Name + " Mark Err");
+            FreeGantry();
+            SetVacuum(false);
+            work.StopWorkTime();
+            ErrorEnd();
+            return;
+        }
+    }
+    FreeGantry();
+    SetVacuum(false);
+    if (m_bAutoRun) {
+        SetStep(_ETrack_Step_Mark_End);
+        GetLog().Log(m_Name + " Mark End");
+    } else {
+        SetStep(_ETrack_Step_Mark_Stop);
+        GetLog().Log(m_Name + " Mark Stop");
+    }
+    CountPiece();
+    GetLineWork().StopWorkTime();
+}
+
+bool CTrack::Mark()
+{
+    CProgram_QM_ZQ& program = Program();
+    CLineWork& work = GetLineWork();
+    work.SetOffsetWorkPt(program.GetMarkOffset(m_TrackIdx));
+    program.SetCurTrack(m_TrackIdx);
+    if (!program.IsSelWork())
+        work.SelectAllComponents();
+    const bool bCut = work.CutProduct(m_ProductIdx);
+    work.ClearWorkCmdList();
+    work.UnselectAllComponents();
+    return bCut;
+}
+
+void CTrack::MoveDrawingBack()
+{
+    CLineWork& work = GetLineWork();
+    work.MoveObjData(Dbxy(0, 0));
+    work.MoveAllAreaToTargetPt(Dbxy(0, 0));
+}
+
+void CTrack::ThrowEdge()
+{
+    CProgram_QM_ZQ& program = Program();
+    SetStep(_ETrack_Step_Throw_Edge);
+    GetLog().Log(m_Name + " Throw Edge");
+    if (program.IsShieldLoad()) {
+        SetStep(m_bAutoRun ? _ETrack_Step_Throw_Edge_End : _ETrack_Step_Stop);
+        return;
+    }
+    if (!program.IsFullAuto()) {
+        SetStep(_ETrack_Step_Throw_Edge_End);
+        GetLog().Log(m_Name + " Throw Edge End");
+        return;
+    }
+    MoveMotorX(kPosLoad);
+    if (!program.SendLoaderRequest(m_TrackIdx, kLoaderThrowEdge)) {
+        SetStep(_ETrack_Step_Throw_Edge_Err);
+        GetLog().Log(m_Name + " Throw Edge Err");
+        return;
+    }
+    if (!m_bAutoRun) {
+        SetStep(_ETrack_Step_Throw_Edge_Stop);
+        GetLog().Log(m_Name + " Load Stop");
+        return;
+    }
+    if (WaitLeaveStep(_ETrack_Step_Throw_Edge) && m_Step != _ETrack_Step_Unload_Err)
+        GetLog().Log(m_Name + " Throw Edge End");
+}
+
+void CTrack::UnLoad()
+{
+    CProgram_QM_ZQ& program = Program();
+    const int other = m_TrackIdx == 1 ? 2 : 1;
+    SetStep(_ETrack_Step_Unload);
+    if (program.IsCheckUnloadState() && !GetLineWork().IsUnloaderSafe() && g_CurUnloadTrack != other) {
+        SetStep(_ETrack_Step_Unload_Err);
+        CTipMsg().ShowMsg("下料机位置异常!");
+        return;
+    }
+    MoveMotorX(kPosUnload);
+    SetTrayOpen(true);
+    GetLog().Log(m_Name + " UnLoad");
+    if (program.IsShieldUnLoad()) {
+        SetStep(m_bAutoRun ? _ETrack_Step_Unload_End : _ETrack_Step_Stop);
+        return;
+    }
+    if (program.IsFullAuto()) {
+        if (!WaitForUnloader() || !MoveYToSafeCoord()) {
+            if (!m_bAutoRun)
+                SetStep(_ETrack_Step_Stop);
+            return;
+        }
+        SendMsgToPlc(kPlcMsgUnload);
+    }
+    if (!m_bAutoRun)
+        SetStep(_ETrack_Step_Stop);
+    else if (!program.IsFullAuto())
+        SetStep(_ETrack_Step_Unload_End);
+    // Running full-automatic: the track's reader moves on to 21 when the PLC reports the unload finished.
+}
+
+bool CTrack::WaitForUnloader()
+{
+    while (!TakeUnloader()) {
+        if (!m_bAutoRun || g_bAppExit || m_Step != _ETrack_Step_Unload)
+            return false;
+        GetClock().SleepMs(kStepWaitMs);
+    }
+    if (m_bAutoRun && !g_bAppExit && m_Step == _ETrack_Step_Unload)
+        return true;
+    FreeUnloader();
+    return false;
+}
+
+bool CTrack::MoveYToSafeCoord()
+{
+    double dangerStart = 0, dangerEnd = 0, safe = 0;
+    Program().GetTrackYZone(m_TrackIdx, dangerStart, dangerEnd, safe);
+    CLineWork& work = GetLineWork();
+    const std::optional<double> readY = work.GetAxisCoord("Y");
+    if (!readY)
+        throw CExceptionMsg("MotorY 坐标读取失败!");
+    const double y = *readY;
+    if (y < dangerStart || y > dangerEnd) {
+        GetLog().Log("MotorY At Safe Coord");
+        return true;
+    }
+    GetLog().Log("Move MotorY To Safe Coord");
+    while (!BeginGantryWork(true)) {
+        if (!m_bAutoRun || g_bAppExit)
+            return false;
+        GetClock().SleepMs(kGantryWaitMs);
+    }
+    CGantryWorkScope scope(*this, true);
+    try {
+        work.MoveAxis("Y", safe);
+    } catch (...) {
+        FreeGantry();
+        throw;
+    }
+    FreeGantry();
+    return true;
+}

@@ -1,0 +1,110 @@
+#include "production/workrecordmgr.h"
+
+#include "core/authoritymgr.h"
+#include "core/filemgr.h"
+#include "core/logmgr.h"
+#include "core/propertie.h"
+#include "core/propertygrid.h"
+#include "marking/worktime.h"
+#include "platform/system/fileio.h"
+#include "platform/system/gbkcodec.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <vector>
+
+CWorkRecordMgr* g_pWorkRecordMgr = new CWorkRecordMgr;
+
+CPropertyGridProperty* CWorkRecordMgr::CreatePropertyGroup()
+{
+    auto* pGroup = new CPropertyGridProperty("加工记录");
+    AddParam(pGroup, g_DevicePropertieMap, this, "WorkRecordMgr", "m_RecordFilePath", m_RecordFilePath, "存储路径",
+             "记录文件的保存路径", 3);
+    return pGroup;
+}
+
+void CWorkRecordMgr::SetStartTime(const std::string& time)
+{
+    std::lock_guard<std::mutex> lock(m_Mutex);
+    m_StartTime = time;
+}
+
+void CWorkRecordMgr::SetStartDate(const std::string& date)
+{
+    std::lock_guard<std::mutex> lock(m_Mutex);
+    m_StartDate = date;
+}
+
+void CWorkRecordMgr::SetEndTime(const std::string& time)
+{
+    std::lock_guard<std::mutex> lock(m_Mutex);
+    m_EndTime = time;
+}
+
+void CWorkRecordMgr::SetWorkTime(const std::string& time)
+{
+    std::lock_guard<std::mutex> lock(m_Mutex);
+    m_WorkTime = time;
+}
+
+void CWorkRecordMgr::SetProductType(const std::string& type)
+{
+    std::lock_guard<std::mutex> lock(m_Mutex);
+    m_ProductType = type;
+}
+
+std::string CWorkRecordMgr::GetProductType() const
+{
+    std::lock_guard<std::mutex> lock(m_Mutex);
+    return m_ProductType;
+}
+
+std::string CWorkRecordMgr::GetRecordText() const
+{
+    const std::string date = CWorkTime::GetDateText("/");
+    const std::string user = g_pAuthorityMgr->GetCurUserName();
+    std::lock_guard<std::mutex> lock(m_Mutex);
+    const std::string startDate = m_StartDate.empty() ? date : m_StartDate;
+    return "[用户]\t" + user + "\t[产品型号]\t" + m_ProductType + "\t[开始时间]\t" + startDate + " " + m_StartTime +
+           "\t[结束时间]\t" + date + " " + m_EndTime + "\t[加工时间]\t" + m_WorkTime;
+}
+
+std::string CWorkRecordMgr::GetRecordDir() const
+{
+    std::string dir = m_RecordFilePath;
+    std::replace(dir.begin(), dir.end(), '\\', '/');
+    const bool bAbsolute = !m_RecordFilePath.empty() && m_RecordFilePath[0] == '/';
+    while (dir.size() > 1 && dir.back() == '/')
+        dir.pop_back();
+    size_t start = 0;
+    while (!bAbsolute && start < dir.size() && dir[start] == '/')
+        ++start;
+    dir.erase(0, start);
+    if (dir.empty() || bAbsolute)
+        return dir;
+    return GetProgramDir() + "/" + dir;
+}
+
+bool CWorkRecordMgr::WriteRecordToFile()
+{
+    const std::string dir = GetRecordDir();
+    CFileMgr fileMgr;
+    if (!fileMgr.IsDirExist(dir)) {
+        GetLog().Log("Error---->日志目录不存在", 0);
+        return false;
+    }
+    const std::string path = (dir == "/" ? "" : dir) + "/" + CWorkTime::GetDateText("_") + ".rcd";
+    std::vector<uint8_t> bytes;
+    if (fileMgr.IsFileExist(path) && !fileMgr.ReadFileBytes(path, bytes)) {
+        GetLog().Log("WriteRecordToFile ---->" + path + " 读取失败", 1);
+        return false;
+    }
+    const std::string line = Utf8ToGbk(GetRecordText() + "\r\n");
+    bytes.insert(bytes.end(), line.begin(), line.end());
+    if (!fileMgr.WriteFileAtomic(path, bytes)) {
+        GetLog().Log("WriteRecordToFile ---->" + path + " 写入失败", 1);
+        return false;
+    }
+    GetLog().Log("func:WriteRecordToFile--->OK", 0);
+    return true;
+}
