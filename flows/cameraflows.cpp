@@ -20,34 +20,6 @@
 
 namespace {
 
-CWorkCmd* SpeedXYCmd()
-{
-    auto* pCmd = new CWorkCmdSetMotorSpeed;
-    pCmd->SetSpeedIdx(1);
-    bool bX2 = GetCurMotorX() != GetMotorByName("X");
-    pCmd->SetMotorX(!bX2);
-    pCmd->SetMotorX2(bX2);
-    pCmd->SetMotorY(true);
-    return pCmd;
-}
-
-CWorkCmd* WaitXYCmd()
-{
-    auto* pCmd = new CWorkCmdWaitMotorStop;
-    bool bX2 = GetCurMotorX() != GetMotorByName("X");
-    pCmd->SetWaitX(!bX2);
-    pCmd->SetWaitX2(bX2);
-    pCmd->SetWaitY(true);
-    return pCmd;
-}
-
-CWorkCmd* MoveCmd(const Dbxy& pt, const Dbxy& target)
-{
-    auto* pCmd = new CWorkCmdMovePlatformXY;
-    pCmd->SetPts(pt, target);
-    return pCmd;
-}
-
 Dbxy FovCenter(CCamera* pCamera) { return pCamera ? pCamera->GetFovCenter() : Dbxy(); }
 
 int CatchDelay(CCamera* pCamera) { return pCamera ? pCamera->GetCatchFrontDelay() : 0; }
@@ -87,9 +59,9 @@ bool CCommonFlowMgr::CameraCatchTwoMark(CProduct* pProduct)
     const bool bSecond = services.HasRealMarkPt1(pProduct) && !services.HasRealMarkPt2(pProduct);
     WorkCmdList& list = GetWorkCmdList();
     list.clear();
-    AddWorkCmd(list, SpeedXYCmd());
-    AddWorkCmd(list, MoveCmd(bSecond ? mark2 : mark1, FovCenter(m_pCamera)));
-    AddWorkCmd(list, WaitXYCmd());
+    AddWorkCmd(list, PlatformSpeedCmd(1));
+    AddWorkCmd(list, PlatformMoveCmd(bSecond ? mark2 : mark1, FovCenter(m_pCamera)));
+    AddWorkCmd(list, PlatformWaitCmd());
     auto* pCatch = new CWorkCmdCameraCatch(m_pCamera);
     pCatch->SetDelayBefore(CatchDelay(m_pCamera));
     pCatch->SetProduct(pProduct);
@@ -109,14 +81,14 @@ bool CCommonFlowMgr::CameraCatchMark3(CProduct* pProduct)
     const Dbxy center = FovCenter(m_pCamera);
     WorkCmdList& list = GetWorkCmdList();
     list.clear();
-    AddWorkCmd(list, SpeedXYCmd());
+    AddWorkCmd(list, PlatformSpeedCmd(1));
     services.SetHasMark3(pProduct, false);
     Dbxy mark3;
     if (services.GetMark3Pt(mark3)) {
         services.SetHasMark3(pProduct, true);
         services.SetTheoryMark3Pt(pProduct, mark3);
-        AddWorkCmd(list, MoveCmd(mark3, center));
-        AddWorkCmd(list, WaitXYCmd());
+        AddWorkCmd(list, PlatformMoveCmd(mark3, center));
+        AddWorkCmd(list, PlatformWaitCmd());
         auto* pCatch = new CWorkCmdCameraCatch(m_pCamera);
         pCatch->SetDelayBefore(CatchDelay(m_pCamera));
         pCatch->SetProduct(pProduct);
@@ -163,8 +135,8 @@ void CCommonFlowMgr::MovePtToCamera(const Dbxy& pt)
         return;
     WorkCmdList& list = GetWorkCmdList();
     list.clear();
-    AddWorkCmd(list, MoveCmd(FovCenter(m_pCamera), pt));
-    AddWorkCmd(list, WaitXYCmd());
+    AddWorkCmd(list, PlatformMoveCmd(FovCenter(m_pCamera), pt));
+    AddWorkCmd(list, PlatformWaitCmd());
     AddWorkCmd(list, new CWorkCmdCameraCatch(m_pCamera));
     RunHere();
 }
@@ -177,10 +149,10 @@ bool CCommonFlowMgr::CatchPtsByPlatform(const std::vector<Dbxy>& pts, std::vecto
     WorkCmdList& list = GetWorkCmdList();
     list.clear();
     for (const Dbxy& pt : pts) {
-        CWorkCmd* pMove = MoveCmd({0, 0}, pt);
+        CWorkCmd* pMove = PlatformMoveCmd({0, 0}, pt);
         pMove->SetDelayAfter(300);
         AddWorkCmd(list, pMove);
-        AddWorkCmd(list, WaitXYCmd());
+        AddWorkCmd(list, PlatformWaitCmd());
         if (!bCatch)
             continue;
         auto* pCatch = new CWorkCmdCameraCatch(m_pCamera);

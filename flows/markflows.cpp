@@ -19,36 +19,6 @@ namespace {
 
 const char* BoolText(bool b) { return b ? "TRUE" : "FALSE"; }
 
-// Speed set `idx` of the platform's current X axis and Y.
-CWorkCmd* PlatformSpeedCmd(int idx)
-{
-    auto* pCmd = new CWorkCmdSetMotorSpeed;
-    pCmd->SetSpeedIdx(idx);
-    bool bX2 = GetCurMotorX() != GetMotorByName("X");
-    pCmd->SetMotorX(!bX2);
-    pCmd->SetMotorX2(bX2);
-    pCmd->SetMotorY(true);
-    return pCmd;
-}
-
-// The wait for the platform's current X axis and Y.
-CWorkCmd* PlatformWaitCmd()
-{
-    auto* pCmd = new CWorkCmdWaitMotorStop;
-    bool bX2 = GetCurMotorX() != GetMotorByName("X");
-    pCmd->SetWaitX(!bX2);
-    pCmd->SetWaitX2(bX2);
-    pCmd->SetWaitY(true);
-    return pCmd;
-}
-
-CWorkCmd* MoveCmd(const Dbxy& pt, const Dbxy& target)
-{
-    auto* pCmd = new CWorkCmdMovePlatformXY;
-    pCmd->SetPts(pt, target);
-    return pCmd;
-}
-
 Dbxy LaserCoord() { return g_pLaser ? g_pLaser->GetLaserCoord() : Dbxy(); }
 
 }  // namespace
@@ -62,7 +32,7 @@ void CCommonFlowMgr::MoveToFirstArea()
         auto lock = g_pMarkAreaMgr->LockAreas();
         if (g_pMarkAreaMgr->GetAreaVec().empty())
             return;
-        CWorkCmd* pMove = MoveCmd(g_pMarkAreaMgr->GetAreaVec().front().GetRealBasePt(), LaserCoord());
+        CWorkCmd* pMove = PlatformMoveCmd(g_pMarkAreaMgr->GetAreaVec().front().GetRealBasePt(), LaserCoord());
         pMove->SetDelayAfter(500);
         AddWorkCmd(list, pMove);
     }
@@ -77,7 +47,7 @@ void CCommonFlowMgr::AddAreaMarkCmds(WorkCmdList& list, bool bSel)
     for (size_t i = 0; i < areas.size(); ++i) {
         if (!areas[i].HasWorkData())
             continue;
-        AddWorkCmd(list, MoveCmd(areas[i].GetRealBasePt(), laser));
+        AddWorkCmd(list, PlatformMoveCmd(areas[i].GetRealBasePt(), laser));
         AddWorkCmd(list, PlatformWaitCmd());
         auto* pMark = new CWorkCmdMarkArea(int(i));
         pMark->SetOnlySel(bSel);
@@ -177,7 +147,7 @@ bool CCommonFlowMgr::CutShapeByPlatform(CProduct* pProduct, bool bSel)
 void AddCutLineCmds(WorkCmdList& list, const std::vector<Dbxy>& line, const Dbxy& laser, bool bUseLaser)
 {
     for (size_t i = 0; i < line.size(); ++i) {
-        AddWorkCmd(list, MoveCmd(line[i], laser));
+        AddWorkCmd(list, PlatformMoveCmd(line[i], laser));
         AddWorkCmd(list, PlatformWaitCmd());
         if (bUseLaser && i == 0)
             AddWorkCmd(list, new CWorkCmdPciPortSwitch(kLaserPortName, true));

@@ -233,3 +233,31 @@ bool CWorkCmdDeviceParReset::Execute()
 }
 
 void CWorkCmdDeviceParReset::WriteLog() { GetLog().Log("[WorkCmd][设备参数复位]"); }
+
+CWorkCmd* PlatformSpeedCmd(int idx)
+{
+    auto* pCmd = new CWorkCmdSetMotorSpeed;
+    pCmd->SetSpeedIdx(idx);
+    bool bX2 = GetCurMotorX() != GetMotorByName("X");
+    pCmd->SetMotorX(!bX2);
+    pCmd->SetMotorX2(bX2);
+    pCmd->SetMotorY(true);
+    return pCmd;
+}
+
+CWorkCmd* PlatformWaitCmd()
+{
+    auto* pCmd = new CWorkCmdWaitMotorStop;
+    bool bX2 = GetCurMotorX() != GetMotorByName("X");
+    pCmd->SetWaitX(!bX2);
+    pCmd->SetWaitX2(bX2);
+    pCmd->SetWaitY(true);
+    return pCmd;
+}
+
+CWorkCmd* PlatformMoveCmd(const Dbxy& pt, const Dbxy& target)
+{
+    auto* pCmd = new CWorkCmdMovePlatformXY;
+    pCmd->SetPts(pt, target);
+    return pCmd;
+}

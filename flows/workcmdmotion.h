@@ -131,3 +131,10 @@ public:
 
 // The motor of the current platform X axis: X, or X2 when the card's group index is not 0.
 CMotor* GetCurMotorX();
+
+// Speed set `idx` of the platform's current X axis and Y.
+CWorkCmd* PlatformSpeedCmd(int idx);
+// The wait for the platform's current X axis and Y.
+CWorkCmd* PlatformWaitCmd();
+// A platform move that brings `pt` (mm) to `target` (mm).
+CWorkCmd* PlatformMoveCmd(const Dbxy& pt, const Dbxy& target);
