@@ -21,6 +21,8 @@
 #include "production/programcutmgr.h"
 #include "production/track.h"
 #include "production/workrecordmgr.h"
+#include "production/dlgcutdevicectrl.h"
+#include "production/dlgkt_zq_flow.h"
 
 namespace {
 
@@ -327,6 +329,10 @@ bool CProgramMotionServices::IsAutoRun() { return g_pProgram_QM_ZQ->IsAutoRun();
 
 void CProgramFlowsServices::SetTrack1Alarm(bool bOn) { g_Track1.SetAlarm(bOn); }
 
+void CProgramProductionServices::LoadDevicePanelPar() { GetCutDeviceCtrl()->LoadPar(); }
+
+void CProgramProductionServices::UpdateDevicePanel() { GetCutDeviceCtrl()->Update(); }
+
 Dbxy CProgramProductionServices::GetTrack2Offset() { return g_pProgram_QM_ZQ->GetTrack2Offset(); }
 
 void CProgramProductionServices::SetTrack1Alarm(bool bOn) { g_Track1.SetAlarm(bOn); }
@@ -340,4 +346,8 @@ void InstallProgramServices()
     SetMotionServices(&g_MotionServices);
     SetFlowsServices(&g_FlowsServices);
     SetProductionServices(&g_ProductionServices);
+    // The device-control panel refreshes after every command of a run; a track's reader unchecks the line-flow
+    // panel's cycle-stop box when a cycle stop ended the track's run.
+    SetWorkRunObserver(GetCutDeviceCtrl());
+    SetUncheckTrackBoxFunc([](int track) { GetKT_ZQ_Flow()->UncheckTrackBox(track); });
 }

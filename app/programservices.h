@@ -119,10 +119,12 @@ public:
     void SetTrack1Alarm(bool bOn) override;
 };
 
-// The twin-track line's track-2 offset and track 1's alarm; the device-control panel keeps the defaults until
-// it is built.
+// The device-control panel, the twin-track line's track-2 offset and track 1's alarm.
 class CProgramProductionServices : public CProductionServices {
 public:
+    void LoadDevicePanelPar() override;
+    // Any thread: the panel refreshes on its own timer.
+    void UpdateDevicePanel() override;
     Dbxy GetTrack2Offset() override;
     void SetTrack1Alarm(bool bOn) override;
 };

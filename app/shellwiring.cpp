@@ -17,10 +17,12 @@
 #include "objects/taggedfile.h"
 #include "objects/ui/dlgvariablestring.h"
 #include "platform/camera/simcameractrl.h"
-#include "production/ui/dlgkt_zq_flowpane.h"
 #include "platform/camera/ui/cameraimageview.h"
 #include "platform/system/uiservices.h"
 #include "production/programcutmgr.h"
+#include "production/ui/dlgcutdevicectrlpane.h"
+#include "production/ui/dlgkt_zq_flowpane.h"
+#include "production/ui/dlgtestpane.h"
 
 namespace {
 
@@ -75,6 +77,11 @@ void WireShell(CQtUiServices& ui)
         frame.AddDialogPane("变量文本", new CDlgVariableString)->hide();
         frame.AddDialogPane("平台控制", new CDlgPlatformCtrlPane);
         frame.AddDialogPane("CCD 相机", new DlgLumivexCamera(CameraPanel(), new CCameraImageView(CameraCtrl())));
+        frame.AddDialogPane("设备控制", new CDlgCutDeviceCtrlPane);
         frame.AddDialogPane("流程控制", new CDlgKT_ZQ_FlowPane);
+        auto* pDebug = new CDlgTestPane;
+        frame.AddDialogPane("调试窗口", pDebug);
+        // The drawing view hands the keyboard to the debug panel's command edit on every mouse move.
+        CDorviLaserView::SetFocusCmdEditHook([pDebug] { pDebug->FocusCmdEdit(); });
     });
 }

@@ -1,7 +1,9 @@
 #include "core/authoritymgr.h"
 #include "core/ui/mybttom.h"
 #include "core/ui/tests/qttestapp.h"
-#include "motion/tests/motionservicesfake.h"
+#include "motion/devicestate.h"
+#include "production/linework.h"
+#include "production/track.h"
 #include "production/ui/dlgkt_zq_flowpane.h"
 
 namespace {
@@ -10,9 +12,22 @@ class CFlowPaneTest : public CQtTest {
 protected:
     ~CFlowPaneTest() override
     {
-        SetMotionServices(nullptr);
+        SetAutoRun(false);
         g_pAuthorityMgr->SetCurLevel(0);
-        SetMotionServices(nullptr);
+    }
+    // Track 1 starts or stops its automatic run (a drawing with two marks, an initialised machine).
+    static void SetAutoRun(bool bRun)
+    {
+        static class CMarks : public CLineWork {
+            bool HasTwoMarks() override { return true; }
+        } s_Work;
+        if (g_Track1.IsAutoRun() == bRun)
+            return;
+        SetLineWork(&s_Work);
+        GetDeviceState()->SetInited(true);
+        g_Track1.StartAutoRun();
+        GetDeviceState()->SetInited(false);
+        SetLineWork(nullptr);
     }
 };
 
@@ -38,14 +53,11 @@ TEST_F(CFlowPaneTest, LoginButtonTable)
             bOpened = true;
             g_pAuthorityMgr->SetCurLevel(c.levelAfterDialog);
         });
-        CFakeMotionServices motion;
-        motion.m_bAutoRun = c.bAutoRun;
-        SetMotionServices(&motion);
+        SetAutoRun(c.bAutoRun);
         model.OnUserLogin();
         EXPECT_EQ(bOpened, c.bDialogOpened);
         EXPECT_EQ(model.GetLoginColor(), c.color);
         g_pAuthorityMgr->SetCurLevel(0);
-        SetMotionServices(nullptr);
     }
 }
 

@@ -1,0 +1,233 @@
+#include "production/dlgcutdevicectrl.h"
+
+#include "core/exceptionmsg.h"
+#include "core/propertie.h"
+#include "core/tipmsg.h"
+#include "flows/commonflowmgr.h"
+#include "marking/laserdevicemgr.h"
+#include "marking/markparmgr.h"
+#include "marking/worktime.h"
+#include "production/panelchecks.h"
+#include "production/productmgr.h"
+#include "production/programcutmgr.h"
+#include "platform/system/clock.h"
+#include "platform/system/uiservices.h"
+
+bool g_bSelectCut = false;
+
+DlgCutDeviceCtrl* GetCutDeviceCtrl()
+{
+    static DlgCutDeviceCtrl s_Panel;
+    return &s_Panel;
+}
+
+void DlgCutDeviceCtrl::Update()
+{
+    m_RefreshDueMs = GetClock().NowMs() + kRefreshMs;
+    if (m_pTimerHost && !m_bRefreshArmed.exchange(true))
+        m_pTimerHost->ArmTimer(kRefreshTimer, kRefreshMs);
+}
+
+void DlgCutDeviceCtrl::OnTimer(int id)
+{
+    if (id != kRefreshTimer || !m_bRefreshArmed)
+        return;
+    // A later Update moved the refresh on: wait for the rest of its 200 ms.
+    const int64_t left = m_RefreshDueMs - GetClock().NowMs();
+    if (left > 0 && m_pTimerHost) {
+        m_pTimerHost->ArmTimer(kRefreshTimer, static_cast<int>(left));
+        return;
+    }
+    m_bRefreshArmed = false;
+    RefreshWorkInfo();
+}
+
+void DlgCutDeviceCtrl::Show()
+{
+    if (!m_OnShow)
+        return;
+    GetUiServices().PostToGui([this] {
+        if (m_OnShow)
+            m_OnShow();
+    });
+}
+
+void DlgCutDeviceCtrl::OnInitDialog()
+{
+    m_Colors = {{IDC_INIT, kRed}, {IDC_START, kGreen}, {IDC_SELECT, kGrey}, {IDC_ADJUST_POS, kPink}};
+    RefreshStationColors();
+    RefreshWorkInfo();
+}
+
+COLORREF DlgCutDeviceCtrl::GetButtonColor(int id) const
+{
+    auto it = m_Colors.find(id);
+    return it == m_Colors.end() ? RGB(0x99, 0xD8, 0xEA) : it->second;
+}
+
+void DlgCutDeviceCtrl::ReadAdjustments()
+{
+    m_AdjustOffset = g_pCommonFlowMgr->GetAdjustOffset();
+    m_SizeAdjust = g_pCommonFlowMgr->GetSizeAdjust();
+    m_RotateAdjust = g_pCommonFlowMgr->GetRotateAdjust();
+    m_CycleCnt = g_pCommonFlowMgr->GetCycleCnt();
+}
+
+void DlgCutDeviceCtrl::RefreshWorkInfo()
+{
+    m_CurWorkCnt = g_pProductMgr->GetCurWorkTimes();
+    m_TotalWorkCnt = g_pProductMgr->GetTotalWorkTimes();
+    m_WorkTime = g_WorkTime.GetElapsedText();
+    ReadAdjustments();
+    Show();
+}
+
+void DlgCutDeviceCtrl::LoadPar()
+{
+    m_LaserCurrent = g_pLaserDeviceMgr->GetCurrent();
+    m_LaserFre = g_pLaserDeviceMgr->GetFrequency();
+    m_PenSpeed = g_pMarkParMgr->GetCurMarkPar().m_Speed;
+    m_CutCnt = g_pCommonFlowMgr->GetCutCnt();
+    ReadAdjustments();
+    Show();
+}
+
+void DlgCutDeviceCtrl::OnInitDevice()
+{
+    if (!PanelHasRight(1))
+        return;
+    m_Colors[IDC_INIT] = g_pCommonFlowMgr->InitDevice() ? kGreen : kRed;
+}
+
+void DlgCutDeviceCtrl::OnOpenProgram(bool bDxf)
+{
+    if (!PanelHasRight(1) || RefuseWhileWorking())
+        return;
+    g_pProgramCutMgr->RebuildProgram(bDxf, true);
+    g_pProgramCutMgr->ReadWorkParFile();
+    g_DevicePropertieMap.SaveAll();
+    LoadPar();
+    RefreshWorkInfo();
+    RefreshStationColors();
+}
+
+void DlgCutDeviceCtrl::OnSelect()
+{
+    if (!PanelHasRight(1))
+        return;
+    g_bSelectCut = !g_bSelectCut;
+    m_Colors[IDC_SELECT] = g_bSelectCut ? kYellow : kGrey;
+}
+
+void DlgCutDeviceCtrl::OnStart()
+{
+    if (!PanelHasRight(1))
+        return;
+    if (!g_pCommonFlowMgr->AskStartCut(g_bSelectCut))
+        return;
+    g_pProductMgr->UpdateProductState();
+    g_pProductMgr->SetCurProductIdx(0);
+}
+
+void DlgCutDeviceCtrl::RefreshStationColors()
+{
+    for (int i = 0; i < kStationCnt; ++i) {
+        if (g_pProductMgr->HasProduct(i))
+            m_Colors[IDC_STATION1 + i] = g_pProductMgr->GetProduct(i).IsUsed() ? kYellow : kGrey;
+    }
+}
+
+void DlgCutDeviceCtrl::OnStation(int idx)
+{
+    if (!g_pProductMgr->HasProduct(idx) || idx >= kStationCnt)
+        return;
+    if (!PanelHasRight(1) || RefuseWhileWorking())
+        return;
+    CProduct& product = g_pProductMgr->GetProduct(idx);
+    product.SetSel(!product.IsUsed());
+    RefreshStationColors();
+    g_DevicePropertieMap.SaveAll();
+    if (g_pProductMgr->GetUsedProductCnt() == 1) {
+        for (CProduct& p : g_pProductMgr->GetProductVec()) {
+            if (p.IsUsed()) {
+                g_pProgramCutMgr->MoveObjData(p.GetBasePt());
+                break;
+            }
+        }
+    }
+    GetUiServices().RefreshView();
+}
+
+void DlgCutDeviceCtrl::OnAdjustPos()
+{
+    if (!PanelHasRight(1) || RefuseWhileWorking())
+        return;
+    if (!CTipMsg().AskOkCancel("调整抓取偏移位置?"))
+        return;
+    g_pProductMgr->AdjustProductPos();
+    g_pProgramCutMgr->WriteWorkParFile();
+}
+
+bool DlgCutDeviceCtrl::ParseTexts(const CCutParTexts& texts, double& current, int& fre, double& speed,
+                                  int& cutCnt, int& cycleCnt)
+{
+    const char* pBad = nullptr;
+    if (!ParsePanelNumber(texts.m_LaserCurrent, current))
+        pBad = "激光电流%";
+    else if (!ParsePanelInt(texts.m_LaserFre, fre))
+        pBad = "激光频率khz";
+    else if (!ParsePanelNumber(texts.m_PenSpeed, speed) || speed <= 0)
+        pBad = "切割速度(mm/s)";
+    else if (!ParsePanelInt(texts.m_CutCnt, cutCnt))
+        pBad = "切割次数";
+    else if (!ParsePanelInt(texts.m_CycleCnt, cycleCnt))
+        pBad = "循环次数";
+    if (pBad)
+        CTipMsg().ShowMsg(std::string("参数无效: ") + pBad + ", 参数未应用", true);
+    return pBad == nullptr;
+}
+
+bool DlgCutDeviceCtrl::ApplyLaserAndPen(double current, int fre, double speed)
+{
+    g_pLaserDeviceMgr->SetCurrent(current);
+    g_pLaserDeviceMgr->SetFrequency(fre);
+    CMarkPar pen = g_pMarkParMgr->GetCurMarkPar();
+    pen.m_Speed = static_cast<float>(speed);
+    if (!g_pMarkParMgr->SetCurMarkPar(pen)) {
+        CTipMsg().ShowMsg("笔参数文件 MarkPar.par 写入失败", true);
+        return false;
+    }
+    return true;
+}
+
+void DlgCutDeviceCtrl::OnApplyPar(const CCutParTexts& texts)
+{
+    if (!PanelHasRight(1) || RefuseWhileWorking())
+        return;
+    double current = 0, speed = 0;
+    int fre = 0, cutCnt = 0, cycleCnt = 0;
+    if (!ParseTexts(texts, current, fre, speed, cutCnt, cycleCnt))
+        return;
+    m_LaserCurrent = current;
+    m_LaserFre = fre;
+    m_PenSpeed = static_cast<float>(speed);
+    m_CutCnt = cutCnt;
+    m_CycleCnt = cycleCnt;
+    bool bOk = ApplyLaserAndPen(current, fre, speed);
+    g_pCommonFlowMgr->SetCutCnt(cutCnt);
+    g_pCommonFlowMgr->SetAdjustOffset(m_AdjustOffset);
+    g_pCommonFlowMgr->SetRotateAdjust(m_RotateAdjust);
+    g_pCommonFlowMgr->SetSizeAdjust(m_SizeAdjust);
+    g_pCommonFlowMgr->SetCycleCnt(cycleCnt);
+    g_DevicePropertieMap.SaveAll();
+    try {
+        g_pLaserDeviceMgr->SetParToLaser(true);
+    } catch (const CExceptionMsg& e) {
+        CTipMsg().ShowMsg("激光器参数设置失败: " + e.GetMsg(), true);
+        bOk = false;
+    }
+    g_pProgramCutMgr->CollectProductWorkData();
+    if (bOk)
+        CTipMsg().ShowMsg("参数应用成功");
+    g_pProgramCutMgr->WriteWorkParFile();
+}

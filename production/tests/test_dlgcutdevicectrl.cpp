@@ -1,0 +1,228 @@
+#include "flows/commonflowmgr.h"
+#include "marking/laserdevicemgr.h"
+#include "marking/markparmgr.h"
+#include "production/dlgcutdevicectrl.h"
+#include "production/programcutmgr.h"
+#include "production/tests/panelfixture.h"
+
+#include <filesystem>
+#include <thread>
+#include <vector>
+
+namespace {
+
+class CRecordingTimerHost : public CPanelTimerHost {
+public:
+    void ArmTimer(int id, int ms) override { m_Arms.push_back({id, ms}); }
+    std::vector<std::pair<int, int>> m_Arms;
+};
+
+class DeviceCtrlPanel : public PanelFixture {
+protected:
+    DeviceCtrlPanel()
+    {
+        m_Panel.SetTimerHost(&m_Timers);
+        m_Panel.SetShowHandler([this] { ++m_Shown; });
+        g_pLaserDeviceMgr->m_bUse = false;
+        g_bSelectCut = false;
+        std::filesystem::create_directories(m_Dir.File("Parameter/MarkPar"));
+    }
+    ~DeviceCtrlPanel() override
+    {
+        g_pLaserDeviceMgr->m_bUse = true;
+        g_pLaserDeviceMgr->m_LaserKind = 0;
+        g_pProgramCutMgr->SetProgramName("");
+    }
+    CRecordingTimerHost m_Timers;
+    DlgCutDeviceCtrl m_Panel;
+    int m_Shown = 0;
+};
+
+// A burst of Update calls (from the runner thread) arms one timer; the refresh runs 200 ms after the last.
+TEST_F(DeviceCtrlPanel, UpdateBurstRefreshesOnce200msAfterTheLast)
+{
+    std::thread runner([this] {
+        m_Panel.Update();
+        m_Clock.AdvanceMs(50);
+        m_Panel.Update();
+        m_Clock.AdvanceMs(100);
+        m_Panel.Update();
+    });
+    runner.join();
+    ASSERT_EQ(m_Timers.m_Arms, (std::vector<std::pair<int, int>>{{1, 200}}));
+    m_Clock.AdvanceMs(50);  // the first timer fires at 200 ms: the last Update was 150 ms earlier
+    g_pProductMgr->AddWorkTimes();
+    m_Panel.OnTimer(1);
+    m_Ui.RunPosted();
+    EXPECT_EQ(m_Shown, 0);
+    EXPECT_EQ(m_Timers.m_Arms.back(), (std::pair<int, int>{1, 150}));
+    m_Clock.AdvanceMs(150);
+    m_Panel.OnTimer(1);
+    EXPECT_EQ(m_Ui.RunPosted(), 1);
+    EXPECT_EQ(m_Shown, 1);
+    EXPECT_EQ(m_Panel.m_CurWorkCnt, g_pProductMgr->GetCurWorkTimes());
+    EXPECT_FALSE(m_Panel.IsRefreshArmed());
+    m_Panel.OnTimer(1);  // a stray tick refreshes nothing
+    EXPECT_EQ(m_Ui.RunPosted(), 0);
+}
+
+// "应用参数" with a field that is not a finite number, or a speed of 0 or less: reported, nothing applied.
+TEST_F(DeviceCtrlPanel, BadFieldsApplyNothing)
+{
+    const struct {
+        CCutParTexts texts;
+        const char* field;
+    } cases[] = {
+        {{"x", "50", "300", "1", "1"}, "激光电流%"},
+        {{"nan", "50", "300", "1", "1"}, "激光电流%"},
+        {{"7", "5e9", "300", "1", "1"}, "激光频率khz"},
+        {{"7", "50", "0", "1", "1"}, "切割速度(mm/s)"},
+        {{"7", "50", "-3", "1", "1"}, "切割速度(mm/s)"},
+        {{"7", "50", "1e400", "1", "1"}, "切割速度(mm/s)"},
+        {{"7", "50", "300", "", "1"}, "切割次数"},
+        {{"7", "50", "300", "1", "0x10"}, "循环次数"},
+    };
+    const double current = g_pLaserDeviceMgr->GetCurrent();
+    const float speed = g_pMarkParMgr->GetCurMarkPar().m_Speed;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.field);
+        m_Ui.Clear();
+        m_Panel.OnApplyPar(c.texts);
+        EXPECT_EQ(m_Ui.Messages(), std::vector<std::string>{std::string("参数无效: ") + c.field + ", 参数未应用"});
+        EXPECT_EQ(g_pLaserDeviceMgr->GetCurrent(), current);
+        EXPECT_EQ(g_pMarkParMgr->GetCurMarkPar().m_Speed, speed);
+    }
+}
+
+TEST_F(DeviceCtrlPanel, ApplyStoresTheParametersAndTheWorkParFile)
+{
+    g_pProgramCutMgr->SetProgramName("D1");
+    m_Panel.OnApplyPar({"8.5", "60", "250.5", "3", "2"});
+    EXPECT_EQ(m_Ui.Messages(), std::vector<std::string>{"参数应用成功"});
+    EXPECT_DOUBLE_EQ(g_pLaserDeviceMgr->GetCurrent(), 8.5);
+    EXPECT_EQ(g_pLaserDeviceMgr->GetFrequency(), 60);
+    EXPECT_FLOAT_EQ(g_pMarkParMgr->GetCurMarkPar().m_Speed, 250.5f);
+    EXPECT_EQ(g_pCommonFlowMgr->GetCutCnt(), 3);
+    EXPECT_EQ(g_pCommonFlowMgr->GetCycleCnt(), 2);
+    EXPECT_TRUE(std::filesystem::exists(m_Dir.File("Parameter/MarkPar/MarkPar.par")));
+    EXPECT_TRUE(std::filesystem::exists(m_Dir.File("WorkPar/D1.txt")));
+}
+
+// A pen file that could not be written, or a laser source that refused its set-points, is shown instead of
+// "参数应用成功".
+TEST_F(DeviceCtrlPanel, FailuresAreShownInsteadOfSuccess)
+{
+    std::filesystem::create_directories(m_Dir.File("Parameter/MarkPar/MarkPar.par"));
+    m_Panel.OnApplyPar({"7", "50", "300", "1", "1"});
+    EXPECT_EQ(m_Ui.Messages(), std::vector<std::string>{"笔参数文件 MarkPar.par 写入失败"});
+    std::filesystem::remove_all(m_Dir.File("Parameter/MarkPar/MarkPar.par"));
+
+    m_Ui.Clear();
+    g_pLaserDeviceMgr->m_bUse = true;
+    g_pLaserDeviceMgr->m_LaserKind = 1;  // Innolase on a port that is not open
+    m_Panel.OnApplyPar({"7.25", "51", "300", "1", "1"});
+    ASSERT_EQ(m_Ui.Messages().size(), 1u);
+    EXPECT_EQ(m_Ui.Messages()[0].rfind("激光器参数设置失败: ", 0), 0u) << m_Ui.Messages()[0];
+}
+
+TEST_F(DeviceCtrlPanel, LoggedOutApplyShowsTheOperatorRightAndChangesNothing)
+{
+    g_pAuthorityMgr->SetCurLevel(0);
+    const double current = g_pLaserDeviceMgr->GetCurrent();
+    const struct {
+        const char* name;
+        std::function<void(DlgCutDeviceCtrl&)> act;
+    } cases[] = {
+        {"应用参数", [](DlgCutDeviceCtrl& p) { p.OnApplyPar({"9", "50", "300", "1", "1"}); }},
+        {"初始化设备", [](DlgCutDeviceCtrl& p) { p.OnInitDevice(); }},
+        {"打开DXF", [](DlgCutDeviceCtrl& p) { p.OnOpenProgram(true); }},
+        {"打开MAK", [](DlgCutDeviceCtrl& p) { p.OnOpenProgram(false); }},
+        {"选择", [](DlgCutDeviceCtrl& p) { p.OnSelect(); }},
+        {"开始加工", [](DlgCutDeviceCtrl& p) { p.OnStart(); }},
+        {"工位1", [](DlgCutDeviceCtrl& p) { p.OnStation(0); }},
+        {"位置调整", [](DlgCutDeviceCtrl& p) { p.OnAdjustPos(); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_Ui.Clear();
+        c.act(m_Panel);
+        EXPECT_EQ(m_Ui.Messages(), std::vector<std::string>{"需要[操作员]权限!"});
+        EXPECT_TRUE(m_Ui.Questions().empty());
+    }
+    EXPECT_EQ(g_pLaserDeviceMgr->GetCurrent(), current);
+    EXPECT_FALSE(g_bSelectCut);
+}
+
+// While a run holds the working state, the file buttons, stations, position adjustment and "应用参数" refuse.
+TEST_F(DeviceCtrlPanel, RunRefusals)
+{
+    const bool bSel0 = g_pProductMgr->GetProduct(0).IsUsed();
+    const struct {
+        const char* name;
+        std::function<void(DlgCutDeviceCtrl&)> act;
+    } cases[] = {
+        {"打开DXF", [](DlgCutDeviceCtrl& p) { p.OnOpenProgram(true); }},
+        {"打开MAK", [](DlgCutDeviceCtrl& p) { p.OnOpenProgram(false); }},
+        {"工位1", [](DlgCutDeviceCtrl& p) { p.OnStation(0); }},
+        {"位置调整", [](DlgCutDeviceCtrl& p) { p.OnAdjustPos(); }},
+        {"应用参数", [](DlgCutDeviceCtrl& p) { p.OnApplyPar({"9", "50", "300", "1", "1"}); }},
+    };
+    HoldRun();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_Ui.Clear();
+        c.act(m_Panel);
+        EXPECT_EQ(m_Ui.Messages(), std::vector<std::string>{"error : 设备工作中"});
+        EXPECT_TRUE(m_Ui.Questions().empty());
+    }
+    EXPECT_EQ(g_pProductMgr->GetProduct(0).IsUsed(), bSel0);
+    EXPECT_NE(g_pLaserDeviceMgr->GetCurrent(), 9.0);
+}
+
+// Two products: "工位3" and "工位4" do nothing; a station toggles its product and its colour.
+TEST_F(DeviceCtrlPanel, StationsOfTwoProducts)
+{
+    m_Panel.OnInitDialog();
+    g_pProductMgr->GetProduct(0).SetSel(true);
+    g_pProductMgr->GetProduct(1).SetSel(true);
+    m_Panel.OnStation(2);
+    m_Panel.OnStation(3);
+    EXPECT_EQ(m_Panel.GetButtonColor(1060), RGB(0x99, 0xD8, 0xEA));
+    EXPECT_EQ(m_Panel.GetButtonColor(1061), RGB(0x99, 0xD8, 0xEA));
+    m_Panel.OnStation(1);
+    EXPECT_FALSE(g_pProductMgr->GetProduct(1).IsUsed());
+    EXPECT_EQ(m_Panel.GetButtonColor(1058), DlgCutDeviceCtrl::kYellow);
+    EXPECT_EQ(m_Panel.GetButtonColor(1059), DlgCutDeviceCtrl::kGrey);
+    m_Panel.OnStation(1);
+    EXPECT_TRUE(g_pProductMgr->GetProduct(1).IsUsed());
+    EXPECT_EQ(m_Panel.GetButtonColor(1059), DlgCutDeviceCtrl::kYellow);
+}
+
+TEST_F(DeviceCtrlPanel, StartColoursAndTheSelectSwitch)
+{
+    m_Panel.OnInitDialog();
+    EXPECT_EQ(m_Panel.GetButtonColor(1051), DlgCutDeviceCtrl::kRed);
+    EXPECT_EQ(m_Panel.GetButtonColor(1052), DlgCutDeviceCtrl::kGreen);
+    EXPECT_EQ(m_Panel.GetButtonColor(1103), DlgCutDeviceCtrl::kGrey);
+    EXPECT_EQ(m_Panel.GetButtonColor(1062), DlgCutDeviceCtrl::kPink);
+    m_Panel.OnSelect();
+    EXPECT_TRUE(g_bSelectCut);
+    EXPECT_EQ(m_Panel.GetButtonColor(1103), DlgCutDeviceCtrl::kYellow);
+    m_Panel.OnSelect();
+    EXPECT_EQ(m_Panel.GetButtonColor(1103), DlgCutDeviceCtrl::kGrey);
+}
+
+TEST_F(DeviceCtrlPanel, StartAnsweredCancelChangesNothingAndOkSetsProductZero)
+{
+    g_pCommonFlowMgr->m_bStartWorkMsg = true;
+    g_pProductMgr->SetCurProductIdx(1);
+    m_Ui.QueueAnswer(false);
+    m_Panel.OnStart();
+    EXPECT_EQ(m_Ui.Questions(), std::vector<std::string>{"开始全部切割?"});
+    EXPECT_EQ(g_pProductMgr->GetCurProductIdx(), 1);
+    m_Ui.QueueAnswer(true);
+    m_Panel.OnStart();
+    EXPECT_EQ(g_pProductMgr->GetCurProductIdx(), 0);
+}
+
+}  // namespace

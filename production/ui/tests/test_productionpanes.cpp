@@ -1,0 +1,208 @@
+#include "core/authoritymgr.h"
+#include "core/tests/tempdir.h"
+#include "core/ui/mybttom.h"
+#include "core/ui/tests/qttestapp.h"
+#include "editor/ui/dorvilaserview.h"
+#include "motion/devicestate.h"
+#include "platform/system/uiservices.h"
+#include "production/linework.h"
+#include "production/program_qm_zq.h"
+#include "production/track.h"
+#include "production/ui/dlgcutdevicectrlpane.h"
+#include "production/ui/dlgkt_zq_flowpane.h"
+#include "production/ui/dlgtestpane.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QElapsedTimer>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+
+namespace {
+
+// Counts the paint events of the buttons it watches.
+class CPaintCounter : public QObject {
+public:
+    bool eventFilter(QObject*, QEvent* pEvent) override
+    {
+        if (pEvent->type() == QEvent::Paint)
+            ++m_Paints;
+        return false;
+    }
+    int m_Paints = 0;
+};
+
+class ProductionPanesTest : public CQtTest {
+protected:
+    ProductionPanesTest()
+    {
+        SetUiServices(&m_Ui);
+        g_pAuthorityMgr->SetCurLevel(3);
+    }
+    ~ProductionPanesTest() override
+    {
+        g_Track1.SetStep(0);
+        g_Track2.SetStep(0);
+        GetDeviceState()->SetInited(false);
+        g_pAuthorityMgr->SetCurLevel(0);
+        SetUiServices(nullptr);
+    }
+    static void Settle()
+    {
+        for (int i = 0; i < 3; ++i)
+            RunEventLoopOnce();
+    }
+    CTempDir m_Dir;
+    CScriptedUiServices m_Ui;
+};
+
+TEST_F(ProductionPanesTest, DeviceControlPaneShowsItsControlsAndStartColours)
+{
+    CDlgCutDeviceCtrlPane pane;
+    EXPECT_EQ(pane.GetIDD(), 346);
+    EXPECT_EQ(pane.windowTitle(), QString("设备控制"));
+    auto* pInit = qobject_cast<CMyBttom*>(pane.GetDlgItem(1051));
+    ASSERT_TRUE(pInit);
+    EXPECT_EQ(pInit->text(), QString("初始化设备"));
+    EXPECT_EQ(pInit->GetFaceColor(), RGB(255, 0, 0));
+    EXPECT_EQ(qobject_cast<CMyBttom*>(pane.GetDlgItem(1052))->GetFaceColor(), RGB(0, 255, 0));
+    EXPECT_EQ(qobject_cast<QLineEdit*>(pane.GetDlgItem(1160))->text(), QString("300"));
+    EXPECT_EQ(qobject_cast<QLineEdit*>(pane.GetDlgItem(1128))->text(), QString("50"));
+}
+
+// A refresh posted from the runner thread reaches the controls only on the GUI thread, 200 ms later.
+TEST_F(ProductionPanesTest, DeviceControlRefreshRunsOnItsTimer)
+{
+    CDlgCutDeviceCtrlPane pane;
+    GetCutDeviceCtrl()->m_CurWorkCnt = 99;
+    pane.ShowState();
+    std::thread runner([] { GetCutDeviceCtrl()->Update(); });
+    runner.join();
+    EXPECT_EQ(qobject_cast<QLineEdit*>(pane.GetDlgItem(1163))->text(), QString("99"));
+    EXPECT_TRUE(GetCutDeviceCtrl()->IsRefreshArmed());
+    QElapsedTimer waited;
+    waited.start();
+    while (GetCutDeviceCtrl()->IsRefreshArmed() && waited.elapsed() < 2000)
+        QApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    EXPECT_FALSE(GetCutDeviceCtrl()->IsRefreshArmed());
+    EXPECT_GE(waited.elapsed(), 150);
+    EXPECT_EQ(qobject_cast<QLineEdit*>(pane.GetDlgItem(1163))->text(),
+              QString::number(GetCutDeviceCtrl()->m_CurWorkCnt));
+}
+
+TEST_F(ProductionPanesTest, LineFlowPaneShowsBothTracksAndTheInitialFields)
+{
+    CDlgKT_ZQ_FlowPane pane;
+    EXPECT_EQ(pane.GetIDD(), 348);
+    const std::pair<int, const char*> fields[] = {{1160, "800"}, {1161, "1"}, {1162, "1"},
+                                                  {1168, "1"},   {1165, "0"}, {1166, "0"}};
+    for (const auto& [id, text] : fields)
+        EXPECT_EQ(qobject_cast<QLineEdit*>(pane.GetDlgItem(id))->text(), QString(text)) << id;
+    g_Track1.SetStep(11);
+    g_Track2.SetStep(3);
+    pane.RefreshState();
+    EXPECT_EQ(qobject_cast<CMyBttom*>(pane.GetDlgItem(1204))->GetFaceColor(), CDlgKT_ZQ_Flow::kRed);
+    EXPECT_EQ(qobject_cast<CMyBttom*>(pane.GetDlgItem(1210))->GetFaceColor(), CDlgKT_ZQ_Flow::kGreen);
+    EXPECT_EQ(qobject_cast<QLabel*>(pane.GetDlgItem(1226))->text(), QString("Step : 11"));
+    EXPECT_EQ(qobject_cast<QLabel*>(pane.GetDlgItem(1218))->text(), QString("Step : 3"));
+    EXPECT_EQ(qobject_cast<CMyBttom*>(pane.GetDlgItem(1217))->GetFaceColor(), CDlgKT_ZQ_Flow::kRed);
+    EXPECT_EQ(qobject_cast<CMyBttom*>(pane.GetDlgItem(1209))->text(), QString("开始"));
+}
+
+// A refresh with an unchanged state repaints no button.
+TEST_F(ProductionPanesTest, AnUnchangedStateRepaintsNoButton)
+{
+    CDlgKT_ZQ_FlowPane pane;
+    pane.resize(1400, 220);
+    pane.show();
+    g_Track1.SetStep(9);
+    pane.RefreshState();
+    Settle();
+    CPaintCounter counter;
+    for (CMyBttom* pButton : pane.findChildren<CMyBttom*>())
+        pButton->installEventFilter(&counter);
+    pane.RefreshState();
+    pane.RefreshState();
+    Settle();
+    EXPECT_EQ(counter.m_Paints, 0);
+    g_Track1.SetStep(12);
+    pane.RefreshState();
+    Settle();
+    EXPECT_GT(counter.m_Paints, 0);
+}
+
+// "半自动模式" refused while a track runs shows the line's mode again.
+TEST_F(ProductionPanesTest, SemiAutomaticBoxShowsTheLinesModeAfterARefusal)
+{
+    CDlgKT_ZQ_FlowPane pane;
+    GetDeviceState()->SetInited(true);
+    auto* pBox = qobject_cast<QCheckBox*>(pane.GetDlgItem(1099));
+    ASSERT_TRUE(pBox);
+    class CMarks : public CLineWork {
+        bool HasTwoMarks() override { return true; }
+    } work;
+    SetLineWork(&work);
+    ASSERT_TRUE(g_Track1.StartAutoRun());
+    pBox->click();
+    EXPECT_FALSE(pBox->isChecked());
+    EXPECT_TRUE(g_pProgram_QM_ZQ->IsFullAuto());
+    g_Track1.StartAutoRun();
+    SetLineWork(nullptr);
+}
+
+// Enter never reaches the panel's edits; the editing keys go to the view (the letter also stays in the edit);
+// the wheel over the panel zooms the view.
+TEST_F(ProductionPanesTest, DebugPaneSwallowsEnterAndHandsEditingKeysToTheView)
+{
+    CDlgTestPane pane;
+    EXPECT_EQ(pane.GetIDD(), 198);
+    CDorviLaserView view;
+    view.resize(400, 300);
+    int routed = 0;
+    pane.SetViewFinder([&] {
+        ++routed;
+        return &view;
+    });
+    QLineEdit* pEdit = qobject_cast<QLineEdit*>(pane.GetDlgItem(1044));
+    int returns = 0;
+    QObject::connect(pEdit, &QLineEdit::returnPressed, [&] { ++returns; });
+    QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    QApplication::sendEvent(pEdit, &enter);
+    EXPECT_EQ(returns, 0);
+    EXPECT_EQ(routed, 0);
+    QKeyEvent b(QEvent::KeyPress, Qt::Key_B, Qt::NoModifier, "b");
+    QApplication::sendEvent(pEdit, &b);
+    EXPECT_EQ(routed, 0);
+    for (Qt::Key key : {Qt::Key_A, Qt::Key_Y, Qt::Key_Z, Qt::Key_Delete, Qt::Key_Left, Qt::Key_Escape}) {
+        QKeyEvent down(QEvent::KeyPress, key, Qt::NoModifier);
+        QApplication::sendEvent(pEdit, &down);
+    }
+    EXPECT_EQ(routed, 6);
+    const double zoomBefore = view.GetModel().GetMapping().m_Zoom;
+    QWheelEvent wheel(QPointF(10, 10), QPointF(10, 10), QPoint(), QPoint(0, 120), Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
+    QApplication::sendEvent(&pane, &wheel);
+    EXPECT_NE(view.GetModel().GetMapping().m_Zoom, zoomBefore);
+}
+
+// Typing into the command edit shows the text on the frame's command line; a blank hands it on and empties it.
+TEST_F(ProductionPanesTest, DebugPaneCommandEditEmptiesAfterABlank)
+{
+    CDlgTestPane pane;
+    std::vector<std::string> inputs;
+    GetDlgTest()->SetCmdLine([&](const std::string& t) { inputs.push_back(t); }, [] {});
+    QLineEdit* pCmd = pane.GetCmdEdit();
+    ASSERT_TRUE(pCmd);
+    pCmd->setFocus();
+    QKeyEvent key1(QEvent::KeyPress, Qt::Key_1, Qt::NoModifier, "1");
+    QApplication::sendEvent(pCmd, &key1);
+    QKeyEvent key2(QEvent::KeyPress, Qt::Key_2, Qt::NoModifier, "2");
+    QApplication::sendEvent(pCmd, &key2);
+    EXPECT_EQ(inputs, (std::vector<std::string>{"1_", "12_"}));
+    QKeyEvent space(QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier, " ");
+    QApplication::sendEvent(pCmd, &space);
+    EXPECT_TRUE(pCmd->text().isEmpty());
+}
+
+}  // namespace
