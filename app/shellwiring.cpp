@@ -8,6 +8,9 @@
 #include "editor/ui/viewtoolbar.h"
 #include "editor/viewmodel.h"
 #include "flows/commonflowmgr.h"
+#include "marking/markareamgr.h"
+#include "marking/markparmgr.h"
+#include "marking/ui/dlgmarkarea.h"
 #include "marking/ui/dlgmarkpar.h"
 #include "objects/commandstack.h"
 #include "motion/cameralumivex.h"
@@ -19,9 +22,12 @@
 #include "platform/camera/simcameractrl.h"
 #include "platform/camera/ui/cameraimageview.h"
 #include "platform/system/uiservices.h"
+#include "production/dlgtest.h"
+#include "production/objcomponentmgr.h"
 #include "production/programcutmgr.h"
 #include "production/ui/dlgcutdevicectrlpane.h"
 #include "production/ui/dlgkt_zq_flowpane.h"
+#include "production/ui/dlgobjcomponent.h"
 #include "production/ui/dlgtestpane.h"
 
 namespace {
@@ -42,6 +48,37 @@ CLumivexCameraPanel& CameraPanel()
 
 // "测试模板": one catch where the platform stands, handed to the two-point measurer.
 void InstallCameraPanelHooks() { CameraPanel().SetTestTemplateHook([] { g_pCommonFlowMgr->CatchMarkToMeasure(); }); }
+
+// The pen pane shows the current pen again whenever the pen table changes, until the pane is gone.
+void WirePenPane(CDlgMarkPar* pPane)
+{
+    g_pMarkParMgr->SetPensChangedFunc([pPane] { pPane->ShowCurPen(); });
+    QObject::connect(pPane, &QObject::destroyed, [] { g_pMarkParMgr->SetPensChangedFunc(nullptr); });
+}
+
+// The debug panel's model opens the component and mark-area dialogs over the panel and writes the frame's
+// command line, until the panel is gone.
+void WireDebugPane(CDlgTestPane* pPane)
+{
+    CDlgTest* pModel = GetDlgTest();
+    pModel->SetDialogRunner(CDlgTest::EDialog::ObjComponent,
+                            [pPane] { CDlgObjComponent(g_pObjComponentMgr, pPane).exec(); });
+    pModel->SetDialogRunner(CDlgTest::EDialog::MarkArea, [pPane] { CDlgMarkArea(g_pMarkAreaMgr, pPane).exec(); });
+    pModel->SetCmdLine(
+        [](const std::string& text) {
+            if (CMainFrame* pFrame = GetMainFrame())
+                pFrame->SetCmdInput(text);
+        },
+        [] {
+            if (CMainFrame* pFrame = GetMainFrame())
+                pFrame->ClearCmdLine();
+        });
+    QObject::connect(pPane, &QObject::destroyed, [pModel] {
+        pModel->SetDialogRunner(CDlgTest::EDialog::ObjComponent, nullptr);
+        pModel->SetDialogRunner(CDlgTest::EDialog::MarkArea, nullptr);
+        pModel->SetCmdLine(nullptr, nullptr);
+    });
+}
 
 }  // namespace
 
@@ -71,7 +108,9 @@ void WireShell(CQtUiServices& ui)
         });
         frame.SetDocumentFileOpener([](const std::string& path) { return OpenMarkFileNamedAtStart(path); });
         // The pen pane reads the pen table as it starts, before the modules start.
-        frame.AddDialogPane("振镜参数", new CDlgMarkPar);
+        auto* pPens = new CDlgMarkPar;
+        frame.AddDialogPane("振镜参数", pPens);
+        WirePenPane(pPens);
         frame.SetDrawingChangedQuery([] { return g_CommandStack.IsChangedSinceSave(); });
         // The variable-text pane is docked hidden: no command of the frame opens it.
         frame.AddDialogPane("变量文本", new CDlgVariableString)->hide();
@@ -81,6 +120,7 @@ void WireShell(CQtUiServices& ui)
         frame.AddDialogPane("流程控制", new CDlgKT_ZQ_FlowPane);
         auto* pDebug = new CDlgTestPane;
         frame.AddDialogPane("调试窗口", pDebug);
+        WireDebugPane(pDebug);
         // The drawing view hands the keyboard to the debug panel's command edit on every mouse move.
         CDorviLaserView::SetFocusCmdEditHook([pDebug] { pDebug->FocusCmdEdit(); });
     });

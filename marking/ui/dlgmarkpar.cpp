@@ -72,10 +72,7 @@ CDlgMarkPar::CDlgMarkPar(QWidget* pParent) : CDlgPane(pParent)
     connect(m_pList, &QTableWidget::cellClicked, this, [this](int row, int) { OnPenClick(row); });
     connect(pApply, &QPushButton::clicked, this, [this] { OnApply(); });
     OnInitDialog();
-    g_pMarkParMgr->SetPensChangedFunc([this] { ShowCurPen(); });
 }
-
-CDlgMarkPar::~CDlgMarkPar() { g_pMarkParMgr->SetPensChangedFunc(nullptr); }
 
 void CDlgMarkPar::OnInitDialog()
 {

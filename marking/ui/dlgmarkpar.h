@@ -15,7 +15,6 @@ class CDlgMarkPar : public CDlgPane {
 public:
     // Reads MarkPar.par (once, before the modules start) and shows pen 0.
     explicit CDlgMarkPar(QWidget* pParent = nullptr);
-    ~CDlgMarkPar() override;
 
     int GetIDD() const override { return 326; }
 

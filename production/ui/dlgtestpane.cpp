@@ -1,13 +1,8 @@
 #include "production/ui/dlgtestpane.h"
 
 #include "core/numbertext.h"
-#include "core/ui/mainfrm.h"
 #include "core/ui/mybttom.h"
 #include "editor/ui/dorvilaserview.h"
-#include "marking/markareamgr.h"
-#include "marking/ui/dlgmarkarea.h"
-#include "production/objcomponentmgr.h"
-#include "production/ui/dlgobjcomponent.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -49,30 +44,11 @@ CDlgTestPane::CDlgTestPane(CDlgTest* pModel, QWidget* pParent)
     // Out of sight but able to take the focus.
     m_pCmdEdit = m_Controls.AddEdit(CDlgTest::IDC_CMD_EDIT, 2, 425, 0, 0);
     connect(m_pCmdEdit, &QLineEdit::textEdited, this, &CDlgTestPane::OnCmdEdited);
-    m_pModel->SetDialogRunner(CDlgTest::EDialog::ObjComponent,
-                              [this] { CDlgObjComponent(g_pObjComponentMgr, this).exec(); });
-    m_pModel->SetDialogRunner(CDlgTest::EDialog::MarkArea, [this] { CDlgMarkArea(g_pMarkAreaMgr, this).exec(); });
-    m_pModel->SetCmdLine(
-        [](const std::string& text) {
-            if (CMainFrame* pFrame = GetMainFrame())
-                pFrame->SetCmdInput(text);
-        },
-        [] {
-            if (CMainFrame* pFrame = GetMainFrame())
-                pFrame->ClearCmdLine();
-        });
     // Keys reach the focused control first; the filter sits on the controls only, so a key that a control
     // passes on to the panel is not routed twice.
     for (QWidget* pChild : findChildren<QWidget*>())
         pChild->installEventFilter(this);
     UpdateData(false);
-}
-
-CDlgTestPane::~CDlgTestPane()
-{
-    m_pModel->SetDialogRunner(CDlgTest::EDialog::ObjComponent, nullptr);
-    m_pModel->SetDialogRunner(CDlgTest::EDialog::MarkArea, nullptr);
-    m_pModel->SetCmdLine(nullptr, nullptr);
 }
 
 void CDlgTestPane::AddGroups()

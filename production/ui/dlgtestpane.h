@@ -16,7 +16,6 @@ class CDlgTestPane : public CDlgPane {
     Q_OBJECT
 public:
     explicit CDlgTestPane(CDlgTest* pModel = GetDlgTest(), QWidget* pParent = nullptr);
-    ~CDlgTestPane() override;
 
     int GetIDD() const override { return CDlgTest::IDD; }
     // The view that receives the routed keys and the wheel; by default the drawing view of the main window.

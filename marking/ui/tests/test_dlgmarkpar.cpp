@@ -115,6 +115,8 @@ TEST_F(DlgMarkParTest, TextThatIsNoNumberIsRefusedAndNothingStored)
 TEST_F(DlgMarkParTest, AMarkFileLoadShowsTheCurrentPenAgain)
 {
     CDlgMarkPar dlg;
+    // The program wires the pane to the pen table's change report (app/shellwiring.cpp); the test does the same.
+    g_pMarkParMgr->SetPensChangedFunc([&dlg] { dlg.ShowCurPen(); });
     CMarkParMgr source;
     CMarkPar par = source.GetMarkPar(0);
     par.m_Speed = 12.0f;
@@ -124,6 +126,7 @@ TEST_F(DlgMarkParTest, AMarkFileLoadShowsTheCurrentPenAgain)
     TaggedValueBlock block(&values, 0, static_cast<int>(values.size()) - 1);
     g_pMarkParMgr->LoadFromDocument(block);
     EXPECT_EQ(Edit(dlg, 1120)->text(), "12");
+    g_pMarkParMgr->SetPensChangedFunc(nullptr);
 }
 
 }  // namespace
