@@ -158,15 +158,7 @@ void DlgCutDeviceCtrl::OnStation(int idx)
     GetUiServices().RefreshView();
 }
 
-void DlgCutDeviceCtrl::OnAdjustPos()
-{
-    if (!PanelHasRight(1) || RefuseWhileWorking())
-        return;
-    if (!CTipMsg().AskOkCancel("调整抓取偏移位置?"))
-        return;
-    g_pProductMgr->AdjustProductPos();
-    g_pProgramCutMgr->WriteWorkParFile();
-}
+void DlgCutDeviceCtrl::OnAdjustPos() { PanelAdjustProductPos(); }
 
 bool DlgCutDeviceCtrl::ParseTexts(const CCutParTexts& texts, double& current, int& fre, double& speed,
                                   int& cutCnt, int& cycleCnt)

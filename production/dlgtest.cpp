@@ -213,15 +213,7 @@ void CDlgTest::OnMeasureVision()
         CTipMsg().ShowMsg("测量  " + file + " 结束! ");
 }
 
-void CDlgTest::OnAdjustPos()
-{
-    if (!PanelHasRight(1) || RefuseWhileWorking())
-        return;
-    if (!CTipMsg().AskOkCancel("调整抓取偏移位置?"))
-        return;
-    g_pProductMgr->AdjustProductPos();
-    g_pProgramCutMgr->WriteWorkParFile();
-}
+void CDlgTest::OnAdjustPos() { PanelAdjustProductPos(); }
 
 // ---------------------------------------------------------------- keys and the command edit
 

@@ -3,6 +3,8 @@
 #include "core/authoritymgr.h"
 #include "core/tipmsg.h"
 #include "motion/devicestate.h"
+#include "production/productmgr.h"
+#include "production/programcutmgr.h"
 
 #include <cerrno>
 #include <climits>
@@ -45,4 +47,14 @@ bool ParsePanelInt(const std::string& text, int& value)
         return false;
     value = static_cast<int>(v);
     return true;
+}
+
+void PanelAdjustProductPos()
+{
+    if (!PanelHasRight(1) || RefuseWhileWorking())
+        return;
+    if (!CTipMsg().AskOkCancel("调整抓取偏移位置?"))
+        return;
+    g_pProductMgr->AdjustProductPos();
+    g_pProgramCutMgr->WriteWorkParFile();
 }

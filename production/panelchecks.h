@@ -13,3 +13,7 @@ bool RefuseWhileWorking();
 bool ParsePanelNumber(const std::string& text, double& value);
 // The same for an int field: a finite whole number within the range of int.
 bool ParsePanelInt(const std::string& text, int& value);
+
+// "位置调整" of the device-control and debug panels: level 1, not while a run works, after the operator's OK the
+// products' grab offset follows the platform and the work-parameter file is written.
+void PanelAdjustProductPos();
