@@ -1,5 +1,6 @@
 #include "marking/ui/dlgmarkarea.h"
 
+#include "core/ui/tablerows.h"
 #include "marking/ui/editfield.h"
 
 #include <QCheckBox>
@@ -231,19 +232,7 @@ void CDlgMarkArea::UpdateControls()
 {
     std::vector<CAreaListRow> rows;
     m_Model.GetMgr()->FillAreaList(rows);
-    const QSignalBlocker blocker(m_pList);
-    m_pList->setRowCount(0);
-    m_pList->setRowCount(static_cast<int>(rows.size()));
-    for (int r = 0; r < static_cast<int>(rows.size()); ++r) {
-        for (int c = 0; c < static_cast<int>(rows[r].size()); ++c) {
-            auto* pItem = new QTableWidgetItem(QString::fromStdString(rows[r][c]));
-            pItem->setTextAlignment(Qt::AlignCenter);
-            m_pList->setItem(r, c, pItem);
-        }
-    }
-    if (m_Model.GetCurRow() >= 0 && m_Model.GetCurRow() < m_pList->rowCount())
-        m_pList->selectRow(m_Model.GetCurRow());
-    m_pList->setFocus();
+    FillTableRows(m_pList, rows, m_Model.GetCurRow());
     ShowFields();
 }
 

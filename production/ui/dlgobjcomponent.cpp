@@ -1,6 +1,7 @@
 #include "production/ui/dlgobjcomponent.h"
 
 #include "core/ui/mainfrm.h"
+#include "core/ui/tablerows.h"
 #include "marking/ui/editfield.h"
 #include "production/ui/dlgobjcomponentarr.h"
 
@@ -152,20 +153,7 @@ void CDlgObjComponent::OnArray()
 
 void CDlgObjComponent::RefreshList()
 {
-    const std::vector<TemplateRow> rows = m_Model.GetRows();
-    const QSignalBlocker blocker(m_pList);
-    m_pList->setRowCount(0);
-    m_pList->setRowCount(static_cast<int>(rows.size()));
-    for (int r = 0; r < static_cast<int>(rows.size()); ++r) {
-        for (int c = 0; c < static_cast<int>(rows[r].size()); ++c) {
-            auto* pItem = new QTableWidgetItem(QString::fromStdString(rows[r][c]));
-            pItem->setTextAlignment(Qt::AlignCenter);
-            m_pList->setItem(r, c, pItem);
-        }
-    }
-    if (m_Model.GetSelRow() >= 0 && m_Model.GetSelRow() < m_pList->rowCount())
-        m_pList->selectRow(m_Model.GetSelRow());
-    m_pList->setFocus();
+    FillTableRows(m_pList, m_Model.GetRows(), m_Model.GetSelRow());
     UpdateShapeCtrls();
 }
 
