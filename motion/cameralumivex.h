@@ -10,6 +10,7 @@
 class CCameraLumivex : public CCamera {
 public:
     void Init() override;
+    void DeclareParams(CParamDecls& decls) override;
     CPropertyGridProperty* CreatePropertyGroup() override;
     int GetModuleId() override { return 44; }
     void WriteSettingsReport(std::ostream& os) override;
@@ -30,6 +31,9 @@ public:
     bool m_bMirrorV = false;
 
 private:
+    // The settings of this camera only (its group "特殊设定").
+    void DeclareSpecialParams(CParamDecls& decls);
+    CParamDecls SpecialParams();
     ICameraCtrl* m_pCtrl = nullptr;
     std::unique_ptr<ICameraCtrl> m_pOwnCtrl;
 };
