@@ -22,7 +22,11 @@ void LogPair(const char* format, double x, double y)
 
 }  // namespace
 
-void CCamera::DeclareParams(CParamDecls& decls) { DeclareCommonParams(decls); }
+void CCamera::DeclareParams(CParamDecls& decls)
+{
+    DeclareCommonParams(decls);
+    DeclareSpecialParams(decls);
+}
 
 void CCamera::DeclareCommonParams(CParamDecls& decls)
 {
@@ -45,21 +49,38 @@ void CCamera::DeclareCommonParams(CParamDecls& decls)
     decls.Add("m_Size_h", m_Size.h, "视场高度", "CCD 视场的实际高度(单位:mm)", 3);
 }
 
-CPropertyGridProperty* CCamera::CreatePropertyGroup()
+CParamDecls CCamera::CommonParams()
 {
     CParamDecls decls(this);
     DeclareCommonParams(decls);
+    return decls;
+}
+
+CParamDecls CCamera::SpecialParams()
+{
+    CParamDecls decls(this);
+    DeclareSpecialParams(decls);
+    return decls;
+}
+
+CPropertyGridProperty* CCamera::CreatePropertyGroup()
+{
     auto* pGroup = new CPropertyGridProperty("共通设定");
-    AddDeclaredParams(pGroup, g_DevicePropertieMap, decls);
+    AddDeclaredParams(pGroup, g_DevicePropertieMap, CommonParams());
     return pGroup;
 }
 
-void CCamera::WriteSettingsReport(std::ostream& os)
+CPropertyGridProperty* CCamera::CreateCameraGroup()
 {
-    CParamDecls decls(this);
-    DeclareCommonParams(decls);
-    WriteDeclaredReport(os, "Camera", decls);
+    auto* pGroup = new CPropertyGridProperty("CCD ");
+    pGroup->AddSubItem(CCamera::CreatePropertyGroup());
+    auto* pSpecial = new CPropertyGridProperty("特殊设定");
+    AddDeclaredParams(pSpecial, g_DevicePropertieMap, SpecialParams());
+    pGroup->AddSubItem(pSpecial);
+    return pGroup;
 }
+
+void CCamera::WriteSettingsReport(std::ostream& os) { WriteDeclaredReport(os, "Camera", CommonParams()); }
 
 void CCamera::DrawOverlay(CDrawContext* pDC)
 {

@@ -46,6 +46,12 @@ public:
 protected:
     // The settings every camera has (section "Camera"), shown in the group "共通设定".
     void DeclareCommonParams(CParamDecls& decls);
+    // The settings of one kind of camera, shown in the group "特殊设定"; the base has none.
+    virtual void DeclareSpecialParams(CParamDecls& decls) { (void)decls; }
+    CParamDecls CommonParams();
+    CParamDecls SpecialParams();
+    // The page of a kind of camera: the group "CCD " holding "共通设定" and "特殊设定".
+    CPropertyGridProperty* CreateCameraGroup();
 
 private:
     // A point in mm from the reference corner to platform millimetres.

@@ -37,34 +37,13 @@ bool LeadingNumber(const std::string& field, double& value)
 
 }  // namespace
 
-void CCameraKeyence::DeclareParams(CParamDecls& decls)
-{
-    DeclareCommonParams(decls);
-    DeclareSpecialParams(decls);
-}
-
 void CCameraKeyence::DeclareSpecialParams(CParamDecls& decls)
 {
     decls.Section("DaHenCCD");
     decls.Add("m_IPAddrStr", m_IPAddrStr, "CCD 主机IP 地址", "CCD 主机的IP 地址，用来和电脑通信", 3).Report();
 }
 
-CParamDecls CCameraKeyence::SpecialParams()
-{
-    CParamDecls decls(this);
-    DeclareSpecialParams(decls);
-    return decls;
-}
-
-CPropertyGridProperty* CCameraKeyence::CreatePropertyGroup()
-{
-    auto* pGroup = new CPropertyGridProperty("CCD ");
-    pGroup->AddSubItem(CCamera::CreatePropertyGroup());
-    auto* pSpecial = new CPropertyGridProperty("特殊设定");
-    AddDeclaredParams(pSpecial, g_DevicePropertieMap, SpecialParams());
-    pGroup->AddSubItem(pSpecial);
-    return pGroup;
-}
+CPropertyGridProperty* CCameraKeyence::CreatePropertyGroup() { return CreateCameraGroup(); }
 
 void CCameraKeyence::WriteSettingsReport(std::ostream& os)
 {

@@ -12,7 +12,6 @@ public:
     static constexpr int kAnswerMs = 500;
     static constexpr int kReplyMax = 100;
 
-    void DeclareParams(CParamDecls& decls) override;
     CPropertyGridProperty* CreatePropertyGroup() override;
     int GetModuleId() override { return 19; }
     void WriteSettingsReport(std::ostream& os) override;
@@ -32,9 +31,7 @@ public:
     std::string m_IPAddrStr = "192.168.0.10";
 
 private:
-    // The settings of this camera only (its group "特殊设定").
-    void DeclareSpecialParams(CParamDecls& decls);
-    CParamDecls SpecialParams();
+    void DeclareSpecialParams(CParamDecls& decls) override;
     bool SendCmd(const std::string& cmd);
     // Send (nothing for an empty command), wait for the controller, and the bytes received (at most
     // kReplyMax); the connection stays open.

@@ -20,12 +20,6 @@ void CCameraLumivex::Init()
     m_pCtrl = m_pOwnCtrl.get();
 }
 
-void CCameraLumivex::DeclareParams(CParamDecls& decls)
-{
-    DeclareCommonParams(decls);
-    DeclareSpecialParams(decls);
-}
-
 void CCameraLumivex::DeclareSpecialParams(CParamDecls& decls)
 {
     decls.Section("LumivexCCD");
@@ -35,22 +29,7 @@ void CCameraLumivex::DeclareSpecialParams(CParamDecls& decls)
     decls.Add("m_bMirrorV", m_bMirrorV, "垂直镜像", "垂直镜像", 3);
 }
 
-CParamDecls CCameraLumivex::SpecialParams()
-{
-    CParamDecls decls(this);
-    DeclareSpecialParams(decls);
-    return decls;
-}
-
-CPropertyGridProperty* CCameraLumivex::CreatePropertyGroup()
-{
-    auto* pGroup = new CPropertyGridProperty("CCD ");
-    pGroup->AddSubItem(CCamera::CreatePropertyGroup());
-    auto* pSpecial = new CPropertyGridProperty("特殊设定");
-    AddDeclaredParams(pSpecial, g_DevicePropertieMap, SpecialParams());
-    pGroup->AddSubItem(pSpecial);
-    return pGroup;
-}
+CPropertyGridProperty* CCameraLumivex::CreatePropertyGroup() { return CreateCameraGroup(); }
 
 void CCameraLumivex::WriteSettingsReport(std::ostream& os)
 {

@@ -10,7 +10,6 @@
 class CCameraLumivex : public CCamera {
 public:
     void Init() override;
-    void DeclareParams(CParamDecls& decls) override;
     CPropertyGridProperty* CreatePropertyGroup() override;
     int GetModuleId() override { return 44; }
     void WriteSettingsReport(std::ostream& os) override;
@@ -31,9 +30,7 @@ public:
     bool m_bMirrorV = false;
 
 private:
-    // The settings of this camera only (its group "特殊设定").
-    void DeclareSpecialParams(CParamDecls& decls);
-    CParamDecls SpecialParams();
+    void DeclareSpecialParams(CParamDecls& decls) override;
     ICameraCtrl* m_pCtrl = nullptr;
     std::unique_ptr<ICameraCtrl> m_pOwnCtrl;
 };

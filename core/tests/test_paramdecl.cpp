@@ -1,6 +1,7 @@
 #include "core/authoritymgr.h"
 #include "core/module.h"
 #include "core/paramdecl.h"
+#include "core/tests/pagemapscope.h"
 #include "core/tests/tempdir.h"
 
 #include <gtest/gtest.h>
@@ -47,17 +48,8 @@ public:
 
 class ParamDeclTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        m_OldLevel = g_pAuthorityMgr->GetCurLevel();
-        g_DevicePropertieMap.SetCollectMode(false);
-    }
-    void TearDown() override
-    {
-        g_DevicePropertieMap.DeleteMapItems();
-        g_DevicePropertieMap.SetCollectMode(true);
-        g_pAuthorityMgr->SetCurLevel(m_OldLevel);
-    }
+    void SetUp() override { m_OldLevel = g_pAuthorityMgr->GetCurLevel(); }
+    void TearDown() override { g_pAuthorityMgr->SetCurLevel(m_OldLevel); }
     std::string Report(ReportStyle style = REPORT_CAPTION_NAME)
     {
         CParamDecls decls = DeclaredParams(m_Module);
@@ -67,6 +59,7 @@ protected:
         return os.str();
     }
     CTempDir m_Dir;
+    CPageMapScope m_Pages;
     CDeclModule m_Module;
     int m_OldLevel = 0;
 };
@@ -79,7 +72,7 @@ TEST_F(ParamDeclTest, PageFollowsTheDeclarationsAndLoadsWhatItShows)
     m_Dir.WriteBytes("Parameter/Decl/m_Name1.var", {1, 'B'});
     m_Dir.WriteBytes("Parameter/Decl/m_Name2.var", {1, 'B'});
     g_pAuthorityMgr->SetCurLevel(3);
-    std::unique_ptr<CPropertyGridProperty> pGroup(CreateDeclaredGroup(m_Module, "声明", g_DevicePropertieMap));
+    std::unique_ptr<CPropertyGridProperty> pGroup(CreateDeclaredGroup(m_Module, "声明", g_DrawPropertieMap));
     EXPECT_EQ(pGroup->GetName(), "声明");
     // The count is loaded before the cards are asked whether they exist: two cards, the third stays unloaded.
     const char* lines[] = {"通信串口", "开关", "宽度", "数量", "卡1", "卡2"};
@@ -96,7 +89,7 @@ TEST_F(ParamDeclTest, PageFollowsTheDeclarationsAndLoadsWhatItShows)
 
     CPropertyGridProperty* pPort = pGroup->FindByName("通信串口");
     pPort->SetValue(CPropValue(9));
-    g_DevicePropertieMap.OnPropertyChanged(pPort);
+    g_DrawPropertieMap.OnPropertyChanged(pPort);
     EXPECT_EQ(m_Module.m_Port, 9);
     EXPECT_EQ(m_Module.m_Changes, 1);
     EXPECT_EQ(m_Dir.ReadBytes("Parameter/Decl/m_Port.var"), (Bytes{9, 0, 0, 0}));
@@ -109,7 +102,7 @@ TEST_F(ParamDeclTest, LevelHidesPageLinesButNotReportLines)
     m_Dir.WriteBytes("Parameter/Decl/m_Port.var", {7, 0, 0, 0});
     const std::string before = Report();
     g_pAuthorityMgr->SetCurLevel(1);
-    std::unique_ptr<CPropertyGridProperty> pGroup(CreateDeclaredGroup(m_Module, "声明", g_DevicePropertieMap));
+    std::unique_ptr<CPropertyGridProperty> pGroup(CreateDeclaredGroup(m_Module, "声明", g_DrawPropertieMap));
     ASSERT_EQ(pGroup->GetSubItemsCount(), 1u);
     EXPECT_EQ(pGroup->GetSubItem(0)->GetName(), "开关");
     EXPECT_EQ(m_Module.m_Port, 4);
