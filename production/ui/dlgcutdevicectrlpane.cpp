@@ -34,6 +34,7 @@ CDlgCutDeviceCtrlPane::CDlgCutDeviceCtrlPane(DlgCutDeviceCtrl* pModel, QWidget* 
     m_pModel->SetShowHandler([this] { ShowState(); });
     m_pModel->OnInitDialog();
     ShowState();
+    m_Controls.FitToTexts();
 }
 
 CDlgCutDeviceCtrlPane::~CDlgCutDeviceCtrlPane()
