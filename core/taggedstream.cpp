@@ -1,5 +1,6 @@
 #include "core/taggedstream.h"
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 
@@ -48,4 +49,12 @@ bool CTaggedRecordStream::Refill()
     m_Pos = m_Buffer.data();
     m_End = m_Pos + kept + read;
     return m_End > m_Pos;
+}
+
+const uint8_t* CTaggedRecordStream::Peek(size_t want, size_t& avail)
+{
+    if (static_cast<size_t>(m_End - m_Pos) < std::min(want, kPartBytes / 2))
+        Refill();
+    avail = static_cast<size_t>(m_End - m_Pos);
+    return m_Pos;
 }

@@ -39,6 +39,19 @@ public:
         return true;
     }
 
+    // For readers that match several records in place: the bytes read and not yet parsed, at least
+    // min(`want`, kPartBytes / 2, what the file holds after them) of them (`avail` on return); the fewer are
+    // wanted, the fewer bytes a refill moves. NOTE: valid until the next call that reads.
+    const uint8_t* Peek(size_t want, size_t& avail);
+    // Steps over the first `bytes` bytes of Peek's, which hold `records` records (no more than are left).
+    void Skip(size_t bytes, uint32_t records)
+    {
+        m_Pos += bytes;
+        m_Left -= records;
+    }
+    // Records of the count not read yet.
+    uint32_t GetLeftCnt() const { return m_Left; }
+
 private:
     // The longest record without text: kind, tag and a double.
     static constexpr ptrdiff_t kLongestRecord = 16;

@@ -6,7 +6,9 @@
 // blocks nested in order, no deeper than kMaxObjNesting. Any other file is left to the record-list load
 // (CTaggedFile::ReadFile, LoadValues), which gives it the same objects and reports what is wrong with it.
 #include "core/taggedvalue.h"
+#include "objects/objbase.h"
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -31,5 +33,6 @@ private:
     // the records after those are left from larger ones before.
     std::vector<TaggedValue> m_Record;
     size_t m_RecordCnt = 0;
-    std::vector<int> m_OpenTags;        // the object and point blocks open in it, innermost last
+    std::vector<int> m_OpenTags;  // the object and point blocks open in it, innermost last
+    std::vector<std::unique_ptr<CObjBase>> m_Objs;  // the objects of the template block read so far
 };
