@@ -98,7 +98,7 @@ bool CProgramMarkingServices::HasObjInRect(const DbRect& rect) { return g_pObjCo
 
 void CProgramMarkingServices::CollectWorkData(const DbRect& rect, PolylineList& data, bool bOnlySel)
 {
-    g_pObjComponentMgr->CollectWorkData(rect, data, bOnlySel, CCollectPar());
+    g_pObjComponentMgr->CollectWorkData(rect, data, bOnlySel, GetFlowsCollectPar());
 }
 
 void CProgramMarkingServices::ResetObjCollectState(bool bCollected) { g_pObjComponentMgr->ResetObjCollectState(bCollected); }

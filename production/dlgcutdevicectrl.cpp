@@ -96,7 +96,7 @@ void DlgCutDeviceCtrl::OnInitDevice()
 {
     if (!PanelHasRight(1))
         return;
-    m_Colors[IDC_INIT] = g_pCommonFlowMgr->InitDevice() ? kGreen : kRed;
+    m_Colors[IDC_INIT] = g_pProgramCutMgr->InitDevice() ? kGreen : kRed;
 }
 
 void DlgCutDeviceCtrl::OnOpenProgram(bool bDxf)

@@ -3,6 +3,7 @@
 #include "core/logmgr.h"
 #include "core/propertie.h"
 #include "core/propertygrid.h"
+#include "flows/commonflowmgr.h"
 #include "marking/markarea.h"
 #include "marking/markareamgr.h"
 #include "objects/globaldrawmgr.h"
@@ -460,4 +461,13 @@ void CObjComponentMgr::CreateMarkAreaByObj(CMarkAreaMgr* pAreaMgr) const
     std::lock_guard<std::recursive_mutex> lock(m_Mutex);
     for (const CObjComponent& component : m_ComponentVec)
         pAreaMgr->AddArea(CMarkArea(component.GetBasePt(), component.GetSize()));
+}
+
+CCollectPar GetFlowsCollectPar()
+{
+    CCollectPar par;
+    par.m_CutPassCnt = g_pCommonFlowMgr->GetCutCnt();
+    par.m_SpecialPassCnt = g_pCommonFlowMgr->GetSpecialCutCnt();
+    par.m_bSpecialMode = g_pCommonFlowMgr->IsSpecialMode();
+    return par;
 }

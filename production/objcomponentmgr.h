@@ -160,3 +160,7 @@ private:
 };
 
 extern CObjComponentMgr* g_pObjComponentMgr;
+
+// The collection settings of the common flows as they stand: the cut passes, the special-object passes and
+// whether the mark area is collecting its second list.
+CCollectPar GetFlowsCollectPar();

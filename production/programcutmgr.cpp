@@ -3,9 +3,12 @@
 #include "core/filemgr.h"
 #include "core/logmgr.h"
 #include "core/propertie.h"
+#include "core/tipmsg.h"
+#include "flows/commonflowmgr.h"
 #include "marking/laserdevicemgr.h"
 #include "marking/markareamgr.h"
 #include "marking/markparmgr.h"
+#include "marking/worktime.h"
 #include "objects/commandstack.h"
 #include "objects/dxfreadmgr.h"
 #include "objects/easyoperationmgr.h"
@@ -17,6 +20,7 @@
 #include "production/objsortmgr.h"
 #include "production/productionservices.h"
 #include "production/productmgr.h"
+#include "production/workrecordmgr.h"
 
 #include <cstdint>
 #include <vector>
@@ -69,6 +73,30 @@ void CProgramCutMgr::MoveObjData(const Dbxy& target)
     g_pObjComponentMgr->LockBindObj(true);
 }
 
+bool CProgramCutMgr::InitDevice() { return g_pCommonFlowMgr->InitDevice(); }
+
+bool CProgramCutMgr::CutProduct(CProduct* pProduct, bool bSel)
+{
+    Dbxy mark1;
+    Dbxy mark2;
+    const bool bTwoMarks = g_pObjComponentMgr->GetMarkPt(mark1, mark2);
+    if (!pProduct || !pProduct->IsLocated(bTwoMarks, g_pCommonFlowMgr->IsNoMarkCanWork())) {
+        CTipMsg().ShowMsg("请先进行定位操作");
+        return false;
+    }
+    // A cut that runs past midnight keeps the date of its start on its record.
+    g_pWorkRecordMgr->SetStartDate(CWorkTime::GetDateText("/"));
+    g_pWorkRecordMgr->SetStartTime(CWorkTime::GetTimeText(":"));
+    if (!g_pCommonFlowMgr->MultipleAreaMark(pProduct, bSel))
+        return false;
+    g_pWorkRecordMgr->SetEndTime(CWorkTime::GetTimeText(":"));
+    g_pWorkRecordMgr->SetWorkTime(g_WorkTime.GetElapsedText());
+    g_pWorkRecordMgr->WriteRecordToFile();
+    pProduct->ClearRealMarkPt();
+    g_WorkTime.SaveLastTime();
+    return true;
+}
+
 std::string CProgramCutMgr::GetProgramName() const
 {
     std::lock_guard<std::mutex> lock(m_Mutex);
@@ -95,6 +123,8 @@ CWorkParValues CProgramCutMgr::GetWorkParValues() const
     values.m_Current = g_pLaserDeviceMgr->GetCurrent();
     values.m_Frequency = g_pLaserDeviceMgr->GetFrequency();
     values.m_Speed = g_pMarkParMgr->GetCurMarkPar().m_Speed;
+    values.m_CutCnt = g_pCommonFlowMgr->GetCutCnt();
+    values.m_CycleCnt = g_pCommonFlowMgr->GetCycleCnt();
     return values;
 }
 
@@ -153,6 +183,10 @@ void CProgramCutMgr::ApplyWorkParValues(const CWorkParValues& values, int readCn
         pen.m_Speed = values.m_Speed;
         g_pMarkParMgr->SetCurMarkPar(pen);
     }
+    if (deviceRead > 3)
+        g_pCommonFlowMgr->SetCutCnt(values.m_CutCnt);
+    if (deviceRead > 4)
+        g_pCommonFlowMgr->SetCycleCnt(values.m_CycleCnt);
 }
 
 void CProgramCutMgr::CollectProductWorkData()

@@ -27,6 +27,12 @@ public:
     void SaveSrcMakFile();
     // The drawing's centre onto target; every product's measured marks are cleared.
     void MoveObjData(const Dbxy& target);
+    // The machine's initialisation through the common flows; true when it ran to its end.
+    bool InitDevice();
+    // Cuts the located product through the multiple-area marking flow (bSel: only the selected workpieces) and
+    // appends its work record; the product's measured marks are then cleared. Not located: "请先进行定位操作"
+    // and false. A failed or stopped flow: false, no record, the marks kept.
+    bool CutProduct(CProduct* pProduct, bool bSel);
     std::string GetProgramName() const;
     void SetProgramName(const std::string& name);
     // <program folder>/WorkPar/<program>.txt; empty without a program.

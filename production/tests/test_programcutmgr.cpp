@@ -1,4 +1,10 @@
+#include "core/logmgr.h"
+#include "flows/commonflowmgr.h"
 #include "marking/laserdevicemgr.h"
+#include "marking/markarea.h"
+#include "marking/worktime.h"
+#include "motion/devicestate.h"
+#include "motion/platformxy.h"
 #include "marking/markareamgr.h"
 #include "marking/markparmgr.h"
 #include "objects/objcircle.h"
@@ -22,12 +28,16 @@ protected:
         m_SavedCurrent = g_pLaserDeviceMgr->GetCurrent();
         m_SavedFrequency = g_pLaserDeviceMgr->GetFrequency();
         m_SavedPen = g_pMarkParMgr->GetCurMarkPar();
+        m_SavedCutCnt = g_pCommonFlowMgr->GetCutCnt();
+        m_SavedCycleCnt = g_pCommonFlowMgr->GetCycleCnt();
     }
     void TearDown() override
     {
         g_pLaserDeviceMgr->SetCurrent(m_SavedCurrent);
         g_pLaserDeviceMgr->SetFrequency(m_SavedFrequency);
         g_pMarkParMgr->SetCurMarkPar(m_SavedPen);
+        g_pCommonFlowMgr->SetCutCnt(m_SavedCutCnt);
+        g_pCommonFlowMgr->SetCycleCnt(m_SavedCycleCnt);
         ProductionTest::TearDown();
     }
     CProgramCutMgr& Mgr() { return *g_pProgramCutMgr; }
@@ -59,6 +69,8 @@ protected:
     double m_SavedCurrent = 0;
     int m_SavedFrequency = 0;
     CMarkPar m_SavedPen;
+    int m_SavedCutCnt = 1;
+    int m_SavedCycleCnt = 1;
 };
 
 TEST_F(ProgramCutTest, TheWorkParameterFileIsTheGoldenText)
@@ -84,9 +96,11 @@ TEST_F(ProgramCutTest, WritingMakesTheFolderAndTheFile)
     Mgr().SetProgramName("prog");
     g_pProductMgr->GetProduct(0).SetBasePt(Dbxy(150, 80));
     SetDevice(35.5, 30, 100.0f);
+    g_pCommonFlowMgr->SetCutCnt(1);
+    g_pCommonFlowMgr->SetCycleCnt(2);
     ASSERT_TRUE(Mgr().WriteWorkParFile());
     const Bytes bytes = m_Dir.ReadBytes("WorkPar/prog.txt");
-    EXPECT_EQ(std::string(bytes.begin(), bytes.begin() + 27), "1\r\n150\r\n80\r\n35.5\r\n30\r\n100\r\n");
+    EXPECT_EQ(std::string(bytes.begin(), bytes.end()), "1\r\n150\r\n80\r\n35.5\r\n30\r\n100\r\n1\r\n2\r\n");
 }
 
 TEST_F(ProgramCutTest, AFailedWriteIsAnError)
@@ -100,12 +114,16 @@ TEST_F(ProgramCutTest, AFailedWriteIsAnError)
 TEST_F(ProgramCutTest, ReadingSetsTheProductsAndTheDevice)
 {
     Mgr().SetProgramName("prog");
+    g_pCommonFlowMgr->SetCutCnt(5);
+    g_pCommonFlowMgr->SetCycleCnt(7);
     WriteWorkPar("1\r\n150\r\n80\r\n35.5\r\n30\r\n100\r\n1\r\n2\r\nextra\r\n");
     ASSERT_TRUE(Mgr().ReadWorkParFile());
     EXPECT_DOUBLE_EQ(g_pProductMgr->GetProduct(0).GetBasePt().x, 150);
     EXPECT_DOUBLE_EQ(g_pLaserDeviceMgr->GetCurrent(), 35.5);
     EXPECT_EQ(g_pLaserDeviceMgr->GetFrequency(), 30);
     EXPECT_FLOAT_EQ(g_pMarkParMgr->GetCurMarkPar().m_Speed, 100.0f);
+    EXPECT_EQ(g_pCommonFlowMgr->GetCutCnt(), 1);
+    EXPECT_EQ(g_pCommonFlowMgr->GetCycleCnt(), 2);
 }
 
 TEST_F(ProgramCutTest, AFileEndingAfterTheProductsChangesOnlyTheBasePoints)
@@ -218,6 +236,114 @@ TEST_F(ProgramCutTest, CollectingForProductOneNeedsAProduct)
     g_pProductMgr->GetProduct(0).SetBasePt(Dbxy(30, 0));
     Mgr().CollectProductWorkData();
     EXPECT_NEAR(Centre().x, 30, 1e-9);
+}
+
+// A product cut through the marking flow in the log's debug mode (every command only waits), so the flow runs
+// its whole command list on the runner thread without a machine: one mark area over one circle, the platform
+// not used.
+class CutProductTest : public ProgramCutTest {
+protected:
+    void SetUp() override
+    {
+        ProgramCutTest::SetUp();
+        m_bSavedDebug = g_pLogMgr->m_bDebug.load();
+        m_SavedDelay = g_pLogMgr->m_DebugCmdDelay;
+        g_pLogMgr->m_bDebug = true;
+        g_pLogMgr->m_DebugCmdDelay = 0;
+        g_pMarkAreaMgr->ClearAllArea();
+        g_pMarkAreaMgr->AddArea(CMarkArea(Dbxy(0, 0), DbSize(30, 30)));
+        AddCircle(0, 0);
+        g_pWorkRecordMgr->m_RecordFilePath = m_Dir.File("rec");
+        std::filesystem::create_directories(m_Dir.File("rec"));
+        GetDeviceState()->SetInited(true);
+        m_pSavedPlatform = g_pPlatformXY;
+        m_Platform.m_bUsed = false;  // the platform stands: the areas are marked where they are
+        g_pPlatformXY = &m_Platform;
+    }
+    void TearDown() override
+    {
+        g_pPlatformXY = m_pSavedPlatform;
+        GetDeviceState()->SetInited(false);
+        g_pMarkAreaMgr->ClearAllArea();
+        g_pLogMgr->m_bDebug = m_bSavedDebug;
+        g_pLogMgr->m_DebugCmdDelay = m_SavedDelay;
+        ProgramCutTest::TearDown();
+    }
+    size_t RecordLines() const
+    {
+        size_t n = 0;
+        for (const auto& entry : std::filesystem::directory_iterator(m_Dir.File("rec"))) {
+            std::ifstream in(entry.path(), std::ios::binary);
+            for (std::string line; std::getline(in, line);)
+                ++n;
+        }
+        return n;
+    }
+    CProduct& Product() { return g_pProductMgr->GetProduct(0); }
+
+    bool m_bSavedDebug = false;
+    int m_SavedDelay = 0;
+    CPlatformXY m_Platform{nullptr, nullptr};
+    CPlatformXY* m_pSavedPlatform = nullptr;
+};
+
+TEST_F(CutProductTest, ALocatedProductIsCutRecordedAndItsMarksCleared)
+{
+    Product().SetRealMarkPt(Dbxy(1, 1), CCorrectionPar());  // no locating marks drawn: the option decides
+    ASSERT_TRUE(g_pCommonFlowMgr->IsNoMarkCanWork());
+    Drawing().GetObjVec()[0]->SetSelected(true);  // the line cuts the selected workpieces
+    EXPECT_TRUE(Mgr().CutProduct(&Product(), true));
+    EXPECT_TRUE(m_Log.Mentions("MultipleAreaMark"));
+    EXPECT_EQ(RecordLines(), 1u);
+    EXPECT_FALSE(Product().HasRealMarkPt1());
+    EXPECT_EQ(g_WorkTime.GetLastTimeText().rfind("上次时间:", 0), 0u);
+}
+
+TEST_F(CutProductTest, AProductNotLocatedIsRefusedWithTheMessage)
+{
+    AddCircle(100, 0);
+    Mgr().RebuildProgram(true, false);  // two circles: the locating marks
+    Product().SetTheoryMarkPt(Dbxy(0, 0), Dbxy(100, 0));
+    Product().SetRealMarkPt(Dbxy(1, 1), CCorrectionPar());  // only the first mark measured
+    EXPECT_FALSE(Mgr().CutProduct(&Product(), true));
+    EXPECT_EQ(m_Ui.Messages(), std::vector<std::string>{"请先进行定位操作"});
+    EXPECT_FALSE(m_Log.Mentions("MultipleAreaMark"));
+    EXPECT_TRUE(Product().HasRealMarkPt1());
+    EXPECT_EQ(RecordLines(), 0u);
+}
+
+// A flow that does not run (another run holds the machine) writes no record and keeps the measured marks.
+TEST_F(CutProductTest, AFailedFlowWritesNoRecordAndKeepsTheMarks)
+{
+    Product().SetRealMarkPt(Dbxy(1, 1), CCorrectionPar());
+    GetDeviceState()->SetState(1);
+    EXPECT_FALSE(Mgr().CutProduct(&Product(), false));
+    GetDeviceState()->SetState(0);
+    EXPECT_EQ(RecordLines(), 0u);
+    EXPECT_TRUE(Product().HasRealMarkPt1());
+}
+
+// The mark areas' second list holds only the special workpieces, with the special-object passes.
+TEST_F(ProgramCutTest, CollectionFollowsTheFlowsPassesAndSecondListSwitch)
+{
+    AddCircle(0, 0);
+    Mgr().RebuildProgram(true, false);
+    const int savedSpecial = g_pCommonFlowMgr->m_SpecialCutCnt;
+    g_pCommonFlowMgr->SetCutCnt(3);
+    g_pCommonFlowMgr->m_SpecialCutCnt = 2;
+    PolylineList list;
+    g_pObjComponentMgr->CollectWorkData(DbRect(-10, 10, 10, -10), list, false, GetFlowsCollectPar());
+    EXPECT_EQ(list.size(), 3u);
+    g_pObjComponentMgr->ResetObjCollectState(false);
+    g_pCommonFlowMgr->SetSpecialMode(true);
+    list.clear();
+    g_pObjComponentMgr->CollectWorkData(DbRect(-10, 10, 10, -10), list, false, GetFlowsCollectPar());
+    EXPECT_TRUE(list.empty()) << "the circle is no special workpiece";
+    Drawing().GetObjVec()[0]->SetPenIdx(1);
+    g_pObjComponentMgr->CollectWorkData(DbRect(-10, 10, 10, -10), list, false, GetFlowsCollectPar());
+    EXPECT_EQ(list.size(), 2u);
+    g_pCommonFlowMgr->SetSpecialMode(false);
+    g_pCommonFlowMgr->m_SpecialCutCnt = savedSpecial;
 }
 
 }  // namespace
