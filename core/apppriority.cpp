@@ -1,8 +1,7 @@
 #include "core/apppriority.h"
 
 #include "core/logmgr.h"
-#include "core/propertie.h"
-#include "core/report.h"
+#include "core/paramdecl.h"
 
 #include <sys/resource.h>
 
@@ -23,16 +22,20 @@ void CAppPriorityMgr::Init()
         GetLog().Log(text + "失败", 1);
 }
 
+void CAppPriorityMgr::DeclareParams(CParamDecls& decls)
+{
+    decls.Section("AppPriority");
+    decls.Add("m_bGetHighestPriority", m_bGetHighestPriority, "最高优先级",
+              "是否将程序优先级提升致系统最高级别，设置后需要重启软件", 3)
+        .Report();
+}
+
 CPropertyGridProperty* CAppPriorityMgr::CreatePropertyGroup()
 {
-    auto* pGroup = new CPropertyGridProperty("程序优先级");
-    AddParam(pGroup, g_DevicePropertieMap, this, "AppPriority", "m_bGetHighestPriority", m_bGetHighestPriority,
-             "最高优先级", "是否将程序优先级提升致系统最高级别，设置后需要重启软件", 3);
-    return pGroup;
+    return CreateDeclaredGroup(*this, "程序优先级", g_DevicePropertieMap);
 }
 
 void CAppPriorityMgr::WriteSettingsReport(std::ostream& os)
 {
-    WriteReportHeader(os, "CAppPriorityMgr");
-    WriteReportLine(os, "最高优先级", "m_bGetHighestPriority", m_bGetHighestPriority);
+    WriteDeclaredReport(os, "CAppPriorityMgr", DeclaredParams(*this));
 }

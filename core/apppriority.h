@@ -5,6 +5,7 @@
 class CAppPriorityMgr : public CModule {
 public:
     void Init() override;
+    void DeclareParams(CParamDecls& decls) override;
     CPropertyGridProperty* CreatePropertyGroup() override;
     int GetModuleId() override { return 10; }
     void WriteSettingsReport(std::ostream& os) override;

@@ -4,8 +4,7 @@
 #include "platform/system/clock.h"
 #include "core/filemgr.h"
 #include "platform/system/gbkcodec.h"
-#include "core/propertie.h"
-#include "core/report.h"
+#include "core/paramdecl.h"
 #include "platform/system/uiservices.h"
 
 #include <cstdio>
@@ -44,26 +43,25 @@ void CLogMgr::SetLogList(CLogListSink* pList)
     m_pLogList = pList;
 }
 
+void CLogMgr::DeclareParams(CParamDecls& decls)
+{
+    decls.Section("LogMgr");
+    decls.Add("bWriteDebugLog", m_bWriteDebugLog, "日志文件", "是否输出调试日志文件", 3)
+        .Report("输出调试日志", "m_bWriteDebugLog");
+    decls.Add("m_bWriteToLogList", m_bWriteToLogList, "日志列表", "是否输出日志列表", 3);
+    decls.Add("m_LogListMaxLine", m_LogListMaxLine, "最大行数", "日志列表最大的行数,超过时清空日志列表", 3);
+    decls.Add("m_bDebug", m_bDebug, "是否调试", "是否正在调试状态", 3);
+    decls.Add("m_DebugCmdDelay", m_DebugCmdDelay, "调试延时", "调试指令延时时间(ms)", 3);
+}
+
 CPropertyGridProperty* CLogMgr::CreatePropertyGroup()
 {
-    auto* pGroup = new CPropertyGridProperty("日志");
-    const char* section = "LogMgr";
-    AddParam(pGroup, g_DevicePropertieMap, this, section, "bWriteDebugLog", m_bWriteDebugLog, "日志文件",
-             "是否输出调试日志文件", 3);
-    AddParam(pGroup, g_DevicePropertieMap, this, section, "m_bWriteToLogList", m_bWriteToLogList, "日志列表",
-             "是否输出日志列表", 3);
-    AddParam(pGroup, g_DevicePropertieMap, this, section, "m_LogListMaxLine", m_LogListMaxLine, "最大行数",
-             "日志列表最大的行数,超过时清空日志列表", 3);
-    AddParam(pGroup, g_DevicePropertieMap, this, section, "m_bDebug", m_bDebug, "是否调试", "是否正在调试状态", 3);
-    AddParam(pGroup, g_DevicePropertieMap, this, section, "m_DebugCmdDelay", m_DebugCmdDelay, "调试延时",
-             "调试指令延时时间(ms)", 3);
-    return pGroup;
+    return CreateDeclaredGroup(*this, "日志", g_DevicePropertieMap);
 }
 
 void CLogMgr::WriteSettingsReport(std::ostream& os)
 {
-    WriteReportHeader(os, "CLogMgr");
-    WriteReportLine(os, "输出调试日志", "m_bWriteDebugLog", m_bWriteDebugLog.load());
+    WriteDeclaredReport(os, "CLogMgr", DeclaredParams(*this));
 }
 
 void CLogMgr::Log(const std::string& text, int level)

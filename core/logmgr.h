@@ -31,6 +31,7 @@ public:
     ~CLogMgr() override;
 
     void Init() override;
+    void DeclareParams(CParamDecls& decls) override;
     CPropertyGridProperty* CreatePropertyGroup() override;
     int GetModuleId() override { return 2; }
     void WriteSettingsReport(std::ostream& os) override;

@@ -217,6 +217,16 @@ void CPropertieMap::SaveAll()
         pItem->LoadSave(false);
 }
 
+CPropertyGridProperty* AddPropertieLine(CPropertyGridProperty* pGroup, CPropertieMap& map, CPropertie* pItem,
+                                       const std::string& caption, const std::string& description)
+{
+    pItem->LoadSave(true);
+    auto* pProp = new CPropertyGridProperty(caption, pItem->GetMemberValue(), description);
+    pGroup->AddSubItem(pProp);
+    map.AddPropertie(pProp, pItem);
+    return pProp;
+}
+
 namespace {
 
 // Binds `pItem` (member and type already set) to <section>/<key>.var, loads it and adds its grid line.
@@ -225,11 +235,7 @@ CPropertyGridProperty* AddBoundParam(CPropertyGridProperty* pGroup, CPropertieMa
                                      const std::string& caption, const std::string& description)
 {
     pItem->SetModule(pModule).SetGroup(section).SetName(key);
-    pItem->LoadSave(true);
-    auto* pProp = new CPropertyGridProperty(caption, pItem->GetMemberValue(), description);
-    pGroup->AddSubItem(pProp);
-    map.AddPropertie(pProp, pItem);
-    return pProp;
+    return AddPropertieLine(pGroup, map, pItem, caption, description);
 }
 
 }  // namespace

@@ -84,6 +84,10 @@ private:
 extern CPropertieMap g_DevicePropertieMap;
 extern CPropertieMap g_DrawPropertieMap;
 
+// Loads the item (member, type and file already set) and adds its grid line to `pGroup`, registered in `map`.
+CPropertyGridProperty* AddPropertieLine(CPropertyGridProperty* pGroup, CPropertieMap& map, CPropertie* pItem,
+                                       const std::string& caption, const std::string& description);
+
 // Declares one parameter of a module inside its CreatePropertyGroup: when the current user level grants
 // `level` (asked without a message), binds `member` to <section>/<key>.var, loads it, adds a grid line to
 // `pGroup` and registers the pair in `map`. Returns the grid line, or null when the level hides it.

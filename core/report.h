@@ -1,12 +1,7 @@
 #pragma once
-// Settings report lines: "[模块] [<class>]" and 48 dashes, then "[<caption>][<member>] = <value>".
+// The settings report header: "[模块] [<class>]" and 48 dashes. The lines below it come from the module's
+// parameter declarations (paramdecl.h, WriteDeclaredReport).
 #include <ostream>
 #include <string>
 
 void WriteReportHeader(std::ostream& os, const std::string& className);
-
-template <class T>
-void WriteReportLine(std::ostream& os, const std::string& caption, const std::string& member, const T& value)
-{
-    os << "[" << caption << "][" << member << "] = " << value << "\r\n";
-}

@@ -1,9 +1,8 @@
 #include "marking/devicecut.h"
 
 #include "core/logmgr.h"
-#include "core/propertie.h"
+#include "core/paramdecl.h"
 #include "core/propertygrid.h"
-#include "core/report.h"
 #include "core/tipmsg.h"
 #include "objects/objbase.h"
 #include "objects/objlist.h"
@@ -14,22 +13,25 @@ const char* const kSection = "cut";
 
 }  // namespace
 
+void CDeviceCut::DeclareParams(CParamDecls& decls)
+{
+    decls.Section(kSection);
+    decls.Add("m_DelayAfterOpenLaser", m_DelayAfterOpenLaser, "开激光后延时",
+              "(单位: 毫秒)打开激光后延时一段时间平台才运动,因为激光能量有一个上升的过程", 0)
+        .Report("开激光后延时(毫秒)");
+    decls.Add("m_DelayAfterCloseLaser", m_DelayAfterCloseLaser, "关激光后延时",
+              "(单位: 毫秒)关闭激光后延时一段时间平台才运动，解决拖尾问题", 0)
+        .Report("关激光后延时(毫秒)");
+}
+
 CPropertyGridProperty* CDeviceCut::CreatePropertyGroup()
 {
-    auto* pGroup = new CPropertyGridProperty("切割");
-    CPropertieMap& map = g_DevicePropertieMap;
-    AddParam(pGroup, map, this, kSection, "m_DelayAfterOpenLaser", m_DelayAfterOpenLaser, "开激光后延时",
-             "(单位: 毫秒)打开激光后延时一段时间平台才运动,因为激光能量有一个上升的过程", 0);
-    AddParam(pGroup, map, this, kSection, "m_DelayAfterCloseLaser", m_DelayAfterCloseLaser, "关激光后延时",
-             "(单位: 毫秒)关闭激光后延时一段时间平台才运动，解决拖尾问题", 0);
-    return pGroup;
+    return CreateDeclaredGroup(*this, "切割", g_DevicePropertieMap);
 }
 
 void CDeviceCut::WriteSettingsReport(std::ostream& os)
 {
-    WriteReportHeader(os, "CDeviceCut");
-    WriteReportLine(os, "开激光后延时(毫秒)", "m_DelayAfterOpenLaser", m_DelayAfterOpenLaser);
-    WriteReportLine(os, "关激光后延时(毫秒)", "m_DelayAfterCloseLaser", m_DelayAfterCloseLaser);
+    WriteDeclaredReport(os, "CDeviceCut", DeclaredParams(*this));
 }
 
 void CDeviceCut::SetReady(bool bReady)

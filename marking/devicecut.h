@@ -10,6 +10,7 @@ class CObjList;
 
 class CDeviceCut : public CModule {
 public:
+    void DeclareParams(CParamDecls& decls) override;
     CPropertyGridProperty* CreatePropertyGroup() override;
     int GetModuleId() override { return 9; }
     void WriteSettingsReport(std::ostream& os) override;

@@ -4,8 +4,7 @@
 #include "core/geometry.h"
 #include "core/logmgr.h"
 #include "core/numbertext.h"
-#include "core/propertie.h"
-#include "core/report.h"
+#include "core/paramdecl.h"
 #include "core/workerthreads.h"
 #include "platform/system/clock.h"
 
@@ -95,28 +94,27 @@ void CLaserDeviceMgr::Init()
         GetLog().Log("激光器串口打开失败!", 0);
 }
 
+void CLaserDeviceMgr::DeclareParams(CParamDecls& decls)
+{
+    decls.Section("SpectraPhysicsLaser");
+    decls.Add("m_bUse", m_bUse, "是否使用", "是否使用激光器外控功能", 3).Report();
+    decls.Add("m_bExitAppCloseLaser", m_bExitAppCloseLaser, "退出时关闭", "退出软件时自动关闭激光", 3);
+    decls.Add("m_Com", m_Com, "通信串口", "激光器和PC 通信使用的串口编号", 3).Report("串口号");
+    decls.Add("m_ComBaudrate", m_ComBaudrate, "通信波特率", "激光器串口通信波特率", 3);
+    decls.Add("m_Diode", m_Diode, "激光功率", "激光器功率", 3);
+    decls.Add("m_Fre", m_Fre, "激光频率", "激光器的频率(hz)", 3);
+    decls.Add("m_LaserSleepTimeMinutes", m_LaserSleepTimeMinutes, "休眠计时",
+              "加工完成后开始计时这个时间后激光器进入休眠状态(分钟)", 3);
+}
+
 CPropertyGridProperty* CLaserDeviceMgr::CreatePropertyGroup()
 {
-    auto* pGroup = new CPropertyGridProperty("激光器");
-    const std::string section = "SpectraPhysicsLaser";
-    CPropertieMap& map = g_DevicePropertieMap;
-    AddParam(pGroup, map, this, section, "m_bUse", m_bUse, "是否使用", "是否使用激光器外控功能", 3);
-    AddParam(pGroup, map, this, section, "m_bExitAppCloseLaser", m_bExitAppCloseLaser, "退出时关闭",
-             "退出软件时自动关闭激光", 3);
-    AddParam(pGroup, map, this, section, "m_Com", m_Com, "通信串口", "激光器和PC 通信使用的串口编号", 3);
-    AddParam(pGroup, map, this, section, "m_ComBaudrate", m_ComBaudrate, "通信波特率", "激光器串口通信波特率", 3);
-    AddParam(pGroup, map, this, section, "m_Diode", m_Diode, "激光功率", "激光器功率", 3);
-    AddParam(pGroup, map, this, section, "m_Fre", m_Fre, "激光频率", "激光器的频率(hz)", 3);
-    AddParam(pGroup, map, this, section, "m_LaserSleepTimeMinutes", m_LaserSleepTimeMinutes, "休眠计时",
-             "加工完成后开始计时这个时间后激光器进入休眠状态(分钟)", 3);
-    return pGroup;
+    return CreateDeclaredGroup(*this, "激光器", g_DevicePropertieMap);
 }
 
 void CLaserDeviceMgr::WriteSettingsReport(std::ostream& os)
 {
-    WriteReportHeader(os, "CLaserDeviceMgr");
-    WriteReportLine(os, "是否使用", "m_bUse", m_bUse);
-    WriteReportLine(os, "串口号", "m_Com", m_Com);
+    WriteDeclaredReport(os, "CLaserDeviceMgr", DeclaredParams(*this));
 }
 
 void CLaserDeviceMgr::OnWorkStart() { SetParToLaser(true); }

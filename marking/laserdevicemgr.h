@@ -29,6 +29,7 @@ public:
     CLaserDeviceMgr();
 
     void Init() override;
+    void DeclareParams(CParamDecls& decls) override;
     CPropertyGridProperty* CreatePropertyGroup() override;
     int GetModuleId() override { return 31; }
     void WriteSettingsReport(std::ostream& os) override;

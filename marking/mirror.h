@@ -10,6 +10,7 @@
 class CMirror : public CModule {
 public:
     ~CMirror() override = default;
+    void DeclareParams(CParamDecls& decls) override;
     CPropertyGridProperty* CreatePropertyGroup() override;
     int GetModuleId() override { return 17; }
     void WriteSettingsReport(std::ostream& os) override;

@@ -2,8 +2,7 @@
 
 #include "core/filemgr.h"
 #include "core/logmgr.h"
-#include "core/propertie.h"
-#include "core/report.h"
+#include "core/paramdecl.h"
 #include "core/tipmsg.h"
 #include "platform/system/clock.h"
 
@@ -34,24 +33,24 @@ bool IsStatus(int status) { return status >= 0 && status < static_cast<int>(std:
 
 void COptoWaveLaserMgr::Init() { m_Port.Open(m_Com, kBaud); }
 
+void COptoWaveLaserMgr::DeclareParams(CParamDecls& decls)
+{
+    decls.Section("OptoWaveLaserMgr");
+    decls.Add("m_Com", m_Com, "通信串口", "激光器和PC 通信使用的串口编号", 3).Report("串口号");
+    decls.Add("m_PowerCurr", m_PowerCurr, "电流", "激光电流值(单位:A)", 3);
+    decls.Add("m_Fre", m_Fre, "频率", "激光频率(单位:kHz)", 3);
+    decls.Add("m_SendDelay", m_SendDelay, "指令延时", "发送给激光器的指令延时(单位:ms)", 3);
+    decls.Add("m_CurrUpTime", m_CurrUpTime, "电流上升时间", "激光器初始化时电流上升等待时间(秒)", 3);
+}
+
 CPropertyGridProperty* COptoWaveLaserMgr::CreatePropertyGroup()
 {
-    auto* pGroup = new CPropertyGridProperty("OptoWave 激光器");
-    const std::string section = "OptoWaveLaserMgr";
-    CPropertieMap& map = g_DevicePropertieMap;
-    AddParam(pGroup, map, this, section, "m_Com", m_Com, "通信串口", "激光器和PC 通信使用的串口编号", 3);
-    AddParam(pGroup, map, this, section, "m_PowerCurr", m_PowerCurr, "电流", "激光电流值(单位:A)", 3);
-    AddParam(pGroup, map, this, section, "m_Fre", m_Fre, "频率", "激光频率(单位:kHz)", 3);
-    AddParam(pGroup, map, this, section, "m_SendDelay", m_SendDelay, "指令延时", "发送给激光器的指令延时(单位:ms)", 3);
-    AddParam(pGroup, map, this, section, "m_CurrUpTime", m_CurrUpTime, "电流上升时间",
-             "激光器初始化时电流上升等待时间(秒)", 3);
-    return pGroup;
+    return CreateDeclaredGroup(*this, "OptoWave 激光器", g_DevicePropertieMap);
 }
 
 void COptoWaveLaserMgr::WriteSettingsReport(std::ostream& os)
 {
-    WriteReportHeader(os, "COptoWaveLaserMgr");
-    WriteReportLine(os, "串口号", "m_Com", m_Com);
+    WriteDeclaredReport(os, "COptoWaveLaserMgr", DeclaredParams(*this));
 }
 
 void COptoWaveLaserMgr::SaveToDocument(std::vector<TaggedValue>& values)

@@ -21,6 +21,7 @@ enum OptoWaveStatus {
 class COptoWaveLaserMgr : public CModule {
 public:
     void Init() override;
+    void DeclareParams(CParamDecls& decls) override;
     CPropertyGridProperty* CreatePropertyGroup() override;
     int GetModuleId() override { return 34; }
     void WriteSettingsReport(std::ostream& os) override;

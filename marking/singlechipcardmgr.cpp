@@ -1,8 +1,7 @@
 #include "marking/singlechipcardmgr.h"
 
 #include "core/logmgr.h"
-#include "core/propertie.h"
-#include "core/report.h"
+#include "core/paramdecl.h"
 
 #include <algorithm>
 
@@ -22,27 +21,27 @@ uint8_t CSinglechipCardMgr::GetCardCom(int idx)
     return static_cast<uint8_t>(0x80 | com);
 }
 
+// Every card is declared; only the first m_CardCnt exist, counted after m_CardCnt was loaded.
+void CSinglechipCardMgr::DeclareParams(CParamDecls& decls)
+{
+    decls.Section("SinglechipCard");
+    decls.Add("m_CardCnt", m_CardCnt, "脱机卡数量", "当前设备使用脱机卡的个数,修改后需要重启软件", 3);
+    for (int i = 0; i < kMaxCardCnt; ++i) {
+        auto inUse = [this, i] { return i < GetUsedCardCnt(); };
+        decls.SubGroup("脱机卡" + std::to_string(i + 1));
+        decls.ReportOnly("拖机卡", "m_CardVec", i).ExistsWhen(inUse);
+        decls.Add("m_CardVec_Com_" + std::to_string(i + 1), m_CardVec[i].m_Com, "串口号", "拖机卡使用的串口号", 3)
+            .Report()
+            .ExistsWhen(inUse);
+    }
+}
+
 CPropertyGridProperty* CSinglechipCardMgr::CreatePropertyGroup()
 {
-    auto* pGroup = new CPropertyGridProperty("脱机控制卡");
-    const std::string section = "SinglechipCard";
-    if (!AddParam(pGroup, g_DevicePropertieMap, this, section, "m_CardCnt", m_CardCnt, "脱机卡数量",
-                  "当前设备使用脱机卡的个数,修改后需要重启软件", 3))
-        return pGroup;
-    for (int i = 0; i < GetUsedCardCnt(); ++i) {
-        auto* pCard = new CPropertyGridProperty("脱机卡" + std::to_string(i + 1));
-        AddParam(pCard, g_DevicePropertieMap, this, section, "m_CardVec_Com_" + std::to_string(i + 1),
-                 m_CardVec[i].m_Com, "串口号", "拖机卡使用的串口号", 3);
-        pGroup->AddSubItem(pCard);
-    }
-    return pGroup;
+    return CreateDeclaredGroup(*this, "脱机控制卡", g_DevicePropertieMap);
 }
 
 void CSinglechipCardMgr::WriteSettingsReport(std::ostream& os)
 {
-    WriteReportHeader(os, "CSinglechipCardMgr");
-    for (int i = 0; i < GetUsedCardCnt(); ++i) {
-        WriteReportLine(os, "拖机卡", "m_CardVec", i);
-        WriteReportLine(os, "串口号", "m_CardVec_Com_" + std::to_string(i + 1), m_CardVec[i].m_Com);
-    }
+    WriteDeclaredReport(os, "CSinglechipCardMgr", DeclaredParams(*this));
 }

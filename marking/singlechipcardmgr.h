@@ -14,6 +14,7 @@ class CSinglechipCardMgr : public CModule {
 public:
     static constexpr int kMaxCardCnt = 10;
 
+    void DeclareParams(CParamDecls& decls) override;
     CPropertyGridProperty* CreatePropertyGroup() override;
     int GetModuleId() override { return 18; }
     void WriteSettingsReport(std::ostream& os) override;

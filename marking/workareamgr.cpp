@@ -1,8 +1,7 @@
 #include "marking/workareamgr.h"
 
 #include "core/logmgr.h"
-#include "core/propertie.h"
-#include "core/report.h"
+#include "core/paramdecl.h"
 #include "core/tipmsg.h"
 #include "editor/catchpointmgr.h"
 #include "objects/globaldrawmgr.h"
@@ -25,21 +24,23 @@ void CWorkAreaMgr::CalWorkRect()
 
 void CWorkAreaMgr::Init() { CalWorkRect(); }
 
+void CWorkAreaMgr::DeclareParams(CParamDecls& decls)
+{
+    decls.Section(kSection);
+    decls.Add("m_bDrawWorkArea", m_bDrawWorkArea, "显示工作范围", "是否显示工作范围,工作数据需要在工作范围之内", 3)
+        .Report();
+    decls.Add("m_WorkRectColor", m_WorkRectColor, "范围边框颜色", "工作范围边框的颜色", 3);
+    decls.Add("m_WorkRectSize_w", m_WorkRectSize_w, "宽度", "工作范围的宽度(单位:mm)", 3)
+        .Report("宽度", "m_WorkRectSize.w");
+    decls.Add("m_WorkRectSize_h", m_WorkRectSize_h, "高度", "工作范围的高度(单位:mm)", 3)
+        .Report("高度", "m_WorkRectSize.h");
+    decls.Add("m_CenterPt_x", m_CenterPt_x, "中心点坐标x", "中心点坐标x", 3).Report("中心坐标", "m_CenterPt.x");
+    decls.Add("m_CenterPt_y", m_CenterPt_y, "中心点坐标y", "中心点坐标y", 3).Report("中心坐标", "m_CenterPt.y");
+}
+
 CPropertyGridProperty* CWorkAreaMgr::CreatePropertyGroup()
 {
-    auto* pGroup = new CPropertyGridProperty("工作范围");
-    CPropertieMap& map = g_DevicePropertieMap;
-    AddParam(pGroup, map, this, kSection, "m_bDrawWorkArea", m_bDrawWorkArea, "显示工作范围",
-             "是否显示工作范围,工作数据需要在工作范围之内", 3);
-    AddParam(pGroup, map, this, kSection, "m_WorkRectColor", m_WorkRectColor, "范围边框颜色", "工作范围边框的颜色",
-             3);
-    AddParam(pGroup, map, this, kSection, "m_WorkRectSize_w", m_WorkRectSize_w, "宽度", "工作范围的宽度(单位:mm)",
-             3);
-    AddParam(pGroup, map, this, kSection, "m_WorkRectSize_h", m_WorkRectSize_h, "高度", "工作范围的高度(单位:mm)",
-             3);
-    AddParam(pGroup, map, this, kSection, "m_CenterPt_x", m_CenterPt_x, "中心点坐标x", "中心点坐标x", 3);
-    AddParam(pGroup, map, this, kSection, "m_CenterPt_y", m_CenterPt_y, "中心点坐标y", "中心点坐标y", 3);
-    return pGroup;
+    return CreateDeclaredGroup(*this, "工作范围", g_DevicePropertieMap);
 }
 
 void CWorkAreaMgr::OnParamChanged()
@@ -61,12 +62,7 @@ void CWorkAreaMgr::DrawOverlay(CDrawContext* pDC)
 
 void CWorkAreaMgr::WriteSettingsReport(std::ostream& os)
 {
-    WriteReportHeader(os, "CWorkAreaMgr");
-    WriteReportLine(os, "显示工作范围", "m_bDrawWorkArea", m_bDrawWorkArea);
-    WriteReportLine(os, "宽度", "m_WorkRectSize.w", m_WorkRectSize_w);
-    WriteReportLine(os, "高度", "m_WorkRectSize.h", m_WorkRectSize_h);
-    WriteReportLine(os, "中心坐标", "m_CenterPt.x", m_CenterPt_x);
-    WriteReportLine(os, "中心坐标", "m_CenterPt.y", m_CenterPt_y);
+    WriteDeclaredReport(os, "CWorkAreaMgr", DeclaredParams(*this));
 }
 
 bool CWorkAreaMgr::CheckDataInWorkArea(const std::vector<std::vector<Dbxy>>& data) const

@@ -14,6 +14,7 @@ public:
 
     // Recomputes the rectangle from the loaded parameters.
     void Init() override;
+    void DeclareParams(CParamDecls& decls) override;
     CPropertyGridProperty* CreatePropertyGroup() override;
     // Recomputes the rectangle and repaints the view.
     void OnParamChanged() override;

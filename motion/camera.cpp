@@ -2,8 +2,7 @@
 
 #include "core/exceptionmsg.h"
 #include "core/logmgr.h"
-#include "core/propertie.h"
-#include "core/report.h"
+#include "core/paramdecl.h"
 #include "objects/globaldrawmgr.h"
 #include "objects/sequentialpoint.h"
 
@@ -23,43 +22,65 @@ void LogPair(const char* format, double x, double y)
 
 }  // namespace
 
+void CCamera::DeclareParams(CParamDecls& decls)
+{
+    DeclareCommonParams(decls);
+    DeclareSpecialParams(decls);
+}
+
+void CCamera::DeclareCommonParams(CParamDecls& decls)
+{
+    decls.Section("Camera");
+    decls.Add("m_bUse", m_bUse, "是否使用", "是否使用camera", 3);
+    decls.Add("m_bCatch", m_bCatch, "是否抓取", "FALSE 的时候返回0,但是不报错", 3);
+    decls.Add("m_CatchFrontDelay", m_CatchFrontDelay, "抓取前延时", "相机抓取前的延时ms", 3);
+    decls.Add("m_CatchWaitDelay", m_CatchWaitDelay, "抓取等待延时", "识别触发后等待数据传到ocx 的延时ms", 3);
+    decls.Add("m_bRotatoPtByAngle", m_bRotatoPtByAngle, "角度修正", "是否根据相机的安装角度修正抓取结果", 3);
+    decls.Add("m_Angle", m_Angle, "安装角度", "CCD X 方向相对于电机X 轴的角度", 3);
+    decls.Add("m_bLeftTop", m_bLeftTop, "左上角基准", "基准点是否为左上角(false 为左下角)", 3);
+    decls.Add("m_bPixCoord", m_bPixCoord, "像素坐标", "相机抓取的是否为像素坐标", 3);
+    decls.Add("m_OnePixDis", m_OnePixDis, "像素尺寸", "一个像素对应的实际尺寸单位是(mm/像素)", 3)
+        .Report("像素尺寸(mm/pix) ")
+        .ReportAt(1);
+    const std::string coordDesc = "CCD 的视场基准点相对于平台原点的坐标(单位:mm)";
+    decls.Add("m_Coord_x", m_Coord.x, "视场基准坐标x", coordDesc, 3).Report("CCD 坐标x", "m_Coord.x");
+    decls.Add("m_Coord_y", m_Coord.y, "视场基准坐标y", coordDesc, 3).Report("CCD 坐标y", "m_Coord.y");
+    decls.Add("m_Size_w", m_Size.w, "视场宽度", "CCD 视场的实际宽度(单位:mm)", 3);
+    decls.Add("m_Size_h", m_Size.h, "视场高度", "CCD 视场的实际高度(单位:mm)", 3);
+}
+
+CParamDecls CCamera::CommonParams()
+{
+    CParamDecls decls(this);
+    DeclareCommonParams(decls);
+    return decls;
+}
+
+CParamDecls CCamera::SpecialParams()
+{
+    CParamDecls decls(this);
+    DeclareSpecialParams(decls);
+    return decls;
+}
+
 CPropertyGridProperty* CCamera::CreatePropertyGroup()
 {
     auto* pGroup = new CPropertyGridProperty("共通设定");
-    AddCommonParams(pGroup);
+    AddDeclaredParams(pGroup, g_DevicePropertieMap, CommonParams());
     return pGroup;
 }
 
-void CCamera::AddCommonParams(CPropertyGridProperty* pGroup)
+CPropertyGridProperty* CCamera::CreateCameraGroup()
 {
-    const std::string section = "Camera";
-    CPropertieMap& map = g_DevicePropertieMap;
-    AddParam(pGroup, map, this, section, "m_bUse", m_bUse, "是否使用", "是否使用camera", 3);
-    AddParam(pGroup, map, this, section, "m_bCatch", m_bCatch, "是否抓取", "FALSE 的时候返回0,但是不报错", 3);
-    AddParam(pGroup, map, this, section, "m_CatchFrontDelay", m_CatchFrontDelay, "抓取前延时", "相机抓取前的延时ms", 3);
-    AddParam(pGroup, map, this, section, "m_CatchWaitDelay", m_CatchWaitDelay, "抓取等待延时",
-             "识别触发后等待数据传到ocx 的延时ms", 3);
-    AddParam(pGroup, map, this, section, "m_bRotatoPtByAngle", m_bRotatoPtByAngle, "角度修正",
-             "是否根据相机的安装角度修正抓取结果", 3);
-    AddParam(pGroup, map, this, section, "m_Angle", m_Angle, "安装角度", "CCD X 方向相对于电机X 轴的角度", 3);
-    AddParam(pGroup, map, this, section, "m_bLeftTop", m_bLeftTop, "左上角基准", "基准点是否为左上角(false 为左下角)", 3);
-    AddParam(pGroup, map, this, section, "m_bPixCoord", m_bPixCoord, "像素坐标", "相机抓取的是否为像素坐标", 3);
-    AddParam(pGroup, map, this, section, "m_OnePixDis", m_OnePixDis, "像素尺寸",
-             "一个像素对应的实际尺寸单位是(mm/像素)", 3);
-    const std::string coordDesc = "CCD 的视场基准点相对于平台原点的坐标(单位:mm)";
-    AddParam(pGroup, map, this, section, "m_Coord_x", m_Coord.x, "视场基准坐标x", coordDesc, 3);
-    AddParam(pGroup, map, this, section, "m_Coord_y", m_Coord.y, "视场基准坐标y", coordDesc, 3);
-    AddParam(pGroup, map, this, section, "m_Size_w", m_Size.w, "视场宽度", "CCD 视场的实际宽度(单位:mm)", 3);
-    AddParam(pGroup, map, this, section, "m_Size_h", m_Size.h, "视场高度", "CCD 视场的实际高度(单位:mm)", 3);
+    auto* pGroup = new CPropertyGridProperty("CCD ");
+    pGroup->AddSubItem(CCamera::CreatePropertyGroup());
+    auto* pSpecial = new CPropertyGridProperty("特殊设定");
+    AddDeclaredParams(pSpecial, g_DevicePropertieMap, SpecialParams());
+    pGroup->AddSubItem(pSpecial);
+    return pGroup;
 }
 
-void CCamera::WriteSettingsReport(std::ostream& os)
-{
-    WriteReportHeader(os, "Camera");
-    WriteReportLine(os, "CCD 坐标x", "m_Coord.x", m_Coord.x);
-    WriteReportLine(os, "CCD 坐标y", "m_Coord.y", m_Coord.y);
-    WriteReportLine(os, "像素尺寸(mm/pix) ", "m_OnePixDis", m_OnePixDis);
-}
+void CCamera::WriteSettingsReport(std::ostream& os) { WriteDeclaredReport(os, "Camera", CommonParams()); }
 
 void CCamera::DrawOverlay(CDrawContext* pDC)
 {

@@ -7,6 +7,7 @@
 
 class CCamera : public CModule {
 public:
+    void DeclareParams(CParamDecls& decls) override;
     CPropertyGridProperty* CreatePropertyGroup() override;
     void DrawOverlay(CDrawContext* pDC) override;
     void WriteSettingsReport(std::ostream& os) override;
@@ -43,7 +44,14 @@ public:
     int m_CatchWaitDelay = 200;   // ms
 
 protected:
-    void AddCommonParams(CPropertyGridProperty* pGroup);
+    // The settings every camera has (section "Camera"), shown in the group "共通设定".
+    void DeclareCommonParams(CParamDecls& decls);
+    // The settings of one kind of camera, shown in the group "特殊设定"; the base has none.
+    virtual void DeclareSpecialParams(CParamDecls& decls) { (void)decls; }
+    CParamDecls CommonParams();
+    CParamDecls SpecialParams();
+    // The page of a kind of camera: the group "CCD " holding "共通设定" and "特殊设定".
+    CPropertyGridProperty* CreateCameraGroup();
 
 private:
     // A point in mm from the reference corner to platform millimetres.

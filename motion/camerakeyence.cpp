@@ -1,8 +1,7 @@
 #include "motion/camerakeyence.h"
 
 #include "core/logmgr.h"
-#include "core/propertie.h"
-#include "core/report.h"
+#include "core/paramdecl.h"
 #include "marking/socketmgr.h"
 #include "platform/system/clock.h"
 
@@ -38,22 +37,18 @@ bool LeadingNumber(const std::string& field, double& value)
 
 }  // namespace
 
-CPropertyGridProperty* CCameraKeyence::CreatePropertyGroup()
+void CCameraKeyence::DeclareSpecialParams(CParamDecls& decls)
 {
-    auto* pGroup = new CPropertyGridProperty("CCD ");
-    pGroup->AddSubItem(CCamera::CreatePropertyGroup());
-    auto* pSpecial = new CPropertyGridProperty("特殊设定");
-    AddParam(pSpecial, g_DevicePropertieMap, this, "DaHenCCD", "m_IPAddrStr", m_IPAddrStr, "CCD 主机IP 地址",
-             "CCD 主机的IP 地址，用来和电脑通信", 3);
-    pGroup->AddSubItem(pSpecial);
-    return pGroup;
+    decls.Section("DaHenCCD");
+    decls.Add("m_IPAddrStr", m_IPAddrStr, "CCD 主机IP 地址", "CCD 主机的IP 地址，用来和电脑通信", 3).Report();
 }
+
+CPropertyGridProperty* CCameraKeyence::CreatePropertyGroup() { return CreateCameraGroup(); }
 
 void CCameraKeyence::WriteSettingsReport(std::ostream& os)
 {
     CCamera::WriteSettingsReport(os);
-    WriteReportHeader(os, "CCameraKeyence");
-    WriteReportLine(os, "CCD 主机IP 地址", "m_IPAddrStr", m_IPAddrStr);
+    WriteDeclaredReport(os, "CCameraKeyence", SpecialParams());
 }
 
 Dbxy CCameraKeyence::GetCoord() { return {m_Coord.x + m_Size.w / 2, m_Coord.y - m_Size.h / 2}; }

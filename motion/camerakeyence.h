@@ -31,6 +31,7 @@ public:
     std::string m_IPAddrStr = "192.168.0.10";
 
 private:
+    void DeclareSpecialParams(CParamDecls& decls) override;
     bool SendCmd(const std::string& cmd);
     // Send (nothing for an empty command), wait for the controller, and the bytes received (at most
     // kReplyMax); the connection stays open.

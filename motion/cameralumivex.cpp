@@ -3,8 +3,7 @@
 #include "core/exceptionmsg.h"
 #include "core/filemgr.h"
 #include "core/logmgr.h"
-#include "core/propertie.h"
-#include "core/report.h"
+#include "core/paramdecl.h"
 #include "platform/camera/simcameractrl.h"
 #include "platform/system/clock.h"
 
@@ -21,25 +20,21 @@ void CCameraLumivex::Init()
     m_pCtrl = m_pOwnCtrl.get();
 }
 
-CPropertyGridProperty* CCameraLumivex::CreatePropertyGroup()
+void CCameraLumivex::DeclareSpecialParams(CParamDecls& decls)
 {
-    auto* pGroup = new CPropertyGridProperty("CCD ");
-    pGroup->AddSubItem(CCamera::CreatePropertyGroup());
-    auto* pSpecial = new CPropertyGridProperty("特殊设定");
-    const std::string section = "LumivexCCD";
-    CPropertieMap& map = g_DevicePropertieMap;
-    AddParam(pSpecial, map, this, section, "m_bRotate180", m_bRotate180, "旋转180 度", "相机的画面是否旋转180 度", 3);
-    AddParam(pSpecial, map, this, section, "m_nExpore", m_nExpore, "曝光值", "相机的曝光值(0~2000000)", 3);
-    AddParam(pSpecial, map, this, section, "m_bMirrorH", m_bMirrorH, "水平镜像", "水平镜像", 3);
-    AddParam(pSpecial, map, this, section, "m_bMirrorV", m_bMirrorV, "垂直镜像", "垂直镜像", 3);
-    pGroup->AddSubItem(pSpecial);
-    return pGroup;
+    decls.Section("LumivexCCD");
+    decls.Add("m_bRotate180", m_bRotate180, "旋转180 度", "相机的画面是否旋转180 度", 3);
+    decls.Add("m_nExpore", m_nExpore, "曝光值", "相机的曝光值(0~2000000)", 3);
+    decls.Add("m_bMirrorH", m_bMirrorH, "水平镜像", "水平镜像", 3);
+    decls.Add("m_bMirrorV", m_bMirrorV, "垂直镜像", "垂直镜像", 3);
 }
+
+CPropertyGridProperty* CCameraLumivex::CreatePropertyGroup() { return CreateCameraGroup(); }
 
 void CCameraLumivex::WriteSettingsReport(std::ostream& os)
 {
     CCamera::WriteSettingsReport(os);
-    WriteReportHeader(os, "CCameraLumivex");
+    WriteDeclaredReport(os, "CCameraLumivex", SpecialParams());
 }
 
 bool CCameraLumivex::OpenCam()

@@ -30,6 +30,7 @@ public:
     bool m_bMirrorV = false;
 
 private:
+    void DeclareSpecialParams(CParamDecls& decls) override;
     ICameraCtrl* m_pCtrl = nullptr;
     std::unique_ptr<ICameraCtrl> m_pOwnCtrl;
 };

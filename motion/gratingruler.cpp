@@ -1,8 +1,7 @@
 #include "motion/gratingruler.h"
 
 #include "core/logmgr.h"
-#include "core/propertie.h"
-#include "core/report.h"
+#include "core/paramdecl.h"
 #include "marking/commportclass.h"
 #include "platform/system/clock.h"
 
@@ -35,31 +34,34 @@ bool DecodeBcd(const uint8_t* pBytes, double& value)
 
 }  // namespace
 
+// The report lists the switch before the port, the reverse of the page.
+void CGratingRuler::DeclareParams(CParamDecls& decls)
+{
+    decls.Section("GratingRuler");
+    decls.Add("m_CommPort", m_CommPort, "串口号", "光栅尺和PC 通讯的串口号(0~16)", 3).Report().ReportAt(1);
+    decls.Add("m_bUseGratingRuler", m_bUseGratingRuler, "光栅尺", "光栅尺校准开关", 3).Report().ReportAt(0);
+    decls.Add("m_OriginCalibrationError", m_OriginCalibrationError, "原点校准误差",
+              "平台回原点时误差大于这个值需要补偿脉冲(单位: mm)", 3)
+        .Report()
+        .ReportAt(2);
+    decls.Add("m_MaxCalibrationTimes", m_MaxCalibrationTimes, "最大校准次数", "平台回原点时误差最大校准次数,避免死循环",
+              3)
+        .Report()
+        .ReportAt(3);
+    decls.Add("m_MeasureErrorGap", m_MeasureErrorGap, "测量间隔", "校准平台误差的间隔(单位: mm)", 3)
+        .Report()
+        .ReportAt(4);
+    decls.ReportOnly("原点最大允许误差", "m_MaxOriginError", m_MaxOriginError).ReportAt(5);
+}
+
 CPropertyGridProperty* CGratingRuler::CreatePropertyGroup()
 {
-    auto* pGroup = new CPropertyGridProperty("光栅尺");
-    const std::string section = "GratingRuler";
-    CPropertieMap& map = g_DevicePropertieMap;
-    AddParam(pGroup, map, this, section, "m_CommPort", m_CommPort, "串口号", "光栅尺和PC 通讯的串口号(0~16)", 3);
-    AddParam(pGroup, map, this, section, "m_bUseGratingRuler", m_bUseGratingRuler, "光栅尺", "光栅尺校准开关", 3);
-    AddParam(pGroup, map, this, section, "m_OriginCalibrationError", m_OriginCalibrationError, "原点校准误差",
-             "平台回原点时误差大于这个值需要补偿脉冲(单位: mm)", 3);
-    AddParam(pGroup, map, this, section, "m_MaxCalibrationTimes", m_MaxCalibrationTimes, "最大校准次数",
-             "平台回原点时误差最大校准次数,避免死循环", 3);
-    AddParam(pGroup, map, this, section, "m_MeasureErrorGap", m_MeasureErrorGap, "测量间隔",
-             "校准平台误差的间隔(单位: mm)", 3);
-    return pGroup;
+    return CreateDeclaredGroup(*this, "光栅尺", g_DevicePropertieMap);
 }
 
 void CGratingRuler::WriteSettingsReport(std::ostream& os)
 {
-    WriteReportHeader(os, "CGratingRuler");
-    WriteReportLine(os, "光栅尺", "m_bUseGratingRuler", m_bUseGratingRuler ? 1 : 0);
-    WriteReportLine(os, "串口号", "m_CommPort", m_CommPort);
-    WriteReportLine(os, "原点校准误差", "m_OriginCalibrationError", m_OriginCalibrationError);
-    WriteReportLine(os, "最大校准次数", "m_MaxCalibrationTimes", m_MaxCalibrationTimes);
-    WriteReportLine(os, "测量间隔", "m_MeasureErrorGap", m_MeasureErrorGap);
-    WriteReportLine(os, "原点最大允许误差", "m_MaxOriginError", m_MaxOriginError);
+    WriteDeclaredReport(os, "CGratingRuler", DeclaredParams(*this));
 }
 
 bool CGratingRuler::DecodeReply(const uint8_t* pReply, Dbxy& reading)

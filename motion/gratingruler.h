@@ -17,6 +17,7 @@ public:
     static constexpr int kReplyLen = 17;
     enum Axis { AXIS_X, AXIS_Y };
 
+    void DeclareParams(CParamDecls& decls) override;
     CPropertyGridProperty* CreatePropertyGroup() override;
     int GetModuleId() override { return 13; }
     void WriteSettingsReport(std::ostream& os) override;

@@ -1,8 +1,6 @@
 #include "motion/pciportmgr.h"
 
-#include "core/authoritymgr.h"
-#include "core/propertie.h"
-#include "core/report.h"
+#include "core/paramdecl.h"
 #include "motion/motor.h"
 
 CPciPortMgr* g_pPciPortMgr = new CPciPortMgr;
@@ -54,42 +52,36 @@ CPciPort CPciPortMgr::GetPort(const std::string& name) const
     return {};
 }
 
-CPropertyGridProperty* CPciPortMgr::CreatePropertyGroup()
+// The report gives each entry's index, name and inverted flag as "[caption]value" lines.
+void CPciPortMgr::DeclareParams(CParamDecls& decls)
 {
-    auto* pGroup = new CPropertyGridProperty("PCI 端口设置");
-    if (!g_pAuthorityMgr || !g_pAuthorityMgr->HasRight(3, false))
-        return pGroup;
-    CPropertieMap& map = g_DevicePropertieMap;
-    AddParam(pGroup, map, this, kSection, "m_OutPortDefaultStateL", m_OutPortDefaultStateL, "默认输出低",
-             "输出端口低八位的默认状态,二进制的每一位控制一个端口", 3);
-    AddParam(pGroup, map, this, kSection, "m_OutPortDefaultStateH", m_OutPortDefaultStateH, "默认输出高",
-             "输出端口高八位的默认状态,二进制的每一位控制一个端口", 3);
+    decls.Section(kSection);
+    decls.SetReportStyle(REPORT_CAPTION_VALUE);
+    decls.Add("m_OutPortDefaultStateL", m_OutPortDefaultStateL, "默认输出低",
+              "输出端口低八位的默认状态,二进制的每一位控制一个端口", 3);
+    decls.Add("m_OutPortDefaultStateH", m_OutPortDefaultStateH, "默认输出高",
+              "输出端口高八位的默认状态,二进制的每一位控制一个端口", 3);
+    const std::vector<std::string> outNames(std::begin(kOutNames), std::end(kOutNames));
+    const std::vector<std::string> inNames(std::begin(kInNames), std::end(kInNames));
     for (int i = 0; i < kPortCnt; ++i) {
         bool bOut = i <= 15;
-        std::string title = bOut ? "out 端口" + std::to_string(i) : "in 端口" + std::to_string(i - 16);
-        auto* pSub = new CPropertyGridProperty(title);
-        CPropertyGridProperty* pName =
-            AddParam(pSub, map, this, kSection, "m_PciPortVec_first" + std::to_string(i), m_PciPortVec[i].first,
-                     "控制内容", "端口控制的内容", 3);
-        if (pName) {
-            for (const char* name : bOut ? std::vector<const char*>(std::begin(kOutNames), std::end(kOutNames))
-                                         : std::vector<const char*>(std::begin(kInNames), std::end(kInNames)))
-                pName->AddOption(name);
-            pName->AllowEdit(false);
-        }
-        AddParam(pSub, map, this, kSection, "m_PciPortVec_second" + std::to_string(i), m_PciPortVec[i].second,
-                 "是否反向", "端口反向后写入和读取都会取相反的值", 3);
-        pGroup->AddSubItem(pSub);
+        decls.SubGroup(bOut ? "out 端口" + std::to_string(i) : "in 端口" + std::to_string(i - 16));
+        decls.ReportOnly("端口号", "", i);
+        decls.Add("m_PciPortVec_first" + std::to_string(i), m_PciPortVec[i].first, "控制内容", "端口控制的内容", 3)
+            .Options(bOut ? outNames : inNames)
+            .Report();
+        decls.Add("m_PciPortVec_second" + std::to_string(i), m_PciPortVec[i].second, "是否反向",
+                  "端口反向后写入和读取都会取相反的值", 3)
+            .Report();
     }
-    return pGroup;
+}
+
+CPropertyGridProperty* CPciPortMgr::CreatePropertyGroup()
+{
+    return CreateDeclaredGroup(*this, "PCI 端口设置", g_DevicePropertieMap);
 }
 
 void CPciPortMgr::WriteSettingsReport(std::ostream& os)
 {
-    WriteReportHeader(os, "CPciPortMgr");
-    for (int i = 0; i < kPortCnt; ++i) {
-        os << "[端口号]" << i << "\r\n";
-        os << "[控制内容]" << m_PciPortVec[i].first << "\r\n";
-        os << "[是否反向]" << (m_PciPortVec[i].second ? 1 : 0) << "\r\n";
-    }
+    WriteDeclaredReport(os, "CPciPortMgr", DeclaredParams(*this));
 }

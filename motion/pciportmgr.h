@@ -15,6 +15,7 @@ public:
     CPciPortMgr();
 
     void Init() override;
+    void DeclareParams(CParamDecls& decls) override;
     CPropertyGridProperty* CreatePropertyGroup() override;
     void OnParamChanged() override { Notify(); }
     int GetModuleId() override { return 5; }

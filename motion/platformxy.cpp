@@ -3,8 +3,7 @@
 #include "core/authoritymgr.h"
 #include "core/exceptionmsg.h"
 #include "core/logmgr.h"
-#include "core/propertie.h"
-#include "core/report.h"
+#include "core/paramdecl.h"
 #include "core/tipmsg.h"
 #include "editor/catchpointmgr.h"
 #include "motion/devicestate.h"
@@ -356,9 +355,7 @@ void CPlatformXY::DrawOverlay(CDrawContext* pDC)
 
 void CPlatformXY::WriteSettingsReport(std::ostream& os)
 {
-    WriteReportHeader(os, "CPlatformXY");
-    WriteReportLine(os, "取料点X", "m_ProductPoint.x", m_ProductPoint_x);
-    WriteReportLine(os, "取料点Y", "m_ProductPoint.y", m_ProductPoint_y);
+    WriteDeclaredReport(os, "CPlatformXY", DeclaredParams(*this));
 }
 
 void CPlatformXY::SaveToDocument(std::vector<TaggedValue>& values)
@@ -379,46 +376,37 @@ void CPlatformXY::LoadFromDocument(TaggedValueBlock& block)
     m_MoveSpeed = block.GetDouble(idx + 1);
 }
 
+void CPlatformXY::DeclareParams(CParamDecls& decls)
+{
+    decls.Section(kSection);
+    decls.Add("m_bUsed", m_bUsed, "使用平台", "是否使用电机平台", 3);
+    decls.Add("m_MoveNeedDeviceIni", m_MoveNeedDeviceIni, "需要初始化", "是否需要初始化设备后才能手动移动平台", 3);
+    decls.Add("m_InitMotorX", m_InitMotorX, "初始化X 轴", "是否初始化X 轴", 3);
+    decls.Add("m_InitMotorY", m_InitMotorY, "初始化Y 轴", "是否初始化Y 轴", 3);
+    decls.Add("m_MoveDelay", m_MoveDelay, "平台移动延时", "平台移动到位的等待延时,避免晃动(单位:us)", 3);
+    decls.Add("m_bBresenhamAlgorithm", m_bBresenhamAlgorithm, "直线算法", "平台移动是否使用直线算法", 3);
+    decls.Add("m_ProductPoint_x", m_ProductPoint_x, "取料点X", "取料点X 坐标", 3).Report("取料点X", "m_ProductPoint.x");
+    decls.Add("m_ProductPoint_y", m_ProductPoint_y, "取料点Y", "取料点Y 坐标", 3).Report("取料点Y", "m_ProductPoint.y");
+    decls.Add("m_bMoveToRealCoord", m_bMoveToRealCoord, "实际坐标", "移动是否考虑平台角度,理论坐标校准为实际坐标", 3);
+    decls.Add("m_XY_Angle", m_XY_Angle, "XY 轴夹角", "电机XY 轴的夹角(360 度角)", 3);
+    decls.Add("m_bUseManualMoveDis", m_bUseManualMoveDis, "使用微调功能", "是否使用当前的微调值来调整对象的移动位置",
+              3);
+    decls.Add("m_MaxManualMoveDis", m_MaxManualMoveDis, "最大微调量", "最大手动微调量", 3);
+    decls.SubGroup("平台范围");
+    decls.Add("m_MaxMoveDis", m_MaxMoveDis, "最大手动距离", "手动移动平台一次最大的移动距离(mm)", 3);
+    decls.Add("m_UserMaxMoveDis", m_UserMaxMoveDis, "操作限制距离", "非厂家权限一次最大移动距离(mm)", 3);
+    decls.Add("m_bUseMoveRange", m_bUseMoveRange, "使用范围限制", "是否限制平台的移动范围", 3);
+    decls.Add("m_MaxDisL", m_MaxDisL, "左边最大行程", "从原点位置开始X 轴左边最大行程", 3);
+    decls.Add("m_MaxDisR", m_MaxDisR, "右边最大行程", "从原点位置开始X 轴右边最大行程", 3);
+    decls.Add("m_MaxDisU", m_MaxDisU, "上边最大行程", "从原点位置开始Y 轴上边最大行程", 3);
+    decls.Add("m_MaxDisD", m_MaxDisD, "下边最大行程", "从原点位置开始Y 轴下边最大行程", 3);
+    decls.SubGroup("运动速度");
+    decls.Add("m_bSpeedCtrl", m_bSpeedCtrl, "mm/s 方式", "是否使用平台运动速度控制(mm/s)", 3);
+    decls.Add("m_WorkSpeed", m_WorkSpeed, "加工速度", "加工速度(mm/s)", 3);
+    decls.Add("m_MoveSpeed", m_MoveSpeed, "空移速度", "空移速度(mm/s)", 3);
+}
+
 CPropertyGridProperty* CPlatformXY::CreatePropertyGroup()
 {
-    auto* pGroup = new CPropertyGridProperty("平台");
-    if (!g_pAuthorityMgr || !g_pAuthorityMgr->HasRight(3, false))
-        return pGroup;
-    CPropertieMap& map = g_DevicePropertieMap;
-    AddParam(pGroup, map, this, kSection, "m_bUsed", m_bUsed, "使用平台", "是否使用电机平台", 3);
-    AddParam(pGroup, map, this, kSection, "m_MoveNeedDeviceIni", m_MoveNeedDeviceIni, "需要初始化",
-             "是否需要初始化设备后才能手动移动平台", 3);
-    AddParam(pGroup, map, this, kSection, "m_InitMotorX", m_InitMotorX, "初始化X 轴", "是否初始化X 轴", 3);
-    AddParam(pGroup, map, this, kSection, "m_InitMotorY", m_InitMotorY, "初始化Y 轴", "是否初始化Y 轴", 3);
-    AddParam(pGroup, map, this, kSection, "m_MoveDelay", m_MoveDelay, "平台移动延时",
-             "平台移动到位的等待延时,避免晃动(单位:us)", 3);
-    AddParam(pGroup, map, this, kSection, "m_bBresenhamAlgorithm", m_bBresenhamAlgorithm, "直线算法",
-             "平台移动是否使用直线算法", 3);
-    AddParam(pGroup, map, this, kSection, "m_ProductPoint_x", m_ProductPoint_x, "取料点X", "取料点X 坐标", 3);
-    AddParam(pGroup, map, this, kSection, "m_ProductPoint_y", m_ProductPoint_y, "取料点Y", "取料点Y 坐标", 3);
-    AddParam(pGroup, map, this, kSection, "m_bMoveToRealCoord", m_bMoveToRealCoord, "实际坐标",
-             "移动是否考虑平台角度,理论坐标校准为实际坐标", 3);
-    AddParam(pGroup, map, this, kSection, "m_XY_Angle", m_XY_Angle, "XY 轴夹角", "电机XY 轴的夹角(360 度角)", 3);
-    AddParam(pGroup, map, this, kSection, "m_bUseManualMoveDis", m_bUseManualMoveDis, "使用微调功能",
-             "是否使用当前的微调值来调整对象的移动位置", 3);
-    AddParam(pGroup, map, this, kSection, "m_MaxManualMoveDis", m_MaxManualMoveDis, "最大微调量", "最大手动微调量", 3);
-    auto* pRange = new CPropertyGridProperty("平台范围");
-    AddParam(pRange, map, this, kSection, "m_MaxMoveDis", m_MaxMoveDis, "最大手动距离",
-             "手动移动平台一次最大的移动距离(mm)", 3);
-    AddParam(pRange, map, this, kSection, "m_UserMaxMoveDis", m_UserMaxMoveDis, "操作限制距离",
-             "非厂家权限一次最大移动距离(mm)", 3);
-    AddParam(pRange, map, this, kSection, "m_bUseMoveRange", m_bUseMoveRange, "使用范围限制", "是否限制平台的移动范围",
-             3);
-    AddParam(pRange, map, this, kSection, "m_MaxDisL", m_MaxDisL, "左边最大行程", "从原点位置开始X 轴左边最大行程", 3);
-    AddParam(pRange, map, this, kSection, "m_MaxDisR", m_MaxDisR, "右边最大行程", "从原点位置开始X 轴右边最大行程", 3);
-    AddParam(pRange, map, this, kSection, "m_MaxDisU", m_MaxDisU, "上边最大行程", "从原点位置开始Y 轴上边最大行程", 3);
-    AddParam(pRange, map, this, kSection, "m_MaxDisD", m_MaxDisD, "下边最大行程", "从原点位置开始Y 轴下边最大行程", 3);
-    pGroup->AddSubItem(pRange);
-    auto* pSpeed = new CPropertyGridProperty("运动速度");
-    AddParam(pSpeed, map, this, kSection, "m_bSpeedCtrl", m_bSpeedCtrl, "mm/s 方式", "是否使用平台运动速度控制(mm/s)",
-             3);
-    AddParam(pSpeed, map, this, kSection, "m_WorkSpeed", m_WorkSpeed, "加工速度", "加工速度(mm/s)", 3);
-    AddParam(pSpeed, map, this, kSection, "m_MoveSpeed", m_MoveSpeed, "空移速度", "空移速度(mm/s)", 3);
-    pGroup->AddSubItem(pSpeed);
-    return pGroup;
+    return CreateDeclaredGroup(*this, "平台", g_DevicePropertieMap);
 }

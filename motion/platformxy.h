@@ -15,6 +15,7 @@ class CPlatformXY : public CModule, public CSubject {
 public:
     CPlatformXY(CMotor* pMotorX, CMotor* pMotorY);
 
+    void DeclareParams(CParamDecls& decls) override;
     CPropertyGridProperty* CreatePropertyGroup() override;
     int GetModuleId() override { return 6; }
     void DrawOverlay(CDrawContext* pDC) override;

@@ -2,8 +2,7 @@
 
 #include "core/filemgr.h"
 #include "core/logmgr.h"
-#include "core/propertie.h"
-#include "core/report.h"
+#include "core/paramdecl.h"
 #include "marking/commportclass.h"
 #include "platform/system/clock.h"
 
@@ -39,26 +38,27 @@ void CPlcIOMgr::Init()
     ReadCtrlContentFile(m_InTable, fileMgr.GetFullFilePath("\\Parameter\\PlcIOMgr\\PlcIO_In.txt"));
 }
 
+// The report names the members without captions and lists the baud rate before the port.
+void CPlcIOMgr::DeclareParams(CParamDecls& decls)
+{
+    decls.Section("PlcIOMgr");
+    decls.SetReportStyle(REPORT_NAME_VALUE);
+    decls.Add("m_bUse", m_bUse, "是否使用", "是否使用PLC I/O控制功能(重启软件后生效)", 3).Report().ReportAt(0);
+    decls.Add("m_bShowLog", m_bShowLog, "显示日志", "是否显示日志信息", 3).Report().ReportAt(1);
+    decls.Add("m_ComPort", m_ComPort, "通信串口", "通信用串口号", 3).Report().ReportAt(3);
+    decls.Add("m_BaudRate", m_BaudRate, "波特率", "串口通信用波特率", 3).Report().ReportAt(2);
+    decls.ReportOnly("", "m_ExcuteTimes", m_ExcuteTimes).ReportAt(4);
+}
+
 CPropertyGridProperty* CPlcIOMgr::CreatePropertyGroup()
 {
-    auto* pGroup = new CPropertyGridProperty("PLC I/O");
-    const std::string section = "PlcIOMgr";
-    CPropertieMap& map = g_DevicePropertieMap;
-    AddParam(pGroup, map, this, section, "m_bUse", m_bUse, "是否使用", "是否使用PLC I/O控制功能(重启软件后生效)", 3);
-    AddParam(pGroup, map, this, section, "m_bShowLog", m_bShowLog, "显示日志", "是否显示日志信息", 3);
-    AddParam(pGroup, map, this, section, "m_ComPort", m_ComPort, "通信串口", "通信用串口号", 3);
-    AddParam(pGroup, map, this, section, "m_BaudRate", m_BaudRate, "波特率", "串口通信用波特率", 3);
-    return pGroup;
+    return CreateDeclaredGroup(*this, "PLC I/O", g_DevicePropertieMap);
 }
 
 void CPlcIOMgr::WriteSettingsReport(std::ostream& os)
 {
-    WriteReportHeader(os, "CPlcIOMgr");
-    os << "[m_bUse] = " << (m_bUse ? 1 : 0) << "\r\n";
-    os << "[m_bShowLog] = " << (m_bShowLog ? 1 : 0) << "\r\n";
-    os << "[m_BaudRate] = " << m_BaudRate << "\r\n";
-    os << "[m_ComPort] = " << m_ComPort << "\r\n";
-    os << "[m_ExcuteTimes] = " << m_ExcuteTimes << "\r\n";
+    WriteDeclaredReport(os, "CPlcIOMgr", DeclaredParams(*this));
+    // The output table is data of its own file, not a parameter: one line per entry.
     for (const CPlcIOPar& par : m_OutTable)
         os << "[Out CtrlContent] = " << par.m_CtrlContent << "[Out CtrlPort] = " << par.m_Port << "\r\n";
 }

@@ -15,6 +15,7 @@ struct CPlcIOPar {
 class CPlcIOMgr : public CModule {
 public:
     void Init() override;
+    void DeclareParams(CParamDecls& decls) override;
     CPropertyGridProperty* CreatePropertyGroup() override;
     int GetModuleId() override { return 46; }
     void WriteSettingsReport(std::ostream& os) override;

@@ -2,8 +2,7 @@
 
 #include "core/filemgr.h"
 #include "core/logmgr.h"
-#include "core/propertie.h"
-#include "core/report.h"
+#include "core/paramdecl.h"
 #include "platform/system/uiservices.h"
 #include "objects/commandstack.h"
 #include "objects/markobjpropertiemgr.h"
@@ -80,20 +79,22 @@ void ScaleAxis(CObjBase* pObj, int axis, double scale)
 
 }  // namespace
 
+void CPltReader::DeclareParams(CParamDecls& decls)
+{
+    const std::string description = "用于将读取的plt 文件缩放到cad 对应大小的比例";
+    decls.Section("PltSet");
+    decls.Add("m_ScaleX", m_ScaleX, "plt 读取比例X", description, 3).Report();
+    decls.Add("m_ScaleY", m_ScaleY, "plt 读取比例Y", description, 3).Report();
+}
+
 CPropertyGridProperty* CPltReader::CreatePropertyGroup()
 {
-    auto* pGroup = new CPropertyGridProperty("plt 读取");
-    const std::string description = "用于将读取的plt 文件缩放到cad 对应大小的比例";
-    AddParam(pGroup, g_DevicePropertieMap, this, "PltSet", "m_ScaleX", m_ScaleX, "plt 读取比例X", description, 3);
-    AddParam(pGroup, g_DevicePropertieMap, this, "PltSet", "m_ScaleY", m_ScaleY, "plt 读取比例Y", description, 3);
-    return pGroup;
+    return CreateDeclaredGroup(*this, "plt 读取", g_DevicePropertieMap);
 }
 
 void CPltReader::WriteSettingsReport(std::ostream& os)
 {
-    WriteReportHeader(os, "CPltReader");
-    WriteReportLine(os, "plt 读取比例X", "m_ScaleX", m_ScaleX);
-    WriteReportLine(os, "plt 读取比例Y", "m_ScaleY", m_ScaleY);
+    WriteDeclaredReport(os, "CPltReader", DeclaredParams(*this));
 }
 
 void CPltReader::OpenPltFile()

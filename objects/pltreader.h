@@ -20,6 +20,7 @@ public:
     ~CPltReader() override = default;
 
     void Init() override {}
+    void DeclareParams(CParamDecls& decls) override;
     CPropertyGridProperty* CreatePropertyGroup() override;
     int GetModuleId() override { return 4; }
     void WriteSettingsReport(std::ostream& os) override;

@@ -1,7 +1,6 @@
 #include "objects/templatemgr.h"
 
-#include "core/propertie.h"
-#include "core/report.h"
+#include "core/paramdecl.h"
 #include "objects/commandstack.h"
 #include "objects/globaldrawmgr.h"
 #include "objects/objcontainer.h"
@@ -36,12 +35,15 @@ void CTemplateMgr::Init()
     g_CommandStack.SetSavePoint();  // a new, empty drawing has nothing to save
 }
 
+void CTemplateMgr::DeclareParams(CParamDecls& decls)
+{
+    decls.Section("Template");
+    decls.Add("m_bUseObjList", m_bUseObjList, "对象列表", "是否使用对象列表，使用后会影响刷新速度", 1).Report();
+}
+
 CPropertyGridProperty* CTemplateMgr::CreatePropertyGroup()
 {
-    auto* pGroup = new CPropertyGridProperty("模板设定");
-    AddParam(pGroup, g_DrawPropertieMap, this, "Template", "m_bUseObjList", m_bUseObjList, "对象列表",
-             "是否使用对象列表，使用后会影响刷新速度", 1);
-    return pGroup;
+    return CreateDeclaredGroup(*this, "模板设定", g_DrawPropertieMap);
 }
 
 void CTemplateMgr::DrawOverlay(CDrawContext* pDC)
@@ -69,8 +71,7 @@ void CTemplateMgr::DrawOverlay(CDrawContext* pDC)
 
 void CTemplateMgr::WriteSettingsReport(std::ostream& os)
 {
-    WriteReportHeader(os, "CTemplateMgr");
-    WriteReportLine(os, "对象列表", "m_bUseObjList", m_bUseObjList);
+    WriteDeclaredReport(os, "CTemplateMgr", DeclaredParams(*this));
 }
 
 void CTemplateMgr::SaveToDocument(std::vector<TaggedValue>& values)

@@ -22,6 +22,7 @@ public:
 
     // Creates the slots, empties the default template and binds the container to it: a new drawing, unchanged.
     void Init() override;
+    void DeclareParams(CParamDecls& decls) override;
     CPropertyGridProperty* CreatePropertyGroup() override;
     int GetModuleId() override { return 20; }
     // The frame of the current template when it is a slot.

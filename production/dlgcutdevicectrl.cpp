@@ -1,6 +1,7 @@
 #include "production/dlgcutdevicectrl.h"
 
 #include "core/exceptionmsg.h"
+#include "core/numbertext.h"
 #include "core/propertie.h"
 #include "core/tipmsg.h"
 #include "flows/commonflowmgr.h"
@@ -13,7 +14,21 @@
 #include "platform/system/clock.h"
 #include "platform/system/uiservices.h"
 
+#include <charconv>
+
 bool g_bSelectCut = false;
+
+namespace {
+
+// The shortest text that reads back as the same double.
+std::string ExactText(double value)
+{
+    char buf[32];
+    const auto res = std::to_chars(buf, buf + sizeof buf, value);
+    return std::string(buf, res.ptr);
+}
+
+}  // namespace
 
 DlgCutDeviceCtrl* GetCutDeviceCtrl()
 {
@@ -160,23 +175,36 @@ void DlgCutDeviceCtrl::OnStation(int idx)
 
 void DlgCutDeviceCtrl::OnAdjustPos() { PanelAdjustProductPos(); }
 
-bool DlgCutDeviceCtrl::ParseTexts(const CCutParTexts& texts, double& current, int& fre, double& speed,
-                                  int& cutCnt, int& cycleCnt)
+CCutParTexts DlgCutDeviceCtrl::GetParTexts() const
 {
-    const char* pBad = nullptr;
-    if (!ParsePanelNumber(texts.m_LaserCurrent, current))
-        pBad = "激光电流%";
-    else if (!ParsePanelInt(texts.m_LaserFre, fre))
-        pBad = "激光频率khz";
-    else if (!ParsePanelNumber(texts.m_PenSpeed, speed) || speed <= 0)
-        pBad = "切割速度(mm/s)";
-    else if (!ParsePanelInt(texts.m_CutCnt, cutCnt))
-        pBad = "切割次数";
-    else if (!ParsePanelInt(texts.m_CycleCnt, cycleCnt))
-        pBad = "循环次数";
-    if (pBad)
-        CTipMsg().ShowMsg(std::string("参数无效: ") + pBad + ", 参数未应用", true);
-    return pBad == nullptr;
+    return {DoubleToStr(m_LaserCurrent),    IntToStr(m_LaserFre),           DoubleToStr(m_PenSpeed),
+            IntToStr(m_CutCnt),             IntToStr(m_CycleCnt),           ExactText(m_AdjustOffset.x),
+            ExactText(m_AdjustOffset.y),    ExactText(m_SizeAdjust.x),      ExactText(m_SizeAdjust.y),
+            ExactText(m_RotateAdjust)};
+}
+
+bool DlgCutDeviceCtrl::ParseTexts(const CCutParTexts& texts, CCutParValues& v)
+{
+    // In the order of the edits; each parse runs, the first failure is reported.
+    const std::pair<bool, const char*> fields[] = {
+        {ParsePanelNumber(texts.m_LaserCurrent, v.m_LaserCurrent), "激光电流%"},
+        {ParsePanelInt(texts.m_LaserFre, v.m_LaserFre), "激光频率khz"},
+        {ParsePanelNumber(texts.m_PenSpeed, v.m_PenSpeed) && v.m_PenSpeed > 0, "切割速度(mm/s)"},
+        {ParsePanelInt(texts.m_CutCnt, v.m_CutCnt), "切割次数"},
+        {ParsePanelInt(texts.m_CycleCnt, v.m_CycleCnt), "循环次数"},
+        {ParsePanelNumber(texts.m_AdjustOffsetX, v.m_AdjustOffset.x), "偏移调整X(mm)"},
+        {ParsePanelNumber(texts.m_AdjustOffsetY, v.m_AdjustOffset.y), "偏移调整Y(mm)"},
+        {ParsePanelNumber(texts.m_SizeAdjustX, v.m_SizeAdjust.x), "尺寸调整X(mm)"},
+        {ParsePanelNumber(texts.m_SizeAdjustY, v.m_SizeAdjust.y), "尺寸调整Y(mm)"},
+        {ParsePanelNumber(texts.m_RotateAdjust, v.m_RotateAdjust), "旋转调整(mm)"},
+    };
+    for (const auto& [bOk, pLabel] : fields) {
+        if (!bOk) {
+            CTipMsg().ShowMsg(std::string("参数无效: ") + pLabel + ", 参数未应用", true);
+            return false;
+        }
+    }
+    return true;
 }
 
 bool DlgCutDeviceCtrl::ApplyLaserAndPen(double current, int fre, double speed)
@@ -196,21 +224,23 @@ void DlgCutDeviceCtrl::OnApplyPar(const CCutParTexts& texts)
 {
     if (!PanelHasRight(1) || RefuseWhileWorking())
         return;
-    double current = 0, speed = 0;
-    int fre = 0, cutCnt = 0, cycleCnt = 0;
-    if (!ParseTexts(texts, current, fre, speed, cutCnt, cycleCnt))
+    CCutParValues v;
+    if (!ParseTexts(texts, v))
         return;
-    m_LaserCurrent = current;
-    m_LaserFre = fre;
-    m_PenSpeed = static_cast<float>(speed);
-    m_CutCnt = cutCnt;
-    m_CycleCnt = cycleCnt;
-    bool bOk = ApplyLaserAndPen(current, fre, speed);
-    g_pCommonFlowMgr->SetCutCnt(cutCnt);
+    m_LaserCurrent = v.m_LaserCurrent;
+    m_LaserFre = v.m_LaserFre;
+    m_PenSpeed = static_cast<float>(v.m_PenSpeed);
+    m_CutCnt = v.m_CutCnt;
+    m_CycleCnt = v.m_CycleCnt;
+    m_AdjustOffset = v.m_AdjustOffset;
+    m_SizeAdjust = v.m_SizeAdjust;
+    m_RotateAdjust = v.m_RotateAdjust;
+    bool bOk = ApplyLaserAndPen(m_LaserCurrent, m_LaserFre, v.m_PenSpeed);
+    g_pCommonFlowMgr->SetCutCnt(m_CutCnt);
     g_pCommonFlowMgr->SetAdjustOffset(m_AdjustOffset);
     g_pCommonFlowMgr->SetRotateAdjust(m_RotateAdjust);
     g_pCommonFlowMgr->SetSizeAdjust(m_SizeAdjust);
-    g_pCommonFlowMgr->SetCycleCnt(cycleCnt);
+    g_pCommonFlowMgr->SetCycleCnt(m_CycleCnt);
     g_DevicePropertieMap.SaveAll();
     try {
         g_pLaserDeviceMgr->SetParToLaser(true);

@@ -14,13 +14,18 @@
 #include <map>
 #include <string>
 
-// The texts of the parameter edits as the operator typed them.
+// The texts of the parameter edits as the operator typed them; the adjustments are hidden edits.
 struct CCutParTexts {
     std::string m_LaserCurrent;  // %
     std::string m_LaserFre;      // kHz
     std::string m_PenSpeed;      // mm/s
     std::string m_CutCnt;
     std::string m_CycleCnt;
+    std::string m_AdjustOffsetX;  // mm
+    std::string m_AdjustOffsetY;  // mm
+    std::string m_SizeAdjustX;    // mm
+    std::string m_SizeAdjustY;    // mm
+    std::string m_RotateAdjust;
 };
 
 class DlgCutDeviceCtrl : public CObserver {
@@ -62,8 +67,12 @@ public:
     void OnStart();               // "开始加工"
     void OnStation(int idx);      // "工位1" .. "工位4", idx 0..3
     void OnAdjustPos();           // "位置调整"
-    // "应用参数": nothing is applied when a field is not a finite number or the speed is not above 0.
+    // "应用参数": nothing is applied when a field (the hidden adjustments included) is not a finite number or
+    // the speed is not above 0.
     void OnApplyPar(const CCutParTexts& texts);
+    // The parameter fields as their edits show them. The hidden adjustments keep every digit: nobody sees
+    // them, and "应用参数" must write back exactly the values they were loaded with.
+    CCutParTexts GetParTexts() const;
 
     COLORREF GetButtonColor(int id) const;
     bool IsRefreshArmed() const { return m_bRefreshArmed; }
@@ -82,12 +91,23 @@ public:
     double m_RotateAdjust = 0;
 
 private:
+    // The values of the parameter edits, read before any of them is applied.
+    struct CCutParValues {
+        double m_LaserCurrent = 0;
+        int m_LaserFre = 0;
+        double m_PenSpeed = 0;
+        int m_CutCnt = 0;
+        int m_CycleCnt = 0;
+        Dbxy m_AdjustOffset;
+        Dbxy m_SizeAdjust;
+        double m_RotateAdjust = 0;
+    };
+
     void Show();
     void RefreshStationColors();
     void ReadAdjustments();
-    // The values of the texts, or false after the bad field was reported.
-    bool ParseTexts(const CCutParTexts& texts, double& current, int& fre, double& speed, int& cutCnt,
-                    int& cycleCnt);
+    // The values of the texts, or false after the first bad field was reported.
+    static bool ParseTexts(const CCutParTexts& texts, CCutParValues& values);
     // The laser set-points and the pen; false after an error was shown.
     bool ApplyLaserAndPen(double current, int fre, double speed);
 

@@ -8,6 +8,7 @@
 #include "production/program_qm_zq.h"
 #include "production/track.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -18,7 +19,7 @@ constexpr int kAnswerBufSize = 100;
 constexpr size_t kStateAnswerLen = 14;
 constexpr int kPulseLeadMs = 400;   // before the first frame of a pulse
 constexpr int kRepeatMs = 100;      // between a frame and its repetition
-constexpr int kPollAnswerMs = 100;  // between the read frame and its answer
+constexpr int kPollAnswerMs = 100;  // longest wait for the answer to a read frame
 constexpr int kHalfGapMs = 500;     // between the two tracks' halves of a combined answer
 
 std::string PortText(const char* format, int port)
@@ -57,8 +58,7 @@ bool CProgram_QM_ZQ::OpenPlcCtrl()
     TakeRequestClaim();
     DrainLoaderInput();
     WriteLoaderFrame(MonitorModeFrame());
-    GetClock().SleepMs(m_LoadCmdRevDelay);
-    const std::string answer = ReadLoaderAnswer();
+    const std::string answer = WaitLoaderAnswer(m_LoadCmdRevDelay);
     FreeRequestClaim();
     if (ReplyStartsWith(answer.c_str(), MonitorModeAnswer())) {
         GetLog().Log("OpenPlcCtrl Suc Rev = " + TrimLineEnds(answer));
@@ -143,8 +143,7 @@ void CProgram_QM_ZQ::ReadLoaderState()
         return;
     DrainLoaderInput();
     WriteLoaderFrame(ReadStateFrame());
-    GetClock().SleepMs(kPollAnswerMs);
-    const std::string answer = ReadLoaderAnswer().substr(0, kStateAnswerLen);
+    const std::string answer = WaitLoaderAnswer(kPollAnswerMs).substr(0, kStateAnswerLen);
     FreeRequestClaim();
     ParseLoaderState(answer);
 }
@@ -190,9 +189,25 @@ void CProgram_QM_ZQ::DrainLoaderInput()
     }
 }
 
-std::string CProgram_QM_ZQ::ReadLoaderAnswer()
+std::string CProgram_QM_ZQ::WaitLoaderAnswer(int maxMs)
 {
-    char buf[kAnswerBufSize] = {};
-    m_LoadComm.ReadStringToBuf(buf, kAnswerBufSize);
-    return buf;
+    const int64_t end = GetClock().NowMs() + maxMs;
+    std::string answer;
+    for (;;) {
+        ReadMoreOfAnswer(answer);
+        const int64_t left = end - GetClock().NowMs();
+        if (answer.find('*') != std::string::npos || answer.size() >= kAnswerBufSize - 1 || left <= 0)
+            break;
+        GetClock().SleepMs(std::min<int64_t>(kAnswerLookMs, left));
+    }
+    return answer.substr(0, answer.find('\0'));
+}
+
+void CProgram_QM_ZQ::ReadMoreOfAnswer(std::string& answer)
+{
+    char buf[kAnswerBufSize];
+    const int room = kAnswerBufSize - 1 - int(answer.size());
+    const int n = room > 0 ? m_LoadComm.Read(buf, room) : 0;
+    if (n > 0)
+        answer.append(buf, size_t(n));
 }

@@ -21,6 +21,7 @@ public:
     static constexpr int kRequestWaitMs = 100;  // look at the request claim
     static constexpr int kPollMs = 300;         // loader thread pass
     static constexpr int kPollPauseMs = 100;    // loader thread pass while a pulse runs
+    static constexpr int kAnswerLookMs = 5;     // how often a wait for a loader answer looks at the port
 
     CProgram_QM_ZQ() = default;
     ~CProgram_QM_ZQ() override = default;
@@ -87,7 +88,8 @@ public:
     void PollLoaderLoop();
     // One pass of the loader thread after its wait: polls when a track waits for the loader.
     void PollOnce();
-    // One poll: RD frame, 100 ms, the answer to ParseLoaderState. Skipped while a request holds the link.
+    // One poll: RD frame, the answer (waited for up to 100 ms) to ParseLoaderState. Skipped while a request
+    // holds the link.
     void ReadLoaderState();
     void ParseLoaderState(const std::string& answer);
     bool IsLinkUp() const { return m_bLinkUp; }
@@ -139,8 +141,12 @@ private:
     void WriteLoaderFrame(const std::string& frame);
     // Reads and drops what the loader port holds.
     void DrainLoaderInput();
-    // Reads at most 99 bytes of what has arrived.
-    std::string ReadLoaderAnswer();
+    // Waits up to `maxMs` for a whole answer (through its closing "*"), then returns at most 99 bytes of what
+    // has arrived. NOTE: the wait ends as soon as the answer is whole; `maxMs` is the longest the loader is
+    // given. The loader sees the same frames either way, only the next one sooner.
+    std::string WaitLoaderAnswer(int maxMs);
+    // Adds what the loader port holds to `answer`, up to 99 bytes in all.
+    void ReadMoreOfAnswer(std::string& answer);
     // Hands only the common-flow module's block of the .par file to its module.
     void LoadFlowBlock(const std::string& path);
 };

@@ -1,5 +1,6 @@
 #include "app/shellwiring.h"
 #include "core/ui/mainfrm.h"
+#include "core/ui/mybttom.h"
 #include "core/ui/panedialogtmp.h"
 #include "marking/markparmgr.h"
 #include "marking/ui/dlgmarkpar.h"
@@ -18,8 +19,11 @@
 #include "platform/camera/simcameractrl.h"
 #include "platform/camera/ui/cameraimageview.h"
 #include "platform/system/regsettings.h"
+#include "production/ui/panelcontrols.h"
 
+#include <QAbstractButton>
 #include <QAction>
+#include <QApplication>
 #include <QDockWidget>
 #include <QToolBar>
 
@@ -164,6 +168,39 @@ TEST_F(WiredMainFrameTest, VariableTextPaneIsDockedHidden)
     ASSERT_NE(pPane, nullptr);
     EXPECT_FALSE(pPane->isVisible());
     EXPECT_EQ(pPane->windowTitle(), "变量文本");
+}
+
+// At the width the left dock takes in a frame filling a 1366 x 768 screen, every button of the production
+// panes shows its whole caption.
+TEST_F(WiredMainFrameTest, ProductionPaneButtonsShowTheirWholeCaptions)
+{
+    CRegSettings settings(SettingsPath());
+    CMainFrame frame(settings);
+    frame.resize(1366, 768);
+    frame.show();
+    for (const char* title : {"设备控制", "流程控制", "调试窗口"}) {
+        SCOPED_TRACE(title);
+        CPaneDialogTmp* pPane = nullptr;
+        for (CPaneDialogTmp* p : frame.findChildren<CPaneDialogTmp*>())
+            if (p->windowTitle() == title)
+                pPane = p;
+        ASSERT_NE(pPane, nullptr);
+        pPane->raise();
+        QApplication::processEvents();
+        ASSERT_TRUE(pPane->GetDlg()->isVisible());
+        int buttons = 0;
+        for (QAbstractButton* pButton : pPane->GetDlg()->findChildren<QAbstractButton*>()) {
+            if (!pButton->isVisible())
+                continue;
+            ++buttons;
+            const int need = qobject_cast<CMyBttom*>(pButton)
+                                 ? pButton->fontMetrics().horizontalAdvance(pButton->text()) +
+                                       2 * CPanelControls::kCaptionMargin
+                                 : pButton->sizeHint().width();
+            EXPECT_LE(need, pButton->width()) << pButton->text().toStdString();
+        }
+        EXPECT_GT(buttons, 0);
+    }
 }
 
 }  // namespace

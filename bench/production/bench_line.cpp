@@ -7,7 +7,12 @@
 //    the first move of the drawing by the other track that was waiting to catch, less the 500 ms send delay of
 //    the vacuum frame that comes between (goal: <= 100 ms);
 //  - the loader's answer time: from the last frame of a load pulse (the simulated loader reports the piece at
-//    once) to the track's change to "loaded" (goal: <= 400 ms), and on to the track's move to its waiting place;
+//    once) to the log line of the track's change to "loaded" (goal: <= 400 ms), and on to the track's move to its
+//    waiting place. Beside it, per answer, the link's fixed waits (the anchor): the other track's pulse when it
+//    follows at once (the loader thread pauses through it), the loader thread's 300 ms pass, and 500 ms more when the answer also held a change of track 1 made first (the half gap; the log lines of
+//    such an answer follow it). What lies beyond the anchor is split into pulse end -> read frame (the rest of
+//    the loader thread's 100 ms pause look, beyond its 300 ms pass) and read frame -> log line (the answer's
+//    arrival, at most 100 ms, beyond the half gap).
 //  - wall time per piece, beside the anchor: the same catches and cuts run alone on one thread of the clock.
 #include "core/logmgr.h"
 #include "core/workerthreads.h"
@@ -89,35 +94,100 @@ private:
     std::vector<CEvent> m_Events;
 };
 
-// Clock times of the log lines that report a track loaded.
+constexpr int kHalfGapMs = 500;  // between the track-1 and the track-2 half of a combined loader answer
+
+struct CLoaded {
+    int64_t m_AtMs;
+    bool m_bAfterHalfGap;  // the answer held a track-1 change as well: its log lines came after the half gap
+};
+
+// Clock times of the log lines that report a track loaded, and whether the answer's half gap came before them.
 class CLoadedLines : public CLogListSink {
 public:
     void AddLogLine(const std::string& text, int) override
     {
+        std::lock_guard lock(m_Mutex);
         for (int track : {1, 2})
-            if (text.ends_with(track == 1 ? "轨道1 上料完成" : "轨道2 上料完成")) {
-                std::lock_guard lock(m_Mutex);
-                m_Times[track - 1].push_back(GetClock().NowMs());
-            }
+            if (text.ends_with(track == 1 ? "轨道1 上料完成" : "轨道2 上料完成"))
+                m_Loaded[track - 1].push_back({GetClock().NowMs(), AfterHalfGap(track)});
+        m_Prev = text;
     }
-    std::vector<int64_t> Times(int track)
+    std::vector<CLoaded> Loaded(int track)
     {
         std::lock_guard lock(m_Mutex);
-        return m_Times[track - 1];
+        return m_Loaded[track - 1];
     }
 
 private:
+    // Track 1's line follows the text of a combined answer; track 2's line follows a track-1 change line.
+    bool AfterHalfGap(int track) const
+    {
+        if (track == 1)
+            return m_Prev.ends_with("@00RD00000C25*") || m_Prev.ends_with("@00RD0000845A*");
+        return m_Prev.ends_with("轨道1 上料完成") || m_Prev.ends_with("轨道1 去边框完成");
+    }
     std::mutex m_Mutex;
-    std::vector<int64_t> m_Times[2];
+    std::vector<CLoaded> m_Loaded[2];
+    std::string m_Prev;
 };
 
-int64_t FirstAtOrAfter(const std::vector<int64_t>& times, int64_t at)
+const CLoaded* FirstAtOrAfter(const std::vector<CLoaded>& loaded, int64_t at)
 {
-    for (int64_t t : times)
-        if (t >= at)
-            return t;
-    return -1;
+    for (const CLoaded& l : loaded)
+        if (l.m_AtMs >= at)
+            return &l;
+    return nullptr;
 }
+
+// The time of the last loader frame that begins with `head` at or before `at`.
+int64_t LastLoaderFrameAtOrBefore(const std::vector<CPeerFrame>& frames, const std::string& head, int64_t at)
+{
+    int64_t last = -1;
+    for (const CPeerFrame& f : frames)
+        if (f.m_Peer == "loader" && f.m_Bytes.starts_with(head) && f.m_AtMs <= at)
+            last = f.m_AtMs;
+    return last;
+}
+
+double Mean(const std::vector<int64_t>& v)
+{
+    int64_t sum = 0;
+    for (int64_t x : v)
+        sum += x;
+    return v.empty() ? 0 : double(sum) / v.size();
+}
+
+// The loader answers of one kind: measured time, the anchor, and the time beyond the anchor split in two.
+struct CLoaderAnswers {
+    std::vector<int64_t> m_Measured, m_Anchor, m_ToRead, m_ReadToLoaded;
+    // `pauseEnd`: the last frame of the pulses before the read (the other track's pulse may follow this one's
+    // at once; the loader thread pauses through it).
+    void Add(int64_t pulseEnd, int64_t pauseEnd, int64_t readAt, const CLoaded& loaded)
+    {
+        const int64_t gap = loaded.m_bAfterHalfGap ? kHalfGapMs : 0;
+        m_Measured.push_back(loaded.m_AtMs - pulseEnd);
+        m_Anchor.push_back(pauseEnd - pulseEnd + CProgram_QM_ZQ::kPollMs + gap);
+        m_ToRead.push_back(readAt - pauseEnd - CProgram_QM_ZQ::kPollMs);
+        m_ReadToLoaded.push_back(loaded.m_AtMs - readAt - (loaded.m_bAfterHalfGap ? kHalfGapMs : 0));
+    }
+    void Append(const CLoaderAnswers& other)
+    {
+        for (auto [pTo, pFrom] : {std::pair{&m_Measured, &other.m_Measured}, std::pair{&m_Anchor, &other.m_Anchor},
+                                  std::pair{&m_ToRead, &other.m_ToRead},
+                                  std::pair{&m_ReadToLoaded, &other.m_ReadToLoaded}})
+            pTo->insert(pTo->end(), pFrom->begin(), pFrom->end());
+    }
+    void Print(const char* name) const
+    {
+        if (m_Measured.empty())
+            return;
+        const double lost = Mean(m_Measured) - Mean(m_Anchor);
+        std::printf("  %-26s n=%zu measured %.1f ms, anchor %.1f ms (fixed waits), lost %.1f ms = pulse end -> "
+                    "read %.1f + read -> loaded %.1f; ratio to anchor %.2f\n",
+                    name, m_Measured.size(), Mean(m_Measured), Mean(m_Anchor), lost, Mean(m_ToRead),
+                    Mean(m_ReadToLoaded), Mean(m_Measured) / Mean(m_Anchor));
+    }
+};
 
 void PrintStats(const char* name, std::vector<int64_t> v, const char* goal)
 {
@@ -171,6 +241,7 @@ int main()
 
     // Hand-overs: a move back while the other track waited, then that track's first move onto its product.
     std::vector<int64_t> handOver, loader, loaderToMove;
+    CLoaderAnswers single, afterGap;
     const std::vector<CEvent> events = work.Events();
     for (size_t i = 0; i < events.size(); ++i) {
         if (events[i].m_What != "back")
@@ -189,11 +260,14 @@ int main()
         for (size_t i = 1; i < frames.size(); ++i)
             if (frames[i].m_Bytes == clear && frames[i - 1].m_Bytes == clear)
                 pulses.push_back(frames[i].m_AtMs);
-        const std::vector<int64_t> loaded = loadedLines.Times(track);
+        const std::vector<CLoaded> loaded = loadedLines.Loaded(track);
         for (int64_t at : pulses) {
-            const int64_t t = FirstAtOrAfter(loaded, at);
-            if (t >= 0)
-                loader.push_back(t - at);
+            if (const CLoaded* pLoaded = FirstAtOrAfter(loaded, at)) {
+                loader.push_back(pLoaded->m_AtMs - at);
+                const int64_t readAt = LastLoaderFrameAtOrBefore(frames, "@00RD", pLoaded->m_AtMs);
+                const int64_t pauseEnd = std::max(at, LastLoaderFrameAtOrBefore(frames, "@00WD", readAt));
+                (pLoaded->m_bAfterHalfGap ? afterGap : single).Add(at, pauseEnd, readAt, *pLoaded);
+            }
             for (const CEvent& e : events)
                 if (e.m_What == "wait" && e.m_Track == track && e.m_AtMs >= at) {
                     loaderToMove.push_back(e.m_AtMs - at);
@@ -222,6 +296,11 @@ int main()
                 kPieces, virtualMs / 1000.0, double(virtualMs) / (2 * kPieces), fixedMs);
     PrintStats("gantry hand-over lost", handOver, "<= 100 ms");
     PrintStats("loader answer", loader, "<= 400 ms");
+    single.Print("single answers");
+    afterGap.Print("after the half gap");
+    CLoaderAnswers all = single;
+    all.Append(afterGap);
+    all.Print("all answers");
     PrintStats("loader answer to X move", loaderToMove, "-");
     std::printf("wall %.2f ms a piece; anchor (catches and cuts alone) %.3f ms a piece (goal <= 2x)\n",
                 wallMs / (2 * kPieces), anchorMs / (2 * kPieces));

@@ -3,8 +3,7 @@
 #include "platform/system/clock.h"
 #include "core/logmgr.h"
 #include "core/modulemgr.h"
-#include "core/propertie.h"
-#include "core/report.h"
+#include "core/paramdecl.h"
 #include "core/tests/logcapture.h"
 #include "core/tests/tempdir.h"
 
@@ -33,11 +32,12 @@ public:
     {
         m_Journal.push_back(m_Name + ".Load" + std::to_string(block.GetEndIdx() - block.GetBeginIdx() + 1));
     }
-    void WriteSettingsReport(std::ostream& os) override
+    void DeclareParams(CParamDecls& decls) override
     {
-        WriteReportHeader(os, m_Name);
-        WriteReportLine(os, "值", "m_Value", 1.5);
+        decls.Section("Journal");
+        decls.Add("m_Value", m_Value, "值", "", 0).Report();
     }
+    void WriteSettingsReport(std::ostream& os) override { WriteDeclaredReport(os, m_Name, DeclaredParams(*this)); }
     void OnWorkStart() override { m_Journal.push_back(m_Name + ".WorkStart"); }
     void OnExit() override { m_Journal.push_back(m_Name + ".Exit" + (g_bAppExit ? "(flag)" : "")); }
 
@@ -45,6 +45,7 @@ private:
     std::string m_Name;
     int m_Id;
     std::vector<std::string>& m_Journal;
+    double m_Value = 1.5;
 };
 
 // A pane that keeps the captions of the groups it was given.

@@ -32,6 +32,21 @@ protected:
         g_pLaserDeviceMgr->m_bUse = true;
         g_pLaserDeviceMgr->m_LaserKind = 0;
         g_pProgramCutMgr->SetProgramName("");
+        g_pCommonFlowMgr->SetAdjustOffset({});
+        g_pCommonFlowMgr->SetSizeAdjust({});
+        g_pCommonFlowMgr->SetRotateAdjust(0);
+    }
+    // The panel's own texts with the visible parameter fields as the operator typed them.
+    CCutParTexts Typed(const char* current, const char* fre, const char* speed, const char* cutCnt,
+                       const char* cycleCnt) const
+    {
+        CCutParTexts texts = m_Panel.GetParTexts();
+        texts.m_LaserCurrent = current;
+        texts.m_LaserFre = fre;
+        texts.m_PenSpeed = speed;
+        texts.m_CutCnt = cutCnt;
+        texts.m_CycleCnt = cycleCnt;
+        return texts;
     }
     CRecordingTimerHost m_Timers;
     DlgCutDeviceCtrl m_Panel;
@@ -66,38 +81,89 @@ TEST_F(DeviceCtrlPanel, UpdateBurstRefreshesOnce200msAfterTheLast)
     EXPECT_EQ(m_Ui.RunPosted(), 0);
 }
 
-// "应用参数" with a field that is not a finite number, or a speed of 0 or less: reported, nothing applied.
+// "应用参数" with a field (a hidden adjustment included) that is not a finite number, or a speed of 0 or less:
+// reported, nothing applied.
 TEST_F(DeviceCtrlPanel, BadFieldsApplyNothing)
 {
+    using T = CCutParTexts;
     const struct {
-        CCutParTexts texts;
-        const char* field;
+        std::string T::*field;
+        const char* text;
+        const char* label;
     } cases[] = {
-        {{"x", "50", "300", "1", "1"}, "激光电流%"},
-        {{"nan", "50", "300", "1", "1"}, "激光电流%"},
-        {{"7", "5e9", "300", "1", "1"}, "激光频率khz"},
-        {{"7", "50", "0", "1", "1"}, "切割速度(mm/s)"},
-        {{"7", "50", "-3", "1", "1"}, "切割速度(mm/s)"},
-        {{"7", "50", "1e400", "1", "1"}, "切割速度(mm/s)"},
-        {{"7", "50", "300", "", "1"}, "切割次数"},
-        {{"7", "50", "300", "1", "0x10"}, "循环次数"},
+        {&T::m_LaserCurrent, "x", "激光电流%"},
+        {&T::m_LaserCurrent, "nan", "激光电流%"},
+        {&T::m_LaserFre, "5e9", "激光频率khz"},
+        {&T::m_PenSpeed, "0", "切割速度(mm/s)"},
+        {&T::m_PenSpeed, "-3", "切割速度(mm/s)"},
+        {&T::m_PenSpeed, "1e400", "切割速度(mm/s)"},
+        {&T::m_CutCnt, "", "切割次数"},
+        {&T::m_CycleCnt, "0x10", "循环次数"},
+        {&T::m_AdjustOffsetX, "1,5", "偏移调整X(mm)"},
+        {&T::m_AdjustOffsetY, "inf", "偏移调整Y(mm)"},
+        {&T::m_SizeAdjustX, "", "尺寸调整X(mm)"},
+        {&T::m_SizeAdjustY, "2mm", "尺寸调整Y(mm)"},
+        {&T::m_RotateAdjust, "-1e999", "旋转调整(mm)"},
     };
     const double current = g_pLaserDeviceMgr->GetCurrent();
     const float speed = g_pMarkParMgr->GetCurMarkPar().m_Speed;
+    const Dbxy offset(0.5, -0.25);
+    g_pCommonFlowMgr->SetAdjustOffset(offset);
+    m_Panel.LoadPar();
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.field);
+        SCOPED_TRACE(c.label);
+        CCutParTexts texts = Typed("7.25", "50", "300", "1", "1");
+        texts.m_AdjustOffsetX = "3";
+        texts.*c.field = c.text;
         m_Ui.Clear();
-        m_Panel.OnApplyPar(c.texts);
-        EXPECT_EQ(m_Ui.Messages(), std::vector<std::string>{std::string("参数无效: ") + c.field + ", 参数未应用"});
+        m_Panel.OnApplyPar(texts);
+        EXPECT_EQ(m_Ui.Messages(), std::vector<std::string>{std::string("参数无效: ") + c.label + ", 参数未应用"});
         EXPECT_EQ(g_pLaserDeviceMgr->GetCurrent(), current);
         EXPECT_EQ(g_pMarkParMgr->GetCurMarkPar().m_Speed, speed);
+        EXPECT_EQ(g_pCommonFlowMgr->GetAdjustOffset().x, offset.x);
     }
+}
+
+// The hidden adjustment edits carry the common flow's values: loaded by LoadPar, handed back by "应用参数"
+// unchanged to the last digit, and applied like the visible fields when their texts change.
+TEST_F(DeviceCtrlPanel, HiddenAdjustmentsAreLoadedAndAppliedBack)
+{
+    const Dbxy offset(1.0 / 3, -2.000000123);
+    const Dbxy size(1e-7, 12345.678901234567);
+    const double rotate = -0.1 * 3;
+    g_pCommonFlowMgr->SetAdjustOffset(offset);
+    g_pCommonFlowMgr->SetSizeAdjust(size);
+    g_pCommonFlowMgr->SetRotateAdjust(rotate);
+    m_Panel.LoadPar();
+    m_Panel.OnApplyPar(Typed("8", "50", "300", "1", "1"));
+    EXPECT_EQ(m_Ui.Messages(), std::vector<std::string>{"参数应用成功"});
+    const std::pair<double, double> kept[] = {
+        {g_pCommonFlowMgr->GetAdjustOffset().x, offset.x}, {g_pCommonFlowMgr->GetAdjustOffset().y, offset.y},
+        {g_pCommonFlowMgr->GetSizeAdjust().x, size.x},     {g_pCommonFlowMgr->GetSizeAdjust().y, size.y},
+        {g_pCommonFlowMgr->GetRotateAdjust(), rotate}};
+    for (const auto& [got, loaded] : kept)
+        EXPECT_EQ(got, loaded);  // exactly: nothing was typed into them
+
+    CCutParTexts texts = m_Panel.GetParTexts();
+    texts.m_AdjustOffsetX = " 1.25 ";
+    texts.m_AdjustOffsetY = "-0.5";
+    texts.m_SizeAdjustX = "0.02";
+    texts.m_SizeAdjustY = "-0.03";
+    texts.m_RotateAdjust = "0.4";
+    m_Panel.OnApplyPar(texts);
+    const std::pair<double, const char*> typed[] = {
+        {g_pCommonFlowMgr->GetAdjustOffset().x, "1.25"}, {g_pCommonFlowMgr->GetAdjustOffset().y, "-0.5"},
+        {g_pCommonFlowMgr->GetSizeAdjust().x, "0.02"},   {g_pCommonFlowMgr->GetSizeAdjust().y, "-0.03"},
+        {g_pCommonFlowMgr->GetRotateAdjust(), "0.4"}};
+    for (const auto& [got, text] : typed)
+        EXPECT_EQ(got, std::stod(text)) << text;
+    EXPECT_EQ(m_Panel.m_RotateAdjust, g_pCommonFlowMgr->GetRotateAdjust());
 }
 
 TEST_F(DeviceCtrlPanel, ApplyStoresTheParametersAndTheWorkParFile)
 {
     g_pProgramCutMgr->SetProgramName("D1");
-    m_Panel.OnApplyPar({"8.5", "60", "250.5", "3", "2"});
+    m_Panel.OnApplyPar(Typed("8.5", "60", "250.5", "3", "2"));
     EXPECT_EQ(m_Ui.Messages(), std::vector<std::string>{"参数应用成功"});
     EXPECT_DOUBLE_EQ(g_pLaserDeviceMgr->GetCurrent(), 8.5);
     EXPECT_EQ(g_pLaserDeviceMgr->GetFrequency(), 60);
@@ -113,14 +179,14 @@ TEST_F(DeviceCtrlPanel, ApplyStoresTheParametersAndTheWorkParFile)
 TEST_F(DeviceCtrlPanel, FailuresAreShownInsteadOfSuccess)
 {
     std::filesystem::create_directories(m_Dir.File("Parameter/MarkPar/MarkPar.par"));
-    m_Panel.OnApplyPar({"7", "50", "300", "1", "1"});
+    m_Panel.OnApplyPar(Typed("7", "50", "300", "1", "1"));
     EXPECT_EQ(m_Ui.Messages(), std::vector<std::string>{"笔参数文件 MarkPar.par 写入失败"});
     std::filesystem::remove_all(m_Dir.File("Parameter/MarkPar/MarkPar.par"));
 
     m_Ui.Clear();
     g_pLaserDeviceMgr->m_bUse = true;
     g_pLaserDeviceMgr->m_LaserKind = 1;  // Innolase on a port that is not open
-    m_Panel.OnApplyPar({"7.25", "51", "300", "1", "1"});
+    m_Panel.OnApplyPar(Typed("7.25", "51", "300", "1", "1"));
     ASSERT_EQ(m_Ui.Messages().size(), 1u);
     EXPECT_EQ(m_Ui.Messages()[0].rfind("激光器参数设置失败: ", 0), 0u) << m_Ui.Messages()[0];
 }
@@ -133,7 +199,12 @@ TEST_F(DeviceCtrlPanel, LoggedOutApplyShowsTheOperatorRightAndChangesNothing)
         const char* name;
         std::function<void(DlgCutDeviceCtrl&)> act;
     } cases[] = {
-        {"应用参数", [](DlgCutDeviceCtrl& p) { p.OnApplyPar({"9", "50", "300", "1", "1"}); }},
+        {"应用参数",
+         [](DlgCutDeviceCtrl& p) {
+             CCutParTexts texts = p.GetParTexts();
+             texts.m_LaserCurrent = "9";
+             p.OnApplyPar(texts);
+         }},
         {"初始化设备", [](DlgCutDeviceCtrl& p) { p.OnInitDevice(); }},
         {"打开DXF", [](DlgCutDeviceCtrl& p) { p.OnOpenProgram(true); }},
         {"打开MAK", [](DlgCutDeviceCtrl& p) { p.OnOpenProgram(false); }},
@@ -165,7 +236,12 @@ TEST_F(DeviceCtrlPanel, RunRefusals)
         {"打开MAK", [](DlgCutDeviceCtrl& p) { p.OnOpenProgram(false); }},
         {"工位1", [](DlgCutDeviceCtrl& p) { p.OnStation(0); }},
         {"位置调整", [](DlgCutDeviceCtrl& p) { p.OnAdjustPos(); }},
-        {"应用参数", [](DlgCutDeviceCtrl& p) { p.OnApplyPar({"9", "50", "300", "1", "1"}); }},
+        {"应用参数",
+         [](DlgCutDeviceCtrl& p) {
+             CCutParTexts texts = p.GetParTexts();
+             texts.m_LaserCurrent = "9";
+             p.OnApplyPar(texts);
+         }},
     };
     HoldRun();
     for (const auto& c : cases) {

@@ -4,6 +4,7 @@
 #include "marking/markareamgr.h"
 #include "production/dlgkt_zq_flow.h"
 #include "production/tests/panelfixture.h"
+#include "production/tests/sha256.h"
 
 #include <thread>
 #include <vector>
@@ -329,6 +330,25 @@ TEST_F(LineFlowFiles, ApplyWritesTheCutParFiles)
         auto lock = g_pMarkAreaMgr->LockAreas();
         g_pMarkAreaMgr->ClearAllArea();
     }
+}
+
+// A program saved with the common flows' initial values: the count 9, the module-43 block with cut passes 1,
+// special passes 1, cycles 1, speed 800 and the offset (0, 0): 112 bytes with a known digest.
+TEST_F(LineFlowPanel, InitialFlowValuesGiveTheKnownParFile)
+{
+    CCommonFlowMgr initial;
+    g_ModuleDeviceMgr.AddModule(&initial);
+    m_Work.m_ProgramName = "P";
+    g_pProgram_QM_ZQ->SaveCutPar();
+    auto& modules = const_cast<std::vector<CModule*>&>(g_ModuleDeviceMgr.GetModules());
+    std::erase(modules, &initial);
+    const std::vector<uint8_t> par = m_Dir.ReadBytes("CutPar/P.par");
+    ASSERT_EQ(par.size(), 112u);
+    EXPECT_EQ(std::vector<uint8_t>(par.begin(), par.begin() + 12),
+              (std::vector<uint8_t>{0x09, 0, 0, 0, 0, 0, 0, 0, 0x01, 0, 0, 0}));
+    const std::string digest = Sha256Hex(par);
+    EXPECT_EQ(digest.substr(0, 8), "8ab74d96");
+    EXPECT_EQ(digest, "8ab74d965f2188d61a69467aee8ca0188664b41d599fd55eeb9fc7745ff6833b");
 }
 
 // The track's reader unchecks a cycle-stop box from its own thread: the box changes only on the GUI thread.

@@ -2,12 +2,30 @@
 
 #include "production/loaderframes.h"
 
+#include <sys/ioctl.h>
+
 #include <algorithm>
+#include <chrono>
 #include <thread>
 
 namespace {
 
 using LoaderLink = LineFixture;
+
+// Writes bytes as the loader and returns once the port under test can read them (the clock stands meanwhile).
+void WriteAsLoader(const CPtyPair& pty, const std::string& bytes)
+{
+    auto queued = [&] {
+        int n = 0;
+        ioctl(pty.SlaveFd(), FIONREAD, &n);
+        return n;
+    };
+    const int before = queued();
+    pty.WriteMaster(bytes);
+    const auto start = std::chrono::steady_clock::now();
+    while (queued() < before + int(bytes.size()) && std::chrono::steady_clock::now() - start < std::chrono::seconds(1))
+        std::this_thread::sleep_for(std::chrono::microseconds(100));
+}
 
 TEST_F(LoaderLink, OpeningSwitchesThePlcToMonitorModeAndStartsPolling)
 {
@@ -162,6 +180,64 @@ TEST_F(LoaderLink, PollDropsStaleInputBeforeItReads)
     Program().ReadLoaderState();
     EXPECT_EQ(g_Track2.GetStep(), 3);
     EXPECT_EQ(LoaderFrames().back(), "@00RD0512000151*");
+}
+
+// The poll's answer wait ends once the answer is whole (its "*" has come), at most 100 ms after the read frame;
+// an answer that is cut or never comes is given the whole wait and changes nothing.
+TEST_F(LoaderLink, PollTakesTheAnswerOnceItIsWhole)
+{
+    const struct {
+        const char* m_Name;
+        std::vector<std::string> m_Pieces;  // written 20 ms and 50 ms after the read frame
+        int m_Step;                         // track 1's step after the poll (3 before)
+        int64_t m_EndsAtMs;                 // when the wait ends, after the read frame
+    } cases[] = {
+        {"whole at once", {"@00RD00000452*\r"}, 4, 20},
+        {"in two pieces", {"@00RD0000", "0452*\r"}, 4, 50},
+        {"cut", {"@00RD0000"}, 3, 100},
+        {"none", {}, 3, 100},
+    };
+    ASSERT_TRUE(Program().m_LoadComm.OpenBySetting(3, "115200,e,7,2"));  // no loader thread beside the test
+    m_Peers.SetSilent(true);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.m_Name);
+        g_Track1.SetStep(3);
+        std::thread loader = StartClockThread([&] {
+            int64_t at = 0;
+            for (size_t i = 0; i < c.m_Pieces.size(); ++i) {
+                const int64_t next = i == 0 ? 20 : 50;
+                GetClock().SleepMs(next - at);
+                at = next;
+                WriteAsLoader(m_Peers.LoaderPty(), c.m_Pieces[i]);
+            }
+        });
+        const int64_t start = GetClock().NowMs();
+        Program().ReadLoaderState();
+        const int64_t took = GetClock().NowMs() - start;
+        {
+            CClockWaitScope away;
+            loader.join();
+        }
+        EXPECT_EQ(g_Track1.GetStep(), c.m_Step);
+        EXPECT_GE(took, c.m_EndsAtMs);
+        EXPECT_LE(took, c.m_EndsAtMs + CProgram_QM_ZQ::kAnswerLookMs);
+        EXPECT_EQ(LoaderFrames().back(), "@00RD0512000151*");
+    }
+}
+
+// "上料反馈延时" is the longest the monitor-mode exchange waits: a PLC that answers at once is taken at once, a
+// silent one is given the whole time.
+TEST_F(LoaderLink, MonitorModeWaitsForItsAnswerAtMostTheFeedbackDelay)
+{
+    Program().m_LoadCmdRevDelay = 1000;
+    int64_t start = GetClock().NowMs();
+    Program().OpenLoaderComm();
+    EXPECT_TRUE(Program().IsLinkUp());
+    EXPECT_LE(GetClock().NowMs() - start, CLinePeers::kTickMs + CProgram_QM_ZQ::kAnswerLookMs);
+    m_Peers.SetSilent(true);
+    start = GetClock().NowMs();
+    EXPECT_FALSE(Program().OpenPlcCtrl());
+    EXPECT_EQ(GetClock().NowMs() - start, 1000);
 }
 
 // A poll and the monitor-mode exchange never write between the frames of a request pulse.

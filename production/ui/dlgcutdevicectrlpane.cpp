@@ -3,11 +3,22 @@
 #include "core/numbertext.h"
 #include "core/ui/mybttom.h"
 
+#include <QLabel>
 #include <QLineEdit>
+#include <iterator>
+#include <utility>
 
 namespace {
 
 QString Text(const std::string& s) { return QString::fromStdString(s); }
+
+// The parameter edits and the texts they show and hand back.
+const std::pair<int, std::string CCutParTexts::*> kParEdits[] = {
+    {1158, &CCutParTexts::m_LaserCurrent},  {1128, &CCutParTexts::m_LaserFre},
+    {1160, &CCutParTexts::m_PenSpeed},      {1161, &CCutParTexts::m_CutCnt},
+    {1168, &CCutParTexts::m_CycleCnt},      {1165, &CCutParTexts::m_AdjustOffsetX},
+    {1166, &CCutParTexts::m_AdjustOffsetY}, {1162, &CCutParTexts::m_SizeAdjustX},
+    {1167, &CCutParTexts::m_SizeAdjustY},   {1169, &CCutParTexts::m_RotateAdjust}};
 
 }  // namespace
 
@@ -23,6 +34,7 @@ CDlgCutDeviceCtrlPane::CDlgCutDeviceCtrlPane(DlgCutDeviceCtrl* pModel, QWidget* 
     m_pModel->SetShowHandler([this] { ShowState(); });
     m_pModel->OnInitDialog();
     ShowState();
+    m_Controls.FitToTexts();
 }
 
 CDlgCutDeviceCtrlPane::~CDlgCutDeviceCtrlPane()
@@ -49,6 +61,24 @@ void CDlgCutDeviceCtrlPane::AddFields()
     }
     for (int id : {1159, 1163, 1164})
         m_Controls.Edit(id)->setReadOnly(true);
+    AddHiddenAdjustments();
+}
+
+// Present below the dialog's visible part and never shown: they carry the common flow's adjustments through
+// "应用参数" like the visible fields.
+void CDlgCutDeviceCtrlPane::AddHiddenAdjustments()
+{
+    const std::pair<int, const char*> fields[] = {{1165, "偏移调整X(mm)"},
+                                                  {1166, "偏移调整Y(mm)"},
+                                                  {1162, "尺寸调整X(mm)"},
+                                                  {1167, "尺寸调整Y(mm)"},
+                                                  {1169, "旋转调整(mm)"}};
+    int y = 462 - 18 * (static_cast<int>(std::size(fields)) - 1);
+    for (const auto& [id, label] : fields) {
+        m_Controls.AddText(-1, label, 10, y + 2, 63, 10)->hide();
+        m_Controls.AddEdit(id, 75, y, 51, 14)->hide();
+        y += 18;
+    }
 }
 
 void CDlgCutDeviceCtrlPane::AddButtons()
@@ -87,19 +117,22 @@ void CDlgCutDeviceCtrlPane::Act(const std::function<void()>& action)
 
 CCutParTexts CDlgCutDeviceCtrlPane::ReadTexts() const
 {
-    auto text = [this](int id) { return m_Controls.Edit(id)->text().toStdString(); };
-    return {text(1158), text(1128), text(1160), text(1161), text(1168)};
+    CCutParTexts texts;
+    for (const auto& [id, member] : kParEdits)
+        texts.*member = m_Controls.Edit(id)->text().toStdString();
+    return texts;
 }
 
 void CDlgCutDeviceCtrlPane::ShowState()
 {
     const DlgCutDeviceCtrl& m = *m_pModel;
-    const std::pair<int, std::string> texts[] = {
-        {1159, m.m_WorkTime},          {1163, IntToStr(m.m_CurWorkCnt)}, {1164, IntToStr(m.m_TotalWorkCnt)},
-        {1158, DoubleToStr(m.m_LaserCurrent)}, {1128, IntToStr(m.m_LaserFre)},
-        {1160, DoubleToStr(m.m_PenSpeed)},      {1161, IntToStr(m.m_CutCnt)}, {1168, IntToStr(m.m_CycleCnt)}};
-    for (const auto& [id, text] : texts)
+    const std::pair<int, std::string> counters[] = {
+        {1159, m.m_WorkTime}, {1163, IntToStr(m.m_CurWorkCnt)}, {1164, IntToStr(m.m_TotalWorkCnt)}};
+    for (const auto& [id, text] : counters)
         CPanelControls::SetTextIfChanged(m_Controls.Get(id), Text(text));
+    const CCutParTexts texts = m.GetParTexts();
+    for (const auto& [id, member] : kParEdits)
+        CPanelControls::SetTextIfChanged(m_Controls.Get(id), Text(texts.*member));
     for (int id : {1003, 1051, 1052, 1054, 1055, 1058, 1059, 1060, 1061, 1062, 1103})
         m_Controls.Button(id)->SetFaceColor(m.GetButtonColor(id));
 }

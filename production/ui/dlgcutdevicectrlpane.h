@@ -23,6 +23,7 @@ public:
 private:
     void AddButtons();
     void AddFields();
+    void AddHiddenAdjustments();
     void Act(const std::function<void()>& action);
     CCutParTexts ReadTexts() const;
 

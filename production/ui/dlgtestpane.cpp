@@ -49,6 +49,7 @@ CDlgTestPane::CDlgTestPane(CDlgTest* pModel, QWidget* pParent)
     for (QWidget* pChild : findChildren<QWidget*>())
         pChild->installEventFilter(this);
     UpdateData(false);
+    m_Controls.FitToTexts();
 }
 
 void CDlgTestPane::AddGroups()

@@ -28,9 +28,24 @@ public:
     QLineEdit* Edit(int id) const;
     // Sets the text only when it differs, so an unchanged state repaints nothing.
     static void SetTextIfChanged(QWidget* pWidget, const QString& text);
+    // Widens every control whose text does not fit its place (buttons, check boxes, labels, read-only edits
+    // as filled now), left to right. What stands to the right of a widened control moves right as a column,
+    // and what spans that column (group boxes, edits) grows with it, so the controls keep their order and
+    // alignment. Call once the controls are placed and filled; the owner's least width grows by as much.
+    void FitToTexts();
+    // The width in pixels a control's present text needs; 0 for controls without a text to fit.
+    static int NeededWidth(const QWidget& control);
+
+    // Pixels between a panel button's caption and either side of the button.
+    static const int kCaptionMargin = 4;
 
 private:
     void Place(QWidget* pWidget, int id, int x, int y, int w, int h);
+    // Room for `pControl`, widened from `oldEnd` (its right edge before) to its present width.
+    void MakeRoom(QWidget* pControl, int oldEnd);
+    // Moves what starts at or right of `x` by `dx` and widens what spans `x`, except `pSkip`.
+    void InsertColumn(int x, int dx, const QWidget* pSkip);
+    int RightmostEdge() const;
 
     QWidget* m_pOwner;
     std::map<int, QWidget*> m_Items;

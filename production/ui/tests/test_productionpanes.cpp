@@ -3,6 +3,7 @@
 #include "core/ui/mybttom.h"
 #include "core/ui/tests/qttestapp.h"
 #include "editor/ui/dorvilaserview.h"
+#include "flows/commonflowmgr.h"
 #include "motion/devicestate.h"
 #include "platform/system/uiservices.h"
 #include "production/linework.h"
@@ -18,6 +19,10 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+
+#include <filesystem>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -45,6 +50,9 @@ protected:
         g_Track1.SetStep(0);
         g_Track2.SetStep(0);
         GetDeviceState()->SetInited(false);
+        g_pCommonFlowMgr->SetAdjustOffset({});
+        g_pCommonFlowMgr->SetSizeAdjust({});
+        g_pCommonFlowMgr->SetRotateAdjust(0);
         g_pAuthorityMgr->SetCurLevel(0);
         SetUiServices(nullptr);
     }
@@ -89,6 +97,58 @@ TEST_F(ProductionPanesTest, DeviceControlRefreshRunsOnItsTimer)
     EXPECT_GE(waited.elapsed(), 150);
     EXPECT_EQ(qobject_cast<QLineEdit*>(pane.GetDlgItem(1163))->text(),
               QString::number(GetCutDeviceCtrl()->m_CurWorkCnt));
+}
+
+// The adjustment edits are present but hidden, show what LoadPar read from the common flow and are read back
+// by "应用参数" under the same rules as the visible fields.
+TEST_F(ProductionPanesTest, DeviceControlHiddenAdjustmentsAreBoundToTheModel)
+{
+    std::filesystem::create_directories(m_Dir.File("Parameter/MarkPar"));
+    g_pCommonFlowMgr->SetAdjustOffset({0.125, -1.5});
+    g_pCommonFlowMgr->SetSizeAdjust({2.0 / 3, 0.01});
+    g_pCommonFlowMgr->SetRotateAdjust(-0.75);
+    CDlgCutDeviceCtrlPane pane;
+    GetCutDeviceCtrl()->LoadPar();
+    const CCutParTexts shown = GetCutDeviceCtrl()->GetParTexts();
+    const struct {
+        int id;
+        const char* label;
+        std::string CCutParTexts::*text;
+    } fields[] = {{1165, "偏移调整X(mm)", &CCutParTexts::m_AdjustOffsetX},
+                  {1166, "偏移调整Y(mm)", &CCutParTexts::m_AdjustOffsetY},
+                  {1162, "尺寸调整X(mm)", &CCutParTexts::m_SizeAdjustX},
+                  {1167, "尺寸调整Y(mm)", &CCutParTexts::m_SizeAdjustY},
+                  {1169, "旋转调整(mm)", &CCutParTexts::m_RotateAdjust}};
+    auto edit = [&pane](int id) { return qobject_cast<QLineEdit*>(pane.GetDlgItem(id)); };
+    for (const auto& f : fields) {
+        SCOPED_TRACE(f.label);
+        ASSERT_TRUE(edit(f.id));
+        EXPECT_TRUE(edit(f.id)->isHidden());
+        EXPECT_EQ(edit(f.id)->text().toStdString(), shown.*f.text);
+        int labels = 0;
+        for (QLabel* pLabel : pane.findChildren<QLabel*>())
+            labels += pLabel->text() == QString(f.label) && pLabel->isHidden();
+        EXPECT_EQ(labels, 1);
+    }
+    auto* pApply = qobject_cast<CMyBttom*>(pane.GetDlgItem(1054));
+    for (const auto& f : fields) {
+        SCOPED_TRACE(f.label);
+        const QString before = edit(f.id)->text();
+        edit(f.id)->setText("1..2");
+        m_Ui.Clear();
+        pApply->click();
+        EXPECT_EQ(m_Ui.Messages(), std::vector<std::string>{std::string("参数无效: ") + f.label + ", 参数未应用"});
+        edit(f.id)->setText(before);
+    }
+    edit(1165)->setText("0.5");
+    edit(1169)->setText("1.25");
+    m_Ui.Clear();
+    pApply->click();
+    EXPECT_EQ(m_Ui.Messages(), std::vector<std::string>{"参数应用成功"});
+    EXPECT_EQ(g_pCommonFlowMgr->GetAdjustOffset().x, 0.5);
+    EXPECT_EQ(g_pCommonFlowMgr->GetAdjustOffset().y, -1.5);
+    EXPECT_EQ(g_pCommonFlowMgr->GetSizeAdjust().x, 2.0 / 3);
+    EXPECT_EQ(g_pCommonFlowMgr->GetRotateAdjust(), 1.25);
 }
 
 TEST_F(ProductionPanesTest, LineFlowPaneShowsBothTracksAndTheInitialFields)
