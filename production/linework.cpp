@@ -1,10 +1,18 @@
 #include "production/linework.h"
 
 #include "core/exceptionmsg.h"
+#include "flows/commonflowmgr.h"
+#include "flows/workcmd.h"
 #include "marking/markareamgr.h"
+#include "marking/worktime.h"
+#include "motion/devicestate.h"
 #include "motion/motioncard_pci1245.h"
 #include "motion/motor.h"
 #include "platform/system/clock.h"
+#include "platform/system/uiservices.h"
+#include "production/objcomponentmgr.h"
+#include "production/productmgr.h"
+#include "production/programcutmgr.h"
 
 #include <atomic>
 #include <cmath>
@@ -37,6 +45,8 @@ void WaitAxisStop(MotionCard_PCI1245& card, CMotor* pMotor, double travelSeconds
         clock.SleepMs(kStopLookMs);
     }
 }
+
+CProduct* ProductOf(int idx) { return g_pProductMgr->HasProduct(idx) ? &g_pProductMgr->GetProduct(idx) : nullptr; }
 
 CLineWork s_Default;
 std::atomic<CLineWork*> s_pWork{nullptr};
@@ -78,6 +88,94 @@ void CLineWork::MoveAllAreaToTargetPt(const Dbxy& pt)
     if (g_pMarkAreaMgr)
         g_pMarkAreaMgr->MoveAllAreaToTargetPt(pt);
 }
+
+bool CLineWork::HasTwoMarks()
+{
+    Dbxy mark1, mark2;
+    return g_pObjComponentMgr->GetMarkPt(mark1, mark2);
+}
+
+Dbxy CLineWork::GetProductPos(int productIdx)
+{
+    CProduct* pProduct = ProductOf(productIdx);
+    return pProduct ? pProduct->GetBasePt() : Dbxy();
+}
+
+void CLineWork::MoveObjData(const Dbxy& pt)
+{
+    GetUiServices().RunOnGuiAndWait([pt] { g_pProgramCutMgr->MoveObjData(pt); });
+}
+
+Dbxy CLineWork::CalEnabledCenter()
+{
+    g_pObjComponentMgr->CalEnabledBox();
+    return g_pObjComponentMgr->GetEnabledCenter();
+}
+
+bool CLineWork::HasMark3()
+{
+    Dbxy mark3;
+    return g_pObjComponentMgr->GetMark3Pt(mark3);
+}
+
+bool CLineWork::IsLocated(int productIdx)
+{
+    CProduct* pProduct = ProductOf(productIdx);
+    return pProduct && pProduct->IsLocated(HasTwoMarks(), g_pCommonFlowMgr->IsNoMarkCanWork());
+}
+
+bool CLineWork::HasRealMarkPt1(int productIdx)
+{
+    CProduct* pProduct = ProductOf(productIdx);
+    return pProduct && pProduct->HasRealMarkPt1();
+}
+
+void CLineWork::SelectAllComponents()
+{
+    GetUiServices().RunOnGuiAndWait([] { g_pObjComponentMgr->SelectAll(); });
+}
+
+void CLineWork::UnselectAllComponents()
+{
+    GetUiServices().RunOnGuiAndWait([] { g_pObjComponentMgr->UnselectAll(); });
+}
+
+bool CLineWork::InitDevice() { return g_pProgramCutMgr->InitDevice(); }
+
+std::string CLineWork::GetProgramName() { return g_pProgramCutMgr->GetProgramName(); }
+
+void CLineWork::ClearOffsetPt() { g_pCommonFlowMgr->ClearOffsetPt(); }
+
+bool CLineWork::CameraCatchMark3(int productIdx)
+{
+    CProduct* pProduct = ProductOf(productIdx);
+    return pProduct && g_pCommonFlowMgr->CameraCatchMark3(pProduct);
+}
+
+void CLineWork::CatchTwoMarkOfProduct(int productIdx)
+{
+    if (CProduct* pProduct = ProductOf(productIdx))
+        g_pCommonFlowMgr->CatchTwoMarkOfProduct(pProduct);
+}
+
+void CLineWork::SetOffsetWorkPt(const Dbxy& pt) { g_pCommonFlowMgr->SetOffsetWorkPt(pt.x, pt.y); }
+
+bool CLineWork::CutProduct(int productIdx)
+{
+    CProduct* pProduct = ProductOf(productIdx);
+    return pProduct && g_pProgramCutMgr->CutProduct(pProduct, true);
+}
+
+void CLineWork::ClearWorkCmdList()
+{
+    CWorkRunGuard guard;
+    if (guard)
+        GetWorkCmdList().clear();
+}
+
+void CLineWork::StartWorkTime() { g_WorkTime.Start(); }
+
+void CLineWork::StopWorkTime() { g_WorkTime.Stop(); }
 
 void SetLineWork(CLineWork* pWork) { s_pWork = pWork; }
 

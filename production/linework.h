@@ -3,10 +3,10 @@
 // the track locates and cuts, the placed workpieces, the camera flows and the cut. One object serves both
 // tracks' step threads; only the holder of the gantry claim calls the catch and cut members.
 //
-// CLineWork itself drives the axes through the motion card (speed set 1, an absolute move, a bounded wait for
-// the stop, the motor's observers told) and answers "nothing to work" for the product side: no locating
-// marks, nothing located, no cut. The program installs the implementation that reaches the workpieces, the
-// products and the flows; tests install fakes.
+// CLineWork itself is the machine's: it drives the axes through the motion card (speed set 1, an absolute move,
+// a bounded wait for the stop, the motor's observers told) and reaches the placed workpieces, the products, the
+// mark areas, the common flows and the cutting program. Edits of the drawing (its move, the workpieces'
+// selection) run on the GUI thread while the step thread waits. Tests install fakes.
 #include "core/geometry.h"
 
 #include <optional>
@@ -27,39 +27,43 @@ public:
     // False while the unloader stands on a track.
     virtual bool IsUnloaderSafe();
 
-    // ---- Placed workpieces and products.
-    // True when the placed workpieces give two locating marks.
-    virtual bool HasTwoMarks() { return false; }
-    // The position of the product (mm).
-    virtual Dbxy GetProductPos(int productIdx) { (void)productIdx; return {}; }
-    // Moves the drawing onto the point (clears the products' measured marks).
-    virtual void MoveObjData(const Dbxy& pt) { (void)pt; }
+    // ---- Placed workpieces and products (product idx: the product manager's list, from 0).
+    // True when the placed workpieces give exactly two locating marks.
+    virtual bool HasTwoMarks();
+    // The base point of the product (mm); (0, 0) for an unknown product.
+    virtual Dbxy GetProductPos(int productIdx);
+    // Moves the drawing onto the point (clears the products' measured marks). Runs on the GUI thread; the
+    // caller waits for it.
+    virtual void MoveObjData(const Dbxy& pt);
     // Recomputes the box of the enabled workpieces and returns its centre.
-    virtual Dbxy CalEnabledCenter() { return {}; }
+    virtual Dbxy CalEnabledCenter();
     // Moves every mark area by the point minus the areas' centre.
     virtual void MoveAllAreaToTargetPt(const Dbxy& pt);
-    virtual bool HasMark3() { return false; }
-    virtual bool IsLocated(int productIdx) { (void)productIdx; return false; }
-    virtual bool HasRealMarkPt1(int productIdx) { (void)productIdx; return false; }
-    virtual void SelectAllComponents() {}
-    virtual void UnselectAllComponents() {}
+    virtual bool HasMark3();
+    // Located as the cut requires it: both marks measured, or no two marks and the flows cut without.
+    virtual bool IsLocated(int productIdx);
+    virtual bool HasRealMarkPt1(int productIdx);
+    // The placed workpieces' selection; on the GUI thread, the caller waits.
+    virtual void SelectAllComponents();
+    virtual void UnselectAllComponents();
 
     // ---- Flows and the cutting program.
     // The machine's initialisation; true when it ran to its end.
-    virtual bool InitDevice() { return false; }
+    virtual bool InitDevice();
     // The cutting program's name; empty when no program is open.
-    virtual std::string GetProgramName() { return {}; }
+    virtual std::string GetProgramName();
     // Sets the common flows' stored offset point to (0, 0).
-    virtual void ClearOffsetPt() {}
-    virtual bool CameraCatchMark3(int productIdx) { (void)productIdx; return false; }
-    virtual void CatchTwoMarkOfProduct(int productIdx) { (void)productIdx; }
-    virtual void SetOffsetWorkPt(const Dbxy& pt) { (void)pt; }
+    virtual void ClearOffsetPt();
+    virtual bool CameraCatchMark3(int productIdx);
+    virtual void CatchTwoMarkOfProduct(int productIdx);
+    virtual void SetOffsetWorkPt(const Dbxy& pt);
     // Cuts the selected workpieces of the product; false when the cut failed or did not run.
-    virtual bool CutProduct(int productIdx) { (void)productIdx; return false; }
-    // Empties the global work-command list.
-    virtual void ClearWorkCmdList() {}
-    virtual void StartWorkTime() {}
-    virtual void StopWorkTime() {}
+    virtual bool CutProduct(int productIdx);
+    // Empties the global work-command list, holding the device's working state (nothing while a run holds it).
+    virtual void ClearWorkCmdList();
+    // The work timer of the cutting cycle.
+    virtual void StartWorkTime();
+    virtual void StopWorkTime();
 };
 
 // Not owned; nullptr restores the default.

@@ -138,6 +138,17 @@ void CQtUiServices::PostToGui(std::function<void()> work)
     QMetaObject::invokeMethod(this, std::move(work), Qt::QueuedConnection);
 }
 
+void CQtUiServices::RunOnGuiAndWait(std::function<void()> work)
+{
+    std::string unused;
+    RunOnGui(
+        [work = std::move(work)](std::string&) {
+            work();
+            return true;
+        },
+        unused);
+}
+
 void CQtUiServices::WaitThreadEnd(std::thread& worker, const std::atomic<bool>& bDone)
 {
     if (IsGuiThread() && !bDone) {

@@ -26,6 +26,7 @@ public:
     // `path` on entry: the proposed file name (may be empty).
     bool GetSaveFilePath(const std::string& filter, const std::string& defaultExt, std::string& path) override;
     void PostToGui(std::function<void()> work) override;
+    void RunOnGuiAndWait(std::function<void()> work) override;
     CLogListSink* GetLogList() override { return this; }
     // On the GUI thread: serves events until bDone, then joins; elsewhere the plain join.
     void WaitThreadEnd(std::thread& worker, const std::atomic<bool>& bDone) override;

@@ -31,6 +31,10 @@ public:
     virtual bool GetSaveFilePath(const std::string& filter, const std::string& defaultExt, std::string& path) = 0;
     // Runs `work` later on the GUI thread (at once when there is no GUI).
     virtual void PostToGui(std::function<void()> work) = 0;
+    // Runs `work` on the GUI thread and returns once it has run: at once when called there, and inline where
+    // there is no GUI loop (the default). NOTE: the GUI thread must not be waiting for the caller meanwhile;
+    // once the program exits the GUI implementation returns without running it.
+    virtual void RunOnGuiAndWait(std::function<void()> work) { work(); }
     // The log pane, or null when there is none.
     virtual CLogListSink* GetLogList() { return nullptr; }
     // Waits until the worker has set bDone, then joins it. The GUI implementation keeps serving window

@@ -17,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <future>
 #include <thread>
 
@@ -144,6 +145,26 @@ TEST_F(QtUiServicesTest, PostedWorkRunsLaterOnTheGuiThread)
     worker.join();
     EXPECT_EQ(nullptr, pRanOn);
     QCoreApplication::processEvents();
+    EXPECT_EQ(QCoreApplication::instance()->thread(), pRanOn);
+}
+
+// A worker that hands work to the GUI thread and waits returns only after it ran there; on the GUI thread the
+// work runs at once.
+TEST_F(QtUiServicesTest, WorkHandedOverAndAwaitedRunsOnTheGuiThreadBeforeTheWorkerGoesOn)
+{
+    QThread* pRanOn = nullptr;
+    std::atomic<bool> bReturned{false};
+    std::thread worker([&] {
+        m_Ui.RunOnGuiAndWait([&pRanOn] { pRanOn = QThread::currentThread(); });
+        bReturned = true;
+    });
+    for (int i = 0; i < 10000 && !bReturned; ++i)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    EXPECT_TRUE(bReturned);
+    worker.join();
+    EXPECT_EQ(QCoreApplication::instance()->thread(), pRanOn);
+    pRanOn = nullptr;
+    m_Ui.RunOnGuiAndWait([&pRanOn] { pRanOn = QThread::currentThread(); });
     EXPECT_EQ(QCoreApplication::instance()->thread(), pRanOn);
 }
 
