@@ -1,12 +1,12 @@
 // Load and save of a mark file of 100,000 objects (the DXF import has its own benchmark in dxf/).
 #include "core/filemgr.h"
+#include "core/taggedstream.h"
 #include "core/modulemgr.h"
 #include "objects/objcircle.h"
 #include "objects/objlist.h"
 #include "objects/objpline.h"
 #include "objects/taggedfile.h"
 #include "objects/templatemgr.h"
-#include "platform/system/memadvise.h"
 
 #include <benchmark/benchmark.h>
 #include <unistd.h>
@@ -111,8 +111,8 @@ void BM_MarkFileLoad(benchmark::State& state)
 }
 BENCHMARK(BM_MarkFileLoad)->Arg(100000)->Unit(benchmark::kMillisecond);
 
-// The load's anchor reads into the kind of buffer the load reads into: a fresh one each time, advised for large
-// pages as the file reader advises its buffer.
+// The load's anchor: a plain read of the same bytes into the kind of buffer the load reads into, one part of
+// CTaggedRecordStream::kPartBytes made for each read and refilled from part to part, unbuffered stdio.
 void BM_MarkFileLoadAnchorPlainRead(benchmark::State& state)
 {
     std::vector<uint8_t> bytes = MarkFileSizedBytes(static_cast<int>(state.range(0)));
@@ -120,11 +120,13 @@ void BM_MarkFileLoadAnchorPlainRead(benchmark::State& state)
     CFileMgr().WriteFileAtomic(path, bytes);
     for (auto _ : state) {
         FILE* f = std::fopen(path.c_str(), "rb");
-        std::vector<uint8_t> read;
-        read.reserve(bytes.size());
-        AdviseLargeBuffer(read.data(), bytes.size());
-        read.resize(bytes.size());
-        benchmark::DoNotOptimize(std::fread(read.data(), 1, read.size(), f));
+        std::setvbuf(f, nullptr, _IONBF, 0);
+        std::vector<uint8_t> part(CTaggedRecordStream::kPartBytes);
+        size_t total = 0;
+        while (size_t read = std::fread(part.data(), 1, part.size(), f))
+            total += read;
+        benchmark::DoNotOptimize(total);
+        benchmark::DoNotOptimize(part.data());
         std::fclose(f);
     }
     state.counters["MB"] = bytes.size() / 1e6;
@@ -132,7 +134,7 @@ void BM_MarkFileLoadAnchorPlainRead(benchmark::State& state)
 }
 BENCHMARK(BM_MarkFileLoadAnchorPlainRead)->Arg(100000)->Unit(benchmark::kMillisecond);
 
-// For comparison: the same read into one buffer kept from read to read (no fresh pages at all).
+// For comparison: the whole file read at once into one buffer of its size kept from read to read.
 void BM_MarkFileLoadAnchorReusedBuffer(benchmark::State& state)
 {
     std::vector<uint8_t> bytes = MarkFileSizedBytes(static_cast<int>(state.range(0)));

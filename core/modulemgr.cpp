@@ -73,14 +73,19 @@ bool CModuleMgr::LoadModuleBlock(TaggedValueBlock& block)
     int idx = block.FindTag(3);
     if (idx < 0)
         return false;
-    int id = block.GetInt(idx);
-    for (CModule* pModule : m_Modules) {
-        if (pModule->GetModuleId() == id) {
-            pModule->LoadFromDocument(block);
-            return true;
-        }
-    }
-    return false;
+    CModule* pModule = FindModule(block.GetInt(idx));
+    if (pModule == nullptr)
+        return false;
+    pModule->LoadFromDocument(block);
+    return true;
+}
+
+CModule* CModuleMgr::FindModule(int id) const
+{
+    for (CModule* pModule : m_Modules)
+        if (pModule->GetModuleId() == id)
+            return pModule;
+    return nullptr;
 }
 
 void CModuleMgr::WriteSettingsReport(std::ostream* pStream)

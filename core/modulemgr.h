@@ -44,6 +44,8 @@ public:
     void AddPropertyGroups(const std::set<int>& ids, CPropertyPageSink* pPane);
     // Hands the block to the first module whose id it carries (tag 3); false when none has it.
     bool LoadModuleBlock(TaggedValueBlock& block);
+    // The first module of this id, or null.
+    CModule* FindModule(int id) const;
     void WriteSettingsReport(std::ostream* pStream);
     void DrawAll(CDrawContext* pDC);
     void OnWorkStartAll();

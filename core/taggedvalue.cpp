@@ -143,38 +143,17 @@ bool ReadTaggedValues(CArchive& ar, std::vector<TaggedValue>& values)
     const uint8_t* const pEnd = bytes.data() + bytes.size();
     const uint8_t* p = bytes.data() + ar.GetPos();
     for (uint32_t i = 0; i < count; ++i) {
-        if (pEnd - p < 8)
-            return false;
         TaggedValue& value = values.emplace_back();
-        std::memcpy(&value.m_Kind, p, 4);
-        std::memcpy(&value.m_Tag, p + 4, 4);
-        p += 8;
-        switch (value.m_Kind) {
-        case TaggedValue::KIND_INT:
-            if (pEnd - p < 4)
-                return false;
-            std::memcpy(&value.m_Int, p, 4);
-            p += 4;
-            break;
-        case TaggedValue::KIND_DOUBLE:
-            if (pEnd - p < 8)
-                return false;
-            std::memcpy(&value.m_Double, p, 8);
-            p += 8;
-            break;
-        case TaggedValue::KIND_FLAG:
-            if (pEnd - p < 1)
-                return false;
-            value.m_bFlag = *p++ != 0;
-            break;
-        case TaggedValue::KIND_TEXT:
+        const size_t taken = ReadFixedRecord(p, static_cast<size_t>(pEnd - p), value);
+        if (taken == 0)
+            return false;
+        p += taken;
+        if (value.m_Kind == TaggedValue::KIND_TEXT) {
             ar.SetPos(static_cast<size_t>(p - bytes.data()));
             value.m_Text = ar.ReadString();
             if (!ar.IsOk())
                 return false;
             p = bytes.data() + ar.GetPos();
-            break;
-        default: break;
         }
     }
     ar.SetPos(static_cast<size_t>(p - bytes.data()));

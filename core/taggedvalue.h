@@ -2,6 +2,7 @@
 // One record of a document file (mark file, object file, cutting parameters) and a view of one block of
 // such records. Modules append their document data as records and read their own block back.
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -91,6 +92,36 @@ struct TaggedValue {
     };
     CRecordText m_Text;  // UTF-8 in memory, GBK in the file
 };
+
+// Reads the record stored at p (`avail` bytes there) into `value`, which holds no text: kind, tag and the value
+// by kind. Returns the bytes taken, or 0 when the record is cut short. NOTE: of a text record only kind and tag
+// are taken (8 bytes); its length-prefixed text follows and is the caller's to read.
+inline size_t ReadFixedRecord(const uint8_t* p, size_t avail, TaggedValue& value)
+{
+    if (avail < 8)
+        return 0;
+    std::memcpy(&value.m_Kind, p, 4);
+    std::memcpy(&value.m_Tag, p + 4, 4);
+    value.m_Double = 0.0;
+    switch (value.m_Kind) {
+    case TaggedValue::KIND_INT:
+        if (avail < 12)
+            return 0;
+        std::memcpy(&value.m_Int, p + 8, 4);
+        return 12;
+    case TaggedValue::KIND_DOUBLE:
+        if (avail < 16)
+            return 0;
+        std::memcpy(&value.m_Double, p + 8, 8);
+        return 16;
+    case TaggedValue::KIND_FLAG:
+        if (avail < 9)
+            return 0;
+        value.m_bFlag = p[8] != 0;
+        return 9;
+    default: return 8;
+    }
+}
 
 // A value list as stored in a document file: unsigned 32-bit record count, then the records.
 std::vector<uint8_t> WriteTaggedValues(const std::vector<TaggedValue>& values);

@@ -96,9 +96,7 @@ void CObjCircle::ReadData(const TaggedValueBlock& block)
     FindRecordValue(block, TAG_CIRCLE_RADIUS, m_PageRadius);
     FindRecordValue(block, TAG_CIRCLE_DIAMETER, m_PageDiameter);
     FindRecordValue(block, TAG_CIRCLE_EDGE_CNT, m_PageEdgeCnt);
-    m_Radius = m_PageRadius;
-    m_Diameter = m_PageDiameter;
-    m_EdgeCnt = m_PageEdgeCnt;
+    SetStoredPar(m_PageRadius, m_PageDiameter, m_PageEdgeCnt);
 }
 
 CPropertyGridProperty* CObjCircle::CreatSpecialProperty(CModule* pOwner)
@@ -161,6 +159,14 @@ void CObjCircle::ReCreat(double radius, int edgeCnt)
     par.m_Radius = radius;
     par.m_EdgeCnt = edgeCnt;
     Creat(par);
+}
+
+void CObjCircle::SetStoredPar(double radius, double diameter, int edgeCnt)
+{
+    SetPagePar(radius, diameter, edgeCnt);
+    m_Radius = radius;
+    m_Diameter = diameter;
+    m_EdgeCnt = edgeCnt;
 }
 
 void CObjCircle::SetPagePar(double radius, double diameter, int edgeCnt)

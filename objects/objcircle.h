@@ -36,6 +36,8 @@ public:
     int GetEdgeCnt() const { return m_EdgeCnt; }         // as built
     // The page values (what the property page edits).
     void SetPagePar(double radius, double diameter, int edgeCnt);
+    // The page values and the built ones, as a stored circle brings them (its outline is stored apart).
+    void SetStoredPar(double radius, double diameter, int edgeCnt);
     double GetPageRadius() const { return m_PageRadius; }
     double GetPageDiameter() const { return m_PageDiameter; }
     int GetPageEdgeCnt() const { return m_PageEdgeCnt; }

@@ -167,16 +167,29 @@ void CObjList::LoadObjList(const TaggedValueBlock& block)
     CTaggedFile().SplitBlock(block, records, TAG_OBJ_BEGIN, TAG_OBJ_END);
     if (g_pGlobalDrawMgr->IsClearBeforeLoad())
         Clear();
-    for (const TaggedValueBlock& record : records) {
-        int type = 0;
-        if (!FindRecordValue(record, TAG_OBJ_TYPE, type) || type == 0)
-            continue;
-        CObjBase* pObj = CreateObjByType(type);
-        if (pObj == nullptr)
-            continue;
+    for (const TaggedValueBlock& record : records)
+        if (CObjBase* pObj = LoadObj(record))
+            AddNewObj(pObj);
+}
+
+CObjBase* CObjList::LoadObj(const TaggedValueBlock& record)
+{
+    int type = 0;
+    if (!FindRecordValue(record, TAG_OBJ_TYPE, type) || type == 0)
+        return nullptr;
+    CObjBase* pObj = CreateObjByType(type);
+    if (pObj != nullptr)
         pObj->Load(record);
-        AddNewObj(pObj);
-    }
+    return pObj;
+}
+
+void CObjList::TakeObjs(CObjList& loaded)
+{
+    if (g_pGlobalDrawMgr->IsClearBeforeLoad() || m_ObjVec.empty())
+        m_ObjVec.swap(loaded.m_ObjVec);
+    else
+        m_ObjVec.insert(m_ObjVec.end(), loaded.m_ObjVec.begin(), loaded.m_ObjVec.end());
+    loaded.Clear();
 }
 
 void CObjList::Draw(CDrawContext* pDC) const

@@ -60,6 +60,12 @@ public:
     // Empties the list first while the display settings ask so, then appends one object per record whose
     // type the factory knows; other records are skipped with everything nested in them.
     void LoadObjList(const TaggedValueBlock& block);
+    // The object of one object record (its block without the markers): a new object (caller owns it), or null
+    // when its type is absent, 0 or unknown to the factory.
+    static CObjBase* LoadObj(const TaggedValueBlock& record);
+    // What LoadObjList does with the objects of a block, for objects already read: empties the list first while
+    // the display settings ask so, then appends the loaded ones in order. `loaded` ends empty.
+    void TakeObjs(CObjList& loaded);
 
     // ---- Drawing.
     // Selected objects with the selection pen, the others in their own pen colour.

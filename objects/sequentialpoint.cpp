@@ -179,6 +179,15 @@ bool ReadWrittenPoint(const TaggedValueBlock& block, int idx, CDataPoint& pt)
     return true;
 }
 
+// The point records' open tags in the block: room for the points it holds.
+int CountPtRecords(const TaggedValueBlock& block)
+{
+    int cnt = 0;
+    for (int i = block.GetBeginIdx(); i <= block.GetEndIdx(); ++i)
+        cnt += block.GetTag(i) == TAG_PT_BEGIN ? 1 : 0;
+    return cnt;
+}
+
 }  // namespace
 
 void CSequentialPoint::Read(const TaggedValueBlock& block)
@@ -187,6 +196,7 @@ void CSequentialPoint::Read(const TaggedValueBlock& block)
     // records in one step. Any other point record (optional records left out, others between, unpaired
     // tags) sends the whole block through the tag-by-tag pairing instead.
     const int oldCount = m_Cnt;
+    Reserve(oldCount + CountPtRecords(block));
     CDataPoint pt;
     int idx = block.GetBeginIdx();
     while (idx <= block.GetEndIdx()) {

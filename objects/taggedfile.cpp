@@ -10,6 +10,7 @@
 #include "platform/system/uiservices.h"
 #include "objects/commandstack.h"
 #include "objects/globaldrawmgr.h"
+#include "objects/markfileloader.h"
 #include "objects/objcircle.h"
 #include "objects/objcomposite.h"
 #include "objects/objectsservices.h"
@@ -123,6 +124,8 @@ bool CTaggedFile::ReadFile(const std::string& path, std::vector<TaggedValue>& va
 
 bool CTaggedFile::LoadFile(const std::string& path)
 {
+    if (CMarkFileLoader().Load(path, g_ModuleDrawMgr, g_ModuleDeviceMgr))
+        return true;
     std::vector<TaggedValue> values;
     if (!ReadFile(path, values))
         return false;

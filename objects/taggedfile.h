@@ -28,7 +28,8 @@ public:
     // Appends the file's records to the list. A missing, short or damaged file, or one whose objects nest
     // deeper than kMaxObjNesting, is logged and leaves the list as it was (false).
     bool ReadFile(const std::string& path, std::vector<TaggedValue>& values);
-    // Reads the file and hands its module blocks out (LoadValues); false when the file was not read.
+    // Reads the file and hands its module blocks out (LoadValues); false when the file was not read. A file
+    // that CMarkFileLoader takes goes straight into the templates instead, with the same result.
     bool LoadFile(const std::string& path);
     // Each module block of the list goes to the first manager, or to the second when the first has no
     // module of its id; blocks that neither takes are ignored.

@@ -84,19 +84,31 @@ void CTemplateMgr::SaveToDocument(std::vector<TaggedValue>& values)
     CTemplateRecordParts(*this).AppendNext(values, SIZE_MAX);
 }
 
-void CTemplateMgr::LoadFromDocument(TaggedValueBlock& block)
+template <class TBlock, class FLoad>
+void CTemplateMgr::LoadTemplates(std::vector<TBlock>& blocks, FLoad load)
 {
     if (g_pGlobalDrawMgr->IsClearBeforeLoad())
         ClearDefaultTemplate();
-    std::vector<TaggedValueBlock> blocks;
-    CTaggedFile().SplitBlock(block, blocks, TAG_TEMPLATE_BEGIN, TAG_TEMPLATE_END);
     if (!blocks.empty()) {
-        m_DefaultTemplate.m_ObjList.LoadObjList(blocks.back());
+        load(m_DefaultTemplate.m_ObjList, blocks.back());
         size_t slotCnt = std::min(blocks.size() - 1, m_Templates.size());
         for (size_t i = 0; i < slotCnt; ++i)
-            m_Templates[i].m_ObjList.LoadObjList(blocks[i]);
+            load(m_Templates[i].m_ObjList, blocks[i]);
     }
     ResetCurTemplate();
+}
+
+void CTemplateMgr::LoadFromDocument(TaggedValueBlock& block)
+{
+    std::vector<TaggedValueBlock> blocks;
+    CTaggedFile().SplitBlock(block, blocks, TAG_TEMPLATE_BEGIN, TAG_TEMPLATE_END);
+    LoadTemplates(blocks, [](CObjList& list, const TaggedValueBlock& listBlock) { list.LoadObjList(listBlock); });
+}
+
+void CTemplateMgr::LoadObjLists(std::vector<CObjList>& lists)
+{
+    LoadTemplates(lists, [](CObjList& list, CObjList& loaded) { list.TakeObjs(loaded); });
+    lists.clear();
 }
 
 void CTemplateMgr::ResetCurTemplate()

@@ -33,6 +33,9 @@ public:
     // The last template block goes to the default template, the ones before it to the slots in order (blocks
     // beyond the slots are ignored); then the default template becomes current again.
     void LoadFromDocument(TaggedValueBlock& block) override;
+    // The same for template lists already read, one per template block in file order (CMarkFileLoader);
+    // `lists` ends empty.
+    void LoadObjLists(std::vector<CObjList>& lists);
 
     // Current index -1 (the default template), then BindCurTemplate.
     void ResetCurTemplate();
@@ -47,6 +50,9 @@ public:
 
 private:
     CTemplate& GetCurTemplate();
+    // What LoadFromDocument does with the template blocks (or lists): load(list, block) fills each list.
+    template <class TBlock, class FLoad>
+    void LoadTemplates(std::vector<TBlock>& blocks, FLoad load);
 
     std::vector<CTemplate> m_Templates;
     CTemplate m_DefaultTemplate;
