@@ -8,22 +8,12 @@
 
 #include <cstdint>
 
-namespace {
-
-// Hands mark-file blocks of the template module's id to it, as the drawing manager does in the program.
-class CTemplateBlockProxy : public CModule {
-public:
-    int GetModuleId() override { return 20; }
-    void SaveToDocument(std::vector<TaggedValue>& values) override { g_pTemplateMgr->SaveToDocument(values); }
-    void LoadFromDocument(TaggedValueBlock& block) override { g_pTemplateMgr->LoadFromDocument(block); }
-};
-
-}  // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     static const bool s_bRegistered = [] {
-        g_ModuleDrawMgr.AddModule(new CTemplateBlockProxy);
+        // Registered as the program registers it: files of the saved form take the straight load, any other
+        // the record-list load.
+        g_ModuleDrawMgr.AddModule(g_pTemplateMgr);
         return true;
     }();
     (void)s_bRegistered;
