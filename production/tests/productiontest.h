@@ -2,6 +2,7 @@
 // Fixture of the production tests: the drawing fixture (fresh program folder, scripted dialogs, captured log,
 // empty drawing) at factory level on the virtual clock, with the placed workpieces, the products, the cutting
 // program and the work records as they were before, restored afterwards.
+#include "objects/objcircle.h"
 #include "objects/tests/drawingtest.h"
 #include "platform/system/clock.h"
 #include "production/objcomponentmgr.h"
@@ -62,6 +63,18 @@ protected:
         pModule->LoadFromDocument(block);
     }
     static std::string Sha8(const Bytes& bytes) { return Sha256Hex(bytes).substr(0, 8); }
+    // A circle added to the drawing.
+    Sptr<CObjBase> AddCircle(double x, double y, double r = 1)
+    {
+        auto* pCircle = new CObjCircle;
+        CCirclePar par;
+        par.m_CenterPt = Dbxy(x, y);
+        par.m_Radius = r;
+        pCircle->Creat(par);
+        Sptr<CObjBase> obj(pCircle);
+        GetObjContainer().AddObj(obj);
+        return obj;
+    }
 
     CVirtualClock m_Clock;
     CObjComponentMgr m_SavedComponents;

@@ -47,15 +47,6 @@ protected:
         SetUiServices(&m_Ui);
         ProductionTest::TearDown();
     }
-    void AddCircle(double x, double y)
-    {
-        auto* pCircle = new CObjCircle;
-        CCirclePar par;
-        par.m_CenterPt = Dbxy(x, y);
-        par.m_Radius = 1;
-        pCircle->Creat(par);
-        GetObjContainer().AddObj(Sptr<CObjBase>(pCircle));
-    }
     void AddSquare(double x, double y)
     {
         auto* pSquare = new CObjPline;

@@ -17,17 +17,6 @@ namespace {
 class ObjComponentMgrTest : public ProductionTest {
 protected:
     CObjComponentMgr& Mgr() { return *g_pObjComponentMgr; }
-    Sptr<CObjBase> AddCircle(double x, double y, double r)
-    {
-        auto* pCircle = new CObjCircle;
-        CCirclePar par;
-        par.m_CenterPt = Dbxy(x, y);
-        par.m_Radius = r;
-        pCircle->Creat(par);
-        Sptr<CObjBase> obj(pCircle);
-        GetObjContainer().AddObj(obj);
-        return obj;
-    }
     Sptr<CObjBase> AddRect(double left, double right, double top, double bottom, bool bRectObj)
     {
         auto* pRect = new CObjPline;

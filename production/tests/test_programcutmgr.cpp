@@ -56,15 +56,6 @@ protected:
     }
     // The centre of the drawing's box.
     Dbxy Centre() { return Drawing().GetRect(false).GetCenterPt(); }
-    void AddCircle(double x, double y)
-    {
-        auto* pCircle = new CObjCircle;
-        CCirclePar par;
-        par.m_CenterPt = Dbxy(x, y);
-        par.m_Radius = 1;
-        pCircle->Creat(par);
-        GetObjContainer().AddObj(Sptr<CObjBase>(pCircle));
-    }
 
     double m_SavedCurrent = 0;
     int m_SavedFrequency = 0;
