@@ -122,13 +122,14 @@ void SetLinePositions()
     p.m_Track2SafeCoord = 0;
 }
 
-bool WaitFor(const std::function<bool()>& cond, int64_t maxMs)
+// Looks at the condition every lookMs of the clock.
+bool WaitFor(const std::function<bool()>& cond, int64_t lookMs, int64_t maxMs)
 {
     const int64_t end = GetClock().NowMs() + maxMs;
     while (!cond()) {
         if (GetClock().NowMs() > end)
             return false;
-        GetClock().SleepMs(10);
+        GetClock().SleepMs(lookMs);
     }
     return true;
 }
@@ -188,7 +189,7 @@ bool CSimulatedLine::RunBothTracks(int pieces, int64_t maxMs)
                     pTrack->SetCycleStop(true);
             return !g_Track1.IsAutoRun() && !g_Track2.IsAutoRun();
         },
-        maxMs);
+        CTrack::kWatchMs, maxMs);
     // The watchers' next passes: a track that left the unload step cancels the unload request once more.
     GetClock().SleepMs(3 * CTrack::kWatchMs);
     return bEnded;
