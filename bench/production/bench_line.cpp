@@ -1,8 +1,9 @@
-// Both tracks of the line full-automatic, 20 pieces each, with the loader and track PLCs played by line_peers,
-// on the shared virtual clock. The machine stands in: an X move takes 300 ms, a catch of the two marks 2 x 200 ms,
-// a cut 6000 ms (virtual, so that the gantry is the
-// line's bottleneck and a track waits at the catch). Printed:
-//  - virtual time per piece of the line, beside the fixed waits and moves of one piece on one track;
+// Both tracks of the line full-automatic, 20 pieces each, as the program runs on the simulated machine
+// (app/simulatedline.h): the loader and track PLCs played by line_peers, the simulated motion card's moves, the
+// simulated camera's catches (the sample machine's images searched for the taught template) and the marking
+// jobs through the scan engine on the simulated card, all on the shared virtual clock. Printed:
+//  - virtual time per piece of the line, beside one piece alone: its moves, catches and cut as they took on the
+//    line plus the fixed waits of the loader pulses and PLC frames;
 //  - the gantry's lost time per hand-over: from the moment one track has moved the drawing back after its cut to
 //    the first move of the drawing by the other track that was waiting to catch, less the 500 ms send delay of
 //    the vacuum frame that comes between (goal: <= 100 ms);
@@ -13,14 +14,17 @@
 //    such an answer follow it). What lies beyond the anchor is split into pulse end -> read frame (the rest of
 //    the loader thread's 100 ms pause look, beyond its 300 ms pass) and read frame -> log line (the answer's
 //    arrival, at most 100 ms, beyond the half gap).
-//  - wall time per piece, beside the anchor: the same catches and cuts run alone on one thread of the clock.
+//  - wall time per piece, beside the anchor: the same catches and marking jobs, with the drawing's moves onto
+//    the product and back, run alone one after the other on one thread after the line has stopped (goal <= 2x).
+#include "app/simulatedline.h"
 #include "core/logmgr.h"
-#include "core/workerthreads.h"
-#include "motion/devicestate.h"
+#include "platform/ch365/ch365dll.h"
+#include "platform/system/clock.h"
 #include "platform/system/fileio.h"
 #include "platform/system/sharedclock.h"
 #include "platform/system/uiservices.h"
 #include "production/linework.h"
+#include "production/productmgr.h"
 #include "production/program_qm_zq.h"
 #include "production/track.h"
 #include "production/tools/linepeers.h"
@@ -36,7 +40,6 @@
 namespace {
 
 constexpr int kPieces = 20;
-constexpr int kMoveMs = 300, kCatchMs = 200, kCutMs = 6000, kWaitX = 300;
 
 struct CEvent {
     std::string m_What;
@@ -44,47 +47,66 @@ struct CEvent {
     int64_t m_AtMs;
 };
 
+int StepOf(int track) { return (track == 1 ? g_Track1 : g_Track2).GetStep(); }
+
+// The machine's own line work, with the moments of the hand-over and the clock time its moves, catches and cuts
+// take.
 class CBenchWork : public CLineWork {
 public:
     void MoveAxis(const std::string& motor, double coord) override
     {
-        if (coord == kWaitX)
+        if (motor != "Y" && coord == g_pProgram_QM_ZQ->m_MotorXWaitCoord)
             Record("wait", motor == "X" ? 1 : 2);
-        GetClock().SleepMs(kMoveMs);
+        Timed(m_MoveMs, [&] { CLineWork::MoveAxis(motor, coord); });
     }
-    std::optional<double> GetAxisCoord(const std::string&) override { return 500; }
-    void SetCurGpIdx(int) override {}
-    bool IsUnloaderSafe() override { return true; }
-    bool HasTwoMarks() override { return true; }
-    bool IsLocated(int) override { return true; }
-    bool HasRealMarkPt1(int) override { return true; }
-    Dbxy GetProductPos(int) override { return {50, 40}; }
-    Dbxy CalEnabledCenter() override { return {50, 40}; }
     void MoveObjData(const Dbxy& pt) override
     {
-        if (pt.x != 0)
-            Record("onto", g_CurWorkTrack);
+        const int track = g_CurWorkTrack;
+        if ((track == 1 || track == 2) && StepOf(track) == _ETrack_Step_CatchMark)
+            Record("onto", track);
+        CLineWork::MoveObjData(pt);
     }
     void MoveAllAreaToTargetPt(const Dbxy& pt) override
     {
         // The cut's move back: which track stands waiting at the catch now.
-        const int other = g_CurWorkTrack == 1 ? 2 : 1;
-        if (pt.x == 0 && (other == 1 ? g_Track1 : g_Track2).GetStep() == _ETrack_Step_Mark_Waiting)
+        const int track = g_CurWorkTrack;
+        const int other = track == 1 ? 2 : 1;
+        if ((track == 1 || track == 2) && StepOf(track) == _ETrack_Step_MarkProcess &&
+            StepOf(other) == _ETrack_Step_Mark_Waiting)
             Record("back", other);
+        CLineWork::MoveAllAreaToTargetPt(pt);
     }
-    void CatchTwoMarkOfProduct(int) override { GetClock().SleepMs(kCatchMs); }
-    bool CutProduct(int) override
+    void CatchTwoMarkOfProduct(int productIdx) override
     {
-        GetClock().SleepMs(kCutMs);
-        return true;
+        Timed(m_CatchMs, [&] { CLineWork::CatchTwoMarkOfProduct(productIdx); });
+    }
+    bool CutProduct(int productIdx) override
+    {
+        bool bCut = false;
+        Timed(m_CutMs, [&] { bCut = CLineWork::CutProduct(productIdx); });
+        return bCut;
     }
     std::vector<CEvent> Events()
     {
         std::lock_guard lock(m_Mutex);
         return m_Events;
     }
+    // Clock time of all moves, catches and cuts so far (ms).
+    int64_t WorkMs()
+    {
+        std::lock_guard lock(m_Mutex);
+        return m_MoveMs + m_CatchMs + m_CutMs;
+    }
 
 private:
+    template <class F>
+    void Timed(int64_t& total, F work)
+    {
+        const int64_t start = GetClock().NowMs();
+        work();
+        std::lock_guard lock(m_Mutex);
+        total += GetClock().NowMs() - start;
+    }
     void Record(const std::string& what, int track)
     {
         std::lock_guard lock(m_Mutex);
@@ -92,6 +114,7 @@ private:
     }
     std::mutex m_Mutex;
     std::vector<CEvent> m_Events;
+    int64_t m_MoveMs = 0, m_CatchMs = 0, m_CutMs = 0;
 };
 
 constexpr int kHalfGapMs = 500;  // between the track-1 and the track-2 half of a combined loader answer
@@ -205,40 +228,56 @@ void PrintStats(const char* name, std::vector<int64_t> v, const char* goal)
 
 }  // namespace
 
+// One piece's gantry work without the line: the drawing onto the product, its two catches, the marking job
+// and the drawing back, as a track runs them.
+void RunPieceAlone(CLineWork& work)
+{
+    work.MoveObjData(work.GetProductPos(0));
+    work.MoveAllAreaToTargetPt(work.CalEnabledCenter());
+    work.CatchTwoMarkOfProduct(0);
+    work.CatchTwoMarkOfProduct(0);
+    work.SelectAllComponents();
+    work.CutProduct(0);
+    work.ClearWorkCmdList();
+    work.UnselectAllComponents();
+    work.MoveObjData(Dbxy(0, 0));
+    work.MoveAllAreaToTargetPt(Dbxy(0, 0));
+}
+
 int main()
 {
     const std::string dir = (std::filesystem::temp_directory_path() / "dorvi-bench-line").string();
+    std::filesystem::remove_all(dir);
     std::filesystem::create_directories(dir);
     SetProgramDir(dir);
     CSharedVirtualClock clock;
     SetClock(&clock);
     CScriptedUiServices ui;
     SetUiServices(&ui);
+    CSimulatedLine line;
+    line.Prepare(dir);
+    std::string error;
+    if (!line.Start(ui, nullptr, error)) {
+        std::printf("the simulated line did not start: %s\n", error.c_str());
+        return 1;
+    }
     CLoadedLines loadedLines;
-    CLogMgr log;
-    log.SetLogList(&loadedLines);
-    g_pLogMgr = &log;
+    g_pLogMgr->SetLogList(&loadedLines);
     CBenchWork work;
     SetLineWork(&work);
-    GetDeviceState()->SetInited(true);
-    CProgram_QM_ZQ& program = *g_pProgram_QM_ZQ;
-    program.m_MotorXWaitCoord = kWaitX;
-    program.m_MotorXLoadCoord = program.m_MotorX2LoadCoord = 10;
-    program.m_MotorXUnLoadCoord = program.m_MotorX2UnLoadCoord = 600;
-    CLinePeers peers;
-    peers.WriteComPorts(dir);
-    peers.Start();
-    program.Init();
+    CLinePeers& peers = line.Peers();
 
     const auto wallStart = std::chrono::steady_clock::now();
     const int64_t start = clock.NowMs();
-    g_Track1.StartAutoRun();
-    g_Track2.StartAutoRun();
-    while (g_Track1.GetWorkCnt() < kPieces || g_Track2.GetWorkCnt() < kPieces)
-        clock.SleepMs(100);
+    if (!line.RunBothTracks(kPieces, 3600000) || g_Track1.GetWorkCnt() != kPieces || g_Track2.GetWorkCnt() != kPieces) {
+        std::printf("the line did not produce %d pieces a track (%d, %d)\n", kPieces, g_Track1.GetWorkCnt(),
+                    g_Track2.GetWorkCnt());
+        return 1;
+    }
     const int64_t virtualMs = clock.NowMs() - start;
     const double wallMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - wallStart).count();
-
+    const int64_t workMs = work.WorkMs();
+    const size_t cardWrites = CH365Sim_GetTraceCount();
     // Hand-overs: a move back while the other track waited, then that track's first move onto its product.
     std::vector<int64_t> handOver, loader, loaderToMove;
     CLoaderAnswers single, afterGap;
@@ -275,24 +314,17 @@ int main()
                 }
         }
     }
-    g_bAppExit = true;
-    GetWorkerThreads().JoinAll(60000);
-    peers.Stop();
-
-    // Anchor: the catches and cuts of the same pieces run alone, one after the other, on the clock.
+    // Anchor: the same pieces' catches and marking jobs run alone, one after the other, the line stopped.
     const auto anchorStart = std::chrono::steady_clock::now();
-    for (int i = 0; i < 2 * kPieces; ++i) {
-        work.CatchTwoMarkOfProduct(0);
-        work.CatchTwoMarkOfProduct(0);
-        work.CutProduct(0);
-    }
+    for (int i = 0; i < 2 * kPieces; ++i)
+        RunPieceAlone(work);
     const double anchorMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - anchorStart).count();
 
-    // One piece on one track: 4 X moves, 2 catches and a cut, 2 loader pulses (400 + 100 + 1000 + 100 ms each),
-    // 7 PLC frames with their 500 ms delay.
-    const int fixedMs = 4 * kMoveMs + 2 * kCatchMs + kCutMs + 2 * 1600 + 7 * 500;
-    std::printf("line: %d pieces a track, virtual %.1f s, %.0f ms a piece of the line (one piece alone: %d ms "
-                "of fixed waits and moves)\n",
+    // One piece on one track: its moves, catches and cut as they took on the line, 2 loader pulses
+    // (400 + 100 + 1000 + 100 ms each), 7 PLC frames with their 500 ms delay.
+    const double fixedMs = double(workMs) / (2 * kPieces) + 2 * 1600 + 7 * 500;
+    std::printf("line: %d pieces a track, virtual %.1f s, %.0f ms a piece of the line (one piece alone: %.0f ms "
+                "of moves, catches, cut and fixed waits)\n",
                 kPieces, virtualMs / 1000.0, double(virtualMs) / (2 * kPieces), fixedMs);
     PrintStats("gantry hand-over lost", handOver, "<= 100 ms");
     PrintStats("loader answer", loader, "<= 400 ms");
@@ -302,10 +334,13 @@ int main()
     all.Append(afterGap);
     all.Print("all answers");
     PrintStats("loader answer to X move", loaderToMove, "-");
-    std::printf("wall %.2f ms a piece; anchor (catches and cuts alone) %.3f ms a piece (goal <= 2x)\n",
-                wallMs / (2 * kPieces), anchorMs / (2 * kPieces));
-    g_pLogMgr = nullptr;
+    std::printf("the line's marking jobs: %zu writes to the simulated card\n", cardWrites);
+    std::printf("wall time per piece: line %.2f ms, anchor (its catches and marking jobs alone, same run) %.2f ms, "
+                "ratio %.2fx (goal <= 2x)\n",
+                wallMs / (2 * kPieces), anchorMs / (2 * kPieces), wallMs / anchorMs);
+    g_pLogMgr->SetLogList(nullptr);
     SetLineWork(nullptr);
+    line.Stop();
     SetUiServices(nullptr);
     SetClock(nullptr);
     std::filesystem::remove_all(dir);

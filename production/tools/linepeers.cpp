@@ -31,6 +31,14 @@ int QueuedAt(int fd)
     return n;
 }
 
+// Whether the port's end holds input. NOTE: when it holds none, the look first waits for the bytes on their way
+// through the pseudo-terminal to arrive, so "none" means that all bytes written before it have been read.
+bool HasInputAt(int fd)
+{
+    pollfd pfd{fd, POLLIN, 0};
+    return poll(&pfd, 1, 0) > 0 && (pfd.revents & POLLIN);
+}
+
 std::string Word(unsigned bits)
 {
     char text[8];
@@ -221,7 +229,10 @@ void CLinePeers::Reply(const CPtyPair& pty, const std::string& bytes)
 {
     const int before = QueuedAt(pty.SlaveFd());
     pty.WriteMaster(bytes);
+    // Done once the answer is readable at the program's end, or the program has already read it (a program
+    // thread awake at the same clock time may read while the answer is on its way).
     const auto start = std::chrono::steady_clock::now();
-    while (QueuedAt(pty.SlaveFd()) < before + int(bytes.size()) && std::chrono::steady_clock::now() - start < kReadableWait)
+    while (HasInputAt(pty.SlaveFd()) && QueuedAt(pty.SlaveFd()) < before + int(bytes.size()) &&
+           std::chrono::steady_clock::now() - start < kReadableWait)
         std::this_thread::sleep_for(std::chrono::microseconds(100));
 }

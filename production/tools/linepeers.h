@@ -9,7 +9,7 @@
 //  - track PLC: an unload frame ("$(KQ3)#" on track 1, "$(KQ4)#" on track 2) is answered "$(KQ3D1)#" or
 //    "$(KQ4D1)#", or "$(KQ3E)#"/"$(KQ4E)#" while the unloader is set to fail.
 // A peer takes part in the program clock: it sleeps on it only when nothing waits to be read and its own answers
-// are readable at the program's end, so the answers cost no virtual time.
+// are readable at the program's end (or read already), so the answers cost no virtual time.
 #include "platform/system/tests/ptypair.h"
 
 #include <atomic>

@@ -1,0 +1,202 @@
+#include "app/simulatedline.h"
+
+#include "app/moduleregistry.h"
+#include "app/programservices.h"
+#include "core/appstart.h"
+#include "core/authoritymgr.h"
+#include "flows/commonflowmgr.h"
+#include "marking/markarea.h"
+#include "marking/markareamgr.h"
+#include "motion/cameralumivex.h"
+#include "motion/devicestate.h"
+#include "motion/dlgplatformctrl.h"
+#include "motion/motioncard_pci1245.h"
+#include "objects/objcircle.h"
+#include "objects/objcontainer.h"
+#include "objects/objpline.h"
+#include "platform/advmot/advmot.h"
+#include "platform/camera/simcameractrl.h"
+#include "platform/com/combase.h"
+#include "platform/com/guid.h"
+#include "platform/com/vorkelinterface.h"
+#include "platform/system/clock.h"
+#include "platform/system/uiservices.h"
+#include "production/productmgr.h"
+#include "production/program_qm_zq.h"
+#include "production/programcutmgr.h"
+#include "production/track.h"
+#include "production/workrecordmgr.h"
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+void WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes)
+{
+    fs::create_directories(fs::path(path).parent_path());
+    std::ofstream out(path, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+}
+
+std::vector<uint8_t> DoubleBytes(double v)
+{
+    std::vector<uint8_t> b(8);
+    std::memcpy(b.data(), &v, 8);
+    return b;
+}
+
+void RegisterProgramEngine()
+{
+    const std::string clsid = StringFromGuid(CLSID_vorkel_dll);
+    CoRegSetValue("vorkel.vorkel_dll\\CLSID", clsid);
+    CoRegSetValue("CLSID\\" + clsid + "\\InprocServer32", DORVI_PROGRAM_ENGINE);
+    CoRegSetValue("CLSID\\" + clsid + "\\InprocServer32\\ThreadingModel", "Apartment");
+}
+
+// The machine as its parameter files set it up: motion card and platform in use, the platform's box.
+void WriteMachineParameters(const std::string& dir)
+{
+    WriteBytes(dir + "/Parameter/AuthorityMgr/m_AutoFactory.var", {1});
+    WriteBytes(dir + "/Parameter/MotionCard_PCI1245/m_bUsed.var", {1});
+    WriteBytes(dir + "/Parameter/PlatformXY/m_bUsed.var", {1});
+    for (const char* key : {"m_MaxDisL", "m_MaxDisR", "m_MaxDisU", "m_MaxDisD"})
+        WriteBytes(dir + "/Parameter/PlatformXY/" + key + ".var", DoubleBytes(300));
+}
+
+// The sample machine's camera: its field of view, its images and the template taught on them.
+void CopySampleCamera(const std::string& dir)
+{
+    const fs::path sample(DORVI_SAMPLE_MACHINE);
+    const auto options = fs::copy_options::recursive | fs::copy_options::overwrite_existing;
+    fs::create_directories(dir + "/Parameter");
+    fs::copy(sample / "Parameter" / "Camera", fs::path(dir) / "Parameter" / "Camera", options);
+    fs::copy(sample / CSimCameraCtrl::kImageFolder, fs::path(dir) / CSimCameraCtrl::kImageFolder, options);
+    fs::copy_file(sample / CSimCameraCtrl::kTemplateFile, fs::path(dir) / CSimCameraCtrl::kTemplateFile,
+                  fs::copy_options::overwrite_existing);
+}
+
+// Two locating circles and two squares to cut; one product at the origin; one mark area over the squares.
+void MakeProgram()
+{
+    CObjContainer& drawing = GetGlobalObjContainer();
+    for (double x : {-20.0, 20.0}) {
+        auto* pCircle = new CObjCircle;
+        CCirclePar par;
+        par.m_CenterPt = Dbxy(x, 0);
+        par.m_Radius = 1;
+        pCircle->Creat(par);
+        drawing.AddObj(Sptr<CObjBase>(pCircle));
+    }
+    for (double x : {-7.0, 3.0}) {
+        auto* pSquare = new CObjPline;
+        pSquare->CreatRectBySize(x, -2, 4, 4);
+        drawing.AddObj(Sptr<CObjBase>(pSquare));
+    }
+    g_pProgramCutMgr->SetProgramName("line");
+    g_pProgramCutMgr->RebuildProgram(true, false);
+    g_pProductMgr->CreateProducts(1);
+    g_pProductMgr->GetProduct(0).SetBasePt(Dbxy(0, 0));
+    g_pMarkAreaMgr->AddArea(CMarkArea(Dbxy(0, 0), DbSize(30, 30)));
+}
+
+void SetLinePositions()
+{
+    CProgram_QM_ZQ& p = *g_pProgram_QM_ZQ;
+    p.m_MotorXLoadCoord = 10;
+    p.m_MotorX2LoadCoord = 12;
+    p.m_MotorXWaitCoord = 40;
+    p.m_MotorXUnLoadCoord = 70;
+    p.m_MotorX2UnLoadCoord = 72;
+    // Y stands near 0 after a cut: track 1 takes it to 20 before it unloads, track 2 back to 0.
+    p.m_Track1DangerCoordStart = -1000;
+    p.m_Track1DangerCoordEnd = 5;
+    p.m_Track1SafeCoord = 20;
+    p.m_Track2DangerCoordStart = 15;
+    p.m_Track2DangerCoordEnd = 1000;
+    p.m_Track2SafeCoord = 0;
+}
+
+// Looks at the condition every lookMs of the clock.
+bool WaitFor(const std::function<bool()>& cond, int64_t lookMs, int64_t maxMs)
+{
+    const int64_t end = GetClock().NowMs() + maxMs;
+    while (!cond()) {
+        if (GetClock().NowMs() > end)
+            return false;
+        GetClock().SleepMs(lookMs);
+    }
+    return true;
+}
+
+}  // namespace
+
+void CSimulatedLine::Prepare(const std::string& dir)
+{
+    m_Dir = dir;
+    AcmSim_SetTimeSource([](void*) { return double(GetClock().NowMs()); }, nullptr);
+    RegisterProgramEngine();
+    WriteMachineParameters(dir);
+    CopySampleCamera(dir);
+    m_Peers.WriteComPorts(dir);
+    m_Peers.Start();
+    InstallProgramServices();
+}
+
+bool CSimulatedLine::Start(CScriptedUiServices& ui, ICameraCtrl* pCameraCtrl, std::string& error)
+{
+    if (pCameraCtrl)
+        g_pCameraLumivex->SetCtrl(pCameraCtrl);
+    InstallModuleLists();
+    StartModules();
+    if (!g_pMotionCard->IsStarted() || !g_pProgram_QM_ZQ->IsLinkUp()) {
+        error = "motion card or line link not started";
+        return false;
+    }
+    g_pAuthorityMgr->SetCurLevel(3);
+    ui.QueueAnswer(true);
+    GetPlatformCtrl()->OnZeroCoord();
+    if (!GetDeviceState()->IsInited()) {
+        error = "the platform was not zeroed";
+        return false;
+    }
+    // As the machine's initialisation ends: the camera opens and reads the taught template.
+    if (!g_pCameraLumivex->OpenCam()) {
+        error = "the camera did not open";
+        return false;
+    }
+    fs::create_directories(RecordFolder());
+    g_pWorkRecordMgr->m_RecordFilePath = RecordFolder();
+    g_pCommonFlowMgr->m_bStartWorkMsg = false;
+    MakeProgram();
+    SetLinePositions();
+    return true;
+}
+
+bool CSimulatedLine::RunBothTracks(int pieces, int64_t maxMs)
+{
+    g_pProgram_QM_ZQ->StartAutoRun(1);
+    g_pProgram_QM_ZQ->StartAutoRun(2);
+    const bool bEnded = WaitFor(
+        [pieces] {
+            for (CTrack* pTrack : {&g_Track1, &g_Track2})
+                if (pTrack->GetWorkCnt() >= pieces)
+                    pTrack->SetCycleStop(true);
+            return !g_Track1.IsAutoRun() && !g_Track2.IsAutoRun();
+        },
+        CTrack::kWatchMs, maxMs);
+    // The watchers' next passes: a track that left the unload step cancels the unload request once more.
+    GetClock().SleepMs(3 * CTrack::kWatchMs);
+    return bEnded;
+}
+
+void CSimulatedLine::Stop()
+{
+    StopModules();
+    m_Peers.Stop();
+}
