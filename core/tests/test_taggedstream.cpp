@@ -89,7 +89,7 @@ TEST(TaggedRecordStream, FilesThatCannotHoldTheirCountDoNotOpen)
     bigCount[0] = 2;  // two records in 8 bytes
     dir.WriteBytes("big.mak", bigCount);
     dir.WriteBytes("short.mak", {1, 0});
-    for (const std::string& name : {"big.mak", "short.mak", "missing.mak", ""})
+    for (const char* name : {"big.mak", "short.mak", "missing.mak", ""})
         EXPECT_FALSE(CTaggedRecordStream(dir.File(name)).IsOpen()) << name;
     dir.WriteBytes("empty.mak", WriteTaggedValues({}));
     CTaggedRecordStream empty(dir.File("empty.mak"));
