@@ -330,34 +330,20 @@ void WalkArc(double radius, int count, double startDeg, double endDeg, Visit vis
 
 namespace {
 
-// The cosine and sine of every point angle of the arc walk of `count` points (count > 0) from startDeg to
-// endDeg, kept from one arc to the next: the many arcs of one size and span in an import share one table.
-// Per thread, so that any thread may build.
+// The unit table of the arc walk of `count` points (count > 0) from startDeg to endDeg.
 const std::vector<Dbxy>& UnitArc(int count, double startDeg, double endDeg)
 {
-    struct Table {
-        int count = 0;
-        double start = 0, end = 0;
-        bool bValid = false;
-        std::vector<Dbxy> unit;
-    };
-    thread_local Table s_Table;
-    Table& t = s_Table;
-    if (t.bValid && t.count == count && t.start == startDeg && t.end == endDeg)
-        return t.unit;
-    t.unit.clear();
-    WalkArc(0.0, count, startDeg, endDeg, [&](double angle) {
-        const double a = AngleToRadian(angle);
-        t.unit.emplace_back(std::cos(a), std::sin(a));
-    });
-    t.count = count;
-    t.start = startDeg;
-    t.end = endDeg;
-    t.bValid = true;
-    return t.unit;
+    thread_local CUnitAngleTable s_Table;
+    return s_Table.Get(count, startDeg, endDeg, [&](auto visit) { WalkArc(0.0, count, startDeg, endDeg, visit); });
 }
 
 }  // namespace
+
+void CUnitAngleTable::AddAngle(double degrees)
+{
+    const double a = AngleToRadian(degrees);
+    m_Unit.emplace_back(std::cos(a), std::sin(a));
+}
 
 void CreateArcPoints(double cx, double cy, double radius, int count, bool bClose,
                      double startDeg, double endDeg, std::vector<Dbxy>& out)

@@ -146,6 +146,35 @@ int CirclePtCntAt(double radius, int ptCntPerMm, int minPtCnt);
 // The display settings' defaults: at least 20, else 5 points a mm of arc.
 int DefaultCirclePtCnt(double radius);
 
+// The cosine and sine of every angle of a walk of points, kept while the walk stays the same (its point count and
+// its start and end angles): the many arcs or circles of one size and span in an import share one table. Keep
+// one per thread and per kind of walk.
+class CUnitAngleTable {
+public:
+    // walk(visit) calls visit(angle in degrees) once per point; it runs only when the key changed.
+    template <class Walk>
+    const std::vector<Dbxy>& Get(int count, double startDeg, double endDeg, Walk walk)
+    {
+        if (m_bValid && m_Count == count && m_Start == startDeg && m_End == endDeg)
+            return m_Unit;
+        m_Unit.clear();
+        walk([this](double degrees) { AddAngle(degrees); });
+        m_Count = count;
+        m_Start = startDeg;
+        m_End = endDeg;
+        m_bValid = true;
+        return m_Unit;
+    }
+
+private:
+    void AddAngle(double degrees);
+
+    int m_Count = 0;
+    double m_Start = 0, m_End = 0;
+    bool m_bValid = false;
+    std::vector<Dbxy> m_Unit;
+};
+
 // Fills out with the points of an arc around (cx, cy) from startDeg to endDeg (degrees, counter-clockwise
 // from +X). count is the number of points a full circle would get (<= 0: the automatic count for the radius).
 // Counts up to 360 step in whole degrees (360 / count, remainder dropped); larger counts step 360.0 / count.

@@ -47,30 +47,12 @@ void WalkEdges(const CCirclePar& par, int n, Visit visit)
     }
 }
 
-// The cosine and sine of every outline angle of a circle of n edges, kept from one circle to the next: the
-// many circles of one size in an import share one table. Per thread, so that any thread may build.
+// The unit table of the outline of a circle of n edges.
 const std::vector<Dbxy>& UnitOutline(const CCirclePar& par, int n)
 {
-    struct Table {
-        int n = 0;
-        double start = 0, end = 0;
-        bool bValid = false;
-        std::vector<Dbxy> unit;
-    };
-    thread_local Table s_Table;
-    Table& t = s_Table;
-    if (t.bValid && t.n == n && t.start == par.m_StartAngle && t.end == par.m_EndAngle)
-        return t.unit;
-    t.unit.clear();
-    WalkEdges(par, n, [&](long long, double a) {
-        const double rad = AngleToRadian(a);
-        t.unit.emplace_back(std::cos(rad), std::sin(rad));
-    });
-    t.n = n;
-    t.start = par.m_StartAngle;
-    t.end = par.m_EndAngle;
-    t.bValid = true;
-    return t.unit;
+    thread_local CUnitAngleTable s_Table;
+    return s_Table.Get(n, par.m_StartAngle, par.m_EndAngle,
+                       [&](auto visit) { WalkEdges(par, n, [&](long long, double a) { visit(a); }); });
 }
 
 } // namespace
