@@ -182,6 +182,16 @@ std::vector<int> IndexBlockEnds(const std::vector<TaggedValue>& values)
     return ends;
 }
 
+bool TaggedValueBlock::HasKindsAt(int idx, std::span<const TaggedValue::Kind> kinds) const
+{
+    if (idx < m_Begin || idx + static_cast<int>(kinds.size()) - 1 > m_End)
+        return false;
+    for (size_t i = 0; i < kinds.size(); ++i)
+        if ((*m_pList)[idx + i].m_Kind != kinds[i])
+            return false;
+    return true;
+}
+
 int TaggedValueBlock::FindTag(int tag) const
 {
     for (int i = m_Begin; i <= m_End; ++i)

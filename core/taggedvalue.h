@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -167,6 +168,8 @@ public:
     const std::vector<TaggedValue>& GetValueList() const { return *m_pList; }
     // Index of the first record with this tag inside the block, -1 when there is none.
     int FindTag(int tag) const;
+    // True when the values from idx on, inside the block, are of these kinds in this order.
+    bool HasKindsAt(int idx, std::span<const TaggedValue::Kind> kinds) const;
 
 private:
     const std::vector<TaggedValue>* m_pList;

@@ -196,10 +196,7 @@ void CObjComponentMgr::LoadFromDocument(TaggedValueBlock& block)
 {
     const int first = block.GetBeginIdx() + 1;
     const std::vector<TaggedValue>& list = block.GetValueList();
-    bool bValid = block.GetEndIdx() - first + 1 >= 16;
-    for (int i = 0; bValid && i < 16; ++i)
-        bValid = list[first + i].m_Kind == kArrayValueKinds[i];
-    if (!bValid) {
+    if (!block.HasKindsAt(first, kArrayValueKinds)) {
         GetLog().Log("CObjComponentMgr::LoadFromDocument ---->元件数据不完整", 1);
         return;
     }

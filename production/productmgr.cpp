@@ -153,10 +153,7 @@ std::vector<TaggedValueBlock> SplitProducts(const TaggedValueBlock& block, int f
 void CProductMgr::LoadFromDocument(TaggedValueBlock& block)
 {
     const int first = block.GetBeginIdx() + 1;
-    const std::vector<TaggedValue>& list = block.GetValueList();
-    bool bValid = block.GetEndIdx() - first + 1 >= 8;
-    for (int i = 0; bValid && i < 8; ++i)
-        bValid = list[first + i].m_Kind == kHeadKinds[i];
+    bool bValid = block.HasKindsAt(first, kHeadKinds);
     const int cnt = bValid ? block.GetInt(first + 7) : 0;
     const std::vector<TaggedValueBlock> records = bValid ? SplitProducts(block, first + 8) : std::vector<TaggedValueBlock>();
     std::vector<CProduct> loaded(bValid && IsValidProductCnt(cnt) ? cnt : 0);
