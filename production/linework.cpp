@@ -89,11 +89,7 @@ void CLineWork::MoveAllAreaToTargetPt(const Dbxy& pt)
         g_pMarkAreaMgr->MoveAllAreaToTargetPt(pt);
 }
 
-bool CLineWork::HasTwoMarks()
-{
-    Dbxy mark1, mark2;
-    return g_pObjComponentMgr->GetMarkPt(mark1, mark2);
-}
+bool CLineWork::HasTwoMarks() { return g_pObjComponentMgr->HasTwoMarks(); }
 
 Dbxy CLineWork::GetProductPos(int productIdx)
 {
@@ -121,7 +117,7 @@ bool CLineWork::HasMark3()
 bool CLineWork::IsLocated(int productIdx)
 {
     CProduct* pProduct = ProductOf(productIdx);
-    return pProduct && pProduct->IsLocated(HasTwoMarks(), g_pCommonFlowMgr->IsNoMarkCanWork());
+    return pProduct && g_pProgramCutMgr->IsLocated(*pProduct);
 }
 
 bool CLineWork::HasRealMarkPt1(int productIdx)

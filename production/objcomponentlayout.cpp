@@ -148,6 +148,12 @@ int CObjComponentMgr::GetMarkCnt() const
     return cnt;
 }
 
+bool CObjComponentMgr::HasTwoMarks() const
+{
+    Dbxy mark1, mark2;
+    return GetMarkPt(mark1, mark2);
+}
+
 bool CObjComponentMgr::GetMarkPt(Dbxy& mark1, Dbxy& mark2) const
 {
     std::lock_guard<std::recursive_mutex> lock(m_Mutex);

@@ -90,6 +90,7 @@ public:
     int GetMarkCnt() const;
     // Exactly two marks: Mark1 (first-mark flag) and Mark2.
     bool GetMarkPt(Dbxy& mark1, Dbxy& mark2) const;
+    bool HasTwoMarks() const;
     bool GetMark3Pt(Dbxy& mark3) const;
 
     // ---- Templates

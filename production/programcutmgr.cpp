@@ -73,14 +73,16 @@ void CProgramCutMgr::MoveObjData(const Dbxy& target)
     g_pObjComponentMgr->LockBindObj(true);
 }
 
+bool CProgramCutMgr::IsLocated(const CProduct& product) const
+{
+    return product.IsLocated(g_pObjComponentMgr->HasTwoMarks(), g_pCommonFlowMgr->IsNoMarkCanWork());
+}
+
 bool CProgramCutMgr::InitDevice() { return g_pCommonFlowMgr->InitDevice(); }
 
 bool CProgramCutMgr::CutProduct(CProduct* pProduct, bool bSel)
 {
-    Dbxy mark1;
-    Dbxy mark2;
-    const bool bTwoMarks = g_pObjComponentMgr->GetMarkPt(mark1, mark2);
-    if (!pProduct || !pProduct->IsLocated(bTwoMarks, g_pCommonFlowMgr->IsNoMarkCanWork())) {
+    if (!pProduct || !IsLocated(*pProduct)) {
         CTipMsg().ShowMsg("请先进行定位操作");
         return false;
     }

@@ -27,6 +27,8 @@ public:
     void SaveSrcMakFile();
     // The drawing's centre onto target; every product's measured marks are cleared.
     void MoveObjData(const Dbxy& target);
+    // Both measured marks taken, or, when the drawing has no two locating marks, the flows let it work without.
+    bool IsLocated(const CProduct& product) const;
     // The machine's initialisation through the common flows; true when it ran to its end.
     bool InitDevice();
     // Cuts the located product through the multiple-area marking flow (bSel: only the selected workpieces) and
