@@ -1,3 +1,4 @@
+#include "core/tests/localtime.h"
 #include "marking/worktime.h"
 #include "platform/system/clock.h"
 
@@ -48,18 +49,6 @@ TEST_F(WorkTimeTest, RemainingTimeCountsDownInWholeSeconds)
     EXPECT_EQ(Remain(), "00:30:00");
     m_Clock.AdvanceMs(100000000);
     EXPECT_EQ(Remain(), "00:00:00");
-}
-
-std::tm LocalAt(int year, int month, int day, int hour, int minute, int second)
-{
-    std::tm tm{};
-    tm.tm_year = year - 1900;
-    tm.tm_mon = month - 1;
-    tm.tm_mday = day;
-    tm.tm_hour = hour;
-    tm.tm_min = minute;
-    tm.tm_sec = second;
-    return tm;
 }
 
 TEST_F(WorkTimeTest, AStopWatchThatDoesNotRunShowsZero)

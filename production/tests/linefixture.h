@@ -11,6 +11,7 @@
 #include "platform/system/sharedclock.h"
 #include "platform/system/uiservices.h"
 #include "production/linework.h"
+#include "production/tests/lineglobals.h"
 #include "production/program_qm_zq.h"
 #include "production/track.h"
 #include "production/tools/linepeers.h"
@@ -147,7 +148,7 @@ protected:
         SetUiServices(&m_Ui);
         SetLineWork(&m_Work);
         m_Peers.WriteComPorts(m_Dir.Path());
-        ResetLine();
+        ResetLineGlobals();
         GetDeviceState()->SetInited(true);
         m_PrevLevel = g_pAuthorityMgr->GetCurLevel();
         g_pAuthorityMgr->SetCurLevel(3);
@@ -158,7 +159,7 @@ protected:
     {
         EndThreads();
         m_Peers.Stop();
-        ResetLine();
+        ResetLineGlobals();
         g_pAuthorityMgr->SetCurLevel(m_PrevLevel);
         GetDeviceState()->SetInited(false);
         SetLineWork(nullptr);
@@ -174,20 +175,6 @@ protected:
         g_bAppExit = true;
         GetWorkerThreads().JoinAll(60000);
         g_bAppExit = false;
-    }
-
-    // Fresh tracks, line program and claims.
-    static void ResetLine()
-    {
-        g_Track1.~CTrack();
-        new (&g_Track1) CTrack("轨道1");
-        g_Track2.~CTrack();
-        new (&g_Track2) CTrack("轨道2");
-        g_pProgram_QM_ZQ->~CProgram_QM_ZQ();
-        new (g_pProgram_QM_ZQ) CProgram_QM_ZQ;
-        g_StopTimes = 0;
-        g_CurWorkTrack = 0;
-        g_CurUnloadTrack = 0;
     }
 
     // Opens the tracks' ports and starts their watchers and readers, as the line program's start does.

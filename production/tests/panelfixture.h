@@ -8,6 +8,7 @@
 #include "platform/system/clock.h"
 #include "platform/system/uiservices.h"
 #include "production/linework.h"
+#include "production/tests/lineglobals.h"
 #include "production/productmgr.h"
 #include "production/program_qm_zq.h"
 #include "production/track.h"
@@ -68,7 +69,7 @@ protected:
         SetClock(&m_Clock);
         SetUiServices(&m_Ui);
         SetLineWork(&m_Work);
-        ResetLine();
+        ResetLineGlobals();
         m_PrevLevel = g_pAuthorityMgr->GetCurLevel();
         g_pAuthorityMgr->SetCurLevel(3);
         GetDeviceState()->SetInited(true);
@@ -78,20 +79,11 @@ protected:
     {
         GetDeviceState()->SetState(0);
         GetDeviceState()->SetInited(false);
-        ResetLine();
+        ResetLineGlobals();
         g_pAuthorityMgr->SetCurLevel(m_PrevLevel);
         SetLineWork(nullptr);
         SetUiServices(nullptr);
         SetClock(nullptr);
-    }
-    static void ResetLine()
-    {
-        g_Track1.~CTrack();
-        new (&g_Track1) CTrack("轨道1");
-        g_Track2.~CTrack();
-        new (&g_Track2) CTrack("轨道2");
-        g_pProgram_QM_ZQ->~CProgram_QM_ZQ();
-        new (g_pProgram_QM_ZQ) CProgram_QM_ZQ;
     }
     // A command run holds the device's working state (as while the GUI serves events during a run).
     static void HoldRun() { GetDeviceState()->SetState(1); }

@@ -2,6 +2,7 @@
 // Fixture of the production tests: the drawing fixture (fresh program folder, scripted dialogs, captured log,
 // empty drawing) at factory level on the virtual clock, with the placed workpieces, the products, the cutting
 // program and the work records as they were before, restored afterwards.
+#include "core/tests/localtime.h"
 #include "objects/objcircle.h"
 #include "objects/tests/drawingtest.h"
 #include "platform/system/clock.h"
@@ -37,17 +38,6 @@ protected:
         CDrawingTest::TearDown();
     }
 
-    static std::tm LocalAt(int year, int month, int day, int hour, int minute, int second)
-    {
-        std::tm tm{};
-        tm.tm_year = year - 1900;
-        tm.tm_mon = month - 1;
-        tm.tm_mday = day;
-        tm.tm_hour = hour;
-        tm.tm_min = minute;
-        tm.tm_sec = second;
-        return tm;
-    }
     // The module's block alone in a file, as the file's bytes.
     Bytes SavedBlock(CModule* pModule, const std::string& name)
     {
