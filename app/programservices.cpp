@@ -8,6 +8,7 @@
 #include "marking/markareamgr.h"
 #include "marking/markparmgr.h"
 #include "motion/devicestate.h"
+#include "motion/machinegate.h"
 #include "motion/motor.h"
 #include "motion/pcich365mgr.h"
 #include "objects/commandmodifi.h"
@@ -325,7 +326,13 @@ int CProgramMarkingServices::GetCurTrack()
     return track == 0 ? 1 : track;
 }
 
+bool CProgramMarkingServices::MayChangeWork() { return CMachineGate::Allow(EMachineAction::ChangeWork); }
+
 bool CProgramMotionServices::IsAutoRun() { return g_pProgram_QM_ZQ->IsAutoRun(); }
+
+int CProgramMotionServices::GetGantryHolder() { return g_CurWorkTrack; }
+
+bool CProgramMotionServices::IsCheckUnloadState() { return g_pProgram_QM_ZQ->IsCheckUnloadState(); }
 
 void CProgramFlowsServices::SetTrack1Alarm(bool bOn) { g_Track1.SetAlarm(bOn); }
 

@@ -47,7 +47,7 @@ public:
 
 // The PCI I/O card of the motion layer; the placed workpieces and the products; the common flows' offsets,
 // stretch switch, special-object mode and cut speed; motor Z and the global command list for the laser's focus;
-// the line's cutting track.
+// the line's cutting track; the machine gate for the mark-area dialog.
 class CProgramMarkingServices : public CMarkingServices {
 public:
     bool HasComponent() override;
@@ -76,17 +76,22 @@ public:
     void AddFocusZMove(double target) override;
     // The track that cuts; before any track has cut, track 1 (device-panel cuts keep track 1's offsets).
     int GetCurTrack() override;
+    // The machine gate's answer for a change of the work.
+    bool MayChangeWork() override;
 };
 
-// The jogs and command lines as work runs of the command runner, each holding the device's working state.
+// The jogs and command lines as work runs of the command runner, each holding the device's working state; the
+// line's state for the machine gate.
 class CProgramMotionServices : public CMotionServices {
 public:
     // Speed, relative move and the bounded wait for standstill, on the calling thread.
     void RunJog(const CMotorJog& jog) override;
     // One run of all lines; bSingle: each line a run of its own, the next only after the last ended normally.
     void RunCmdLines(const std::vector<std::string>& lines, bool bSingle) override;
-    // The line's automatic run.
+    // The line's automatic run, the track holding the gantry claim and the line's unloader check.
     bool IsAutoRun() override;
+    int GetGantryHolder() override;
+    bool IsCheckUnloadState() override;
 };
 
 // Products, their locating marks and focus steps through the product module; the drawing's marks and the

@@ -70,6 +70,9 @@ public:
 
     // ---- Conveyor tracks: 1 or 2.
     virtual int GetCurTrack() { return 1; }
+    // True when a dialog may change what a track cuts (the mark areas) now; otherwise the refusal was shown.
+    // Default: yes (nothing above marking runs).
+    virtual bool MayChangeWork() { return true; }
 
     // ---- The PCI I/O card, whose output latches a job hands to the scan engine.
     virtual bool IsPciCardInit() { return false; }

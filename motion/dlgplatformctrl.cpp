@@ -6,6 +6,7 @@
 #include "core/propertie.h"
 #include "core/tipmsg.h"
 #include "motion/devicestate.h"
+#include "motion/machinegate.h"
 #include "motion/motioncard_pci1245.h"
 #include "motion/motionservices.h"
 #include "motion/motor.h"
@@ -19,8 +20,6 @@ namespace {
 constexpr double kMaxZStep = 10.0;  // mm
 
 bool HasFactoryRight(bool bShowMsg) { return g_pAuthorityMgr && g_pAuthorityMgr->HasRight(3, bShowMsg); }
-
-bool IsRunning() { return GetDeviceState()->GetState() == 1; }
 
 double ZeroIfTiny(double v) { return IsZero(v) ? 0.0 : v; }
 
@@ -71,19 +70,10 @@ void DlgPlatformCtrl::ShowCurPos()
         m_OnShow();
 }
 
-bool DlgPlatformCtrl::CheckCanAct()
-{
-    if (!HasFactoryRight(true))
-        return false;
-    return GetDeviceState()->CheckState(1, false);
-}
+bool DlgPlatformCtrl::CheckCanAct(EMachineAction action) { return HasFactoryRight(true) && CMachineGate::Allow(action); }
 
 void DlgPlatformCtrl::OnArrow(int direction)
 {
-    if (IsRunning()) {
-        GetDeviceState()->CheckState(1, false);
-        return;
-    }
     if (g_pPlatformXY)
         g_pPlatformXY->ManualMove(m_bDistanceMode, m_XYStep, direction);
 }
@@ -96,7 +86,7 @@ void DlgPlatformCtrl::JogZ(bool bUp)
         CTipMsg().ShowMsg("Z 轴每次最多移动(mm)！");
         return;
     }
-    if (IsAutoRun() || !HasFactoryRight(false) || !GetDeviceState()->CheckState(1, false) || !g_pMotorZ)
+    if (!CMachineGate::AllowQuietInAutoRun(EMachineAction::MoveAxis) || !g_pMotorZ)
         return;
     CMotorJog jog;
     jog.m_SpeedMotors = {g_pMotorZ};
@@ -113,7 +103,7 @@ void DlgPlatformCtrl::JogZ(bool bUp)
 
 void DlgPlatformCtrl::OnZeroCoord()
 {
-    if (!CheckCanAct() || !CTipMsg().AskOkCancel("平台坐标归零?"))
+    if (!CheckCanAct(EMachineAction::InitDevice) || !CTipMsg().AskOkCancel("平台坐标归零?"))
         return;
     RunCmdLines({kCmdDeviceParReset});
 }
@@ -130,7 +120,7 @@ void DlgPlatformCtrl::ServoRestart()
 
 void DlgPlatformCtrl::OnResetAllErr()
 {
-    if (!CheckCanAct() || !CTipMsg().AskOkCancel("重置所有轴错误?"))
+    if (!CheckCanAct(EMachineAction::MoveAxis) || !CTipMsg().AskOkCancel("重置所有轴错误?"))
         return;
     if (g_pMotionCard)
         g_pMotionCard->ResetAllAsixErr();
@@ -139,7 +129,7 @@ void DlgPlatformCtrl::OnResetAllErr()
 
 void DlgPlatformCtrl::OnX2(bool bChecked)
 {
-    if (!CheckCanAct() || !g_pMotionCard)
+    if (!CheckCanAct(EMachineAction::MoveAxis) || !g_pMotionCard)
         return;
     g_pMotionCard->SetCurGpIdx(bChecked ? 1 : 0);
 }
@@ -148,25 +138,25 @@ bool DlgPlatformCtrl::IsX2Current() const { return g_pMotionCard && g_pMotionCar
 
 void DlgPlatformCtrl::OnMoveToOrigin()
 {
-    if (CheckCanAct() && g_pPlatformXY)
+    if (CheckCanAct(EMachineAction::MoveAxis) && g_pPlatformXY)
         g_pPlatformXY->MoveToOrigin();
 }
 
 void DlgPlatformCtrl::OnMoveToWorkPt()
 {
-    if (CheckCanAct() && g_pPlatformXY)
+    if (CheckCanAct(EMachineAction::MoveAxis) && g_pPlatformXY)
         g_pPlatformXY->MoveToWorkPt();
 }
 
 void DlgPlatformCtrl::OnInitPlatform()
 {
-    if (CheckCanAct() && g_pPlatformXY)
+    if (CheckCanAct(EMachineAction::InitDevice) && g_pPlatformXY)
         g_pPlatformXY->InitPlatform(true);
 }
 
 void DlgPlatformCtrl::OnSetPlatformOrigin()
 {
-    if (!CheckCanAct() || !CTipMsg().AskOkCancel("设置当前位置为平台原点\n 重启软件后生效"))
+    if (!CheckCanAct(EMachineAction::InitDevice) || !CTipMsg().AskOkCancel("设置当前位置为平台原点\n 重启软件后生效"))
         return;
     RunCmdLines({CmdMotorToMachineOrigin("X"), CmdMotorToMachineOrigin("Y"), CmdMotorToOffsetPos("Y"),
                  CmdMotorToOffsetPos("X")},
@@ -181,7 +171,7 @@ void DlgPlatformCtrl::HomeZAndMoveToOffset()
 
 void DlgPlatformCtrl::OnSetZFocus()
 {
-    if (!CheckCanAct() || !CTipMsg().AskOkCancel("设置当前点为Z 轴的焦点?") || !g_pMotorZ)
+    if (!CheckCanAct(EMachineAction::InitDevice) || !CTipMsg().AskOkCancel("设置当前点为Z 轴的焦点?") || !g_pMotorZ)
         return;
     if (g_pMotionCard && g_pMotionCard->IsUsed()) {
         if (!m_bZInited) {
@@ -199,7 +189,7 @@ void DlgPlatformCtrl::OnSetZFocus()
 
 void DlgPlatformCtrl::OnReadZOriginPulse()
 {
-    if (!CheckCanAct() || !CTipMsg().AskOkCancel("测试Z 轴脉冲个数?"))
+    if (!CheckCanAct(EMachineAction::InitDevice) || !CTipMsg().AskOkCancel("测试Z 轴脉冲个数?"))
         return;
     HomeZAndMoveToOffset();
     g_DevicePropertieMap.SaveAll();
@@ -209,7 +199,7 @@ void DlgPlatformCtrl::OnReadZOriginPulse()
 
 void DlgPlatformCtrl::OnInitZ()
 {
-    if (!CheckCanAct() || !CTipMsg().AskOkCancel("初始化Z 轴?"))
+    if (!CheckCanAct(EMachineAction::InitDevice) || !CTipMsg().AskOkCancel("初始化Z 轴?"))
         return;
     HomeZAndMoveToOffset();
     m_bZInited = true;
@@ -219,7 +209,7 @@ void DlgPlatformCtrl::OnInitZ()
 
 void DlgPlatformCtrl::OnMoveToPoint()
 {
-    if (!CheckCanAct() || !g_pPlatformXY)
+    if (!CheckCanAct(EMachineAction::MoveAxis) || !g_pPlatformXY)
         return;
     try {
         g_pPlatformXY->MoveToPoint({0, 0}, {m_TargetX, m_TargetY});
@@ -230,7 +220,7 @@ void DlgPlatformCtrl::OnMoveToPoint()
 
 void DlgPlatformCtrl::OnSetProductPt()
 {
-    if (!CheckCanAct() || !g_pPlatformXY)
+    if (!CheckCanAct(EMachineAction::ChangeSettings) || !g_pPlatformXY)
         return;
     g_pPlatformXY->SetCurPosAsProductPt();
     g_DevicePropertieMap.SaveAll();
@@ -238,7 +228,7 @@ void DlgPlatformCtrl::OnSetProductPt()
 
 void DlgPlatformCtrl::OnSevon()
 {
-    if (CheckCanAct())
+    if (CheckCanAct(EMachineAction::MoveAxis))
         ServoRestart();
 }
 

@@ -4,6 +4,7 @@
 // buttons. Window-free: the widget in motion/ui reads its controls into the state, calls the operations
 // and shows the state when told; one-shot timers are armed through the host the widget installs.
 #include "core/subject.h"
+#include "motion/machinegate.h"
 
 #include <atomic>
 #include <functional>
@@ -35,7 +36,7 @@ public:
     void OnTimer(int id);
     void ShowCurPos();
 
-    // Button handlers (user-interface thread); each refuses while a command run is under way.
+    // Button handlers (user-interface thread); each that commands the machine asks the machine gate.
     void OnArrow(int direction);  // 1 +X, 2 -X, 3 +Y, 4 -Y
     void JogZ(bool bUp);
     void OnZeroCoord();          // "平台坐标归零"
@@ -66,8 +67,8 @@ public:
     double m_ZStep = 1.0;
 
 private:
-    // Factory level (told otherwise) and no command run under way.
-    bool CheckCanAct();
+    // Factory level and the machine gate's yes for the action (each refusal told).
+    bool CheckCanAct(EMachineAction action);
     void HomeZAndMoveToOffset();
     void ServoRestart();
 

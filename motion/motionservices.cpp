@@ -94,8 +94,6 @@ void SetMotionServices(CMotionServices* pServices) { Slot().Install(pServices); 
 
 CMotionServices& GetMotionServices() { return Slot().Get(); }
 
-bool IsAutoRun() { return GetMotionServices().IsAutoRun(); }
-
 void RunJog(const CMotorJog& jog) { GetMotionServices().RunJog(jog); }
 
 void RunCmdLines(const std::vector<std::string>& lines, bool bSingle) { GetMotionServices().RunCmdLines(lines, bSingle); }

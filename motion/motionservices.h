@@ -1,5 +1,5 @@
 #pragma once
-// What the motion modules need of the layers above them (the work commands and the line program). The
+// What the motion modules need of the layers above them (the work commands and the line program's state). The
 // program installs its implementation before the modules start; until then (and in tests) the defaults
 // hold, which run the motion modules on their own.
 #include <string>
@@ -22,6 +22,10 @@ public:
 
     // True while the twin-track line runs automatically. Default: never.
     virtual bool IsAutoRun() { return false; }
+    // The track that holds the gantry claim (camera, XY platform, galvo); 0 while it is free. Default: free.
+    virtual int GetGantryHolder() { return 0; }
+    // True when the unloader's protection input is tested before the machine moves. Default: tested.
+    virtual bool IsCheckUnloadState() { return true; }
     // Runs a jog list on the calling thread; a CExceptionMsg of a command reaches the caller. Default: the
     // commands run directly, the wait bounded by the move's travel time plus 10 s.
     virtual void RunJog(const CMotorJog& jog);
@@ -35,7 +39,6 @@ public:
 void SetMotionServices(CMotionServices* pServices);
 CMotionServices& GetMotionServices();
 
-bool IsAutoRun();
 void RunJog(const CMotorJog& jog);
 void RunCmdLines(const std::vector<std::string>& lines, bool bSingle = false);
 

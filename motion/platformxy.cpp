@@ -7,6 +7,7 @@
 #include "core/tipmsg.h"
 #include "editor/catchpointmgr.h"
 #include "motion/devicestate.h"
+#include "motion/machinegate.h"
 #include "motion/motioncard_pci1245.h"
 #include "motion/motionservices.h"
 #include "motion/motor.h"
@@ -113,7 +114,7 @@ bool CPlatformXY::MoveToPoint(const Dbxy& first, const Dbxy& second)
 
 void CPlatformXY::ManualMove(bool bCheckMax, double d, int direction)
 {
-    if (IsAutoRun())
+    if (!CMachineGate::AllowQuietInAutoRun(EMachineAction::MoveAxis))
         return;
     CTipMsg tip;
     if (!(g_pAuthorityMgr && g_pAuthorityMgr->HasRight(3, false)) && std::fabs(d) > m_UserMaxMoveDis) {

@@ -47,7 +47,8 @@ public:
     void SetUseMoveRange(bool bUse) { m_bUseMoveRange = bUse; }
     DbRect GetSafeRect() const;
     bool MoveToPoint(const Dbxy& first, const Dbxy& second);
-    // Hand jog of d mm in direction 1 +X, 2 -X, 3 +Y, 4 -Y; refusals are shown to the operator.
+    // Hand jog of d mm in direction 1 +X, 2 -X, 3 +Y, 4 -Y; asks the machine gate first (silent while the line
+    // runs automatically); the other refusals are shown to the operator.
     void ManualMove(bool bCheckMax, double d, int direction);
     void InitPlatform(bool bAsk);
     void MoveToWorkPt();

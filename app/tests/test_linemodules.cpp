@@ -7,7 +7,7 @@
 #include "core/tests/tempdir.h"
 #include "core/workerthreads.h"
 #include "marking/markingservices.h"
-#include "motion/motionservices.h"
+#include "motion/machinegate.h"
 #include "platform/system/clock.h"
 #include "platform/system/sharedclock.h"
 #include "platform/system/uiservices.h"
@@ -55,7 +55,7 @@ TEST(LineModules, HeadlessRunTalksToTheLinePlcs)
         EXPECT_EQ(GetMarkingServices().GetCurTrack(), 1);
         g_pProgram_QM_ZQ->SetCurTrack(2);
         EXPECT_EQ(GetMarkingServices().GetCurTrack(), 2);
-        EXPECT_FALSE(IsAutoRun());
+        EXPECT_TRUE(CMachineGate::Ask(EMachineAction::MoveAxis).IsYes());
         StopModules();
         // The stop has joined the tracks' watchers and readers and the loader thread.
         EXPECT_EQ(GetWorkerThreads().GetCount(), 0u);

@@ -7,8 +7,14 @@
 #include "core/tests/tempdir.h"
 #include "marking/markareamgr.h"
 #include "marking/markparmgr.h"
+#include "motion/machinegate.h"
+#include "motion/motioncard_pci1245.h"
 #include "motion/pcich365mgr.h"
 #include "objects/globaldrawmgr.h"
+#include "platform/system/uiservices.h"
+#include "production/linework.h"
+#include "production/program_qm_zq.h"
+#include "production/track.h"
 
 #include <gtest/gtest.h>
 
@@ -122,6 +128,37 @@ TEST(ProgramServices, TheLowerLibrariesReachTheModulesAboveThem)
         EXPECT_EQ(GetMarkingServices().IsPciCardInit(), g_pPciCh365Mgr->IsInit());
         EXPECT_EQ(GetMarkingServices().GetPciOutPortState(true), g_pPciCh365Mgr->GetOutPortState(true));
         StopModules();
+    });
+}
+
+// The machine gate asks the line's state through the program's motion services: either track's automatic run,
+// the gantry claim and the line's unloader check; the mark-area dialog asks it through the marking services.
+TEST(ProgramServices, TheMachineGateSeesTheLine)
+{
+    RunStartupScenario([] {
+        CScriptedUiServices ui;
+        SetUiServices(&ui);
+        struct CMarkedWork : public CLineWork {
+            bool HasTwoMarks() override { return true; }
+        } work;
+        SetLineWork(&work);
+        InstallProgramServices();
+        EXPECT_TRUE(CMachineGate::Ask(EMachineAction::MoveAxis).IsYes());
+        ASSERT_TRUE(g_Track2.StartAutoRun());
+        EXPECT_EQ(CMachineGate::Ask(EMachineAction::MoveAxis).m_Msg, "自动运行中,不能移动电机!");
+        EXPECT_FALSE(GetMarkingServices().MayChangeWork());
+        EXPECT_EQ(ui.Messages(), std::vector<std::string>{"自动运行中,不能修改加工数据!"});
+        g_Track2.StopAutoRun();
+        g_CurWorkTrack = 1;
+        EXPECT_EQ(CMachineGate::Ask(EMachineAction::MoveAxis).m_Msg, "轨道1占用平台,不能移动电机!");
+        g_CurWorkTrack = 0;
+        g_pMotionCard->m_UnloaderPort = {5, 0, false};
+        EXPECT_EQ(CMachineGate::Ask(EMachineAction::InitDevice).m_Msg, "下料机在轨道上,不能初始化设备!");
+        g_pProgram_QM_ZQ->m_bCheckUnloadState = false;
+        EXPECT_TRUE(CMachineGate::Ask(EMachineAction::InitDevice).IsYes());
+        EXPECT_TRUE(GetMarkingServices().MayChangeWork());
+        SetLineWork(nullptr);
+        SetUiServices(nullptr);
     });
 }
 

@@ -1,6 +1,7 @@
 #include "motion/tests/motionfixture.h"
 
 #include <cmath>
+#include <functional>
 #include <map>
 
 namespace {
@@ -139,6 +140,98 @@ TEST_F(CPanelTest, ActionsRefuseDuringARun)
     EXPECT_EQ(m_Card->GetCurGpIdx(), 0);
     EXPECT_TRUE(m_Ui.Questions().empty());
     EXPECT_TRUE(m_Log.HasLine("error : 设备工作中"));
+}
+
+// Homing, zeroing, moves and the servo buttons ask the machine gate: refused while the line runs, while the
+// unloader stands on a track and while a track holds the gantry, with the refusal shown; nothing runs.
+TEST_F(CPanelTest, MachineButtonsAreRefusedWhileTheLineRunsOrTheUnloaderStandsOnATrack)
+{
+    std::vector<std::string> lines;
+    m_Services.m_CmdLines = [&](const std::vector<std::string>& l, bool) { lines.insert(lines.end(), l.begin(), l.end()); };
+    std::vector<CMotorJog> jogs;
+    m_Services.m_Jog = [&](const CMotorJog& jog) { jogs.push_back(jog); };
+    const struct {
+        const char* m_Name;
+        void (DlgPlatformCtrl::*m_pAction)();
+        const char* m_Action;
+    } buttons[] = {
+        {"初始化平台", &DlgPlatformCtrl::OnInitPlatform, "初始化设备"},
+        {"平台坐标归零", &DlgPlatformCtrl::OnZeroCoord, "初始化设备"},
+        {"初始化Z轴", &DlgPlatformCtrl::OnInitZ, "初始化设备"},
+        {"当前点为平台原点", &DlgPlatformCtrl::OnSetPlatformOrigin, "初始化设备"},
+        {"读取Z轴原点脉冲", &DlgPlatformCtrl::OnReadZOriginPulse, "初始化设备"},
+        {"返回原点", &DlgPlatformCtrl::OnMoveToOrigin, "移动电机"},
+        {"返回取料点", &DlgPlatformCtrl::OnMoveToWorkPt, "移动电机"},
+        {"移动到指定坐标", &DlgPlatformCtrl::OnMoveToPoint, "移动电机"},
+        {"错误重置", &DlgPlatformCtrl::OnResetAllErr, "移动电机"},
+        {"Sevon", &DlgPlatformCtrl::OnSevon, "移动电机"},
+    };
+    const struct {
+        const char* m_Name;
+        std::function<void()> m_Set;
+        const char* m_Prefix;
+    } states[] = {
+        {"line runs", [this] { m_Services.m_bAutoRun = true; }, "自动运行中,不能"},
+        {"unloader on a track", [this] { m_Card->m_UnloaderPort = {5, 0, false}; }, "下料机在轨道上,不能"},
+        {"track 1 holds the gantry", [this] { m_Services.m_GantryHolder = 1; }, "轨道1占用平台,不能"},
+    };
+    StartCard();
+    m_Platform->m_bUsed = true;
+    m_Platform->m_bUseMoveRange = false;
+    m_Panel.m_TargetX = 3;
+    for (const auto& state : states) {
+        m_Services.m_bAutoRun = false;
+        m_Services.m_GantryHolder = 0;
+        m_Card->m_UnloaderPort = {};
+        state.m_Set();
+        for (const auto& b : buttons) {
+            SCOPED_TRACE(std::string(state.m_Name) + ": " + b.m_Name);
+            g_DeviceState.SetInited(true);
+            m_Ui.Clear();
+            m_Ui.QueueAnswer(true);
+            AcmSim_ClearTrace();
+            (m_Panel.*b.m_pAction)();
+            EXPECT_EQ(m_Ui.Messages(), std::vector<std::string>{std::string(state.m_Prefix) + b.m_Action + "!"});
+            EXPECT_TRUE(m_Ui.Questions().empty());
+            EXPECT_TRUE(TraceOf("Acm_AxSetSvOn").empty());
+            EXPECT_TRUE(TraceOf("Acm_AxMove").empty());
+            EXPECT_TRUE(g_DeviceState.IsInited());
+            m_Ui.Clear();  // the unused answer
+        }
+        m_Ui.Clear();
+        m_Panel.OnX2(true);
+        EXPECT_EQ(m_Card->GetCurGpIdx(), 0) << state.m_Name;
+        EXPECT_EQ(m_Ui.Messages(), std::vector<std::string>{std::string(state.m_Prefix) + "移动电机!"}) << state.m_Name;
+    }
+    EXPECT_TRUE(lines.empty());
+    EXPECT_TRUE(jogs.empty());
+}
+
+// The jogs refuse silently while the line runs; the unloader on a track and the gantry holder are shown.
+TEST_F(CPanelTest, JogsAskTheMachineGate)
+{
+    std::vector<CMotorJog> jogs;
+    m_Services.m_Jog = [&](const CMotorJog& jog) { jogs.push_back(jog); };
+    g_DeviceState.SetInited(true);
+    m_Platform->m_bUseMoveRange = false;
+    m_Services.m_bAutoRun = true;
+    m_Panel.OnArrow(1);
+    m_Panel.JogZ(true);
+    EXPECT_TRUE(m_Ui.Messages().empty());
+    m_Services.m_bAutoRun = false;
+    m_Card->m_UnloaderPort = {5, 0, false};
+    m_Panel.OnArrow(3);
+    m_Panel.JogZ(false);
+    EXPECT_EQ(m_Ui.Messages(), std::vector<std::string>(2, "下料机在轨道上,不能移动电机!"));
+    m_Card->m_UnloaderPort = {};
+    m_Services.m_GantryHolder = 2;
+    m_Ui.Clear();
+    m_Panel.OnArrow(2);
+    EXPECT_EQ(m_Ui.Messages(), std::vector<std::string>{"轨道2占用平台,不能移动电机!"});
+    EXPECT_TRUE(jogs.empty());
+    m_Services.m_GantryHolder = 0;
+    m_Panel.OnArrow(2);
+    EXPECT_EQ(jogs.size(), 1u);
 }
 
 TEST_F(CPanelTest, ZeroingAsksThenRunsTheResetLine)

@@ -1,6 +1,7 @@
 #pragma once
 // The line's tests: a program folder, a kept log, scripted message boxes, the shared virtual clock, the line's
-// PLC peers on pseudo-terminals (ports 1, 2, 3) and a recording stand-in for the machine and the work.
+// PLC peers on pseudo-terminals (ports 1, 2, 3), a recording stand-in for the machine and the work, and the
+// line's state in the motion services (for the machine gate).
 #include "core/authoritymgr.h"
 #include "core/exceptionmsg.h"
 #include "core/tests/logcapture.h"
@@ -12,6 +13,7 @@
 #include "platform/system/uiservices.h"
 #include "production/linework.h"
 #include "production/tests/lineglobals.h"
+#include "production/tests/linemotionservices.h"
 #include "production/program_qm_zq.h"
 #include "production/track.h"
 #include "production/tools/linepeers.h"
@@ -147,6 +149,7 @@ protected:
         SetClock(&m_Clock);
         SetUiServices(&m_Ui);
         SetLineWork(&m_Work);
+        SetMotionServices(&m_LineServices);
         m_Peers.WriteComPorts(m_Dir.Path());
         ResetLineGlobals();
         GetDeviceState()->SetInited(true);
@@ -162,6 +165,7 @@ protected:
         ResetLineGlobals();
         g_pAuthorityMgr->SetCurLevel(m_PrevLevel);
         GetDeviceState()->SetInited(false);
+        SetMotionServices(nullptr);
         SetLineWork(nullptr);
         SetUiServices(nullptr);
         SetClock(nullptr);
@@ -224,6 +228,7 @@ protected:
     CScriptedUiServices m_Ui;
     CSharedVirtualClock m_Clock;
     CFakeLineWork m_Work;
+    CLineMotionServices m_LineServices;
     CLinePeers m_Peers;
     int m_PrevLevel = 0;
 };

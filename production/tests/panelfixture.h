@@ -1,6 +1,7 @@
 #pragma once
 // The production panels' tests: a program folder, a kept log, scripted message boxes that keep the work
-// posted to the GUI thread until the test runs it, a virtual clock, fresh line and products, a chosen level.
+// posted to the GUI thread until the test runs it, a virtual clock, fresh line and products (the machine gate
+// sees the line through its motion services), a chosen level.
 #include "core/authoritymgr.h"
 #include "core/tests/logcapture.h"
 #include "core/tests/tempdir.h"
@@ -9,6 +10,7 @@
 #include "platform/system/uiservices.h"
 #include "production/linework.h"
 #include "production/tests/lineglobals.h"
+#include "production/tests/linemotionservices.h"
 #include "production/productmgr.h"
 #include "production/program_qm_zq.h"
 #include "production/track.h"
@@ -69,6 +71,7 @@ protected:
         SetClock(&m_Clock);
         SetUiServices(&m_Ui);
         SetLineWork(&m_Work);
+        SetMotionServices(&m_LineServices);
         ResetLineGlobals();
         m_PrevLevel = g_pAuthorityMgr->GetCurLevel();
         g_pAuthorityMgr->SetCurLevel(3);
@@ -81,6 +84,7 @@ protected:
         GetDeviceState()->SetInited(false);
         ResetLineGlobals();
         g_pAuthorityMgr->SetCurLevel(m_PrevLevel);
+        SetMotionServices(nullptr);
         SetLineWork(nullptr);
         SetUiServices(nullptr);
         SetClock(nullptr);
@@ -93,5 +97,6 @@ protected:
     CVirtualClock m_Clock;
     CQueuedUiServices m_Ui;
     CPanelLineWork m_Work;
+    CLineMotionServices m_LineServices;
     int m_PrevLevel = 0;
 };
