@@ -4,6 +4,7 @@
 #include "core/logmgr.h"
 #include "core/tipmsg.h"
 #include "editor/viewmodel.h"
+#include "marking/markingservices.h"
 #include "marking/mirror.h"
 #include "platform/system/uiservices.h"
 
@@ -31,7 +32,9 @@ CMarkAreaDlgModel::~CMarkAreaDlgModel()
     GetUiServices().RefreshView();
 }
 
-bool CMarkAreaDlgModel::CanEdit() const { return g_pAuthorityMgr->HasRight(2, true); }
+bool CMarkAreaDlgModel::HasEditRight() const { return g_pAuthorityMgr->HasRight(2, true); }
+
+bool CMarkAreaDlgModel::CanEdit() const { return HasEditRight() && GetMarkingServices().MayChangeWork(); }
 
 void CMarkAreaDlgModel::OnInitDialog()
 {
@@ -166,7 +169,7 @@ void CMarkAreaDlgModel::OnLoadFile()
 
 void CMarkAreaDlgModel::OnSaveFile()
 {
-    if (!CanEdit())
+    if (!HasEditRight())
         return;
     std::string path = kAreaFileName;
     if (!GetUiServices().GetSaveFilePath(kAreaFileFilter, "par", path))

@@ -4,7 +4,9 @@
 // list (FillAreaList of the manager), the current row and the fields. Everything acts on the manager at
 // once; Cancel restores the copy taken at the start.
 // NOTE: edits and file writes need user level 2 (asked with the rights message); below it the dialog only
-// shows the areas: a row can be picked and the view zoomed, nothing is changed or written.
+// shows the areas: a row can be picked and the view zoomed, nothing is changed or written. Every change of the
+// areas also asks the marking services whether the work may change now (not while the line runs or a track
+// cuts: commands address areas by their index).
 #include "marking/markareamgr.h"
 
 class CMarkAreaDlgModel {
@@ -60,6 +62,9 @@ public:
     int m_RowCnt = 3;
 
 private:
+    // Level 2 (told otherwise).
+    bool HasEditRight() const;
+    // Level 2 and the areas may change now (each refusal told).
     bool CanEdit() const;
     void MoveCurRow(bool bUp);
 

@@ -8,6 +8,7 @@
 #include "marking/laserdevicemgr.h"
 #include "marking/markparmgr.h"
 #include "marking/worktime.h"
+#include "motion/machinegate.h"
 #include "production/panelchecks.h"
 #include "production/productmgr.h"
 #include "production/programcutmgr.h"
@@ -109,14 +110,14 @@ void DlgCutDeviceCtrl::LoadPar()
 
 void DlgCutDeviceCtrl::OnInitDevice()
 {
-    if (!PanelHasRight(1))
+    if (!PanelHasRight(1) || !CMachineGate::Allow(EMachineAction::InitDevice))
         return;
     m_Colors[IDC_INIT] = g_pProgramCutMgr->InitDevice() ? kGreen : kRed;
 }
 
 void DlgCutDeviceCtrl::OnOpenProgram(bool bDxf)
 {
-    if (!PanelHasRight(1) || RefuseWhileWorking())
+    if (!PanelHasRight(1) || !CMachineGate::Allow(EMachineAction::ChangeWork))
         return;
     g_pProgramCutMgr->RebuildProgram(bDxf, true);
     g_pProgramCutMgr->ReadWorkParFile();
@@ -156,7 +157,7 @@ void DlgCutDeviceCtrl::OnStation(int idx)
 {
     if (!g_pProductMgr->HasProduct(idx) || idx >= kStationCnt)
         return;
-    if (!PanelHasRight(1) || RefuseWhileWorking())
+    if (!PanelHasRight(1) || !CMachineGate::Allow(EMachineAction::ChangeWork))
         return;
     CProduct& product = g_pProductMgr->GetProduct(idx);
     product.SetSel(!product.IsUsed());
@@ -222,7 +223,7 @@ bool DlgCutDeviceCtrl::ApplyLaserAndPen(double current, int fre, double speed)
 
 void DlgCutDeviceCtrl::OnApplyPar(const CCutParTexts& texts)
 {
-    if (!PanelHasRight(1) || RefuseWhileWorking())
+    if (!PanelHasRight(1) || !CMachineGate::Allow(EMachineAction::ChangeWork))
         return;
     CCutParValues v;
     if (!ParseTexts(texts, v))
@@ -249,7 +250,10 @@ void DlgCutDeviceCtrl::OnApplyPar(const CCutParTexts& texts)
         bOk = false;
     }
     g_pProgramCutMgr->CollectProductWorkData();
+    if (!g_pProgramCutMgr->WriteWorkParFile()) {
+        CTipMsg().ShowMsg("加工参数文件写入失败: " + g_pProgramCutMgr->GetWorkParPath(), true);
+        bOk = false;
+    }
     if (bOk)
         CTipMsg().ShowMsg("参数应用成功");
-    g_pProgramCutMgr->WriteWorkParFile();
 }

@@ -60,7 +60,8 @@ public:
     // Counters, work time, adjustments and cycle count from the modules.
     void RefreshWorkInfo();
 
-    // ---- Buttons (user-interface thread).
+    // ---- Buttons (user-interface thread). Those that command the machine or change what a track cuts ask the
+    // machine gate first.
     void OnInitDevice();          // "初始化设备"
     void OnOpenProgram(bool bDxf);  // "打开DXF" / "打开MAK"
     void OnSelect();              // "选择"
@@ -68,7 +69,8 @@ public:
     void OnStation(int idx);      // "工位1" .. "工位4", idx 0..3
     void OnAdjustPos();           // "位置调整"
     // "应用参数": nothing is applied when a field (the hidden adjustments included) is not a finite number or
-    // the speed is not above 0.
+    // the speed is not above 0. "参数应用成功" only once the pen file, the laser source and the work-parameter
+    // file took the values; each failure is shown instead.
     void OnApplyPar(const CCutParTexts& texts);
     // The parameter fields as their edits show them. The hidden adjustments keep every digit: nobody sees
     // them, and "应用参数" must write back exactly the values they were loaded with.

@@ -8,6 +8,7 @@
 #include "marking/markareamgr.h"
 #include "marking/worktime.h"
 #include "motion/devicestate.h"
+#include "motion/machinegate.h"
 #include "objects/taggedfile.h"
 #include "platform/system/uiservices.h"
 #include "production/objcomponentmgr.h"
@@ -120,8 +121,8 @@ void CDlgKT_ZQ_Flow::OnTray(int track)
     if (!PanelHasRight(1))
         return;
     bool& bOpen = m_bTrayOpen[TrackIdx(track)];
-    bOpen = !bOpen;
-    g_pProgram_QM_ZQ->SetTrayOpen(track, bOpen);
+    if (g_pProgram_QM_ZQ->SetTrayOpen(track, !bOpen))
+        bOpen = !bOpen;
 }
 
 void CDlgKT_ZQ_Flow::OnClearCnt(int track)
@@ -154,7 +155,7 @@ void CDlgKT_ZQ_Flow::OnInitDevice()
 
 void CDlgKT_ZQ_Flow::OpenProgram(bool bDxf)
 {
-    if (g_pProgram_QM_ZQ->IsAutoRun() || !PanelHasRight(1) || RefuseWhileWorking())
+    if (!CMachineGate::AllowQuietInAutoRun(EMachineAction::ChangeWork) || !PanelHasRight(1))
         return;
     g_pProgramCutMgr->RebuildProgram(bDxf, true);
     LoadPar();
@@ -183,7 +184,7 @@ void CDlgKT_ZQ_Flow::OnSaveMak()
 
 void CDlgKT_ZQ_Flow::OnSpecialObj()
 {
-    if (!PanelHasRight(2) || RefuseWhileWorking())
+    if (!PanelHasRight(2) || !CMachineGate::Allow(EMachineAction::ChangeWork))
         return;
     g_pObjComponentMgr->SwitchSelSpecialObj();
     GetUiServices().RefreshView();
@@ -219,7 +220,7 @@ void CDlgKT_ZQ_Flow::OnUserLogin()
 
 void CDlgKT_ZQ_Flow::OnMarkArea()
 {
-    if (g_pProgram_QM_ZQ->IsAutoRun() || RefuseWhileWorking())
+    if (!CMachineGate::AllowQuietInAutoRun(EMachineAction::ChangeWork))
         return;
     if (m_RunMarkAreaDialog)
         m_RunMarkAreaDialog();
@@ -227,7 +228,7 @@ void CDlgKT_ZQ_Flow::OnMarkArea()
 
 void CDlgKT_ZQ_Flow::OnAdjustPos()
 {
-    if (g_pProgram_QM_ZQ->IsAutoRun() || !PanelHasRight(2) || RefuseWhileWorking())
+    if (!CMachineGate::AllowQuietInAutoRun(EMachineAction::ChangeWork) || !PanelHasRight(2))
         return;
     if (!g_pObjComponentMgr->HasSelObj()) {
         CTipMsg().ShowMsg("没有选择要调整的对象!");
@@ -266,7 +267,7 @@ bool CDlgKT_ZQ_Flow::ParseTexts(const CLineParTexts& texts, int& speed, int& cut
 
 void CDlgKT_ZQ_Flow::OnApplyPar(const CLineParTexts& texts)
 {
-    if (m_bApplying || !PanelHasRight(1) || RefuseWhileWorking())
+    if (m_bApplying || !PanelHasRight(1) || !CMachineGate::Allow(EMachineAction::ChangeSettings))
         return;
     m_bApplying = true;
     int speed = 0, cutCnt = 0, specialCnt = 0, cycleCnt = 0;
@@ -286,8 +287,7 @@ void CDlgKT_ZQ_Flow::OnApplyPar(const CLineParTexts& texts)
         std::string path;
         if (!g_pProgram_QM_ZQ->GetCutParFilePath("par", path)) {
             CTipMsg().ShowMsg("没有加工程序, 参数文件未保存", true);
-        } else {
-            g_pProgram_QM_ZQ->SaveCutPar();
+        } else if (g_pProgram_QM_ZQ->SaveCutPar()) {
             CTipMsg().ShowMsg("参数应用成功");
         }
     }

@@ -83,11 +83,13 @@ public:
     // The button a track's step colours and its colour; false for a step that colours none.
     static bool StepButton(int step, int& buttonIdx, COLORREF& color);
 
-    // ---- Buttons (user-interface thread); track is 1 or 2.
+    // ---- Buttons (user-interface thread); track is 1 or 2. The buttons that command the machine or change what
+    // a track cuts ask the machine gate; those the line-flow pane gates by the automatic run stay silent then.
+    // The track's own operations (start, stop, steps, tray, count, cycle stop) go to the line program.
     void OnStartStop(int track);           // "开始" / "停止"
     void OnStepButton(int track, int idx); // the six step buttons, idx as CTrackCtrlIds::m_Steps
     void OnManualLoadDone(int track);      // "手动上料完成"
-    void OnTray(int track);                // "夹紧气缸": open, then clamp
+    void OnTray(int track);                // "夹紧气缸": open, then clamp; a refused press changes nothing
     void OnClearCnt(int track);            // "清零"
     void OnCycleStop(int track, bool bChecked);
     void OnInitDevice();                   // "初始化"
@@ -101,7 +103,8 @@ public:
     void OnUserLogin();                    // "用户登陆"
     void OnMarkArea();                     // "加工区域"
     void OnAdjustPos();                    // "位置调整"
-    // "应用参数": nothing is applied when a field is not a finite number or the cut speed is below 1 mm/s.
+    // "应用参数": nothing is applied when a field is not a finite number or the cut speed is below 1 mm/s;
+    // "参数应用成功" only once both cutting files were written.
     void OnApplyPar(const CLineParTexts& texts);
     // The program's .par and .are files into the line and the common flows; the fields from the flows.
     void LoadPar();

@@ -7,6 +7,7 @@
 #include "editor/viewmodel.h"
 #include "flows/commonflowmgr.h"
 #include "marking/commportclass.h"
+#include "motion/machinegate.h"
 #include "motion/pcich365mgr.h"
 #include "objects/dxfreadmgr.h"
 #include "objects/objcontainer.h"
@@ -42,7 +43,7 @@ COLORREF CDlgTest::GetButtonColor(int id)
 
 void CDlgTest::SwitchPort(bool bOn)
 {
-    if (!PanelHasRight(3) || !IsPortValid())
+    if (!PanelHasRight(3) || !IsPortValid() || !CMachineGate::Allow(EMachineAction::SwitchLaser))
         return;
     GetLog().LogValue(bOn ? "打开端口" : "关闭端口", "m_PortNum", m_PortNum);
     try {
@@ -96,19 +97,19 @@ void CDlgTest::RunDialog(EDialog dialog)
 
 void CDlgTest::OnObjComponent()
 {
-    if (PanelHasRight(2) && !RefuseWhileWorking())
+    if (PanelHasRight(2) && CMachineGate::Allow(EMachineAction::ChangeWork))
         RunDialog(EDialog::ObjComponent);
 }
 
 void CDlgTest::OnMarkArea()
 {
-    if (PanelHasRight(3) && !RefuseWhileWorking())
+    if (PanelHasRight(3) && CMachineGate::Allow(EMachineAction::ChangeWork))
         RunDialog(EDialog::MarkArea);
 }
 
 void CDlgTest::OnCreatObjByShape()
 {
-    if (!PanelHasRight(3) || RefuseWhileWorking())
+    if (!PanelHasRight(3) || !CMachineGate::Allow(EMachineAction::ChangeWork))
         return;
     if (!CTipMsg().AskOkCancel("通过图形创建obj 对象?"))
         return;
@@ -118,31 +119,31 @@ void CDlgTest::OnCreatObjByShape()
 
 void CDlgTest::OnDxf()
 {
-    if (PanelHasRight(2) && !RefuseWhileWorking())
+    if (PanelHasRight(2) && CMachineGate::Allow(EMachineAction::ChangeWork))
         CDxfReadMgr().OpenDxfFile(-90.0);
 }
 
 void CDlgTest::OnPlt()
 {
-    if (PanelHasRight(2) && !RefuseWhileWorking())
+    if (PanelHasRight(2) && CMachineGate::Allow(EMachineAction::ChangeWork))
         g_pPltReader->OpenPltFile();
 }
 
 void CDlgTest::OnReadObj()
 {
-    if (PanelHasRight(2) && !RefuseWhileWorking())
+    if (PanelHasRight(2) && CMachineGate::Allow(EMachineAction::ChangeWork))
         CTaggedFile().OpenObjFile();
 }
 
 void CDlgTest::OnSaveObj()
 {
-    if (PanelHasRight(3) && !RefuseWhileWorking())
+    if (PanelHasRight(3) && CMachineGate::Allow(EMachineAction::ChangeSettings))
         CTaggedFile().SaveObjFile();
 }
 
 void CDlgTest::OnMak()
 {
-    if (PanelHasRight(1) && !RefuseWhileWorking())
+    if (PanelHasRight(1) && CMachineGate::Allow(EMachineAction::ChangeWork))
         g_pProgramCutMgr->OpenMakFile();
 }
 
@@ -150,7 +151,7 @@ void CDlgTest::OnMak()
 
 void CDlgTest::OnPciMark(bool bSel)
 {
-    if (!PanelHasRight(3) || g_bPciMarking)
+    if (!PanelHasRight(3) || g_bPciMarking || !CMachineGate::Allow(EMachineAction::SwitchLaser))
         return;
     g_bPciMarking = true;
     g_pCommonFlowMgr->NormalMarkByPciCard(bSel, m_MarkTimes, m_MarkLoops);
@@ -159,7 +160,8 @@ void CDlgTest::OnPciMark(bool bSel)
 
 void CDlgTest::OnPciMultiMark(bool bSel)
 {
-    if (!PanelHasRight(3) || !CTipMsg().AskOkCancel("Start PCI MultiMark?"))
+    if (!PanelHasRight(3) || !CMachineGate::Allow(EMachineAction::SwitchLaser) ||
+        !CTipMsg().AskOkCancel("Start PCI MultiMark?"))
         return;
     for (int i = 0; i < g_pProductMgr->GetProductCnt(); ++i) {
         if (!g_pCommonFlowMgr->MultipleAreaMark(&g_pProductMgr->GetProduct(i), bSel))
@@ -169,7 +171,8 @@ void CDlgTest::OnPciMultiMark(bool bSel)
 
 void CDlgTest::OnPlatformCut(bool bSel)
 {
-    if (!PanelHasRight(3) || !CTipMsg().AskOkCancel("Start Cut By Platfrom?"))
+    if (!PanelHasRight(3) || !CMachineGate::Allow(EMachineAction::MoveAxis) ||
+        !CTipMsg().AskOkCancel("Start Cut By Platfrom?"))
         return;
     for (int i = 0; i < g_pProductMgr->GetProductCnt(); ++i) {
         if (!g_pCommonFlowMgr->CutShapeByPlatform(&g_pProductMgr->GetProduct(i), bSel))
@@ -189,13 +192,13 @@ void CDlgTest::OnEntry() { PanelHasRight(3); }
 
 void CDlgTest::OnObjView()
 {
-    if (PanelHasRight(3) && g_pProductMgr->GetProductCnt() > 0)
+    if (PanelHasRight(3) && g_pProductMgr->GetProductCnt() > 0 && CMachineGate::Allow(EMachineAction::MoveAxis))
         g_pCommonFlowMgr->MoveSelObjToCamera(&g_pProductMgr->GetProduct(0));
 }
 
 void CDlgTest::OnSetMark()
 {
-    if (!PanelHasRight(3) || RefuseWhileWorking())
+    if (!PanelHasRight(3) || !CMachineGate::Allow(EMachineAction::ChangeWork))
         return;
     g_pObjComponentMgr->SetSelObjToMark();
     GetGlobalObjContainer().NotSelectAll();
@@ -204,7 +207,7 @@ void CDlgTest::OnSetMark()
 
 void CDlgTest::OnMeasureVision()
 {
-    if (!PanelHasRight(3))
+    if (!PanelHasRight(3) || !CMachineGate::Allow(EMachineAction::SwitchLaser))
         return;
     const std::string file = "\"Vision.dat\"";
     if (!CTipMsg().AskOkCancel("开始测量 " + file + "?"))

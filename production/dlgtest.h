@@ -34,14 +34,15 @@ public:
     // Button face colours of OnInitDialog; the button class's default for the others.
     static COLORREF GetButtonColor(int id);
 
-    // ---- PCI port test (level 3; ports 0..15 only, anything else does nothing and logs nothing).
+    // ---- PCI port test (level 3; ports 0..15 only, anything else does nothing and logs nothing). Switching an
+    // output asks the machine gate (the laser is one of them).
     void OnOpenPort();   // "打开"
     void OnClosePort();  // "关闭"
     void OnReadPort();   // "读取": m_strState "状态: ON" / "状态: OFF"
     // "发送" (level 3): m_strSend and CR LF to serial port m_ComNum, 200 ms, the answer into m_strRecv.
     void OnSend();
 
-    // ---- Data (drawing, areas, components).
+    // ---- Data (drawing, areas, components); each change asks the machine gate.
     void OnObjComponent();    // "ObjComp设置"
     void OnMarkArea();        // "MarkArea设置"
     void OnCreatObjByShape(); // "Creat Obj By Shape"
@@ -51,7 +52,8 @@ public:
     void OnSaveObj();         // "Save Obj"
     void OnMak();             // "MAK"
 
-    // ---- Flows by hand (level 3); bSel is the state of "Selected".
+    // ---- Flows by hand (level 3); bSel is the state of "Selected". The marking, cutting, measuring and
+    // position flows ask the machine gate first; the camera catch only grabs.
     void OnPciMark(bool bSel);
     // Every product in index order; a product whose run ends stopped, refused or failed ends the loop.
     void OnPciMultiMark(bool bSel);

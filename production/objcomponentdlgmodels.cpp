@@ -2,6 +2,7 @@
 
 #include "core/geometry.h"
 #include "editor/viewmodel.h"
+#include "motion/machinegate.h"
 #include "objects/commandstack.h"
 #include "objects/templatemgr.h"
 #include "platform/system/uiservices.h"
@@ -39,6 +40,8 @@ CObjComponentDlgModel::~CObjComponentDlgModel()
 
 bool CObjComponentDlgModel::OnInitDialog()
 {
+    if (!CMachineGate::Allow(EMachineAction::ChangeWork))
+        return false;
     if (g_CommandStack.IsChangedSinceSave() && m_Confirm && !m_Confirm())
         return false;
     m_pMgr->SetEnable(true);
@@ -106,6 +109,8 @@ double CAdjustObjPosDlgModel::GetLastStep() { return g_LastStep.load(); }
 
 void CAdjustObjPosDlgModel::OnPress(Dir dir)
 {
+    if (!CMachineGate::Allow(EMachineAction::ChangeWork))
+        return;
     g_LastStep = m_Step;
     static constexpr double kDx[] = {0, 0, -1, 1};
     static constexpr double kDy[] = {1, -1, 0, 0};

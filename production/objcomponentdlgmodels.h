@@ -22,8 +22,9 @@ public:
     CObjComponentDlgModel(const CObjComponentDlgModel&) = delete;
     CObjComponentDlgModel& operator=(const CObjComponentDlgModel&) = delete;
 
-    // Dialog start: false (nothing changed, the dialog does not open) when the question was cancelled.
-    // Otherwise the manager is enabled and copied, the templates previewed and the drawing emptied.
+    // Dialog start: false (nothing changed, the dialog does not open) when the machine gate refuses changes of
+    // the work (its message shown) or the question was cancelled. Otherwise the manager is enabled and copied,
+    // the templates previewed and the drawing emptied. The dialog is modal: nothing starts while it is open.
     bool OnInitDialog();
     void OnSelChanged(int row);
     void OnCircle(bool bCircle);
@@ -57,7 +58,8 @@ private:
     bool m_bOpen = false;
 };
 
-// The nudge dialog: each button moves the selected workpieces by the step.
+// The nudge dialog: each button moves the selected workpieces by the step, when the machine gate allows changes
+// of the work (its refusal shown otherwise).
 class CAdjustObjPosDlgModel {
 public:
     enum Dir { DIR_UP, DIR_DOWN, DIR_LEFT, DIR_RIGHT };

@@ -2,7 +2,7 @@
 
 #include "core/authoritymgr.h"
 #include "core/tipmsg.h"
-#include "motion/devicestate.h"
+#include "motion/machinegate.h"
 #include "production/productmgr.h"
 #include "production/programcutmgr.h"
 
@@ -12,14 +12,6 @@
 #include <cstdlib>
 
 bool PanelHasRight(int level) { return g_pAuthorityMgr && g_pAuthorityMgr->HasRight(level, true); }
-
-bool RefuseWhileWorking()
-{
-    if (GetDeviceState()->GetState() != 1)
-        return false;
-    CTipMsg().ShowMsg("error : 设备工作中", true);
-    return true;
-}
 
 bool ParsePanelNumber(const std::string& text, double& value)
 {
@@ -51,7 +43,7 @@ bool ParsePanelInt(const std::string& text, int& value)
 
 void PanelAdjustProductPos()
 {
-    if (!PanelHasRight(1) || RefuseWhileWorking())
+    if (!PanelHasRight(1) || !CMachineGate::Allow(EMachineAction::ChangeWork))
         return;
     if (!CTipMsg().AskOkCancel("调整抓取偏移位置?"))
         return;

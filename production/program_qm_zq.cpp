@@ -8,6 +8,7 @@
 #include "core/tipmsg.h"
 #include "marking/markareamgr.h"
 #include "motion/devicestate.h"
+#include "motion/machinegate.h"
 #include "objects/taggedfile.h"
 #include "platform/system/clock.h"
 #include "production/linework.h"
@@ -21,14 +22,6 @@ namespace {
 constexpr int kBetweenTracksMs = 500;  // between the two tracks' frames of a panel operation
 const char* const kSection = "PGM_KT_ZQ";
 constexpr int kFlowModuleId = 43;  // the common flows: the only block of a program's .par file
-
-CModule* FindDeviceModule(int id)
-{
-    for (CModule* pModule : g_ModuleDeviceMgr.GetModules())
-        if (pModule->GetModuleId() == id)
-            return pModule;
-    return nullptr;
-}
 
 CPropertyGridProperty* AddSubGroup(CPropertyGridProperty* pGroup, const std::string& caption, int level)
 {
@@ -125,14 +118,8 @@ bool CProgram_QM_ZQ::IsAutoRun() { return g_Track1.IsAutoRun() || g_Track2.IsAut
 
 void CProgram_QM_ZQ::InitDevice()
 {
-    if (IsAutoRun()) {
-        CTipMsg().ShowMsg("自动运行中,不能初始化设备!");
+    if (!CMachineGate::Allow(EMachineAction::InitDevice))
         return;
-    }
-    if (m_bCheckUnloadState && !GetLineWork().IsUnloaderSafe()) {
-        CTipMsg().ShowMsg("下料机在轨道上,不能初始化设备!");
-        return;
-    }
     if (!GetLineWork().InitDevice())
         return;
     OpenPlcCtrl();
@@ -165,14 +152,15 @@ void CProgram_QM_ZQ::RunStep(int track, int step)
     GetTrack(track).SetManualStep(step);
 }
 
-void CProgram_QM_ZQ::SetTrayOpen(int track, bool bOpen)
+bool CProgram_QM_ZQ::SetTrayOpen(int track, bool bOpen)
 {
     CTrack& t = GetTrack(track);
     if (t.IsAutoRun())
-        return;
+        return false;
     t.SetTrayOpen(bOpen);
     GetClock().SleepMs(kBetweenTracksMs);
     t.SetVacuum(!bOpen);
+    return true;
 }
 
 void CProgram_QM_ZQ::SetCycleStop(int track, bool bStop) { GetTrack(track).SetCycleStop(bStop); }
@@ -226,17 +214,17 @@ bool CProgram_QM_ZQ::GetCutParFilePath(const std::string& ext, std::string& path
     return true;
 }
 
-void CProgram_QM_ZQ::SaveCutPar()
+bool CProgram_QM_ZQ::SaveCutPar()
 {
     std::string parPath, arePath;
     if (!GetCutParFilePath("par", parPath) || !GetCutParFilePath("are", arePath))
-        return;
-    if (CModule* pFlows = FindDeviceModule(kFlowModuleId))
-        CTaggedFile().SaveModuleFile(parPath, pFlows);
-    else
-        GetLog().Log("SaveCutPar: no common-flow module", 1);
-    if (!g_pMarkAreaMgr->SaveAreaFile(arePath))
+        return false;
+    bool bSaved = CTaggedFile().SaveFlowParFile(parPath);
+    if (!g_pMarkAreaMgr->SaveAreaFile(arePath)) {
         CTipMsg().ShowMsg("区域文件保存失败: " + arePath, true);
+        bSaved = false;
+    }
+    return bSaved;
 }
 
 void CProgram_QM_ZQ::LoadCutPar()

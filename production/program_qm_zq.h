@@ -36,11 +36,13 @@ public:
     CTrack& GetTrack(int track);
     CTrack& GetOtherTrack(int track);
     bool IsAutoRun();
+    // The machine's initialisation, when the machine gate allows it (its refusals shown).
     void InitDevice();
     void ResetAllRequest();
     void StartAutoRun(int track);
     void RunStep(int track, int step);
-    void SetTrayOpen(int track, bool bOpen);
+    // False (nothing sent) while the track runs automatically.
+    bool SetTrayOpen(int track, bool bOpen);
     void SetCycleStop(int track, bool bStop);
     int GetWorkCnt(int track);
     void ClearWorkCnt(int track);
@@ -70,8 +72,10 @@ public:
     // ---- Cutting files of the current program.
     // False without a program name; otherwise <program folder>/CutPar/<name>.<ext>.
     bool GetCutParFilePath(const std::string& ext, std::string& path);
-    // The common-flow module's block as the .par file, then the mark areas as the .are file.
-    void SaveCutPar();
+    // The common-flow module's block as the .par file, then the mark areas as the .are file; a file that could
+    // not be written is shown (the .par by the tagged-file writer). True when both were written (false without
+    // a program name).
+    bool SaveCutPar();
     // Only the common-flow module's block of the .par file is taken; then the .are file when it exists.
     void LoadCutPar();
 

@@ -1,4 +1,5 @@
 #include "marking/markareadlgmodel.h"
+#include "marking/markingservices.h"
 #include "marking/tests/markingtest.h"
 
 #include <filesystem>
@@ -162,6 +163,47 @@ TEST_F(MarkAreaDlgModelTest, BelowLevel2NothingChangesAndNothingIsWritten)
     EXPECT_TRUE(m_Ui.Questions().empty());
     ASSERT_FALSE(m_Ui.Messages().empty());
     EXPECT_EQ(m_Ui.Messages()[0], "需要[" + CAuthorityMgr::GetLevelName(2) + "]权限!");
+}
+
+// While the layers above refuse changes of the work (the line runs, a track cuts), the areas stay as they are:
+// no command renumbers, moves or replaces them. Picking a row, zooming and "另存" stay possible.
+TEST_F(MarkAreaDlgModelTest, AreasStayWhileChangesOfTheWorkAreRefused)
+{
+    struct CRefusingServices : public CMarkingServices {
+        bool MayChangeWork() override
+        {
+            ++m_Asked;
+            return false;
+        }
+        int m_Asked = 0;
+    } services;
+    SetMarkingServices(&services);
+    CMarkAreaDlgModel model(&m_Mgr);
+    model.OnInitDialog();
+    model.OnListClick(1);
+    EXPECT_EQ(model.GetCurRow(), 1);
+    m_Ui.QueueAnswer(true);
+    model.OnAdd();
+    model.OnDel();
+    model.OnDelAll();
+    model.OnMoveUp();
+    model.OnMoveDown();
+    model.m_EditArea.m_BasePt = {50, 50};
+    model.OnApply();
+    model.m_bAllArea = true;
+    model.OnArrow(CMarkAreaDlgModel::ARROW_LEFT);
+    model.OnCreateArray();
+    model.OnCreateByObj();
+    model.OnUpdateSize();
+    m_Ui.QueueFilePath(m_Dir.File("x.par"));
+    model.OnSaveFile();
+    m_Dir.WriteBytes("empty.par", Hex("00 00 00 00"));
+    m_Ui.QueueFilePath(m_Dir.File("empty.par"));
+    model.OnLoadFile();
+    SetMarkingServices(nullptr);
+    EXPECT_EQ(BasePts(), std::vector<Dbxy>({{0, 0}, {10, 0}, {20, 0}}));
+    EXPECT_EQ(services.m_Asked, 11);
+    EXPECT_TRUE(std::filesystem::exists(m_Dir.File("x.par")));
 }
 
 TEST_F(MarkAreaDlgModelTest, SaveAsAndLoadWithoutCentring)

@@ -1,6 +1,7 @@
 #include "flows/commonflowmgr.h"
 #include "marking/laserdevicemgr.h"
 #include "marking/markparmgr.h"
+#include "motion/motioncard_pci1245.h"
 #include "production/dlgcutdevicectrl.h"
 #include "production/programcutmgr.h"
 #include "production/tests/panelfixture.h"
@@ -47,6 +48,36 @@ protected:
         texts.m_CutCnt = cutCnt;
         texts.m_CycleCnt = cycleCnt;
         return texts;
+    }
+    // The file buttons, the stations, the position adjustment and "应用参数" each show only `msg` and change no
+    // product or parameter.
+    void ExpectWorkChangesRefused(const char* msg)
+    {
+        const bool bSel0 = g_pProductMgr->GetProduct(0).IsUsed();
+        const struct {
+            const char* name;
+            std::function<void(DlgCutDeviceCtrl&)> act;
+        } cases[] = {
+            {"打开DXF", [](DlgCutDeviceCtrl& p) { p.OnOpenProgram(true); }},
+            {"打开MAK", [](DlgCutDeviceCtrl& p) { p.OnOpenProgram(false); }},
+            {"工位1", [](DlgCutDeviceCtrl& p) { p.OnStation(0); }},
+            {"位置调整", [](DlgCutDeviceCtrl& p) { p.OnAdjustPos(); }},
+            {"应用参数",
+             [](DlgCutDeviceCtrl& p) {
+                 CCutParTexts texts = p.GetParTexts();
+                 texts.m_LaserCurrent = "9";
+                 p.OnApplyPar(texts);
+             }},
+        };
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(msg) + " " + c.name);
+            m_Ui.Clear();
+            c.act(m_Panel);
+            EXPECT_EQ(m_Ui.Messages(), std::vector<std::string>{msg});
+            EXPECT_TRUE(m_Ui.Questions().empty());
+        }
+        EXPECT_EQ(g_pProductMgr->GetProduct(0).IsUsed(), bSel0);
+        EXPECT_NE(g_pLaserDeviceMgr->GetCurrent(), 9.0);
     }
     CRecordingTimerHost m_Timers;
     DlgCutDeviceCtrl m_Panel;
@@ -227,32 +258,50 @@ TEST_F(DeviceCtrlPanel, LoggedOutApplyShowsTheOperatorRightAndChangesNothing)
 // While a run holds the working state, the file buttons, stations, position adjustment and "应用参数" refuse.
 TEST_F(DeviceCtrlPanel, RunRefusals)
 {
-    const bool bSel0 = g_pProductMgr->GetProduct(0).IsUsed();
-    const struct {
-        const char* name;
-        std::function<void(DlgCutDeviceCtrl&)> act;
-    } cases[] = {
-        {"打开DXF", [](DlgCutDeviceCtrl& p) { p.OnOpenProgram(true); }},
-        {"打开MAK", [](DlgCutDeviceCtrl& p) { p.OnOpenProgram(false); }},
-        {"工位1", [](DlgCutDeviceCtrl& p) { p.OnStation(0); }},
-        {"位置调整", [](DlgCutDeviceCtrl& p) { p.OnAdjustPos(); }},
-        {"应用参数",
-         [](DlgCutDeviceCtrl& p) {
-             CCutParTexts texts = p.GetParTexts();
-             texts.m_LaserCurrent = "9";
-             p.OnApplyPar(texts);
-         }},
-    };
     HoldRun();
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        m_Ui.Clear();
-        c.act(m_Panel);
-        EXPECT_EQ(m_Ui.Messages(), std::vector<std::string>{"error : 设备工作中"});
-        EXPECT_TRUE(m_Ui.Questions().empty());
-    }
-    EXPECT_EQ(g_pProductMgr->GetProduct(0).IsUsed(), bSel0);
-    EXPECT_NE(g_pLaserDeviceMgr->GetCurrent(), 9.0);
+    ExpectWorkChangesRefused("error : 设备工作中");
+}
+
+// "初始化设备" asks the machine gate: refused while the line runs automatically, while the unloader stands on a
+// track and while a track holds the gantry; the initialisation does not start (no question is asked).
+TEST_F(DeviceCtrlPanel, InitialisationIsRefusedWhileTheLineRunsOrTheUnloaderStandsOnATrack)
+{
+    g_pCommonFlowMgr->m_bIniConfirmMsgBox = true;
+    ASSERT_TRUE(g_Track1.StartAutoRun());
+    m_Panel.OnInitDevice();
+    g_Track1.StopAutoRun();
+    g_pMotionCard->m_UnloaderPort = {5, 0, false};  // an input that cannot be read: the unloader counts as there
+    m_Panel.OnInitDevice();
+    g_pMotionCard->m_UnloaderPort = {};
+    g_CurWorkTrack = 2;
+    m_Panel.OnInitDevice();
+    EXPECT_EQ(m_Ui.Messages(), (std::vector<std::string>{"自动运行中,不能初始化设备!", "下料机在轨道上,不能初始化设备!",
+                                                         "轨道2占用平台,不能初始化设备!"}));
+    EXPECT_TRUE(m_Ui.Questions().empty());
+    EXPECT_TRUE(GetDeviceState()->IsInited());
+}
+
+// Between a track's catch and its cut the drawing, the products and their measured marks stay as the track left
+// them: the file buttons, the stations, the position adjustment and "应用参数" refuse while the line runs
+// automatically or a track holds the gantry.
+TEST_F(DeviceCtrlPanel, WorkChangesAreRefusedWhileTheLineRunsOrATrackHoldsTheGantry)
+{
+    ASSERT_TRUE(g_Track2.StartAutoRun());
+    ExpectWorkChangesRefused("自动运行中,不能修改加工数据!");
+    g_Track2.StopAutoRun();
+    g_CurWorkTrack = 2;
+    ExpectWorkChangesRefused("轨道2占用平台,不能修改加工数据!");
+}
+
+// "应用参数" says "参数应用成功" only after every write succeeded: a work-parameter file that cannot be written
+// is shown instead.
+TEST_F(DeviceCtrlPanel, ApplyShowsSuccessOnlyAfterTheWorkParFileWasWritten)
+{
+    g_pProgramCutMgr->SetProgramName("D1");
+    std::filesystem::create_directories(m_Dir.File("WorkPar/D1.txt"));
+    m_Panel.OnApplyPar(Typed("8.5", "60", "250.5", "3", "2"));
+    ASSERT_EQ(m_Ui.Messages().size(), 1u);
+    EXPECT_EQ(m_Ui.Messages()[0].rfind("加工参数文件写入失败: ", 0), 0u) << m_Ui.Messages()[0];
 }
 
 // Two products: "工位3" and "工位4" do nothing; a station toggles its product and its colour.

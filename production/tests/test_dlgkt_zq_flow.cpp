@@ -6,6 +6,7 @@
 #include "production/tests/panelfixture.h"
 #include "production/tests/sha256.h"
 
+#include <filesystem>
 #include <thread>
 #include <vector>
 
@@ -240,6 +241,55 @@ TEST_F(LineFlowPanel, TrayButtonOpensThenClampsPerTrack)
     EXPECT_FALSE(m_Panel.IsTrayOpen(2));
 }
 
+// "夹紧气缸" on a track that runs automatically is refused by the line: the panel's tray state stays as it was.
+TEST_F(LineFlowPanel, TrayStateStaysWhenTheTrayIsRefused)
+{
+    ASSERT_TRUE(g_Track1.StartAutoRun());
+    m_Panel.OnTray(1);
+    EXPECT_FALSE(m_Panel.IsTrayOpen(1));
+    m_Panel.OnTray(2);
+    EXPECT_TRUE(m_Panel.IsTrayOpen(2));
+    g_Track1.StopAutoRun();
+    m_Panel.OnTray(1);
+    EXPECT_TRUE(m_Panel.IsTrayOpen(1));
+}
+
+// While the line runs automatically "初始化" and "特殊对象" refuse with the running-state message; while a
+// stopped track holds the gantry (a manual catch or cut) the buttons that change what it cuts refuse with the
+// holder's message. Nothing opens or changes.
+TEST_F(LineFlowPanel, MachineButtonsAskTheMachineGate)
+{
+    int dialogs = 0;
+    m_Panel.SetMarkAreaDialog([&] { ++dialogs; });
+    m_Panel.SetAdjustPosDialog([&] { ++dialogs; });
+    ASSERT_TRUE(g_Track1.StartAutoRun());
+    m_Panel.OnInitDevice();
+    m_Panel.OnSpecialObj();
+    EXPECT_EQ(m_Ui.Messages(), (std::vector<std::string>{"自动运行中,不能初始化设备!", "自动运行中,不能修改加工数据!"}));
+    g_Track1.StopAutoRun();
+    g_CurWorkTrack = 2;
+    const struct {
+        const char* name;
+        std::function<void(CDlgKT_ZQ_Flow&)> act;
+        const char* msg;
+    } cases[] = {
+        {"初始化", [](CDlgKT_ZQ_Flow& p) { p.OnInitDevice(); }, "轨道2占用平台,不能初始化设备!"},
+        {"打开DXF", [](CDlgKT_ZQ_Flow& p) { p.OpenProgram(true); }, "轨道2占用平台,不能修改加工数据!"},
+        {"打开MAK", [](CDlgKT_ZQ_Flow& p) { p.OpenProgram(false); }, "轨道2占用平台,不能修改加工数据!"},
+        {"特殊对象", [](CDlgKT_ZQ_Flow& p) { p.OnSpecialObj(); }, "轨道2占用平台,不能修改加工数据!"},
+        {"加工区域", [](CDlgKT_ZQ_Flow& p) { p.OnMarkArea(); }, "轨道2占用平台,不能修改加工数据!"},
+        {"位置调整", [](CDlgKT_ZQ_Flow& p) { p.OnAdjustPos(); }, "轨道2占用平台,不能修改加工数据!"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_Ui.Clear();
+        c.act(m_Panel);
+        EXPECT_EQ(m_Ui.Messages(), std::vector<std::string>{c.msg});
+        EXPECT_TRUE(m_Ui.Questions().empty());
+    }
+    EXPECT_EQ(dialogs, 0);
+}
+
 // "应用参数" with a field that is not a finite number, or a cut speed below 1 mm/s: reported, nothing applied.
 TEST_F(LineFlowPanel, BadFieldsApplyNothing)
 {
@@ -330,6 +380,28 @@ TEST_F(LineFlowFiles, ApplyWritesTheCutParFiles)
         auto lock = g_pMarkAreaMgr->LockAreas();
         g_pMarkAreaMgr->ClearAllArea();
     }
+}
+
+// "参数应用成功" only after both cutting files were written: a .par or .are file that cannot be written is
+// shown instead.
+TEST_F(LineFlowFiles, ApplyShowsSuccessOnlyWhenBothCutParFilesWereWritten)
+{
+    m_Work.m_ProgramName = "P";
+    for (const char* file : {"CutPar/P.par", "CutPar/P.are"}) {
+        SCOPED_TRACE(file);
+        std::filesystem::remove(m_Dir.File(file));  // written by the turn before
+        std::filesystem::create_directories(m_Dir.File(file));
+        m_Ui.Clear();
+        m_Panel.OnApplyPar({"600", "2", "3", "4", "0", "0"});
+        ASSERT_EQ(m_Ui.Messages().size(), 1u);
+        EXPECT_NE(m_Ui.Messages()[0].find("保存失败: "), std::string::npos) << m_Ui.Messages()[0];
+        EXPECT_NE(m_Ui.Messages()[0].find(std::filesystem::path(file).filename().string()), std::string::npos)
+            << m_Ui.Messages()[0];
+        std::filesystem::remove_all(m_Dir.File(file));
+    }
+    m_Ui.Clear();
+    m_Panel.OnApplyPar({"600", "2", "3", "4", "0", "0"});
+    EXPECT_EQ(m_Ui.Messages(), std::vector<std::string>{"参数应用成功"});
 }
 
 // A program saved with the common flows' initial values: the count 9, the module-43 block with cut passes 1,

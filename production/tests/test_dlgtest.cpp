@@ -1,6 +1,7 @@
 #include "core/logmgr.h"
 #include "editor/mousetoolmgr.h"
 #include "editor/viewmodel.h"
+#include "marking/markareamgr.h"
 #include "motion/pcich365mgr.h"
 #include "production/dlgtest.h"
 #include "production/tests/panelfixture.h"
@@ -99,7 +100,7 @@ TEST_F(DebugPanel, MultiMarkWithNoProductsDoesNothingAfterTheQuestion)
 // A product whose run ends stopped, refused or failed ends the loop: the products after it are not run.
 TEST_F(DebugPanel, AStoppedProductEndsMultiMarkAndCut)
 {
-    HoldRun();  // the flows refuse: the first product's run fails
+    ASSERT_FALSE(g_pMarkAreaMgr->HasWorkData());  // the first product's run fails: no area has work data
     m_Ui.QueueAnswer(true);
     m_Panel.OnPciMultiMark(false);
     m_Ui.QueueAnswer(true);
@@ -141,6 +142,50 @@ TEST_F(DebugPanel, RunRefusals)
         c.act(m_Panel);
         EXPECT_EQ(m_Ui.Messages(), std::vector<std::string>{"error : 设备工作中"});
         EXPECT_TRUE(m_Ui.Questions().empty());
+    }
+    EXPECT_EQ(dialogs, 0);
+}
+
+// While the line runs automatically the buttons that switch the laser or an output, move the platform or change
+// what a track cuts refuse with the running-state message; nothing is asked or opened.
+TEST_F(DebugPanel, MachineButtonsAreRefusedWhileTheLineRuns)
+{
+    int dialogs = 0;
+    m_Panel.SetDialogRunner(CDlgTest::EDialog::ObjComponent, [&] { ++dialogs; });
+    m_Panel.SetDialogRunner(CDlgTest::EDialog::MarkArea, [&] { ++dialogs; });
+    m_Panel.m_PortNum = 3;
+    const struct {
+        const char* name;
+        std::function<void(CDlgTest&)> act;
+        const char* action;
+    } cases[] = {
+        {"打开", [](CDlgTest& p) { p.OnOpenPort(); }, "开关激光"},
+        {"关闭", [](CDlgTest& p) { p.OnClosePort(); }, "开关激光"},
+        {"PCI Mark", [](CDlgTest& p) { p.OnPciMark(false); }, "开关激光"},
+        {"PCI MultiMark", [](CDlgTest& p) { p.OnPciMultiMark(false); }, "开关激光"},
+        {"校准振镜vision.dat", [](CDlgTest& p) { p.OnMeasureVision(); }, "开关激光"},
+        {"Platfrom Cut", [](CDlgTest& p) { p.OnPlatformCut(false); }, "移动电机"},
+        {"Obj 观察", [](CDlgTest& p) { p.OnObjView(); }, "移动电机"},
+        {"ObjComp设置", [](CDlgTest& p) { p.OnObjComponent(); }, "修改加工数据"},
+        {"MarkArea设置", [](CDlgTest& p) { p.OnMarkArea(); }, "修改加工数据"},
+        {"Creat Obj By Shape", [](CDlgTest& p) { p.OnCreatObjByShape(); }, "修改加工数据"},
+        {"DXF", [](CDlgTest& p) { p.OnDxf(); }, "修改加工数据"},
+        {"PLT", [](CDlgTest& p) { p.OnPlt(); }, "修改加工数据"},
+        {"Read Obj", [](CDlgTest& p) { p.OnReadObj(); }, "修改加工数据"},
+        {"MAK", [](CDlgTest& p) { p.OnMak(); }, "修改加工数据"},
+        {"指定mark", [](CDlgTest& p) { p.OnSetMark(); }, "修改加工数据"},
+        {"位置调整", [](CDlgTest& p) { p.OnAdjustPos(); }, "修改加工数据"},
+    };
+    ASSERT_TRUE(g_Track1.StartAutoRun());
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_Ui.Clear();
+        m_Log.ClearLines();
+        c.act(m_Panel);
+        EXPECT_EQ(m_Ui.Messages(), std::vector<std::string>{std::string("自动运行中,不能") + c.action + "!"});
+        EXPECT_TRUE(m_Ui.Questions().empty());
+        EXPECT_FALSE(m_Log.Mentions("端口"));
+        EXPECT_FALSE(m_Log.Mentions("Fuc---->"));
     }
     EXPECT_EQ(dialogs, 0);
 }

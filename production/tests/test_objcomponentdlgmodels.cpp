@@ -1,10 +1,37 @@
 #include "objects/objpline.h"
+#include "production/linework.h"
 #include "production/objcomponentdlgmodels.h"
+#include "production/tests/lineglobals.h"
+#include "production/tests/linemotionservices.h"
 #include "production/tests/productiontest.h"
 
 #include <gtest/gtest.h>
 
 namespace {
+
+// Track 1 runs automatically while it lives (its program has two locating marks); the machine gate sees it
+// through the motion services.
+class CRunningLine {
+public:
+    CRunningLine()
+    {
+        SetLineWork(&m_Work);
+        SetMotionServices(&m_Services);
+        EXPECT_TRUE(g_Track1.StartAutoRun());
+    }
+    ~CRunningLine()
+    {
+        ResetLineGlobals();
+        SetMotionServices(nullptr);
+        SetLineWork(nullptr);
+    }
+
+private:
+    struct CMarkedWork : public CLineWork {
+        bool HasTwoMarks() override { return true; }
+    } m_Work;
+    CLineMotionServices m_Services;
+};
 
 class DlgModelTest : public ProductionTest {
 protected:
@@ -129,6 +156,28 @@ TEST_F(DlgModelTest, TheNudgeStepIsKeptForTheNextOpening)
     EXPECT_DOUBLE_EQ(second.m_Step, 2);
     second.m_Step = 0.01;
     second.OnPress(CAdjustObjPosDlgModel::DIR_DOWN);
+}
+
+// While the line runs automatically the component dialog does not open (it would empty the drawing and
+// rebuild the workpieces a track cuts) and the nudge moves nothing; the refusal is shown.
+TEST_F(DlgModelTest, DialogsChangeNoWorkpieceWhileTheLineRuns)
+{
+    TwoComponents();
+    Mgr().SelectObjInRect(DbRect(9, 11, 1, -1));
+    auto* pLine = new CObjPline;
+    pLine->CreatLine(0, 0, 10, 0);
+    GetObjContainer().AddObj(Sptr<CObjBase>(pLine));
+    CRunningLine line;
+    CObjComponentDlgModel model(&Mgr(), [] { return true; });
+    EXPECT_FALSE(model.OnInitDialog());
+    EXPECT_FALSE(model.IsOpen());
+    EXPECT_EQ(Drawing().GetCount(), 1);
+    EXPECT_FALSE(Mgr().IsShowTemplate());
+    CAdjustObjPosDlgModel nudge(&Mgr());
+    nudge.m_Step = 1;
+    nudge.OnPress(CAdjustObjPosDlgModel::DIR_UP);
+    EXPECT_DOUBLE_EQ(Mgr().GetComponentVec()[1].GetBasePt().y, 0);
+    EXPECT_EQ(m_Ui.Messages(), std::vector<std::string>(2, "自动运行中,不能修改加工数据!"));
 }
 
 TEST_F(DlgModelTest, TheArrayDialogEnablesItsFieldsByShapeAndLayout)

@@ -4,6 +4,7 @@
 #include "core/propertie.h"
 #include "core/propertygrid.h"
 #include "marking/markareamgr.h"
+#include "motion/motioncard_pci1245.h"
 #include "objects/taggedfile.h"
 
 #include <filesystem>
@@ -97,12 +98,13 @@ TEST_F(LineProgram, DeviceInitialisationIsRefusedWhileRunningOrWithTheUnloaderOn
     g_Track1.StartAutoRun();
     Program().InitDevice();
     g_Track1.StopAutoRun();
-    m_Work.m_bUnloaderSafe = false;
+    g_pMotionCard->m_UnloaderPort = {5, 0, false};  // an input that cannot be read: the unloader counts as there
     Program().InitDevice();
     EXPECT_EQ(m_Ui.Messages(), (std::vector<std::string>{"自动运行中,不能初始化设备!", "下料机在轨道上,不能初始化设备!"}));
     EXPECT_FALSE(m_Work.HasCall("init"));
     Program().m_bCheckUnloadState = false;
     Program().InitDevice();
+    g_pMotionCard->m_UnloaderPort = {};
     EXPECT_TRUE(m_Work.HasCall("init"));
     const std::vector<std::string> loader = LoaderFrames();
     EXPECT_EQ(loader, (std::vector<std::string>{"@00SC0252*", "@00SC0252*", "@00WD0506000151*", "@00WD0506000151*",
