@@ -7,6 +7,8 @@
 
 #include <vector>
 
+class CMotor;
+
 class CWorkCmd {
 public:
     virtual ~CWorkCmd() = default;
@@ -48,3 +50,6 @@ void AddWorkCmd(WorkCmdList& list, CWorkCmd* pCmd);
 // Stop checks of commands that wait: true once the program exits, or when the run this thread executes
 // was stopped (the operator's Shift is asked about here too). Outside a run only the exit counts.
 bool IsWorkStopRequested();
+// Called by a command that drives the motor's axis (a move, a homing, a platform move): the run or the caller's
+// list this thread executes stops that axis when it is stopped or fails. Outside both nothing is noted.
+void NoteWorkMotor(CMotor* pMotor);

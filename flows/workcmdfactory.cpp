@@ -170,9 +170,17 @@ void CCreaterMarkFlow::Create()
             auto* pMove = new CWorkCmdMovePlatformXY;
             pMove->SetPts(areas[a].GetRealBasePt(), laser);
             AddCmd(pMove);
+            // Each mark at standstill: the platform (and Z, whose steps back from the last area may still run).
+            CWorkCmdWaitMotorStop* pWait = PlatformWaitCmd();
+            pWait->SetWaitZ(bFocus);
+            AddCmd(pWait);
             for (int k = 0; k <= n; ++k) {
-                if (k > 0 && bFocus)
+                if (k > 0 && bFocus) {
                     AddCmd(new CWorkCmdMoveMotor(pZ, d));
+                    auto* pWaitZ = new CWorkCmdWaitMotorStop;
+                    pWaitZ->SetWaitZ(true);
+                    AddCmd(pWaitZ);
+                }
                 AddCmd(new CWorkCmdMarkArea(int(a)));
             }
             for (int k = 0; bFocus && k < n; ++k)

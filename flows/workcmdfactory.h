@@ -79,7 +79,8 @@ public:
 };
 
 // Each selected product: for each area with data its real base point under the laser, then n + 1 marks
-// with Z steps of the product manager's focus adjustment between them and back after.
+// with Z steps of the product manager's focus adjustment between them and back after. Every mark follows a
+// wait for standstill: of the platform (and Z with focus steps) after the move, of Z after each step.
 class CCreaterMarkFlow : public CCreaterWorkCmd {
 public:
     using CCreaterWorkCmd::CCreaterWorkCmd;

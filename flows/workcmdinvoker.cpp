@@ -5,6 +5,7 @@
 #include "core/subject.h"
 #include "core/tipmsg.h"
 #include "flows/workcmdfactory.h"
+#include "motion/axiswait.h"
 #include "motion/devicestate.h"
 #include "motion/motioncard_pci1245.h"
 #include "motion/motor.h"
@@ -13,6 +14,7 @@
 #include "platform/system/sharedclock.h"
 #include "platform/system/uiservices.h"
 
+#include <algorithm>
 #include <atomic>
 #include <exception>
 #include <thread>
@@ -32,6 +34,43 @@ public:
 private:
     CWorkCmdInvoker* m_pPrev;
 };
+
+// Where the commands on this thread note the motors they drive: the run's or the caller's list's record.
+thread_local std::vector<CMotor*>* t_pDriven = nullptr;
+
+// Makes `motors` the record while it lives; a list run inside a run hands its motors on to the run.
+class CDrivenScope {
+public:
+    explicit CDrivenScope(std::vector<CMotor*>& motors) : m_pPrev(t_pDriven), m_Motors(motors)
+    {
+        t_pDriven = &motors;
+    }
+    ~CDrivenScope()
+    {
+        t_pDriven = m_pPrev;
+        for (CMotor* pMotor : m_Motors)
+            NoteWorkMotor(pMotor);
+    }
+    CDrivenScope(const CDrivenScope&) = delete;
+    CDrivenScope& operator=(const CDrivenScope&) = delete;
+
+private:
+    std::vector<CMotor*>* m_pPrev;
+    std::vector<CMotor*>& m_Motors;
+};
+
+// Stops the axes, then waits (bounded) until they stand still.
+void StopMotors(const std::vector<CMotor*>& motors)
+{
+    if (motors.empty() || !g_pMotionCard || !g_pMotionCard->IsStarted())
+        return;
+    for (CMotor* pMotor : motors)
+        g_pMotionCard->StopAxis(pMotor);
+    CAxisWait wait(motors);
+    wait.SetStandstillOnly();
+    if (wait.Wait() == EAxisWaitEnd::TimeLimit)
+        GetLog().Log(wait.GetFailedMotor()->GetName() + " does not stand still after its stop", 1);
+}
 
 // Marks the held working state as executing for one run: the starter waits, its buttons are refused.
 class CExecutingScope {
@@ -62,6 +101,13 @@ bool IsWorkStopRequested()
     return pRunner->IsStop();
 }
 
+void NoteWorkMotor(CMotor* pMotor)
+{
+    std::vector<CMotor*>* pDriven = t_pDriven;
+    if (pDriven && pMotor && std::find(pDriven->begin(), pDriven->end(), pMotor) == pDriven->end())
+        pDriven->push_back(pMotor);
+}
+
 void CWorkCmdInvoker::RequestStopByOperator()
 {
     if (m_bStop)
@@ -81,11 +127,14 @@ void CWorkCmdInvoker::ExcuteAllCmd()
     }
     CExecutingScope executing;
     RunList(WorkCmdList(GetWorkCmdList()));
+    GetWorkCmdList().clear();
 }
 
 void CWorkCmdInvoker::RunList(const WorkCmdList& list)
 {
     CRunnerScope scope(this);
+    m_DrivenMotors.clear();
+    CDrivenScope driven(m_DrivenMotors);
     GetLog().Log("func : ExcuteAllCmd ---------->Start");
     m_bStop = false;
     std::string error;
@@ -124,15 +173,12 @@ bool CWorkCmdInvoker::RunOne(CWorkCmd& cmd, std::string& error)
     return false;
 }
 
-// A stopped or failed run leaves no laser on and no axis running.
+// A stopped or failed run leaves no laser on and none of its axes running.
 void CWorkCmdInvoker::EndStoppedRun()
 {
     if (g_pPciCh365Mgr && g_pPciCh365Mgr->IsInit())
         g_pPciCh365Mgr->CloseLaserPort();
-    if (g_pMotionCard)
-        for (CMotor* pMotor : {g_pMotorX, g_pMotorX2, g_pMotorY, g_pMotorZ})
-            if (pMotor)
-                g_pMotionCard->StopAxis(pMotor);
+    StopMotors(m_DrivenMotors);
 }
 
 void CWorkCmdInvoker::Excute(bool bThread)
@@ -144,18 +190,18 @@ void CWorkCmdInvoker::Excute(bool bThread)
     }
     CExecutingScope executing;
     m_RunList = GetWorkCmdList();
-    if (!bThread) {
+    if (bThread) {
+        std::atomic<bool> bDone{false};
+        std::thread worker = StartClockThread([this, &bDone] {
+            ExcuteThread(this);
+            bDone = true;
+        });
+        GetUiServices().WaitThreadEnd(worker, bDone);
+    } else {
         RunList(m_RunList);
-        m_RunList.clear();
-        return;
     }
-    std::atomic<bool> bDone{false};
-    std::thread worker = StartClockThread([this, &bDone] {
-        ExcuteThread(this);
-        bDone = true;
-    });
-    GetUiServices().WaitThreadEnd(worker, bDone);
     m_RunList.clear();
+    GetWorkCmdList().clear();
 }
 
 unsigned CWorkCmdInvoker::ExcuteThread(void* pParam)
@@ -181,8 +227,15 @@ void CWorkCmdInvoker::ExcuteCmd(CWorkCmd* pCmd)
 
 void CWorkCmdInvoker::ExcuteCmdList(WorkCmdList& list)
 {
-    for (const Sptr<CWorkCmd>& pCmd : WorkCmdList(list))
-        pCmd->Run(false);
+    std::vector<CMotor*> driven;
+    CDrivenScope scope(driven);
+    try {
+        for (const Sptr<CWorkCmd>& pCmd : WorkCmdList(list))
+            pCmd->Run(false);
+    } catch (...) {
+        StopMotors(driven);
+        throw;
+    }
 }
 
 void CWorkCmdInvoker::ExcuteCmdLines(const std::vector<std::string>& lines)

@@ -7,7 +7,9 @@
 // Within a run: a held Shift asks "停止执行?" before each command (OK stops, Cancel goes on); a command's
 // exception (CExceptionMsg or any other) is logged at once and puts the run into the stopped mode, in which
 // only the never-skipped commands still run; the last error text is shown after the list. A stopped or
-// failed run ends with the laser output off and every axis stopped.
+// failed run ends with the laser output off and the axes its commands drove (NoteWorkMotor) stopped and, bounded,
+// standing still; no other axis is touched. Every run ends with the global list emptied, so no command that
+// borrows its builder's objects outlives the run.
 #include "flows/workcmd.h"
 
 #include <atomic>
@@ -29,8 +31,8 @@ public:
     // One command as a whole work on a runner thread; refused while another run holds the working state.
     void ExcuteCmd(CWorkCmd* pCmd);
     // Runs the caller's own list on the calling thread: no stop question, no state change, no logging; an
-    // exception of a command reaches the caller and the later commands do not run. The caller holds the
-    // working state (a jog takes it, a flow already holds it).
+    // exception of a command reaches the caller, once the axes the list drove are stopped, and the later
+    // commands do not run. The caller holds the working state (a jog takes it, a flow already holds it).
     void ExcuteCmdList(WorkCmdList& list);
     // Command lines (workcmdfactory.h) as one run on a runner thread: nothing for an empty vector or while
     // another run holds the working state; a line that fails to build shows its error and nothing runs.
@@ -52,6 +54,8 @@ private:
 
     std::atomic<bool> m_bStop{false};
     WorkCmdList m_RunList;
+    // The motors the current or last run's commands drove; written by the thread that runs the list.
+    std::vector<CMotor*> m_DrivenMotors;
 };
 
 // The observer told after each completed command (the device-control pane's refresh); null: none. Not

@@ -2,6 +2,7 @@
 
 #include "core/exceptionmsg.h"
 #include "core/logmgr.h"
+#include "motion/axiswait.h"
 #include "motion/devicestate.h"
 #include "motion/dlgplatformctrl.h"
 #include "motion/motioncard_pci1245.h"
@@ -9,13 +10,10 @@
 #include "motion/platformxy.h"
 #include "platform/system/clock.h"
 
-#include <algorithm>
 #include <optional>
 #include <vector>
 
 namespace {
-
-constexpr int64_t kWaitMarginMs = 10000;  // bound of a wait for an axis whose move was not recorded
 
 // Debug mode: the command only waits the log's command delay.
 bool DebugWait()
@@ -51,34 +49,21 @@ std::vector<CMotor*> FlaggedMotors(bool bX, bool bX2, bool bY, bool bZ)
     return motors;
 }
 
-// The axis stands and no homing of it runs; past its bound the axis is stopped and the move fails.
-bool IsMotorAtRest(CMotor* pMotor, int64_t waitStart)
+// The one axis wait inside a run: a stop request or the exit ends the run as stopped; an axis short of its
+// target or past its time limit fails the command. The run stops the axes its commands drove.
+void WaitForAxes(const std::vector<CMotor*>& motors)
 {
-    MotionCard_PCI1245& card = *g_pMotionCard;
-    if (card.IsMotorStop(pMotor) && pMotor->GetHomingState() != EHomingState::Running)
-        return true;
-    if (GetClock().NowMs() > std::max(card.GetMoveDeadline(pMotor), waitStart + kWaitMarginMs)) {
-        card.StopAxis(pMotor);
-        throw CExceptionMsg(pMotor->GetName() + "电机移动失败!");
-    }
-    return false;
-}
-
-void WaitMotorsAtRest(const std::vector<CMotor*>& motors)
-{
-    const int64_t waitStart = GetClock().NowMs();
-    for (;;) {
-        bool bAll = true;
-        for (CMotor* pMotor : motors)
-            bAll = IsMotorAtRest(pMotor, waitStart) && bAll;
-        if (bAll)
-            return;
-        if (IsWorkStopRequested()) {
-            for (CMotor* pMotor : motors)
-                g_pMotionCard->StopAxis(pMotor);
-            throw CWorkStop();
-        }
-        GetClock().SleepMs(100);
+    CAxisWait wait(motors);
+    wait.SetStopRequest(IsWorkStopRequested);
+    switch (wait.Wait()) {
+    case EAxisWaitEnd::Arrived:
+        return;
+    case EAxisWaitEnd::StopRequest:
+    case EAxisWaitEnd::Exit:
+        throw CWorkStop();
+    case EAxisWaitEnd::Short:
+    case EAxisWaitEnd::TimeLimit:
+        throw CExceptionMsg(wait.GetFailText());
     }
 }
 
@@ -125,6 +110,7 @@ bool CWorkCmdMotorToMachineOrigin::Execute()
         return true;
     if (!m_pMotor)
         throw CExceptionMsg("电机找原点失败!");
+    NoteWorkMotor(m_pMotor);
     try {
         if (!g_pMotionCard->MotorFindOrigin(m_pMotor))
             throw CExceptionMsg(m_pMotor->GetName() + "电机找原点失败!");
@@ -144,20 +130,20 @@ bool CWorkCmdMotorToOffsetPos::Execute()
 {
     if (DebugWait() || !IsCardUsed() || !m_pMotor)
         return true;
+    NoteWorkMotor(m_pMotor);
     if (!g_pMotionCard->IsStarted()) {
         m_pMotor->MoveRelative(m_pMotor->GetOriginOffsetDis());
         return true;
     }
     // A limit homing only starts its axis: the move off the switch waits for its end, from where it stopped.
-    WaitMotorsAtRest({m_pMotor});
+    WaitForAxes({m_pMotor});
     CheckHoming(m_pMotor);
     // A limit homing ends with the axis stopped by its switch, in the error state.
     if (m_pMotor->GetHomingState() == EHomingState::Homed)
         g_pMotionCard->ResetAllAsixErr();
     m_pMotor->SetCurCoord(ReadCardCoord(m_pMotor));
     m_pMotor->MoveRelative(m_pMotor->GetOriginOffsetDis());
-    GetClock().SleepMs(300);  // as the wait command: the axis-state thread has seen the move start
-    WaitMotorsAtRest({m_pMotor});
+    WaitForAxes({m_pMotor});
     return true;
 }
 
@@ -170,6 +156,7 @@ bool CWorkCmdMoveMotor::Execute()
 {
     if (DebugWait() || !m_pMotor || !g_pMotionCard)
         return true;
+    NoteWorkMotor(m_pMotor);
     m_pMotor->MoveTo(m_bRelative ? ReadCardCoord(m_pMotor) + m_MoveDis : m_MoveDis);
     return true;
 }
@@ -181,6 +168,8 @@ bool CWorkCmdMovePlatformXY::Execute()
     if (!g_pPlatformXY)
         throw CExceptionMsg("异常，平台未初始化!");
     g_pPlatformXY->SetMoveType(m_MoveType);
+    NoteWorkMotor(GetCurMotorX());
+    NoteWorkMotor(GetMotorByName("Y"));
     g_pPlatformXY->MovePtToPt(0, m_MovePt, m_TargetPt, 1);
     m_DelayAfter = g_pPlatformXY->GetMoveDelay();
     return true;
@@ -198,12 +187,10 @@ bool CWorkCmdWaitMotorStop::Execute()
     if (DebugWait() || !g_pMotionCard)
         return true;
     const std::vector<CMotor*> motors = FlaggedMotors(m_bX, m_bX2, m_bY, m_bZ);
-    GetClock().SleepMs(300);
-    if (g_pMotionCard->IsUsed() && g_pMotionCard->IsStarted()) {
-        WaitMotorsAtRest(motors);
+    WaitForAxes(motors);
+    if (g_pMotionCard->IsUsed() && g_pMotionCard->IsStarted())
         for (CMotor* pMotor : motors)
             pMotor->SetCurCoord(ReadCardCoord(pMotor));
-    }
     for (CMotor* pMotor : motors)
         CheckHoming(pMotor);
     if (g_pPlatformXY)
@@ -245,7 +232,7 @@ CWorkCmd* PlatformSpeedCmd(int idx)
     return pCmd;
 }
 
-CWorkCmd* PlatformWaitCmd()
+CWorkCmdWaitMotorStop* PlatformWaitCmd()
 {
     auto* pCmd = new CWorkCmdWaitMotorStop;
     bool bX2 = GetCurMotorX() != GetMotorByName("X");

@@ -46,7 +46,8 @@ private:
 };
 
 // Moves the motor relatively by its own origin offset when the card is used: after its homing has ended (a
-// failed one throws), from where the homing left it, and back only once it stands still again.
+// failed one throws), from where the homing left it, and back only once it stands on its target again (the
+// waits are those of CWorkCmdWaitMotorStop).
 class CWorkCmdMotorToOffsetPos : public CWorkCmd {
 public:
     explicit CWorkCmdMotorToOffsetPos(CMotor* pMotor) : m_pMotor(pMotor) {}
@@ -96,11 +97,11 @@ private:
     int m_MoveType = 0;
 };
 
-// Waits 300 ms, then every 100 ms until every flagged axis stands still and no homing of it runs; copies
-// their card positions into the motors, tells the platform's observers and waits 300 ms. Bounded: past an
-// axis's last move time (its travel time + 10 s) the axis is stopped and "<name>电机移动失败!" thrown; a
-// limit homing that failed throws "<name>电机找原点失败!". A stop request or the program's exit stops the
-// axes and ends the wait (CWorkStop).
+// Waits for the flagged axes with the one axis wait (motion/axiswait.h: 300 ms, then every 100 ms until each
+// stands on its target, or stands with its homing ended), copies their card positions into the motors, tells
+// the platform's observers and waits 300 ms. An axis short of its target or past its time limit throws
+// "<name>电机移动失败!", a limit homing that failed "<name>电机找原点失败!"; a stop request or the program's
+// exit ends the wait (CWorkStop). The wait stops nothing: the run stops the axes its commands drove.
 class CWorkCmdWaitMotorStop : public CWorkCmd {
 public:
     bool Execute() override;
@@ -135,6 +136,6 @@ CMotor* GetCurMotorX();
 // Speed set `idx` of the platform's current X axis and Y.
 CWorkCmd* PlatformSpeedCmd(int idx);
 // The wait for the platform's current X axis and Y.
-CWorkCmd* PlatformWaitCmd();
+CWorkCmdWaitMotorStop* PlatformWaitCmd();
 // A platform move that brings `pt` (mm) to `target` (mm).
 CWorkCmd* PlatformMoveCmd(const Dbxy& pt, const Dbxy& target);

@@ -394,6 +394,8 @@ void MotionCard_PCI1245::SetCoord(double x, double y)
         return;
     m_Lib.AxSetCmdPosition(hx, x / pX->GetOnePulseDis() * (pX->IsReverseDir() ? -1 : 1));
     m_Lib.AxSetCmdPosition(hy, y / pY->GetOnePulseDis() * (pY->IsReverseDir() ? -1 : 1));
+    SetMoveTarget(pX, std::nullopt);
+    SetMoveTarget(pY, std::nullopt);
     GetLog().Log("Fuc---->SetCoord 1245L Success");
 }
 
@@ -419,9 +421,10 @@ bool MotionCard_PCI1245::MovePlatformXY(const Dbxy& target, Dbxy& reached)
 
 bool MotionCard_PCI1245::MoveAsixTo(CMotor* pMotor, double coord)
 {
-    if (!pMotor)
+    if (!pMotor || !MoveAxisRaw(pMotor, pMotor->IsReverseDir() ? -coord : coord))
         return false;
-    return MoveAxisRaw(pMotor, pMotor->IsReverseDir() ? -coord : coord);
+    SetMoveTarget(pMotor, coord);
+    return true;
 }
 
 bool MotionCard_PCI1245::MoveAxisRaw(CMotor* pMotor, double coord)
@@ -443,6 +446,22 @@ bool MotionCard_PCI1245::MoveAxisRaw(CMotor* pMotor, double coord)
     m_MoveDeadline[pMotor->GetAsixIdx()] =
         GetClock().NowMs() + int64_t(GetTravelTime(pMotor, dis) * 1000) + kMoveMarginMs;
     return true;
+}
+
+void MotionCard_PCI1245::SetMoveTarget(const CMotor* pMotor, std::optional<double> target)
+{
+    if (!pMotor || !IsInRange(pMotor->GetAsixIdx(), 0, 3))
+        return;
+    std::lock_guard lock(m_TargetMutex);
+    m_MoveTarget[pMotor->GetAsixIdx()] = target;
+}
+
+std::optional<double> MotionCard_PCI1245::GetMoveTarget(const CMotor* pMotor) const
+{
+    if (!pMotor || !IsInRange(pMotor->GetAsixIdx(), 0, 3))
+        return std::nullopt;
+    std::lock_guard lock(m_TargetMutex);
+    return m_MoveTarget[pMotor->GetAsixIdx()];
 }
 
 int64_t MotionCard_PCI1245::GetMoveDeadline(const CMotor* pMotor) const
@@ -520,6 +539,7 @@ bool MotionCard_PCI1245::FindOrigin(CMotor* pMotor)
     if (!h)
         return false;
     pMotor->SetHomingState(EHomingState::Running);
+    SetMoveTarget(pMotor, std::nullopt);
     m_Lib.AxSetCmdPosition(h, 0.0);
     if (uint32_t code = m_Lib.AxHome(h, kHomeMode, pMotor->GetFindOriginDir() ? 1 : 0)) {
         LogCode("Home Failed With Error Code: %x", code);
@@ -559,6 +579,7 @@ bool MotionCard_PCI1245::FindOriginByLimit(CMotor* pMotor)
     }
     m_Lib.AxSetCmdPosition(h, 0.0);
     pMotor->SetHomingState(EHomingState::Running);
+    SetMoveTarget(pMotor, std::nullopt);
     // The homing direction is the switch's: a reversed motor is not negated here.
     if (!MoveAxisRaw(pMotor, d))
         return false;
@@ -582,8 +603,10 @@ void MotionCard_PCI1245::ResetAllAsixCoord()
 {
     GetLog().Log("ResetAllAsixCoord");
     for (CMotor* pMotor : {g_pMotorX, g_pMotorX2, g_pMotorY, g_pMotorZ})
-        if (AcmHandle h = AxisOf(pMotor))
+        if (AcmHandle h = AxisOf(pMotor)) {
             m_Lib.AxSetCmdPosition(h, 0.0);
+            SetMoveTarget(pMotor, std::nullopt);
+        }
     for (CMotor* pMotor : {g_pMotorX, g_pMotorX2, g_pMotorY})
         if (AcmHandle h = AxisOf(pMotor))
             m_Lib.AxSetActualPosition(h, 0.0);
@@ -704,6 +727,7 @@ bool MotionCard_PCI1245::MoveToOriginOffset(CMotor* pMotor)
     if (!MoveAsixTo(pMotor, pMotor->GetOriginOffsetDis() * (pMotor->GetFindOriginDir() ? 1 : -1)))
         return false;
     m_Lib.AxSetCmdPosition(h, 0.0);
+    SetMoveTarget(pMotor, std::nullopt);
     pMotor->SetCurCoord(0);
     GetLog().Log(FormatInt("Fuc---->MoveToOriginOffset Success[Asix Idx]: %lld", pMotor->GetAsixIdx()));
     return true;

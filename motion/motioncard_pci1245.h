@@ -110,6 +110,9 @@ public:
     // Clock time (ms) by which the axis's last move or limit homing must have ended: its travel time with the
     // speed then loaded plus 10 s; 0 for an axis that never moved.
     int64_t GetMoveDeadline(const CMotor* pMotor) const;
+    // The coordinate (mm, as GetAsixCoord reports it) the axis's last move was sent to; empty when none is
+    // known: no move since the start, a homing since, or the axis's position overwritten since.
+    std::optional<double> GetMoveTarget(const CMotor* pMotor) const;
     // Seconds a move of `dis` mm takes with the speed last loaded into the motor's axis.
     double GetTravelTime(CMotor* pMotor, double dis);
     // One pass of the polling thread: four state reads, four flags, then the homing watch.
@@ -161,6 +164,7 @@ private:
     // A move or homing was started on the axis: its motors read moving at once, and a poll that read the
     // state before the start does not overwrite that.
     void MarkAxisStarted(int axis);
+    void SetMoveTarget(const CMotor* pMotor, std::optional<double> target);
     void StopPolling();
     // Why the input (axis, bit) gave no level, for the log.
     std::string UnreadableInputReason(int axis, int bit) const;
@@ -186,6 +190,8 @@ private:
     std::atomic<CMotor*> m_HomingMotor[4] = {};
     std::atomic<int64_t> m_HomingDeadline[4] = {};
     std::atomic<int64_t> m_MoveDeadline[4] = {};
+    std::optional<double> m_MoveTarget[4];
+    mutable std::mutex m_TargetMutex;
     bool m_bUnloaderLogged = false;
     std::atomic<bool> m_bUnloaderFailLogged{false};
     std::atomic<bool> m_bPollStop{false};

@@ -2,6 +2,7 @@
 
 #include "core/exceptionmsg.h"
 #include "core/logmgr.h"
+#include "motion/axiswait.h"
 #include "motion/devicestate.h"
 #include "motion/motioncard_pci1245.h"
 #include "motion/motor.h"
@@ -22,23 +23,16 @@ std::string CmdPlatformMove(const std::string& target) { return "CmdName[CMD_PLA
 
 namespace {
 
-constexpr int64_t kWaitMarginMs = 10000;  // beyond the travel time of a jog
-
-// Waits as the wait-for-motors command does, bounded: 300 ms, then every 100 ms until the motor stands;
-// then its coordinate is read back and the platform's observers are told.
-void WaitMotorStop(CMotor* pMotor, double travelSeconds)
+// Waits for the jog's axis with the one axis wait, stopping it when it did not arrive; then its coordinate is
+// read back and the platform's observers are told.
+void WaitJogEnd(CMotor* pMotor)
 {
-    MotionCard_PCI1245* pCard = g_pMotionCard;
-    GetClock().SleepMs(300);
-    int64_t deadline = GetClock().NowMs() + int64_t(travelSeconds * 1000) + kWaitMarginMs;
-    while (!pCard->IsMotorStop(pMotor)) {
-        if (GetClock().NowMs() > deadline) {
-            pCard->StopAxis(pMotor);
-            throw CExceptionMsg(pMotor->GetName() + "电机移动失败!");
-        }
-        GetClock().SleepMs(100);
+    CAxisWait wait({pMotor});
+    if (wait.Wait() != EAxisWaitEnd::Arrived) {
+        g_pMotionCard->StopAxis(pMotor);
+        throw CExceptionMsg(pMotor->GetName() + "电机移动失败!");
     }
-    std::optional<double> coord = pCard->GetAsixCoord(pMotor);
+    std::optional<double> coord = g_pMotionCard->GetAsixCoord(pMotor);
     if (!coord)
         throw CExceptionMsg(pMotor->GetName() + "电机移动失败!");
     pMotor->SetCurCoord(*coord);
@@ -68,7 +62,7 @@ void CMotionServices::RunJog(const CMotorJog& jog)
     std::optional<double> from = pCard->GetAsixCoord(jog.m_pMotor);
     if (!from || !jog.m_pMotor->MoveTo(*from + jog.m_Dis))
         throw CExceptionMsg(jog.m_pMotor->GetName() + "电机移动失败!");
-    WaitMotorStop(jog.m_pMotor, pCard->GetTravelTime(jog.m_pMotor, jog.m_Dis));
+    WaitJogEnd(jog.m_pMotor);
 }
 
 void CMotionServices::RunCmdLines(const std::vector<std::string>& lines, bool bSingle)

@@ -27,7 +27,7 @@ public:
     // True when the unloader's protection input is tested before the machine moves. Default: tested.
     virtual bool IsCheckUnloadState() { return true; }
     // Runs a jog list on the calling thread; a CExceptionMsg of a command reaches the caller. Default: the
-    // commands run directly, the wait bounded by the move's travel time plus 10 s.
+    // commands run directly, with the one axis wait (motion/axiswait.h); a jog that does not arrive is stopped.
     virtual void RunJog(const CMotorJog& jog);
     // Runs command lines ("CmdName[...] Par1[...]") as one run of the command runner; bSingle: each line as
     // one single command, one after the other. Default: only "CmdName[CMD_DEVICE_PAR_RESET]" is known (zero

@@ -1,28 +1,24 @@
 #include "production/linework.h"
 
 #include "core/exceptionmsg.h"
+#include "core/logmgr.h"
 #include "flows/commonflowmgr.h"
 #include "flows/workcmd.h"
 #include "marking/markareamgr.h"
 #include "marking/worktime.h"
+#include "motion/axiswait.h"
 #include "motion/devicestate.h"
 #include "motion/motioncard_pci1245.h"
 #include "motion/motor.h"
-#include "platform/system/clock.h"
 #include "platform/system/uiservices.h"
 #include "production/objcomponentmgr.h"
 #include "production/productmgr.h"
 #include "production/programcutmgr.h"
 
 #include <atomic>
-#include <cmath>
 #include <optional>
 
 namespace {
-
-constexpr int64_t kSettleMs = 300;        // before the first look at the stop flag
-constexpr int64_t kStopLookMs = 100;
-constexpr int64_t kWaitMarginMs = 10000;  // beyond the move's travel time
 
 CMotor* MotorOf(const std::string& name)
 {
@@ -30,20 +26,6 @@ CMotor* MotorOf(const std::string& name)
     if (!pMotor)
         throw CExceptionMsg("no motor " + name);
     return pMotor;
-}
-
-void WaitAxisStop(MotionCard_PCI1245& card, CMotor* pMotor, double travelSeconds)
-{
-    CClock& clock = GetClock();
-    clock.SleepMs(kSettleMs);
-    const int64_t deadline = clock.NowMs() + int64_t(travelSeconds * 1000) + kWaitMarginMs;
-    while (!card.IsMotorStop(pMotor)) {
-        if (clock.NowMs() > deadline) {
-            card.StopAxis(pMotor);
-            throw CExceptionMsg(pMotor->GetName() + "电机移动失败!");
-        }
-        clock.SleepMs(kStopLookMs);
-    }
 }
 
 CProduct* ProductOf(int idx) { return g_pProductMgr->HasProduct(idx) ? &g_pProductMgr->GetProduct(idx) : nullptr; }
@@ -60,10 +42,17 @@ void CLineWork::MoveAxis(const std::string& motor, double coord)
     if (!pCard || !pCard->IsUsed())
         throw CExceptionMsg(motor + "电机移动失败!");
     pCard->SetMotorSpeed(pMotor, 1);
-    const std::optional<double> from = pCard->GetAsixCoord(pMotor);
-    if (!from || !pMotor->MoveTo(coord))
+    if (!pMotor->MoveTo(coord))
         throw CExceptionMsg(motor + "电机移动失败!");
-    WaitAxisStop(*pCard, pMotor, pCard->GetTravelTime(pMotor, std::fabs(coord - *from)));
+    CAxisWait wait({pMotor});
+    const EAxisWaitEnd end = wait.Wait();
+    if (end != EAxisWaitEnd::Arrived) {
+        // The axis is this move's own: stopped however the wait ended (short, past its time, at the exit).
+        pCard->StopAxis(pMotor);
+        if (end == EAxisWaitEnd::Exit)
+            GetLog().Log(motor + " move ended by the program's exit");
+        throw CExceptionMsg(motor + "电机移动失败!");
+    }
     pMotor->Notify();
 }
 

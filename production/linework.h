@@ -4,9 +4,9 @@
 // tracks' step threads; only the holder of the gantry claim calls the catch and cut members.
 //
 // CLineWork itself is the machine's: it drives the axes through the motion card (speed set 1, an absolute move,
-// a bounded wait for the stop, the motor's observers told) and reaches the placed workpieces, the products, the
-// mark areas, the common flows and the cutting program. Edits of the drawing (its move, the workpieces'
-// selection) run on the GUI thread while the step thread waits. Tests install fakes.
+// the one axis wait of motion/axiswait.h, the motor's observers told) and reaches the placed workpieces, the
+// products, the mark areas, the common flows and the cutting program. Edits of the drawing (its move, the
+// workpieces' selection) run on the GUI thread while the step thread waits. Tests install fakes.
 #include "core/geometry.h"
 
 #include <optional>
@@ -17,8 +17,9 @@ public:
     virtual ~CLineWork() = default;
 
     // ---- Axes ("X", "X2", "Y").
-    // Speed set 1, absolute move to coord (mm), wait for the stop, observers told. NOTE: throws CExceptionMsg
-    // when the card refuses or the axis does not stop in time.
+    // Speed set 1, absolute move to coord (mm), wait for the arrival, observers told. NOTE: throws CExceptionMsg
+    // "<motor>电机移动失败!" when the card refuses, the axis comes to rest short of coord, does not stop in time,
+    // or the program exits meanwhile; the axis is then stopped.
     virtual void MoveAxis(const std::string& motor, double coord);
     // The command position of the axis in mm; none for an unknown axis or a failed read.
     virtual std::optional<double> GetAxisCoord(const std::string& motor);

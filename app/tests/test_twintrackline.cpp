@@ -6,17 +6,22 @@
 #include "app/simulatedline.h"
 #include "app/tests/startupscenario.h"
 #include "core/tests/tempdir.h"
+#include "motion/motioncard_pci1245.h"
+#include "motion/motor.h"
 #include "platform/camera/simcameractrl.h"
 #include "platform/ch365/ch365dll.h"
 #include "platform/system/clock.h"
 #include "platform/system/sharedclock.h"
 #include "platform/system/uiservices.h"
+#include "production/loaderframes.h"
 #include "production/program_qm_zq.h"
 #include "production/track.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <mutex>
@@ -203,6 +208,77 @@ TEST(TwinTrackLine, BothTracksProduceFivePiecesEachOneAtATimeUnderTheGantry)
 
         line.Stop();
         SetMarkingServices(nullptr);
+        SetUiServices(nullptr);
+        SetClock(nullptr);
+    });
+}
+
+// The simulated camera control that finds no mark in track 1's first catch, looked for while track 2 moves its
+// conveyor towards its loader request (step 3), so that catch fails while that move runs.
+class CMissingMarkCameraCtrl : public CSimCameraCtrl {
+public:
+    bool FindShapeModel(long mode, CShapeMatches& matches, long& count) override
+    {
+        if (g_CurWorkTrack != 1 || m_bMissed.exchange(true))
+            return CSimCameraCtrl::FindShapeModel(mode, matches, count);
+        for (int i = 0; i < 1000 && !IsTrack2Loading(); ++i)
+            GetClock().SleepMs(20);
+        m_bTrack2Loading = IsTrack2Loading();
+        count = 0;
+        return true;
+    }
+    static bool IsTrack2Loading()
+    {
+        return g_Track2.GetStep() == _ETrack_Step_Load && !g_pMotionCard->IsMotorX2Stop();
+    }
+    std::atomic<bool> m_bMissed{false};
+    std::atomic<bool> m_bTrack2Loading{false};
+};
+
+// Track 1's catch fails while track 2's X2 runs a long way to its load position: track 1 takes its error end,
+// track 2 goes on undisturbed and sends every loader request of its own with X2 on its load position.
+TEST(TwinTrackLine, AFailedCatchOfOneTrackLeavesTheOtherTracksConveyorMoving)
+{
+    RunStartupScenario([] {
+        CTempDir dir;
+        CSharedVirtualClock clock;
+        SetClock(&clock);
+        CScriptedUiServices ui;
+        SetUiServices(&ui);
+        std::vector<std::string> requests;
+        for (int kind : {kLoaderLoad, kLoaderThrowEdge}) {
+            CLoaderRequestFrames frames;
+            ASSERT_TRUE(GetLoaderRequestFrames(2, kind, frames));
+            requests.push_back(frames.m_Set);
+        }
+        std::mutex mutex;
+        std::vector<double> requestX2;  // X2's position (mm) at each of track 2's loader requests
+        CSimulatedLine line;
+        line.Peers().SetFrameListener([&](const CPeerFrame& frame) {
+            const bool bRequest = std::find(requests.begin(), requests.end(), frame.m_Bytes) != requests.end();
+            if (frame.m_Peer != "loader" || !bRequest)
+                return;
+            const double x2 = g_pMotionCard->GetAsixCoord(g_pMotorX2).value_or(NAN);
+            std::lock_guard lock(mutex);
+            requestX2.push_back(x2);
+        });
+        line.Prepare(dir.Path());
+        CMissingMarkCameraCtrl cameraCtrl;
+        std::string error;
+        ASSERT_TRUE(line.Start(ui, &cameraCtrl, error)) << error;
+        constexpr double kLoadX2 = -600;
+        g_pProgram_QM_ZQ->m_MotorX2LoadCoord = kLoadX2;
+
+        ASSERT_TRUE(line.RunBothTracks(2, 1200000));
+
+        EXPECT_TRUE(cameraCtrl.m_bTrack2Loading);
+        EXPECT_EQ(g_Track1.GetWorkCnt(), 0);
+        EXPECT_EQ(g_Track2.GetWorkCnt(), 2);
+        line.Stop();
+        EXPECT_EQ(requestX2.size(), 8u);  // a load and a frame removal a piece, each request frame twice
+        for (double x2 : requestX2)
+            EXPECT_NEAR(x2, kLoadX2, g_pMotorX2->GetOnePulseDis());
+
         SetUiServices(nullptr);
         SetClock(nullptr);
     });

@@ -22,7 +22,9 @@ public:
 };
 
 struct CListFixture {
-    CListFixture()
+    CListFixture() { Fill(); }
+    // The global list anew (a run empties it when it ends).
+    void Fill()
     {
         GetWorkCmdList().clear();
         for (int i = 0; i < kCmdCnt; ++i)
@@ -45,6 +47,9 @@ void BM_ExcuteAllCmd(benchmark::State& state)
 {
     CListFixture fixture;
     for (auto _ : state) {
+        state.PauseTiming();
+        fixture.Fill();
+        state.ResumeTiming();
         CWorkCmdInvoker invoker;
         invoker.ExcuteAllCmd();
         if (invoker.IsStop())

@@ -1,10 +1,13 @@
 #pragma once
 // Fixture of the flow tests: the motion fixture's fresh machine on a shared virtual clock, a fresh common-flow
 // module, the mark-area list and the global command list emptied (both come back afterwards), a Shift key that
-// a test presses from its k-th look on, and mark-area services that serve squares as placed workpieces.
+// a test presses from its k-th look on, mark-area services that serve squares as placed workpieces, and the
+// list the last run executed (a run empties the global list when it ends).
+#include "core/subject.h"
 #include "flows/commonflowmgr.h"
 #include "flows/flowsservices.h"
 #include "flows/workcmd.h"
+#include "flows/workcmdinvoker.h"
 #include "flows/workcmdmotion.h"
 #include "flows/workcmdport.h"
 #include "flows/workcmdwork.h"
@@ -15,6 +18,7 @@
 
 #include <atomic>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <typeinfo>
 #include <vector>
@@ -58,6 +62,30 @@ public:
     std::optional<int> m_CutSpeed;
 };
 
+// The run observer that keeps the global list as the running run has it, after each completed command.
+class CRanListRecorder : public CObserver {
+public:
+    void Update() override
+    {
+        std::lock_guard lock(m_Mutex);
+        m_List = GetWorkCmdList();
+    }
+    WorkCmdList Get()
+    {
+        std::lock_guard lock(m_Mutex);
+        return m_List;
+    }
+    void Clear()
+    {
+        std::lock_guard lock(m_Mutex);
+        m_List.clear();
+    }
+
+private:
+    std::mutex m_Mutex;
+    WorkCmdList m_List;
+};
+
 class FlowsTest : public CMotionTest {
 protected:
     void SetUp() override
@@ -74,9 +102,12 @@ protected:
         SetKeyStateProvider(&m_Keys);
         SetMarkingServices(&m_Squares);
         SetFlowsServices(nullptr);
+        SetWorkRunObserver(&m_RanList);
     }
     void TearDown() override
     {
+        SetWorkRunObserver(nullptr);
+        m_RanList.Clear();
         g_pLogMgr->m_bDebug = false;
         SetFlowsServices(nullptr);
         SetMarkingServices(nullptr);
@@ -98,6 +129,9 @@ protected:
         g_pMarkAreaMgr->AddArea(CMarkArea(centre, DbSize(30, 30)));
     }
 
+    // The list of the last run that completed a command.
+    WorkCmdList RanList() { return m_RanList.Get(); }
+
     // One word per command of the global list (its kind and what it names).
     static std::vector<std::string> Describe(const WorkCmdList& list)
     {
@@ -111,6 +145,7 @@ protected:
     CCommonFlowMgr m_Flow;
     CScriptedKeys m_Keys;
     CSquareServices m_Squares;
+    CRanListRecorder m_RanList;
 
 private:
     CCommonFlowMgr* m_pPrevFlow = nullptr;

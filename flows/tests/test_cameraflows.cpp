@@ -84,7 +84,7 @@ TEST_F(CameraFlowTest, TwoMarksAreCaughtOneACallAndAFailureClearsThem)
     CProduct* pProduct = reinterpret_cast<CProduct*>(&m_Marks);  // opaque to the flows
     const Dbxy fov = m_Camera.GetFovCenter();
     auto movedFrom = [&] {
-        for (const Sptr<CWorkCmd>& cmd : GetWorkCmdList())
+        for (const Sptr<CWorkCmd>& cmd : RanList())
             if (auto* p = dynamic_cast<CWorkCmdMovePlatformXY*>(cmd.GetPtr())) {
                 EXPECT_DOUBLE_EQ(p->GetTargetPt().x, fov.x);
                 return p->GetMovePt().x;
@@ -112,7 +112,7 @@ TEST_F(CameraFlowTest, TwoMarksAreCaughtOneACallAndAFailureClearsThem)
 TEST_F(CameraFlowTest, WithoutAThirdMarkOnlyTheSpeedRuns)
 {
     EXPECT_TRUE(m_Flow.CameraCatchMark3(nullptr));
-    EXPECT_EQ(Describe(GetWorkCmdList()), S{"Speed1XY"});
+    EXPECT_EQ(Describe(RanList()), S{"Speed1XY"});
 }
 
 TEST_F(CameraFlowTest, MeasurerReferencesTheFirstPointEver)
@@ -170,7 +170,7 @@ TEST_F(CameraFlowTest, TheGridRunsRowsOutsideTowardSmallerXAndY)
     m_Flow.m_CalibrationPointGap = 3;
     m_Flow.AutoMeasureVisionData();
     EXPECT_TRUE(m_Log.Mentions("[点数] = [289]"));
-    const WorkCmdList& list = GetWorkCmdList();
+    const WorkCmdList list = RanList();
     ASSERT_GE(list.size(), 6u);
     auto* pSecond = dynamic_cast<CWorkCmdMovePlatformXY*>(list[3].GetPtr());
     ASSERT_TRUE(pSecond);

@@ -45,7 +45,7 @@ TEST_F(CommonFlowTest, InitDeviceListsByTheSwitches)
         m_Ui.QueueAnswer(true);
         m_Platform->m_bUseMoveRange = true;
         EXPECT_TRUE(m_Flow.InitDevice()) << c.name;
-        EXPECT_EQ(Describe(GetWorkCmdList()), c.cmds) << c.name;
+        EXPECT_EQ(Describe(RanList()), c.cmds) << c.name;
         EXPECT_TRUE(GetDeviceState()->IsInited());
         EXPECT_TRUE(m_Platform->m_bUseMoveRange);
         EXPECT_EQ(m_Ui.Questions().back(), "初始化设备?");
@@ -131,7 +131,7 @@ TEST_F(CommonFlowTest, MultipleAreaMarkListTable)
             if (line.find("rror") != std::string::npos)
                 ADD_FAILURE() << line;
         m_Log.ClearLines();
-        EXPECT_EQ(Describe(GetWorkCmdList()), c.cmds) << c.name;
+        EXPECT_EQ(Describe(RanList()), c.cmds) << c.name;
         EXPECT_EQ(products.m_WorkTimes - before, c.bSel ? 0 : 1) << c.name;
     }
     g_pLaser->m_LaserCoord_x = 0;
@@ -156,12 +156,12 @@ TEST_F(CommonFlowTest, CutShapeByPlatformWaitsForStandstillBeforeEachLaserSwitch
     m_Ports->m_PciPortVec[0].first = "激光";
     m_Flow.m_bUseLaser = true;
     EXPECT_TRUE(m_Flow.CutShapeByPlatform(nullptr, true));
-    EXPECT_EQ(Describe(GetWorkCmdList()),
+    EXPECT_EQ(Describe(RanList()),
               (S{"Move(-1,-1>0,0)", "WaitXY", "On 激光", "Move(1,-1>0,0)", "WaitXY", "Move(1,1>0,0)", "WaitXY",
                  "Move(-1,1>0,0)", "WaitXY", "Move(-1,-1>0,0)", "WaitXY", "Off 激光!"}));
     m_Flow.m_bUseLaser = false;
     EXPECT_TRUE(m_Flow.CutShapeByPlatform(nullptr, true));
-    EXPECT_EQ(GetWorkCmdList().size(), 10u);
+    EXPECT_EQ(RanList().size(), 10u);
 }
 
 TEST_F(CommonFlowTest, MoveToFirstAreaFailureIsShownAndEndsTheMarkingWithFalse)

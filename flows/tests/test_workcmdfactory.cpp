@@ -6,6 +6,8 @@
 #include "marking/laser.h"
 #include "motion/devicestate.h"
 
+#include <set>
+
 namespace {
 
 class FactoryTest : public FlowsTest {
@@ -176,15 +178,47 @@ TEST_F(FactoryTest, MarkFlowMovesEachAreasRealBasePointUnderTheLaser)
         areas[1].m_bCollectByObj = true;  // no data: no commands
     }
     using S = std::vector<std::string>;
-    S one{"Move(11,1>50,20)", "Mark0", "Z+=0.5", "Mark0", "Z+=0.5", "Mark0", "Z+=-0.5", "Z+=-0.5"};
+    S one{"Move(11,1>50,20)", "WaitXYZ", "Mark0", "Z+=0.5", "WaitZ", "Mark0", "Z+=0.5", "WaitZ", "Mark0",
+          "Z+=-0.5", "Z+=-0.5"};
     S two = one;
     two.insert(two.end(), one.begin(), one.end());
     EXPECT_EQ(Build({"CmdName[CMD_MARK_FLOW]"}), two);
     EXPECT_EQ(products.m_CurIdx, (std::vector<int>{0, 2}));
     products.m_Dis = 0;
-    EXPECT_EQ(Build({"CmdName[CMD_MARK_FLOW]"}), (S{"Move(11,1>50,20)", "Mark0", "Mark0", "Mark0",
-                                                   "Move(11,1>50,20)", "Mark0", "Mark0", "Mark0"}));
+    EXPECT_EQ(Build({"CmdName[CMD_MARK_FLOW]"}), (S{"Move(11,1>50,20)", "WaitXY", "Mark0", "Mark0", "Mark0",
+                                                   "Move(11,1>50,20)", "WaitXY", "Mark0", "Mark0", "Mark0"}));
     g_pLaser->m_LaserCoord_x = g_pLaser->m_LaserCoord_y = 0;
+}
+
+// Every mark of a command line's marking flow follows a wait for the axes moved since the last wait: the
+// platform (with Z while focus steps are in use) after each area's move, Z after each focus step.
+TEST_F(FactoryTest, MarkFlowMarksOnlyAtStandstill)
+{
+    CProductServices products;
+    SetFlowsServices(&products);
+    AddArea({10, 0});
+    {
+        auto lock = g_pMarkAreaMgr->LockAreas();
+        CMarkArea& area = g_pMarkAreaMgr->GetAreaVec()[0];
+        area.m_bCollectByObj = true;
+        area.m_WorkData = {{{0, 0}, {1, 1}}};
+    }
+    for (int cnt : {0, 2}) {
+        products.m_Cnt = cnt;
+        const std::vector<std::string> cmds = Build({"CmdName[CMD_MARK_FLOW]"});
+        std::set<char> moved;  // the axes moved since a wait for them
+        for (const std::string& cmd : cmds) {
+            if (cmd.rfind("Move", 0) == 0) {
+                moved.insert({'X', 'Y'});
+            } else if (cmd.rfind("Z+=", 0) == 0) {
+                moved.insert('Z');
+            } else if (cmd.rfind("Wait", 0) == 0) {
+                std::erase_if(moved, [&](char axis) { return cmd.find(axis) != std::string::npos; });
+            } else if (cmd.rfind("Mark", 0) == 0) {
+                EXPECT_TRUE(moved.empty()) << cnt << ": " << cmd << " while an axis may still move";
+            }
+        }
+    }
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include "flows/workcmdinvoker.h"
 #include "motion/devicestate.h"
 
+#include <functional>
 #include <stdexcept>
 #include <thread>
 
@@ -47,10 +48,18 @@ protected:
         auto* pCmd = new CRecordCmd(m_Done, name, kind);
         if (bNoSkip)
             pCmd->SetNoSkip();
-        AddWorkCmd(GetWorkCmdList(), pCmd);
+        Hold(pCmd);
         return pCmd;
     }
+    // Appends the command to the global list and keeps it for the test's looks after the run.
+    void Hold(CWorkCmd* pCmd)
+    {
+        Sptr<CWorkCmd> cmd(pCmd);
+        GetWorkCmdList().push_back(cmd);
+        m_Held.push_back(cmd);
+    }
     std::vector<std::string> m_Done;
+    WorkCmdList m_Held;
 };
 
 TEST_F(InvokerTest, RunTable)
@@ -196,7 +205,7 @@ TEST_F(InvokerTest, TheStarterCannotStartASecondRunWhileItsRunExecutes)
         bool m_bNestedHeld = true;
     };
     auto* pCmd = new CNestedCmd;
-    AddWorkCmd(GetWorkCmdList(), pCmd);
+    Hold(pCmd);
     CWorkCmdInvoker().Excute(false);
     EXPECT_FALSE(pCmd->m_bNestedHeld);
     CWorkRunGuard outer;
@@ -218,6 +227,44 @@ TEST_F(InvokerTest, TheRunExecutesACopySoAWriterCannotPullCommandsFromUnderIt)
     Add("after");
     CWorkCmdInvoker().Excute(true);
     EXPECT_EQ(m_Done, std::vector<std::string>{"after"});
+}
+
+// A run's commands may borrow what their builder keeps on its stack (a mark area, a point list): every run lets
+// them go when it ends, however it ends.
+TEST_F(InvokerTest, EveryRunEndsWithTheGlobalListEmptied)
+{
+    struct CReleaseCmd : CWorkCmd {
+        explicit CReleaseCmd(int& released) : m_Released(released) {}
+        ~CReleaseCmd() override { ++m_Released; }
+        bool Execute() override { return true; }
+        int& m_Released;
+    };
+    const struct {
+        const char* name;
+        std::function<void(CWorkCmdInvoker&)> run;
+    } cases[] = {
+        {"here", [](CWorkCmdInvoker& r) { r.Excute(false); }},
+        {"runner thread", [](CWorkCmdInvoker& r) { r.Excute(true); }},
+        {"all commands", [](CWorkCmdInvoker& r) { r.ExcuteAllCmd(); }},
+    };
+    SetWorkRunObserver(nullptr);  // the fixture's recorder would keep the commands
+    for (const auto& c : cases) {
+        for (bool bFail : {false, true}) {
+            int released = 0;
+            GetWorkCmdList().clear();
+            AddWorkCmd(GetWorkCmdList(), new CReleaseCmd(released));
+            Add("x", bFail ? CRecordCmd::MSG : CRecordCmd::NONE);
+            CWorkCmdInvoker invoker;
+            c.run(invoker);
+            EXPECT_TRUE(GetWorkCmdList().empty()) << c.name << bFail;
+            EXPECT_EQ(released, 1) << c.name << bFail;
+        }
+    }
+    CWorkCmdInvoker invoker;
+    invoker.ExcuteCmd(new CRecordCmd(m_Done, "single"));
+    EXPECT_TRUE(GetWorkCmdList().empty());
+    invoker.ExcuteCmdLines({"CmdName[CMD_DEVICE_PAR_RESET]"});
+    EXPECT_TRUE(GetWorkCmdList().empty());
 }
 
 TEST_F(InvokerTest, ExcuteCmdListRunsUnstoppedAndHandsTheExceptionToTheCaller)

@@ -13,13 +13,13 @@ using S = std::vector<std::string>;
 
 // Notes the clock when it runs (never skipped): the run's own time, apart from the join after it.
 struct CClockMarkCmd : CWorkCmd {
-    CClockMarkCmd() { SetNoSkip(); }
+    explicit CClockMarkCmd(int64_t& at) : m_At(at) { SetNoSkip(); }
     bool Execute() override
     {
         m_At = GetClock().NowMs();
         return true;
     }
-    int64_t m_At = -1;
+    int64_t& m_At;
 };
 
 class MotionCmdTest : public FlowsTest {
@@ -98,8 +98,8 @@ TEST_F(MotionCmdTest, ARefusedHomingEndsTheRunNotInitialised)
     EXPECT_EQ(m_Ui.Messages(), S{"X电机找原点失败!"});
 }
 
-// An axis that never reports standstill: the wait ends at the move's travel time + 10 s, stops the axis and
-// fails the run, which then stops every axis.
+// An axis that never reports standstill: the wait ends at the move's travel time + 10 s and fails the run,
+// which then stops the axis it moved.
 TEST_F(MotionCmdTest, TheWaitForStandstillIsBounded)
 {
     m_Card->SetMotorSpeed(m_X.get(), 1);
@@ -108,8 +108,8 @@ TEST_F(MotionCmdTest, TheWaitForStandstillIsBounded)
     auto* pWait = new CWorkCmdWaitMotorStop;
     pWait->SetWaitX(true);
     AddWorkCmd(GetWorkCmdList(), pWait);
-    auto* pMark = new CClockMarkCmd;
-    AddWorkCmd(GetWorkCmdList(), pMark);
+    int64_t markAt = -1;
+    AddWorkCmd(GetWorkCmdList(), new CClockMarkCmd(markAt));
     AcmSim_SetError("Acm_AxGetState", 0x3);
     AcmSim_ClearTrace();
     CWorkCmdInvoker invoker;
@@ -118,10 +118,9 @@ TEST_F(MotionCmdTest, TheWaitForStandstillIsBounded)
     EXPECT_TRUE(invoker.IsStop());
     EXPECT_EQ(m_Ui.Messages(), S{"X电机移动失败!"});
     const int64_t travelMs = int64_t(m_Card->GetTravelTime(m_X.get(), 10) * 1000);
-    EXPECT_GE(pMark->m_At - start, travelMs + 10000);
-    EXPECT_LE(pMark->m_At - start, travelMs + 10000 + 1000);
-    EXPECT_FALSE(TraceOf("Acm_AxStopDec ax1").empty());
-    EXPECT_FALSE(TraceOf("Acm_AxStopDec ax0").empty());  // the failed run stops every axis
+    EXPECT_GE(markAt - start, travelMs + 10000);
+    EXPECT_LE(markAt - start, travelMs + 10000 + 1000);
+    EXPECT_EQ(TraceOf("Acm_AxStopDec"), S{"Acm_AxStopDec ax1"});  // the failed run stops only its own axis
 }
 
 TEST_F(MotionCmdTest, ShiftDuringAWaitStopsTheAxesWithoutAnError)
@@ -131,8 +130,8 @@ TEST_F(MotionCmdTest, ShiftDuringAWaitStopsTheAxesWithoutAnError)
     auto* pWait = new CWorkCmdWaitMotorStop;
     pWait->SetWaitX(true);
     AddWorkCmd(GetWorkCmdList(), pWait);
-    auto* pMark = new CClockMarkCmd;
-    AddWorkCmd(GetWorkCmdList(), pMark);
+    int64_t markAt = -1;
+    AddWorkCmd(GetWorkCmdList(), new CClockMarkCmd(markAt));
     AcmSim_SetError("Acm_AxGetState", 0x3);
     AcmSim_ClearTrace();
     m_Keys.m_From = 3;  // before the move, before the wait, then inside it
@@ -145,7 +144,7 @@ TEST_F(MotionCmdTest, ShiftDuringAWaitStopsTheAxesWithoutAnError)
     EXPECT_TRUE(invoker.IsStop());
     EXPECT_TRUE(m_Ui.Messages().empty());
     EXPECT_EQ(m_Ui.Questions(), S{"停止执行?"});
-    EXPECT_LT(pMark->m_At - start, 2000);
+    EXPECT_LT(markAt - start, 2000);
     EXPECT_FALSE(TraceOf("Acm_AxStopDec ax1").empty());
 }
 
@@ -172,6 +171,74 @@ TEST_F(MotionCmdTest, TheProgramsExitEndsAWait)
     AcmSim_SetError("Acm_AxGetState", 0);
     EXPECT_TRUE(invoker.IsStop());
     EXPECT_TRUE(m_Ui.Messages().empty());
+}
+
+// Fails the run where it stands.
+struct CFailCmd : CWorkCmd {
+    bool Execute() override { throw CExceptionMsg("定位点抓取失败!"); }
+};
+
+// X2 runs a long move that no run commanded (the other track's conveyor); a run that moves Y and then fails
+// stops Y and leaves X2 to run on to its target.
+TEST_F(MotionCmdTest, AFailedRunStopsOnlyTheAxesItCommanded)
+{
+    m_Card->SetMotorSpeed(m_X2.get(), 1);
+    ASSERT_TRUE(m_X2->MoveTo(-600));
+    AddWorkCmd(GetWorkCmdList(), new CWorkCmdMoveMotor(m_Y.get(), 20));
+    AddWorkCmd(GetWorkCmdList(), new CFailCmd);
+    AcmSim_ClearTrace();
+    CWorkCmdInvoker invoker;
+    invoker.Excute(true);
+    EXPECT_TRUE(invoker.IsStop());
+    EXPECT_EQ(m_Ui.Messages(), S{"定位点抓取失败!"});
+    EXPECT_EQ(TraceOf("Acm_AxStopDec"), S{"Acm_AxStopDec ax0"});
+    GetClock().SleepMs(int64_t(m_Card->GetTravelTime(m_X2.get(), 600) * 1000) + 1000);
+    EXPECT_NEAR(m_Card->GetAsixCoord(m_X2.get()).value_or(0), -600, m_X2->GetOnePulseDis());
+}
+
+// A run that is stopped by the operator or ends by an error stops its axes and returns only once they stand.
+TEST_F(MotionCmdTest, AStoppedRunReturnsWithTheAxesItStoppedAtRest)
+{
+    for (const bool bOperator : {true, false}) {
+        m_Card->SetMotorSpeed(m_X.get(), 1);
+        GetWorkCmdList().clear();
+        AddWorkCmd(GetWorkCmdList(), new CWorkCmdMoveMotor(m_X.get(), -300));
+        if (bOperator) {
+            auto* pWait = new CWorkCmdWaitMotorStop;
+            pWait->SetWaitX(true);
+            AddWorkCmd(GetWorkCmdList(), pWait);
+            m_Keys.m_Looks = 0;
+            m_Keys.m_From = 3;  // before the move, before the wait, then inside it
+            m_Ui.QueueAnswer(true);
+        } else {
+            auto* pFail = new CFailCmd;
+            pFail->SetDelayBefore(1000);
+            AddWorkCmd(GetWorkCmdList(), pFail);
+        }
+        CWorkCmdInvoker invoker;
+        invoker.Excute(false);  // on this thread: nothing between the run's end and the look below
+        m_Keys.m_From = 0;
+        EXPECT_TRUE(invoker.IsStop()) << bOperator;
+        EXPECT_TRUE(m_Card->IsMotorXStop()) << bOperator;
+        EXPECT_LT(m_Card->GetAsixCoord(m_X.get()).value_or(-300), 0) << bOperator;
+        EXPECT_GT(m_Card->GetAsixCoord(m_X.get()).value_or(-300), -300) << bOperator;
+    }
+}
+
+// An axis that comes to rest away from its target (here on a limit switch) has not arrived: the wait fails.
+TEST_F(MotionCmdTest, AnAxisAtRestShortOfItsTargetFailsTheWait)
+{
+    auto* pMove = new CWorkCmdMoveMotor(m_X.get(), 60);  // the positive limit is at 50 mm
+    pMove->SetRelative(false);
+    AddWorkCmd(GetWorkCmdList(), pMove);
+    auto* pWait = new CWorkCmdWaitMotorStop;
+    pWait->SetWaitX(true);
+    AddWorkCmd(GetWorkCmdList(), pWait);
+    CWorkCmdInvoker invoker;
+    invoker.Excute(true);
+    EXPECT_TRUE(invoker.IsStop());
+    EXPECT_EQ(m_Ui.Messages(), S{"X电机移动失败!"});
+    EXPECT_TRUE(m_Log.Mentions("X stands at 50.000000 mm, its target is 60.000000 mm"));
 }
 
 TEST_F(MotionCmdTest, AnUnknownPortFailsTheCheck)

@@ -1,11 +1,14 @@
 // The machine's line work: what the track steps reach of the placed workpieces, the products, the common
 // flows and the cutting program, and the drawing edits handed to the GUI thread.
+#include "core/logmgr.h"
+#include "core/tests/exceptiontext.h"
 #include "flows/commonflowmgr.h"
 #include "flows/workcmd.h"
 #include "flows/workcmdwork.h"
 #include "objects/objcircle.h"
 #include "objects/objpline.h"
 #include "production/linework.h"
+#include "motion/tests/motionfixture.h"
 #include "production/tests/productiontest.h"
 
 #include <gtest/gtest.h>
@@ -13,6 +16,8 @@
 #include <atomic>
 #include <functional>
 #include <string>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -161,6 +166,69 @@ TEST_F(LineWorkTest, OffsetsAndTheCommandListGoToTheCommonFlows)
     AddWorkCmd(GetWorkCmdList(), new CWorkCmdWorkEnd);
     m_Work.ClearWorkCmdList();
     EXPECT_TRUE(GetWorkCmdList().empty());
+}
+
+// The line's axes on the simulated card and the shared virtual clock: a move ends on its target or fails.
+class LineAxisTest : public CMotionTest {
+protected:
+    void SetUp() override
+    {
+        CMotionTest::SetUp();
+        // X2 (axis 3) has its negative limit switch at -341 mm.
+        CAcmSimAxisMachine machine{200000, -68200, 0, 0};
+        AcmSim_SetMachine(3, &machine);
+        StartCard();
+    }
+
+    CLineWork m_Work;
+};
+
+TEST_F(LineAxisTest, AMoveEndsOnItsTargetOrFails)
+{
+    const struct {
+        const char* name;
+        double target;      // mm
+        int64_t stopAfter;  // ms after the start another stops the axis; 0: nobody does
+        const char* error;
+    } cases[] = {
+        {"arrives", -300, 0, ""},
+        {"a limit switch on the way", -600, 0, "X2电机移动失败!"},
+        {"stopped by another", 300, 2000, "X2电机移动失败!"},
+    };
+    for (const auto& c : cases) {
+        std::thread stopper;
+        if (c.stopAfter > 0)
+            stopper = StartClockThread([this, &c] {
+                GetClock().SleepMs(c.stopAfter);
+                m_Card->StopAxis(m_X2.get());
+            });
+        EXPECT_EQ(ThrownText([&] { m_Work.MoveAxis("X2", c.target); }), c.error) << c.name;
+        if (stopper.joinable()) {
+            CClockWaitScope away;
+            stopper.join();
+        }
+    }
+}
+
+// At the program's exit the card's axis states are no longer polled: a move ends at once, its axis stopped.
+TEST_F(LineAxisTest, AMoveEndsAtTheProgramsExitWithItsAxisStopped)
+{
+    std::atomic<int64_t> exitAt{0};
+    std::thread exiter = StartClockThread([&exitAt] {
+        GetClock().SleepMs(2000);
+        exitAt = GetClock().NowMs();
+        g_bAppExit = true;
+    });
+    AcmSim_ClearTrace();
+    EXPECT_EQ(ThrownText([this] { m_Work.MoveAxis("X2", -300); }), "X2电机移动失败!");
+    const int64_t endedAt = GetClock().NowMs();
+    {
+        CClockWaitScope away;
+        exiter.join();
+    }
+    g_bAppExit = false;
+    EXPECT_LE(endedAt - exitAt, 300);
+    EXPECT_EQ(TraceOf("Acm_AxStopDec"), std::vector<std::string>{"Acm_AxStopDec ax3"});
 }
 
 }  // namespace
