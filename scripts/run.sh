@@ -4,7 +4,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
 cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DDORVI_BUILD_TESTS=OFF
-cmake --build build/release -j "$(nproc)" --target DorviLaser
+# The program, and line_peers for running it against the twin-track line's stand-ins.
+cmake --build build/release -j "$(nproc)" --target DorviLaser line_peers
 # First use: a program folder without settings gets the simulated machine of scripts/sample-machine (motion
 # card and platform in use, limits and safe box, the camera's field of view, camera images and a template).
 if [ ! -d build/release/app/Parameter ]; then
