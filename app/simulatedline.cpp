@@ -15,7 +15,6 @@
 #include "objects/objcontainer.h"
 #include "objects/objpline.h"
 #include "platform/advmot/advmot.h"
-#include "platform/camera/simcameractrl.h"
 #include "platform/com/combase.h"
 #include "platform/com/guid.h"
 #include "platform/com/vorkelinterface.h"
@@ -25,9 +24,7 @@
 #include "production/program_qm_zq.h"
 #include "production/programcutmgr.h"
 #include "production/track.h"
-#include "production/workrecordmgr.h"
 
-#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -44,13 +41,6 @@ void WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes)
     out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
 }
 
-std::vector<uint8_t> DoubleBytes(double v)
-{
-    std::vector<uint8_t> b(8);
-    std::memcpy(b.data(), &v, 8);
-    return b;
-}
-
 void RegisterProgramEngine()
 {
     const std::string clsid = StringFromGuid(CLSID_vorkel_dll);
@@ -59,26 +49,12 @@ void RegisterProgramEngine()
     CoRegSetValue("CLSID\\" + clsid + "\\InprocServer32\\ThreadingModel", "Apartment");
 }
 
-// The machine as its parameter files set it up: motion card and platform in use, the platform's box.
-void WriteMachineParameters(const std::string& dir)
+// The sample machine as the first use gets it: the whole folder, with a factory level kept for the run.
+void CopySampleMachine(const std::string& dir)
 {
-    WriteBytes(dir + "/Parameter/AuthorityMgr/m_AutoFactory.var", {1});
-    WriteBytes(dir + "/Parameter/MotionCard_PCI1245/m_bUsed.var", {1});
-    WriteBytes(dir + "/Parameter/PlatformXY/m_bUsed.var", {1});
-    for (const char* key : {"m_MaxDisL", "m_MaxDisR", "m_MaxDisU", "m_MaxDisD"})
-        WriteBytes(dir + "/Parameter/PlatformXY/" + key + ".var", DoubleBytes(300));
-}
-
-// The sample machine's camera: its field of view, its images and the template taught on them.
-void CopySampleCamera(const std::string& dir)
-{
-    const fs::path sample(DORVI_SAMPLE_MACHINE);
     const auto options = fs::copy_options::recursive | fs::copy_options::overwrite_existing;
-    fs::create_directories(dir + "/Parameter");
-    fs::copy(sample / "Parameter" / "Camera", fs::path(dir) / "Parameter" / "Camera", options);
-    fs::copy(sample / CSimCameraCtrl::kImageFolder, fs::path(dir) / CSimCameraCtrl::kImageFolder, options);
-    fs::copy_file(sample / CSimCameraCtrl::kTemplateFile, fs::path(dir) / CSimCameraCtrl::kTemplateFile,
-                  fs::copy_options::overwrite_existing);
+    fs::copy(fs::path(DORVI_SAMPLE_MACHINE), fs::path(dir), options);
+    WriteBytes(dir + "/Parameter/AuthorityMgr/m_AutoFactory.var", {1});
 }
 
 // Two locating circles and two squares to cut; one product at the origin; one mark area over the squares.
@@ -141,8 +117,7 @@ void CSimulatedLine::Prepare(const std::string& dir)
     m_Dir = dir;
     AcmSim_SetTimeSource([](void*) { return double(GetClock().NowMs()); }, nullptr);
     RegisterProgramEngine();
-    WriteMachineParameters(dir);
-    CopySampleCamera(dir);
+    CopySampleMachine(dir);
     m_Peers.WriteComPorts(dir);
     m_Peers.Start();
     InstallProgramServices();
@@ -170,8 +145,6 @@ bool CSimulatedLine::Start(CScriptedUiServices& ui, ICameraCtrl* pCameraCtrl, st
         error = "the camera did not open";
         return false;
     }
-    fs::create_directories(RecordFolder());
-    g_pWorkRecordMgr->m_RecordFilePath = RecordFolder();
     g_pCommonFlowMgr->m_bStartWorkMsg = false;
     MakeProgram();
     SetLinePositions();

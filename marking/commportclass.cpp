@@ -116,13 +116,29 @@ bool cnComm::SetState(int baud, int dataBits, int parity, int stopBits)
     settings.m_DataBits = dataBits;
     settings.m_Parity = parity;
     settings.m_StopBits = stopBits;
-    return IsOpen() && m_Device.SetLineSettings(settings);
+    return IsOpen() && SetLine(settings);
 }
 
 bool cnComm::SetStateBySetting(const std::string& setting)
 {
     CLineSettings settings;
-    return IsOpen() && ParseLineSettings(setting, settings) && m_Device.SetLineSettings(settings);
+    return IsOpen() && ParseLineSettings(setting, settings) && SetLine(settings);
+}
+
+// A device that takes the speed but keeps its own framing is used as it is, with a warning naming it: a
+// pseudo-terminal standing in for a 7E2 PLC has no wire, so the framing changes none of its bytes. Whether the
+// C library reports such a set-up as done or as refused depends on what the terminal was set to before.
+bool cnComm::SetLine(const CLineSettings& settings)
+{
+    const bool bSet = m_Device.SetLineSettings(settings);
+    CLineSettings kept;
+    if (!m_Device.KeepsOwnFraming(settings, kept))
+        return bSet;
+    GetLog().Log("Warning :[" + m_PortName + " " + GetComDevicePath(static_cast<int>(m_dwPort)) +
+                     " keeps its own framing " + LineSettingsText(kept) + " instead of " +
+                     LineSettingsText(settings) + "]",
+                 0);
+    return true;
 }
 
 bool ProbeSerialPort(int port, int baud)

@@ -114,6 +114,8 @@ protected:
     void Notify(unsigned msg, long param);
 
 private:
+    // Sets the line; a device that keeps its own framing at the asked speed is taken, with a warning line.
+    bool SetLine(const CLineSettings& settings);
     // The line errors since the consumer last looked (each of read, write and monitor keeps its own view,
     // so none of them hides an error from the others).
     unsigned TakeLineErrors(CSerialCounters& seen);

@@ -145,14 +145,20 @@ void CLaserDeviceMgr::SendSpectraCmd(CCommPortMgr& port, const std::string& cmd)
     GetClock().SleepMs(kSpectraCmdDelayMs);
 }
 
+bool CLaserDeviceMgr::OpenSpectraPort(CCommPortMgr& port)
+{
+    if (port.Open(m_Com, kSpectraBaud))
+        return true;
+    GetLog().Log(std::string(kPortFailText) + ": Spectra-Physics COM" + std::to_string(m_Com), 0);
+    return false;
+}
+
 void CLaserDeviceMgr::SetParToLaserSpectraPhysics()
 {
     GetLog().Log("func ; CLaserDeviceMgr---->SetParToLaserSpectraPhysics", 0);
     CCommPortMgr port;
-    if (!port.Open(m_Com, kSpectraBaud)) {
-        GetLog().Log(kPortFailText, 0);
+    if (!OpenSpectraPort(port))
         return;
-    }
     SendSpectraCmd(port, "ON");
     SendSpectraCmd(port, "?D");
     // The source ends its answer with CR LF; "0" means the emission did not come on.
@@ -165,10 +171,8 @@ void CLaserDeviceMgr::SetParToLaserSpectraPhysics()
 void CLaserDeviceMgr::TurnOffEmission()
 {
     CCommPortMgr port;
-    if (!port.Open(m_Com, kSpectraBaud)) {
-        GetLog().Log(kPortFailText, 0);
+    if (!OpenSpectraPort(port))
         return;
-    }
     SendSpectraCmd(port, "OFF");
     port.Close();
 }
@@ -177,10 +181,8 @@ void CLaserDeviceMgr::TurnOnEmission()
 {
     GetLog().Log("func ; CLaserDeviceMgr---->TurnOnEmission", 0);
     CCommPortMgr port;
-    if (!port.Open(m_Com, kSpectraBaud)) {
-        GetLog().Log(kPortFailText, 0);
+    if (!OpenSpectraPort(port))
         return;
-    }
     SendSpectraCmd(port, "ON");
     port.Close();
 }

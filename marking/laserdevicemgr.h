@@ -78,6 +78,8 @@ public:
     int m_LaserSleepTimeMinutes = 30;
 
 private:
+    // Opens the source's port at 9600 baud; one that does not open is logged with the source and its port.
+    bool OpenSpectraPort(CCommPortMgr& port);
     void SendSpectraCmd(CCommPortMgr& port, const std::string& cmd);
     // Checks the port and the value, then writes the frame; false when nothing was sent.
     bool SendInnolaseFrame(int type, bool bWrite, double value, bool bThrow);

@@ -101,7 +101,7 @@ bool CTaggedFile::ReadFile(const std::string& path, std::vector<TaggedValue>& va
 {
     std::vector<uint8_t> bytes;
     if (!CFileMgr().ReadFileBytes(path, bytes)) {
-        GetLog().Log("文件读取失败", 1);
+        GetLog().Log("文件读取失败: " + path, 1);
         return false;
     }
     CArchive ar(std::move(bytes));

@@ -1,5 +1,6 @@
 // The loader PLC link of the line program: monitor mode at start, the loader thread that polls the loader's
 // state while a track waits for it, and the request pulses of the tracks.
+#include "core/escapebytes.h"
 #include "core/logmgr.h"
 #include "core/tipmsg.h"
 #include "core/workerthreads.h"
@@ -11,6 +12,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <string_view>
 
 namespace {
 
@@ -29,11 +31,11 @@ std::string PortText(const char* format, int port)
     return text;
 }
 
-std::string TrimLineEnds(std::string text)
+// An answer up to its frame's end, the "*": what follows it (the line end, other input) is not the answer's.
+std::string_view AnswerFrame(const std::string& answer)
 {
-    while (!text.empty() && (text.back() == '\r' || text.back() == '\n'))
-        text.pop_back();
-    return text;
+    const size_t end = answer.find('*');
+    return std::string_view(answer).substr(0, end == std::string::npos ? end : end + 1);
 }
 
 bool IsLoaderStep(int step) { return step == 3 || step == 16; }
@@ -61,7 +63,7 @@ bool CProgram_QM_ZQ::OpenPlcCtrl()
     const std::string answer = WaitLoaderAnswer(m_LoadCmdRevDelay);
     FreeRequestClaim();
     if (ReplyStartsWith(answer.c_str(), MonitorModeAnswer())) {
-        GetLog().Log("OpenPlcCtrl Suc Rev = " + TrimLineEnds(answer));
+        GetLog().Log("OpenPlcCtrl Suc Rev = " + EscapeBytes(AnswerFrame(answer)));
         return true;
     }
     GetLog().Log("OpenPlcCtrl Err 失败");

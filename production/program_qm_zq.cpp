@@ -234,7 +234,9 @@ void CProgram_QM_ZQ::LoadCutPar()
         GetLineWork().ClearOffsetPt();
         return;
     }
-    LoadFlowBlock(parPath);
+    // A program opened for the first time has no cutting files yet: there is nothing to read and no error.
+    if (CFileMgr().IsFileExist(parPath))
+        LoadFlowBlock(parPath);
     if (!CFileMgr().IsFileExist(arePath))
         return;
     if (g_pMarkAreaMgr->LoadAreaFile(arePath))

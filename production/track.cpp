@@ -1,5 +1,6 @@
 #include "production/track.h"
 
+#include "core/escapebytes.h"
 #include "core/filemgr.h"
 #include "core/logmgr.h"
 #include "core/tipmsg.h"
@@ -263,7 +264,7 @@ void CTrack::ReadPlcMsg(const char* pBuf, int len)
         char text[32];
         std::snprintf(text, sizeof text, "Idx # = %d", int(frame.size()) - 1);
         GetLog().Log(text);
-        GetLog().Log("ReadPlcMsg--->" + frame);
+        GetLog().Log("ReadPlcMsg--->" + EscapeBytes(frame));
         if (frame.find('K') != std::string::npos)
             HandlePlcFrame(frame);
     }

@@ -90,7 +90,8 @@ bool CWorkRecordMgr::WriteRecordToFile()
     const std::string dir = GetRecordDir();
     CFileMgr fileMgr;
     if (!fileMgr.IsDirExist(dir)) {
-        GetLog().Log("Error---->日志目录不存在", 0);
+        const std::string setting = "存储路径 m_RecordFilePath = \"" + m_RecordFilePath + "\"";
+        GetLog().Log("Error---->日志目录不存在: " + setting + (dir.empty() ? "" : " (" + dir + ")"), 0);
         return false;
     }
     const std::string path = (dir == "/" ? "" : dir) + "/" + CWorkTime::GetDateText("_") + ".rcd";

@@ -26,7 +26,7 @@ public:
     // the program folder unless it begins with "/"; empty when the setting is empty.
     std::string GetRecordDir() const;
     // Appends the line to the day's file (written whole through a temporary file). False, logged, when the
-    // folder does not exist ("Error---->日志目录不存在") or the file cannot be written ("[Error]").
+    // folder does not exist ("Error---->日志目录不存在" with the setting) or the file cannot be written ("[Error]").
     bool WriteRecordToFile();
 
     std::string m_RecordFilePath;

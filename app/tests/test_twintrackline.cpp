@@ -149,10 +149,11 @@ TEST(TwinTrackLine, BothTracksProduceFivePiecesEachOneAtATimeUnderTheGantry)
         EXPECT_EQ(dir.ReadBytes("CutPar/TrackRecord2.txt"), (std::vector<uint8_t>{kPieces, 0, 0, 0}));
         std::vector<std::string> records;
         for (const auto& entry : std::filesystem::directory_iterator(line.RecordFolder()))
-            records.push_back(entry.path().filename().string());
+            if (entry.path().filename() != ".gitkeep")
+                records.push_back(entry.path().filename().string());
         ASSERT_EQ(records.size(), 1u);
         EXPECT_EQ(std::filesystem::path(records[0]).extension(), ".rcd");
-        const std::vector<uint8_t> record = dir.ReadBytes("records/" + records[0]);
+        const std::vector<uint8_t> record = dir.ReadBytes("Record/" + records[0]);
         EXPECT_EQ(std::count(record.begin(), record.end(), '\n'), 2 * kPieces);
 
         // The gantry: two catches and one marking job a piece, each by the track that holds the claim while

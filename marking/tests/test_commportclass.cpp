@@ -98,6 +98,33 @@ TEST_F(CommPortTest, SettingTextsReachTheLine)
     }
 }
 
+// The loader's 7E2 line on a pseudo-terminal, opened as every program start opens it (a new port object each
+// time): a terminal keeps eight data bits without parity, so the port is taken as it is, with a warning.
+TEST_F(CommPortTest, ALineTheTerminalCannotFrameOpensAtEveryStartWithAWarningNamingThePort)
+{
+    for (int start = 1; start <= 3; ++start) {
+        CCommPortMgr port;
+        ASSERT_TRUE(port.OpenBySetting(kPort, "115200,e,7,2")) << "start " << start;
+        termios tio = m_Pty.SlaveTermios();
+        EXPECT_EQ(cfgetospeed(&tio), B115200) << start;
+        EXPECT_EQ(port.WriteString("@00SC0252*\r\n"), 12) << start;
+        EXPECT_EQ(m_Pty.ReadMaster(1000, 12), "@00SC0252*\r\n") << start;
+    }
+    const std::string warning =
+        "Warning :[COM7 " + m_Pty.SlavePath() + " keeps its own framing 115200,n,8,2 instead of 115200,e,7,2]";
+    auto countWarnings = [&] {
+        int n = 0;
+        for (const std::string& line : m_Log.Lines())
+            n += line.find("Warning :[") != std::string::npos;
+        return n;
+    };
+    EXPECT_TRUE(m_Log.HasLine(warning));
+    EXPECT_EQ(countWarnings(), 3);
+    CCommPortMgr plain;
+    ASSERT_TRUE(plain.OpenBySetting(kPort, "115200,n,8,2"));
+    EXPECT_EQ(countWarnings(), 3) << "a line the terminal takes whole is set without a warning";
+}
+
 TEST_F(CommPortTest, AnOpenWhoseSetUpFailsClosesThePort)
 {
     CCommPortMgr port;

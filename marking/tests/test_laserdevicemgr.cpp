@@ -133,7 +133,7 @@ TEST_F(SpectraTest, AMissingPortOnlyLogs)
     m_Dir.WriteBytes("ComPorts.txt", {'C', 'O', 'M', '7', '=', '/', 'n', 'o', 'n', 'e', '\n'});
     EXPECT_NO_THROW(m_Laser.SetParToLaser(true));
     EXPECT_TRUE(m_Log.HasLine("[Error]Result :[com 口<7>打开]"));
-    EXPECT_TRUE(m_Log.HasLine("激光器串口通信失败"));
+    EXPECT_TRUE(m_Log.HasLine("激光器串口通信失败: Spectra-Physics COM7"));
     EXPECT_EQ(m_Laser.GetFault(), "串口通信失败");
     EXPECT_EQ(m_Laser.GetWarmUpTime(), "0");
 }

@@ -245,7 +245,7 @@ TEST(TaggedValueStream, MissingFileLogsReadFailure)
     CLogCapture log;
     std::vector<TaggedValue> values;
     EXPECT_FALSE(CTaggedFile().ReadFile(dir.File("none.mak"), values));
-    EXPECT_TRUE(log.HasLine("[Error]文件读取失败"));
+    EXPECT_TRUE(log.HasLine("[Error]文件读取失败: " + dir.File("none.mak")));
 }
 
 TEST(TaggedFileSplit, OutermostBlocksBetweenTheTags)
@@ -480,7 +480,7 @@ TEST_F(CTaggedFileTest, FailedOpenKeepsTheCurrentPathAndTheDrawing)
         EXPECT_EQ(g_CurMarkFilePath, "/keep/current.mak") << name;
         EXPECT_EQ(Drawing().GetCount(), 1) << name;
     }
-    EXPECT_TRUE(m_Log.HasLine("[Error]文件读取失败"));
+    EXPECT_TRUE(m_Log.HasLine("[Error]文件读取失败: " + m_Dir.File("missing.mak")));
 }
 
 namespace {

@@ -130,6 +130,18 @@ bool ParseLineSettings(const std::string& text, CLineSettings& out)
     return true;
 }
 
+std::string LineSettingsText(const CLineSettings& settings)
+{
+    static constexpr const char* kParities[] = {"n", "o", "e", "m", "s"};
+    static constexpr const char* kStopBits[] = {"1", "1.5", "2"};
+    const bool bKnown = settings.m_Parity >= NOPARITY && settings.m_Parity <= SPACEPARITY &&
+                        settings.m_StopBits >= ONESTOPBIT && settings.m_StopBits <= TWOSTOPBITS;
+    if (!bKnown)
+        return "?";
+    return std::to_string(settings.m_Baud) + "," + kParities[settings.m_Parity] + "," +
+           std::to_string(settings.m_DataBits) + "," + kStopBits[settings.m_StopBits];
+}
+
 bool CSerialDevice::Open(const std::string& path)
 {
     Close();
@@ -238,6 +250,19 @@ bool CSerialDevice::GetLineSettings(CLineSettings& settings) const
     if (!IsOpen() || tcgetattr(m_Fd, &tio) != 0)
         return false;
     ReadLineSettings(tio, settings);
+    return true;
+}
+
+bool CSerialDevice::KeepsOwnFraming(const CLineSettings& settings, CLineSettings& kept) const
+{
+    termios scratch{};
+    CLineSettings now;
+    if (!ApplyLineSettings(settings, scratch) || !GetLineSettings(now) || now.m_Baud != settings.m_Baud)
+        return false;
+    if (now.m_DataBits == settings.m_DataBits && now.m_Parity == settings.m_Parity &&
+        now.m_StopBits == settings.m_StopBits)
+        return false;
+    kept = now;
     return true;
 }
 

@@ -22,6 +22,9 @@ struct CLineSettings {
 // case), stop bits 1, 1.5 or 2; blanks around the fields are allowed. False (out unchanged) for any other text.
 bool ParseLineSettings(const std::string& text, CLineSettings& out);
 
+// The setting text of settings in the form ParseLineSettings reads, e.g. "115200,e,7,2".
+std::string LineSettingsText(const CLineSettings& settings);
+
 // Writes the settings into a termios record (speed, size, parity, stop bits); false, record unchanged, for
 // a value the driver cannot take (standard baud rates only). Pseudo-terminals keep only the speed of it.
 bool ApplyLineSettings(const CLineSettings& settings, termios& tio);
@@ -60,6 +63,10 @@ public:
     // False when a value is not one the driver supports (standard baud rates only).
     bool SetLineSettings(const CLineSettings& settings);
     bool GetLineSettings(CLineSettings& settings) const;
+    // Whether the device runs at the speed of `settings` (settings the driver supports) but keeps a framing of
+    // its own: a pseudo-terminal always has eight data bits without parity, whatever was asked. The line it
+    // keeps goes to `kept`.
+    bool KeepsOwnFraming(const CLineSettings& settings, CLineSettings& kept) const;
     // Drops what waits in the input and/or output queue.
     bool Purge(bool bInput, bool bOutput);
     // Bytes waiting to be read; -1 when the device cannot tell.

@@ -69,11 +69,12 @@ TEST_F(WorkRecordTest, AMissingOrUnsetFolderWritesNothing)
 {
     Mgr().m_RecordFilePath = "Nowhere";
     EXPECT_FALSE(Cut(LocalAt(2024, 5, 9, 8, 0, 0), LocalAt(2024, 5, 9, 8, 1, 5)));
-    EXPECT_TRUE(m_Log.HasLine("Error---->日志目录不存在"));
+    EXPECT_TRUE(m_Log.HasLine("Error---->日志目录不存在: 存储路径 m_RecordFilePath = \"Nowhere\" (" +
+                              m_Dir.File("Nowhere") + ")"));
     Mgr().m_RecordFilePath.clear();
     m_Log.ClearLines();
     EXPECT_FALSE(Mgr().WriteRecordToFile());
-    EXPECT_TRUE(m_Log.HasLine("Error---->日志目录不存在"));
+    EXPECT_TRUE(m_Log.HasLine("Error---->日志目录不存在: 存储路径 m_RecordFilePath = \"\""));
 }
 
 // Relative folders lie below the program folder; "\" counts as "/" and no separator is doubled.

@@ -8,13 +8,16 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
+#include <charconv>
 #include <chrono>
 #include <cstdio>
 #include <fstream>
+#include <utility>
 
 namespace {
 
 constexpr auto kReadableWait = std::chrono::milliseconds(500);  // real time for an answer to reach the port
+constexpr int kMaxPort = 1024;
 
 // Request words and the state bit that reports each done when its clear frame arrives.
 struct CRequestDone {
@@ -48,13 +51,58 @@ std::string Word(unsigned bits)
 
 }  // namespace
 
-CLinePeers::CLinePeers(int track1Port, int track2Port, int loaderPort)
-    : m_Ports{track1Port, track2Port, loaderPort}
+bool ParseLinePeersArgs(const std::vector<std::string>& args, CLinePeersArgs& out)
 {
-    m_Peers = {{"track1", &m_Track1, {}}, {"track2", &m_Track2, {}}, {"loader", &m_Loader, {}}};
+    CLinePeersArgs parsed;
+    const std::pair<const char*, int*> portOptions[] = {
+        {"--track1", &parsed.m_Ports.m_Track1}, {"--track2", &parsed.m_Ports.m_Track2},
+        {"--loader", &parsed.m_Ports.m_Loader}, {"--laser", &parsed.m_Ports.m_Laser},
+        {"--laser532", &parsed.m_Ports.m_Laser532}};
+    for (size_t i = 0; i < args.size(); ++i) {
+        const std::string& arg = args[i];
+        if (arg == "--unload-error") {
+            parsed.m_bUnloadError = true;
+            continue;
+        }
+        if (i + 1 >= args.size())
+            return false;
+        const std::string& value = args[++i];
+        if (arg == "--dir") {
+            parsed.m_Dir = value;
+            continue;
+        }
+        int* pPort = nullptr;
+        for (const auto& [name, pTarget] : portOptions)
+            if (arg == name)
+                pPort = pTarget;
+        const char* end = value.data() + value.size();
+        if (!pPort || std::from_chars(value.data(), end, *pPort).ptr != end || *pPort < 1 || *pPort > kMaxPort)
+            return false;
+    }
+    if (parsed.m_Dir.empty())
+        return false;
+    out = parsed;
+    return true;
+}
+
+CLinePeers::CLinePeers(const CLinePeerPorts& ports)
+{
+    m_Peers = {{"track1", &m_Track1, ports.m_Track1, {}},
+               {"track2", &m_Track2, ports.m_Track2, {}},
+               {"loader", &m_Loader, ports.m_Loader, {}},
+               {"laser", &m_Laser, ports.m_Laser, {}},
+               {"laser532", &m_Laser532, ports.m_Laser532, {}}};
 }
 
 CLinePeers::~CLinePeers() { Stop(); }
+
+std::vector<std::string> CLinePeers::ComPortLines() const
+{
+    std::vector<std::string> lines;
+    for (const CPeer& peer : m_Peers)
+        lines.push_back("COM" + std::to_string(peer.m_Port) + "=" + peer.m_pPty->SlavePath());
+    return lines;
+}
 
 bool CLinePeers::WriteComPorts(const std::string& folder) const
 {
@@ -65,8 +113,8 @@ bool CLinePeers::WriteComPorts(const std::string& folder) const
         std::string line;
         while (std::getline(in, line)) {
             bool bOurs = false;
-            for (int port : m_Ports)
-                bOurs = bOurs || line.rfind("COM" + std::to_string(port) + "=", 0) == 0;
+            for (const CPeer& peer : m_Peers)
+                bOurs = bOurs || line.rfind("COM" + std::to_string(peer.m_Port) + "=", 0) == 0;
             if (!bOurs && !line.empty())
                 kept.push_back(line);
         }
@@ -74,9 +122,8 @@ bool CLinePeers::WriteComPorts(const std::string& folder) const
     std::ofstream out(path, std::ios::trunc);
     for (const std::string& line : kept)
         out << line << "\n";
-    const CPtyPair* ptys[3] = {&m_Track1, &m_Track2, &m_Loader};
-    for (int i = 0; i < 3; ++i)
-        out << "COM" << m_Ports[i] << "=" << ptys[i]->SlavePath() << "\n";
+    for (const std::string& line : ComPortLines())
+        out << line << "\n";
     return bool(out);
 }
 
@@ -175,9 +222,20 @@ void CLinePeers::HandleFrame(CPeer& peer, const std::string& frame)
         listener(record);
     if (m_bSilent)
         return;
-    const std::string answer = peer.m_Name == "loader" ? LoaderAnswer(frame) : TrackAnswer(peer.m_Name, frame);
+    const std::string answer = Answer(peer.m_Name, frame);
     if (!answer.empty())
         Reply(*peer.m_pPty, answer);
+}
+
+std::string CLinePeers::Answer(const std::string& peer, const std::string& frame)
+{
+    if (peer == "loader")
+        return LoaderAnswer(frame);
+    if (peer == "laser")
+        return frame == "?D" ? "1\r\n" : "";
+    if (peer == "laser532")
+        return {};
+    return TrackAnswer(peer, frame);
 }
 
 std::string CLinePeers::LoaderAnswer(const std::string& frame)
@@ -188,8 +246,9 @@ std::string CLinePeers::LoaderAnswer(const std::string& frame)
         return StateAnswer(TakeStateWord()) + "\r";
     if (frame.rfind("@00WD", 0) != 0)
         return {};
+    // "@00WD" + word + data + FCS + "*"; a frame cut short clears nothing.
     const std::string word = frame.substr(5, 4);
-    const bool bClear = frame.substr(9, 4) == "0000";
+    const bool bClear = frame.size() >= 13 && frame.compare(9, 4, "0000") == 0;
     std::lock_guard lock(m_Mutex);
     if (word == "0506")
         m_StateBits = 0;

@@ -27,6 +27,15 @@ TEST(LineSettingsText, ValidTextsGiveTheirSettings)
     }
 }
 
+TEST(LineSettingsText, SettingsReadBackAsTheirText)
+{
+    for (const char* text : {"115200,e,7,2", "9600,n,8,1", "19200,o,8,1", "4800,m,7,1", "1200,s,5,1.5"}) {
+        CLineSettings s;
+        ASSERT_TRUE(ParseLineSettings(text, s)) << text;
+        EXPECT_EQ(LineSettingsText(s), text);
+    }
+}
+
 TEST(LineSettingsText, MalformedTextsAreRefusedAndLeaveTheSettings)
 {
     for (const char* text : {"", "115200", "115200,e,7", "115200,e,7,2,x,y", "abc,e,7,2", "-9600,n,8,1",
@@ -125,6 +134,29 @@ TEST(SerialDevice, TheSpeedReachesTheTerminal)
     EXPECT_EQ(back.m_Baud, 115200);
     s.m_Baud = 12345;
     EXPECT_FALSE(dev.SetLineSettings(s));
+}
+
+TEST(SerialDevice, ATerminalRunsAtTheAskedSpeedButKeepsItsOwnFraming)
+{
+    CPtyPair pty;
+    CSerialDevice dev;
+    ASSERT_TRUE(dev.Open(pty.SlavePath()));
+    ASSERT_TRUE(dev.SetRaw());
+    CLineSettings sevenEvenTwo;
+    ASSERT_TRUE(ParseLineSettings("115200,e,7,2", sevenEvenTwo));
+    // Reported as done or as refused, depending on what the terminal was set to before.
+    dev.SetLineSettings(sevenEvenTwo);
+    CLineSettings kept;
+    ASSERT_TRUE(dev.KeepsOwnFraming(sevenEvenTwo, kept));
+    EXPECT_EQ(LineSettingsText(kept), "115200,n,8,2");
+    for (const char* text : {"115200,n,8,2", "9600,e,7,2"}) {
+        CLineSettings other;
+        ASSERT_TRUE(ParseLineSettings(text, other));
+        EXPECT_FALSE(dev.KeepsOwnFraming(other, kept)) << text;
+    }
+    CLineSettings unsupported = sevenEvenTwo;
+    unsupported.m_Parity = 7;
+    EXPECT_FALSE(dev.KeepsOwnFraming(unsupported, kept)) << "settings the driver cannot take are not a framing";
 }
 
 TEST(SerialDevice, ReadTakesOnlyWhatIsQueuedAndWriteHandsEverythingOver)

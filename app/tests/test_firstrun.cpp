@@ -1,0 +1,111 @@
+// The first use of the simulated line: the sample machine in a program folder whose ports line_peers maps, and
+// the program started there again and again while the same peers keep running.
+#include "app/simulatedline.h"
+#include "app/tests/startupscenario.h"
+#include "core/tests/tempdir.h"
+#include "platform/system/clock.h"
+#include "platform/system/gbkcodec.h"
+#include "platform/system/sharedclock.h"
+#include "platform/system/uiservices.h"
+#include "production/tools/linepeers.h"
+#include "production/track.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::vector<std::string> DebugLines(const std::string& dir)
+{
+    std::ifstream in(dir + "/Debug.txt", std::ios::binary);
+    std::istringstream text(GbkToUtf8(std::string(std::istreambuf_iterator<char>(in), {})));
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(text, line);) {
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+bool IsErrorLine(const std::string& line)
+{
+    for (const char* word : {"Error", "error", "失败"})
+        if (line.find(word) != std::string::npos)
+            return true;
+    return false;
+}
+
+TEST(FirstRun, EveryStartAgainstTheSamePeersComesUpWithoutAnErrorLine)
+{
+    CTempDir dir;
+    fs::copy(DORVI_SAMPLE_MACHINE, dir.Path(), fs::copy_options::recursive);
+    fs::copy_file(DORVI_PROGRAM, dir.File("DorviLaser"));
+    fs::copy_file(fs::path(DORVI_PROGRAM).parent_path() / "ComClasses.reg", dir.File("ComClasses.reg"));
+    CLinePeers peers;
+    ASSERT_TRUE(peers.WriteComPorts(dir.Path()));
+    peers.Start();
+    for (int start = 1; start <= 2; ++start) {
+        SCOPED_TRACE("start " + std::to_string(start));
+        const std::string command = "'" + dir.File("DorviLaser") + "' --headless > '" + dir.File("out.txt") + "' 2>&1";
+        ASSERT_EQ(std::system(command.c_str()), 0);
+        const std::vector<std::string> lines = DebugLines(dir.Path());
+        ASSERT_FALSE(lines.empty());
+        bool bLinkUp = false;
+        for (const std::string& line : lines) {
+            EXPECT_FALSE(IsErrorLine(line)) << line;
+            bLinkUp = bLinkUp || line == "OpenPlcCtrl Suc Rev = @00SC0050*";
+        }
+        EXPECT_TRUE(bLinkUp) << "the loader answered in monitor mode";
+    }
+    peers.Stop();
+    int monitorModes = 0;
+    for (const std::string& frame : peers.FramesOf("loader"))
+        monitorModes += frame == "@00SC0252*";
+    EXPECT_EQ(monitorModes, 2);
+}
+
+// The line on the sample machine: both tracks load, catch, cut (the cutting laser taking its set-points at each
+// work start), remove the frame and unload, and every cut piece is a line of the day's work record.
+TEST(FirstRun, TheSampleMachineRunsTheLineWithoutAnErrorLineAndRecordsEveryPiece)
+{
+    RunStartupScenario([] {
+        CTempDir dir;
+        CSharedVirtualClock clock;
+        SetClock(&clock);
+        CScriptedUiServices ui;
+        SetUiServices(&ui);
+        CSimulatedLine line;
+        line.Prepare(dir.Path());
+        std::string error;
+        ASSERT_TRUE(line.Start(ui, nullptr, error)) << error;
+        ASSERT_TRUE(line.RunBothTracks(1, 600000));
+        line.Stop();
+        for (const std::string& l : DebugLines(dir.Path()))
+            EXPECT_FALSE(IsErrorLine(l)) << l;
+        std::vector<std::string> records;
+        for (const auto& entry : fs::directory_iterator(line.RecordFolder()))
+            if (entry.path().extension() == ".rcd")
+                records.push_back(entry.path().string());
+        ASSERT_EQ(records.size(), 1u);
+        std::ifstream in(records[0], std::ios::binary);
+        const std::string record(std::istreambuf_iterator<char>(in), {});
+        EXPECT_EQ(std::count(record.begin(), record.end(), '\n'), 2);
+        EXPECT_EQ(line.Peers().FramesOf("laser").size(), 2u * 4u + 1u) << "ON, ?D, C:, Q: at each cut, OFF at exit";
+        SetUiServices(nullptr);
+        SetClock(nullptr);
+    });
+}
+
+}  // namespace
