@@ -212,6 +212,17 @@ void CQtUiServices::SetDocTitle(const std::string& title)
     });
 }
 
+bool CQtUiServices::ConfirmCloseDrawing()
+{
+    std::string unused;
+    return RunOnGui(
+        [](std::string&) {
+            CMainFrame* pFrame = GetMainFrame();
+            return !pFrame || pFrame->ConfirmClose();
+        },
+        unused);
+}
+
 void CQtUiServices::UpdateDrawParPageIfCur(int page)
 {
     RunOrPost([page] {

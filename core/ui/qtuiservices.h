@@ -34,6 +34,8 @@ public:
     void WaitThreadEnd(std::thread& worker, const std::atomic<bool>& bDone) override;
     void RefreshView() override;
     void SetDocTitle(const std::string& title) override;
+    // The main frame's close question (CMainFrame::ConfirmClose); true without a frame, false while exiting.
+    bool ConfirmCloseDrawing() override;
     void UpdateDrawParPageIfCur(int page) override;
 
     // Any thread: the line goes to the main frame's log pane (dropped while there is none).
