@@ -562,6 +562,8 @@ bool CDxfReadMgr::ReadDxfFile(const std::string& path, CObjList& out)
 
 bool CDxfReadMgr::OpenDxfFile(double angle)
 {
+    if (!GetUiServices().ConfirmCloseDrawing())
+        return false;
     std::string path;
     if (!GetUiServices().GetOpenFilePath("dxf 文件 (*.dxf)", path))
         return false;

@@ -29,8 +29,9 @@ class CDxfReadMgr : public CModule {
 public:
     ~CDxfReadMgr() override = default;
 
-    // The import with its dialog: reads the file into a new list and, only when it was read, replaces the
-    // drawing with it, turned by `angle` (degrees) and centred on the origin; clears the undo history.
+    // The import with its dialog, after the close question over a changed drawing: reads the file into a new
+    // list and, only when it was read, replaces the drawing with it, turned by `angle` (degrees) and centred on
+    // the origin; clears the undo history.
     bool OpenDxfFile(double angle);
     // Scans the file and appends its objects to `out`. False (logged) for an empty path, an unreadable or
     // malformed file, or one with more than the import's point budget; `out` is then unchanged. A file that

@@ -178,6 +178,8 @@ TaggedValue CTaggedFile::FindTag(const TaggedValueBlock& block, int tag)
 
 bool CTaggedFile::OpenMarkFile()
 {
+    if (!GetUiServices().ConfirmCloseDrawing())
+        return false;
     std::string path = "MarkFile";
     if (!GetUiServices().GetOpenFilePath(kMarkFileFilter, path))
         return false;

@@ -40,8 +40,8 @@ public:
     // The first record of the block with this tag, or a value of kind 0 (absent).
     TaggedValue FindTag(const TaggedValueBlock& block, int tag);
 
-    // Open dialog, load, make current. False when cancelled or when the file was not read (the current
-    // path then stays as it was).
+    // The close question over a changed drawing, then the open dialog, load, make current. False when the
+    // operator kept the drawing, cancelled, or the file was not read (the current path then stays as it was).
     bool OpenMarkFile();
     // Saves to the current path (then the success message), or asks for one.
     void SaveMarkFile();

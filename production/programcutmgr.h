@@ -18,8 +18,9 @@ public:
     void Init() override;
 
     // Rebuilds the production data from the drawing; with bOpen the drawing is first replaced by a file
-    // chosen in the open dialog (DXF or mark file). A cancelled or unreadable open keeps the drawing, which
-    // is then rebuilt as it is. True when a file was opened (or none was asked for).
+    // chosen in the open dialog (DXF or mark file), once the close question lets a changed drawing go. A
+    // kept drawing, a cancelled or an unreadable open keeps the drawing, which is then rebuilt as it is. True
+    // when a file was opened (or none was asked for).
     bool RebuildProgram(bool bDxf, bool bOpen);
     // The mark-file open, then every parameter of both maps saved (also when nothing was opened).
     bool OpenMakFile();

@@ -10,6 +10,7 @@
 #include "core/ui/qtuiservices.h"
 #include "core/ui/tests/mainframetest.h"
 #include "core/ui/tests/qttestapp.h"
+#include "objects/commandstack.h"
 #include "objects/objcontainer.h"
 #include "objects/objlist.h"
 #include "objects/objpline.h"
@@ -19,6 +20,8 @@
 #include "platform/camera/simcameractrl.h"
 #include "platform/camera/ui/cameraimageview.h"
 #include "platform/system/regsettings.h"
+#include "production/objcomponentmgr.h"
+#include "production/programcutmgr.h"
 #include "production/ui/panelcontrols.h"
 
 #include <QAbstractButton>
@@ -29,6 +32,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <utility>
 
 namespace {
@@ -156,6 +160,82 @@ TEST_F(WiredMainFrameTest, SaveAsThenOpenBringsTheDrawingBack)
     g_CurMarkFilePath.clear();
 }
 
+// The program's UI services whose open dialogs are counted and cancelled; its message boxes are answered
+// without being shown.
+class CCountedOpenDialogsQtUi : public CQtUiServices {
+public:
+    bool GetOpenFilePath(const std::string&, std::string&) override
+    {
+        ++m_OpenDialogs;
+        return false;
+    }
+    int m_OpenDialogs = 0;
+
+protected:
+    bool RunBox(EBoxKind, const std::string&) override { return true; }
+};
+
+// The menu's open and the panes' "打开MAK" and "打开DXF" (the cutting program's rebuild from a chosen file) ask
+// the close question over a changed drawing before their dialog: Cancel keeps the drawing, changed, and opens
+// nothing; Discard goes on to the dialog. An unchanged drawing is not asked about.
+TEST_F(WiredMainFrameTest, OpeningAnotherFileOverAChangedDrawingAsksTheCloseQuestionFirst)
+{
+    CRegSettings settings(SettingsPath());
+    CMainFrame frame(settings);
+    frame.show();
+    CCountedOpenDialogsQtUi ui;
+    SetUiServices(&ui);
+    g_pAuthorityMgr->SetCurLevel(1);
+    CObjList& drawing = GetObjContainer().GetObjVec();
+    auto* pPline = new CObjPline;
+    pPline->AddPt(CDataPoint(Dbxy(1, 2), true));
+    pPline->AddPt(CDataPoint(Dbxy(3, 4), true));
+    GetObjContainer().AddNewObj(pPline);
+    const size_t objCnt = drawing.GetObjVec().size();
+
+    const std::pair<const char*, std::function<void()>> opens[] = {
+        {"文件 -> 打开", [&frame] { frame.GetAction(ID_OPEN_MARK_FILE)->trigger(); }},
+        {"打开MAK", [] { g_pProgramCutMgr->RebuildProgram(false, true); }},
+        {"打开DXF", [] { g_pProgramCutMgr->RebuildProgram(true, true); }},
+    };
+    struct Case {
+        const char* what;
+        bool bChanged;
+        QMessageBox::StandardButton answer;
+        size_t questions;
+        int dialogs;
+    };
+    const Case cases[] = {
+        {"changed, cancel", true, QMessageBox::Cancel, 1, 0},
+        {"changed, discard", true, QMessageBox::Discard, 1, 1},
+        {"unchanged", false, QMessageBox::Cancel, 0, 1},
+    };
+    for (const auto& [open, run] : opens) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(open) + ": " + c.what);
+            if (c.bChanged)
+                g_CommandStack.MarkChanged();
+            else
+                g_CommandStack.SetSavePoint();
+            ui.m_OpenDialogs = 0;
+            CCloseAnswer answer(c.answer);
+            run();
+            EXPECT_EQ(c.questions, answer.m_Questions.size());
+            if (!answer.m_Questions.empty()) {
+                EXPECT_EQ(CMainFrame::kCloseQuestion, answer.m_Questions.front());
+            }
+            EXPECT_EQ(c.dialogs, ui.m_OpenDialogs);
+            EXPECT_EQ(objCnt, drawing.GetObjVec().size());
+            EXPECT_EQ(c.bChanged, g_CommandStack.IsChangedSinceSave());
+        }
+    }
+    SetUiServices(&m_Ui);
+    g_pObjComponentMgr->LockBindObj(false);
+    g_pObjComponentMgr->ClearAll();
+    drawing.Clear();
+    g_CommandStack.ClearAll();
+    g_CommandStack.SetSavePoint();
+}
 
 TEST_F(WiredMainFrameTest, VariableTextPaneIsDockedHidden)
 {

@@ -1,8 +1,8 @@
 #pragma once
 // The main window: an MDI frame with menus, the standard toolbar, the status bar (cursor position and the
 // mouse tool's message), the docking panes and the frame's commands. Every command with a level asks the
-// rights module first. Panes of later subsystems are added with AddDialogPane. Closing it with a drawing
-// changed since it was last opened or saved asks first (save, discard or cancel).
+// rights module first. Panes of later subsystems are added with AddDialogPane. Closing it, or opening another
+// file, with a drawing changed since it was last opened or saved asks first (save, discard or cancel).
 #include "core/geometry.h"
 
 #include <QMainWindow>
@@ -70,8 +70,9 @@ public:
     // False when none is installed or the file was not read; the drawing window then stays untitled.
     void SetDocumentFileOpener(std::function<bool(const std::string&)> open) { m_OpenDocumentFile = std::move(open); }
     bool OpenDocumentFile(const std::string& path);
-    // True when the frame may close: the drawing is unchanged, or the operator discards the changes, or saves
-    // them through the mark-file save command and the save left the drawing unchanged.
+    // True when the frame may close, or another file may replace the drawing: the drawing is unchanged, or the
+    // operator discards the changes, or saves them through the mark-file save command and the save left the
+    // drawing unchanged.
     bool ConfirmClose();
 
     // Creates the MDI child for the document, maximised.

@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QEventLoop>
 #include <QFileDialog>
+#include <QGuiApplication>
 #include <QMessageBox>
 #include <QThread>
 #include <QTimer>
@@ -151,18 +152,38 @@ void CQtUiServices::RunOnGuiAndWait(std::function<void()> work)
 
 void CQtUiServices::WaitThreadEnd(std::thread& worker, const std::atomic<bool>& bDone)
 {
-    if (IsGuiThread() && !bDone) {
-        QEventLoop loop;
-        QTimer poll;
-        poll.setInterval(10);
-        QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
-            if (bDone)
-                loop.quit();
-        });
-        poll.start();
-        loop.exec();
-    }
+    if (IsGuiThread() && !bDone)
+        ServeEventsUntil(bDone);
     CUiServices::WaitThreadEnd(worker, bDone);
+}
+
+void CQtUiServices::ServeEventsUntil(const std::atomic<bool>& bDone)
+{
+    QEventLoop loop;
+    QTimer poll;
+    poll.setInterval(10);
+    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+        if (bDone)
+            loop.quit();
+    });
+    // The last window closed: the application quits, and no box the worker raises from now on would be served.
+    QObject::connect(qGuiApp, &QGuiApplication::lastWindowClosed, &loop, [this, &loop] {
+        if (QGuiApplication::quitOnLastWindowClosed()) {
+            EndRunForExit();
+            loop.quit();
+        }
+    });
+    poll.start();
+    loop.exec();
+    // The loop also ends before bDone when the application quits otherwise.
+    if (!bDone)
+        EndRunForExit();
+}
+
+void CQtUiServices::EndRunForExit()
+{
+    g_bAppExit = true;
+    ReleaseWaiters();
 }
 
 void CQtUiServices::RunOrPost(std::function<void()> work)
@@ -189,6 +210,17 @@ void CQtUiServices::SetDocTitle(const std::string& title)
             pFrame->GetChildFrame()->UpdateTitle();
         }
     });
+}
+
+bool CQtUiServices::ConfirmCloseDrawing()
+{
+    std::string unused;
+    return RunOnGui(
+        [](std::string&) {
+            CMainFrame* pFrame = GetMainFrame();
+            return !pFrame || pFrame->ConfirmClose();
+        },
+        unused);
 }
 
 void CQtUiServices::UpdateDrawParPageIfCur(int page)

@@ -28,10 +28,14 @@ public:
     void PostToGui(std::function<void()> work) override;
     void RunOnGuiAndWait(std::function<void()> work) override;
     CLogListSink* GetLogList() override { return this; }
-    // On the GUI thread: serves events until bDone, then joins; elsewhere the plain join.
+    // On the GUI thread: serves events until bDone, then joins; elsewhere the plain join. When the last window
+    // closes meanwhile, or the application quits, the program is exiting: the exit flag ends the run and its
+    // boxes answer at once (the waiters are released); then the join.
     void WaitThreadEnd(std::thread& worker, const std::atomic<bool>& bDone) override;
     void RefreshView() override;
     void SetDocTitle(const std::string& title) override;
+    // The main frame's close question (CMainFrame::ConfirmClose); true without a frame, false while exiting.
+    bool ConfirmCloseDrawing() override;
     void UpdateDrawParPageIfCur(int page) override;
 
     // Any thread: the line goes to the main frame's log pane (dropped while there is none).
@@ -54,6 +58,10 @@ private:
     bool RunOnGui(std::function<bool(std::string&)> work, std::string& text);
     // Runs `work` now on the GUI thread, or posts it there from a worker.
     void RunOrPost(std::function<void()> work);
+    // Serves GUI events on the GUI thread until bDone or the program exits (EndRunForExit).
+    void ServeEventsUntil(const std::atomic<bool>& bDone);
+    // Sets the exit flag, which ends a worker's run, and releases the waiters.
+    void EndRunForExit();
     bool IsGuiThread() const;
     bool IsExiting() const;
     void AddLogLineNow(const std::string& text, int maxLines);

@@ -47,6 +47,9 @@ public:
     virtual void RefreshView() {}
     // Shows the text as the title of the active document.
     virtual void SetDocTitle(const std::string& title) { (void)title; }
+    // Before the drawing is replaced by another file: the main frame's question before it closes a changed
+    // drawing (save, discard or cancel). True when the drawing may go.
+    virtual bool ConfirmCloseDrawing() { return true; }
     // Rebuilds the drawing-property pane's page `page` when that page is the one shown.
     virtual void UpdateDrawParPageIfCur(int page) { (void)page; }
 };

@@ -6,7 +6,13 @@
 #include "core/ui/tests/qttestapp.h"
 #include "platform/system/uiservices.h"
 
+#include <QApplication>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTimer>
+
 #include <string>
+#include <vector>
 
 class MainFrameTest : public CQtTest {
 protected:
@@ -25,4 +31,28 @@ protected:
     CTempDir m_Dir;
     CScriptedUiServices m_Ui;
     int m_SavedLevel = 0;
+};
+
+// Answers the question the frame asks before it closes (or before another file replaces the drawing) with
+// `answer`; records the question and the texts of its buttons.
+class CCloseAnswer {
+public:
+    explicit CCloseAnswer(QMessageBox::StandardButton answer) : m_Answer(answer)
+    {
+        m_Timer.setInterval(0);
+        QObject::connect(&m_Timer, &QTimer::timeout, [this] {
+            if (auto* pBox = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+                m_Questions.push_back(pBox->text().toStdString());
+                m_Buttons = {pBox->button(QMessageBox::Save)->text(), pBox->button(QMessageBox::Discard)->text(),
+                             pBox->button(QMessageBox::Cancel)->text()};
+                pBox->button(m_Answer)->click();
+            }
+        });
+        m_Timer.start();
+    }
+
+    QMessageBox::StandardButton m_Answer;
+    QTimer m_Timer;
+    std::vector<std::string> m_Questions;
+    QStringList m_Buttons;
 };

@@ -285,29 +285,6 @@ TEST_F(MainFrameTest, ToolReadoutShowsAtOnceAndGoesWhenTheCommandEnds)
     EXPECT_EQ("1.250000", frame.GetStatusText());
 }
 
-// Answers the question the frame asks before it closes; records the question.
-class CCloseAnswer {
-public:
-    explicit CCloseAnswer(QMessageBox::StandardButton answer) : m_Answer(answer)
-    {
-        m_Timer.setInterval(0);
-        QObject::connect(&m_Timer, &QTimer::timeout, [this] {
-            if (auto* pBox = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
-                m_Questions.push_back(pBox->text().toStdString());
-                m_Buttons = {pBox->button(QMessageBox::Save)->text(), pBox->button(QMessageBox::Discard)->text(),
-                             pBox->button(QMessageBox::Cancel)->text()};
-                pBox->button(m_Answer)->click();
-            }
-        });
-        m_Timer.start();
-    }
-
-    QMessageBox::StandardButton m_Answer;
-    QTimer m_Timer;
-    std::vector<std::string> m_Questions;
-    QStringList m_Buttons;
-};
-
 class MainFrameCloseTest : public MainFrameTest {
 protected:
     MainFrameCloseTest() : m_Settings(SettingsPath()), m_Frame(m_Settings)

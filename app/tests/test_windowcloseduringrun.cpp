@@ -1,0 +1,161 @@
+// Closing the program's window while a run started from a pane button is in progress, on the twin-track line
+// composed as the program runs it (app/simulatedline.h) with the main frame wired as the program wires it: the
+// run is ended as exit ends it, the boxes it raises after the close answer at once, and the program's event
+// loop returns.
+#include "app/shellwiring.h"
+#include "app/simulatedline.h"
+#include "app/tests/startupscenario.h"
+#include "core/tests/tempdir.h"
+#include "core/ui/mainfrm.h"
+#include "core/ui/qtuiservices.h"
+#include "core/ui/tests/qttestapp.h"
+#include "motion/devicestate.h"
+#include "platform/system/clock.h"
+#include "platform/system/regsettings.h"
+#include "platform/system/sharedclock.h"
+#include "platform/system/uiservices.h"
+#include "production/ui/dlgkt_zq_flowpane.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+constexpr int kHungExitCode = 3;
+
+// Ends the scenario's process with kHungExitCode when the guarded part has not ended within `limit` of wall
+// time: a hang shows as this test's failure, not as the test runner's time-out.
+class CHangLimit {
+public:
+    explicit CHangLimit(std::chrono::seconds limit)
+        : m_Watch([this, limit] {
+              std::unique_lock lock(m_Mutex);
+              if (m_Ended.wait_for(lock, limit, [this] { return m_bEnded; }))
+                  return;
+              std::fprintf(stderr, "hung: not ended within %lld s\n", static_cast<long long>(limit.count()));
+              std::_Exit(kHungExitCode);
+          })
+    {
+    }
+    ~CHangLimit()
+    {
+        {
+            std::lock_guard lock(m_Mutex);
+            m_bEnded = true;
+        }
+        m_Ended.notify_one();
+        m_Watch.join();
+    }
+
+private:
+    std::mutex m_Mutex;
+    std::condition_variable m_Ended;
+    bool m_bEnded = false;
+    std::thread m_Watch;
+};
+
+// The program's UI services with every box answered OK by script. Keeps the texts the boxes were asked for
+// and the texts actually shown.
+class CScriptedBoxesQtUi : public CQtUiServices {
+public:
+    void ShowMsg(const std::string& text) override
+    {
+        Note(m_Asked, text);
+        CQtUiServices::ShowMsg(text);
+    }
+    void ShowErrorMsg(const std::string& text) override
+    {
+        Note(m_Asked, text);
+        CQtUiServices::ShowErrorMsg(text);
+    }
+    std::vector<std::string> Asked() { return Copy(m_Asked); }
+    std::vector<std::string> Shown() { return Copy(m_Shown); }
+
+protected:
+    bool RunBox(EBoxKind, const std::string& text) override
+    {
+        Note(m_Shown, text);
+        return true;
+    }
+
+private:
+    void Note(std::vector<std::string>& texts, const std::string& text)
+    {
+        std::lock_guard lock(m_Mutex);
+        texts.push_back(text);
+    }
+    std::vector<std::string> Copy(const std::vector<std::string>& texts)
+    {
+        std::lock_guard lock(m_Mutex);
+        return texts;
+    }
+
+    std::mutex m_Mutex;
+    std::vector<std::string> m_Asked;
+    std::vector<std::string> m_Shown;
+};
+
+TEST(WindowCloseDuringRun, ClosingTheWindowDuringTheLineInitialisationEndsTheRunAndTheProgram)
+{
+    RunStartupScenario([] {
+        EnsureQtApp();
+        CTempDir dir;
+        CSharedVirtualClock clock;
+        SetClock(&clock);
+        CScriptedUiServices scripted;
+        SetUiServices(&scripted);
+        CScriptedBoxesQtUi ui;
+        WireShell(ui);
+        CSimulatedLine line;
+        line.Prepare(dir.Path());
+        CRegSettings settings(dir.File("DorviLaser.reg"));
+        auto pFrame = std::make_unique<CMainFrame>(settings);
+        std::string error;
+        ASSERT_TRUE(line.Start(scripted, nullptr, error)) << error;
+        pFrame->OnModulesStarted();
+        pFrame->show();
+        auto* pLinePane = pFrame->findChild<CDlgKT_ZQ_FlowPane*>();
+        ASSERT_NE(pLinePane, nullptr);
+        auto* pInit = qobject_cast<QAbstractButton*>(pLinePane->GetDlgItem(1217));
+        ASSERT_NE(pInit, nullptr);
+        SetUiServices(&ui);
+
+        // The operator presses "初始化" and, while its run works, closes the window. The simulated line's motors
+        // have no homing distance, so homing X fails and the run ends with its error box.
+        QMetaObject::invokeMethod(pInit, &QAbstractButton::click, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(pFrame.get(), &QWidget::close, Qt::QueuedConnection);
+        {
+            CHangLimit limit(std::chrono::seconds(30));
+            QApplication::exec();
+        }
+
+        EXPECT_FALSE(pFrame->isVisible());
+        EXPECT_EQ(0, GetDeviceState()->GetState()) << "the run has ended and given the working state back";
+        EXPECT_FALSE(GetDeviceState()->IsInited());
+        const std::vector<std::string> asked = ui.Asked();
+        EXPECT_NE(std::find(asked.begin(), asked.end(), "X电机找原点失败!"), asked.end()) << "the run's error box";
+        EXPECT_EQ(std::vector<std::string>{"初始化设备?"}, ui.Shown()) << "no box is shown after the close";
+
+        // What the program does once its event loop has returned.
+        ui.ReleaseWaiters();
+        line.Stop();
+        pFrame.reset();
+        SetUiServices(nullptr);
+        SetClock(nullptr);
+    });
+}
+
+}  // namespace
