@@ -8,6 +8,7 @@
 #include "flows/workcmd.h"
 
 #include <atomic>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,8 @@ class CProduct;
 class CCommonFlowMgr : public CModule {
 public:
     static constexpr int kModuleId = 43;
+    // Most points a side of the galvo measuring grid.
+    static constexpr int kMaxVisionGridSide = 201;
     enum : int { TAG_OFFSET_X = 53, TAG_OFFSET_Y = 54, TAG_CUT_CNT = 58, TAG_SPECIAL_CUT_CNT = 59, TAG_CYCLE_CNT = 60,
                  TAG_CUT_SPEED = 61 };
 
@@ -62,7 +65,9 @@ public:
     // run was refused, stopped or failed.
     bool CatchPtsByPlatform(const std::vector<Dbxy>& pts, std::vector<Dbxy>& found, bool bCatch);
     // The galvo calibration grid from the current platform position: writes vision_data.dat only when every
-    // grid point was caught (atomically); otherwise the old file stays and the result is false.
+    // grid point was caught (atomically); otherwise the old file stays and the result is false. A grid the
+    // scan engine could not read, or of more than kMaxVisionGridSide points a side, is refused with a message
+    // before anything moves.
     bool AutoMeasureVisionData();
 
     void SetOffsetWorkPt(double x, double y);
@@ -144,6 +149,12 @@ extern CCommonFlowMgr* g_pCommonFlowMgr;
 // platform's standstill awaited; with bUseLaser "激光" goes on at the first point and off, never skipped,
 // after the last (a polyline without points: only the off).
 void AddCutLineCmds(WorkCmdList& list, const std::vector<Dbxy>& line, const Dbxy& laser, bool bUseLaser);
+
+// Points a side of the galvo measuring grid for range and gap (mm): range / gap + 1, as the scan engine counts
+// the points of vision_data.dat. Empty, with the operator's message in `error`, when the range and gap are not
+// finite and positive, give fewer than two points, are not a whole multiple of each other, or give more than
+// CCommonFlowMgr::kMaxVisionGridSide points.
+std::optional<int> VisionGridSide(double range, double gap, std::string& error);
 
 // vision_data.dat: "range,range,gap,gap", then "x,y" a point, numbers in the stream's default form, CR LF;
 // written atomically. False (logged) when it could not be written.
