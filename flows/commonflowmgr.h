@@ -8,6 +8,8 @@
 #include "flows/workcmd.h"
 
 #include <atomic>
+#include <functional>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -15,9 +17,28 @@
 class CCamera;
 class CProduct;
 
+// The range a count has at every entry (panes, the work-parameter file, documents).
+struct CCountRange {
+    int m_Min;
+    int m_Max;
+    bool Contains(int n) const { return n >= m_Min && n <= m_Max; }
+};
+
+// The cutting values that the line-flow pane and the cutting program's documents set together.
+struct CCutPar {
+    int m_CutSpeed = 800;     // mm/s
+    int m_CutCnt = 1;         // passes of a normal object
+    int m_SpecialCutCnt = 1;  // passes of a special object in the second list
+    int m_CycleCnt = 1;       // times a galvo job sends its first list
+    Dbxy m_OffsetPt;          // mm, the cut offset
+};
+
 class CCommonFlowMgr : public CModule {
 public:
     static constexpr int kModuleId = 43;
+    static constexpr CCountRange kCutCntRange{1, 1000};
+    static constexpr CCountRange kSpecialCutCntRange{0, 1000};
+    static constexpr CCountRange kCycleCntRange{1, 1000};
     // Most points a side of the galvo measuring grid.
     static constexpr int kMaxVisionGridSide = 201;
     enum : int { TAG_OFFSET_X = 53, TAG_OFFSET_Y = 54, TAG_CUT_CNT = 58, TAG_SPECIAL_CUT_CNT = 59, TAG_CYCLE_CNT = 60,
@@ -28,7 +49,7 @@ public:
     CPropertyGridProperty* CreatePropertyGroup() override;
     int GetModuleId() override { return kModuleId; }
     void SaveToDocument(std::vector<TaggedValue>& values) override;
-    // Each of the six values only when its tag is present.
+    // Each of the six values only when its tag is present; a count outside its range changes nothing.
     void LoadFromDocument(TaggedValueBlock& block) override;
 
     // ---- Device initialisation and the light tower.
@@ -70,23 +91,32 @@ public:
     // before anything moves.
     bool AutoMeasureVisionData();
 
+    // ---- The cutting values and the work offsets. NOTE: the GUI sets them while a track's or the runner's
+    // thread reads them; each call takes the values' lock, and GetCutPar gives one consistent set.
+    CCutPar GetCutPar() const;
+    // False (logged "[Error]", nothing changed) when a count is outside its range.
+    bool SetCutPar(const CCutPar& par);
+    // m_OffsetWorkPt := (x, y) + the cut offset (mm).
     void SetOffsetWorkPt(double x, double y);
-    void ClearOffsetPt() { m_OffsetPt = {}; }
+    Dbxy GetOffsetWorkPt() const;
+    void ClearOffsetPt();
+    int GetCycleCnt() const;
+    // False (logged "[Error]", unchanged) outside kCycleCntRange.
+    bool SetCycleCnt(int n);
+    int GetCutCnt() const;
+    // False (logged "[Error]", unchanged) outside kCutCntRange.
+    bool SetCutCnt(int n);
+    int GetSpecialCutCnt() const;
+    int GetCutSpeed() const;
+    // mm added to measured mark 2's X.
+    double GetRotateAdjust() const;
+    void SetRotateAdjust(double a);
 
     // ---- Accessors.
-    int GetCycleCnt() const { return m_CycleCnt; }
-    void SetCycleCnt(int n) { m_CycleCnt = n; }
-    int GetCutCnt() const { return m_CutCnt; }
-    void SetCutCnt(int n) { m_CutCnt = n; }
-    int GetSpecialCutCnt() const { return m_SpecialCutCnt; }
-    int GetCutSpeed() const { return m_CutSpeed; }
     Dbxy GetAdjustOffset() const { return m_AdjustOffset; }
     void SetAdjustOffset(const Dbxy& pt) { m_AdjustOffset = pt; }
     Dbxy GetSizeAdjust() const { return m_SizeAdjust; }
     void SetSizeAdjust(const Dbxy& pt) { m_SizeAdjust = pt; }
-    double GetRotateAdjust() const { return m_RotateAdjust; }
-    void SetRotateAdjust(double a) { m_RotateAdjust = a; }
-    Dbxy GetOffsetWorkPt() const { return m_OffsetWorkPt; }
     void SetSpecialMode(bool b) { m_bSpecialMode = b; }
     bool IsSpecialMode() const { return m_bSpecialMode; }
     bool IsStretchDataToRealSize() const { return m_bStretchDataToRealSize; }
@@ -114,11 +144,6 @@ public:
     bool m_bFocalAdjust = false;
     double m_FocalAdjustDis = 0;  // mm
     int m_FocalAdjustCnt = 0;
-    int m_CycleCnt = 1;
-    int m_CutCnt = 1;
-    int m_SpecialCutCnt = 1;
-    int m_CutSpeed = 800;  // mm/s
-    Dbxy m_OffsetPt;       // mm
     bool m_bConnectObj = true;
     bool m_bBackToProductPt = false;
     bool m_bSetLightState = false;
@@ -127,20 +152,25 @@ public:
     double m_ConcentricGap = 0.05; // mm
     Dbxy m_AdjustOffset;           // mm (keys m_AdjustOffset_X, _Y)
     Dbxy m_SizeAdjust;             // mm (keys m_SizeAdjust_X, _Y)
-    double m_RotateAdjust = 0;
     bool m_bStretchDataToRealSize = false;
     bool m_bUseLaser = false;
     double m_CalibrationPointGap = 2.0;  // mm
     double m_CalibrationRange = 50.0;    // mm
 
 private:
+    // Changes the cutting values under their lock; false (logged "[Error]", nothing changed) when a count
+    // leaves its range.
+    bool UpdateCutPar(const std::function<void(CCutPar&)>& change);
     void AddInitCmds(WorkCmdList& list);
     void AddAreaMarkCmds(WorkCmdList& list, bool bSel);
     bool RunCameraList(CProduct* pProduct);
 
     CCamera* m_pCamera = nullptr;
     std::atomic<bool> m_bSpecialMode{false};
+    mutable std::mutex m_CutParMutex;  // guards the three below
+    CCutPar m_CutPar;
     Dbxy m_OffsetWorkPt;  // mm
+    double m_RotateAdjust = 0;  // mm
 };
 
 extern CCommonFlowMgr* g_pCommonFlowMgr;

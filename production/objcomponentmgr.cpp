@@ -462,9 +462,10 @@ void CObjComponentMgr::CreateMarkAreaByObj(CMarkAreaMgr* pAreaMgr) const
 
 CCollectPar GetFlowsCollectPar()
 {
+    const CCutPar cut = g_pCommonFlowMgr->GetCutPar();
     CCollectPar par;
-    par.m_CutPassCnt = g_pCommonFlowMgr->GetCutCnt();
-    par.m_SpecialPassCnt = g_pCommonFlowMgr->GetSpecialCutCnt();
+    par.m_CutPassCnt = cut.m_CutCnt;
+    par.m_SpecialPassCnt = cut.m_SpecialCutCnt;
     par.m_bSpecialMode = g_pCommonFlowMgr->IsSpecialMode();
     return par;
 }
