@@ -96,9 +96,9 @@ bool CProgramMarkingServices::HasComponent() { return g_pObjComponentMgr->HasObj
 
 bool CProgramMarkingServices::HasObjInRect(const DbRect& rect) { return g_pObjComponentMgr->HasObjInRect(rect); }
 
-void CProgramMarkingServices::CollectWorkData(const DbRect& rect, PolylineList& data, bool bOnlySel)
+bool CProgramMarkingServices::CollectWorkData(const DbRect& rect, PolylineList& data, bool bOnlySel, size_t& ptBudget)
 {
-    g_pObjComponentMgr->CollectWorkData(rect, data, bOnlySel, GetFlowsCollectPar());
+    return g_pObjComponentMgr->CollectWorkData(rect, data, bOnlySel, GetFlowsCollectPar(), ptBudget);
 }
 
 void CProgramMarkingServices::ResetObjCollectState(bool bCollected) { g_pObjComponentMgr->ResetObjCollectState(bCollected); }

@@ -317,12 +317,15 @@ void CObjComponentMgr::ResetObjCollectState(bool bOnlySel)
         component.SetCollected(bOnlySel && !component.IsSel());
 }
 
-void CObjComponentMgr::CollectWorkData(const DbRect& area, PolylineList& list, bool bOnlySel, const CCollectPar& par)
+bool CObjComponentMgr::CollectWorkData(const DbRect& area, PolylineList& list, bool bOnlySel, const CCollectPar& par,
+                                       size_t& ptBudget)
 {
     std::lock_guard<std::recursive_mutex> lock(m_Mutex);
     for (CObjComponent& component : m_ComponentVec)
-        if (!component.IsMark() && (!bOnlySel || component.IsSel()))
-            component.CollectWorkData(area, list, par);
+        if (!component.IsMark() && (!bOnlySel || component.IsSel()) &&
+            !component.CollectWorkData(area, list, par, ptBudget))
+            return false;
+    return true;
 }
 
 bool CObjComponentMgr::HasObjInRect(const DbRect& area) const

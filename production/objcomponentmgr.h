@@ -54,7 +54,10 @@ public:
 
     // ---- Cut data for the mark areas
     void ResetObjCollectState(bool bOnlySel);
-    void CollectWorkData(const DbRect& area, PolylineList& list, bool bOnlySel, const CCollectPar& par);
+    // Appends the cut data of the components in the area (not the locating marks; with bOnlySel only the
+    // selected ones), taking the points from ptBudget; false as soon as a component's data would pass it.
+    bool CollectWorkData(const DbRect& area, PolylineList& list, bool bOnlySel, const CCollectPar& par,
+                         size_t& ptBudget);
     bool HasObjInRect(const DbRect& area) const;
     DbRect CollectViewedRect(const DbRect& area, bool bOnlySel);
     void ClearViewedState();

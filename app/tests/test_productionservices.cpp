@@ -189,4 +189,24 @@ TEST_F(ProductionServicesTest, TheProductsReadTheLinesTrack2Offset)
     EXPECT_DOUBLE_EQ(offset.y, -2);
 }
 
+// A collection is refused before it builds more points than a drawing import may hold.
+TEST_F(ProductionServicesTest, AreasRefuseACollectionBeyondItsPointBudget)
+{
+    auto* pLine = new CObjPline;
+    pLine->CreatLine(-1, 0, 1, 0);
+    for (int i = 0; i < 20001; ++i)
+        pLine->AddPt(CDataPoint(-1 + i * 1e-4, 0));
+    GetObjContainer().AddObj(Sptr<CObjBase>(pLine));
+    g_pObjComponentMgr->CreateObjComponent();
+    g_pObjComponentMgr->SelectAll();
+    const int saved = g_pCommonFlowMgr->GetCutCnt();
+    g_pCommonFlowMgr->SetCutCnt(1000);
+    CMarkAreaMgr areas;
+    areas.AddArea(CMarkArea(Dbxy(0, 0), DbSize(50, 50)));
+    areas.CollectWorkData(true, nullptr);
+    g_pCommonFlowMgr->SetCutCnt(saved);
+    EXPECT_FALSE(areas.HasWorkData()) << "1000 passes of 20003 points";
+    EXPECT_TRUE(m_Log.Mentions("[Error]"));
+}
+
 }  // namespace

@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -347,15 +348,16 @@ TEST_F(ProgramCutTest, CollectionFollowsTheFlowsPassesAndSecondListSwitch)
     par.m_SpecialCutCnt = 2;
     ASSERT_TRUE(g_pCommonFlowMgr->SetCutPar(par));
     PolylineList list;
-    g_pObjComponentMgr->CollectWorkData(DbRect(-10, 10, 10, -10), list, false, GetFlowsCollectPar());
+    size_t ptBudget = SIZE_MAX;
+    g_pObjComponentMgr->CollectWorkData(DbRect(-10, 10, 10, -10), list, false, GetFlowsCollectPar(), ptBudget);
     EXPECT_EQ(list.size(), 3u);
     g_pObjComponentMgr->ResetObjCollectState(false);
     g_pCommonFlowMgr->SetSpecialMode(true);
     list.clear();
-    g_pObjComponentMgr->CollectWorkData(DbRect(-10, 10, 10, -10), list, false, GetFlowsCollectPar());
+    g_pObjComponentMgr->CollectWorkData(DbRect(-10, 10, 10, -10), list, false, GetFlowsCollectPar(), ptBudget);
     EXPECT_TRUE(list.empty()) << "the circle is no special workpiece";
     Drawing().GetObjVec()[0]->SetPenIdx(1);
-    g_pObjComponentMgr->CollectWorkData(DbRect(-10, 10, 10, -10), list, false, GetFlowsCollectPar());
+    g_pObjComponentMgr->CollectWorkData(DbRect(-10, 10, 10, -10), list, false, GetFlowsCollectPar(), ptBudget);
     EXPECT_EQ(list.size(), 2u);
     g_pCommonFlowMgr->SetSpecialMode(false);
     g_pCommonFlowMgr->SetCutPar(saved);
