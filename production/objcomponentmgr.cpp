@@ -458,8 +458,8 @@ bool CObjComponentMgr::TakeFirstSelPt(Dbxy& pt)
 
 void CObjComponentMgr::CreateMarkAreaByObj(CMarkAreaMgr* pAreaMgr) const
 {
-    std::lock_guard<std::recursive_mutex> lock(m_Mutex);
-    for (const CObjComponent& component : m_ComponentVec)
+    // The area list's lock is taken with this one free: a collection holds the area lock and then takes this.
+    for (const CObjComponent& component : GetComponentVec())
         pAreaMgr->AddArea(CMarkArea(component.GetBasePt(), component.GetSize()));
 }
 

@@ -13,7 +13,12 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <future>
 #include <initializer_list>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -187,6 +192,41 @@ TEST_F(ProductionServicesTest, TheProductsReadTheLinesTrack2Offset)
     g_pProgram_QM_ZQ->m_Track2Offset_y = savedY;
     EXPECT_DOUBLE_EQ(offset.x, 5);
     EXPECT_DOUBLE_EQ(offset.y, -2);
+}
+
+// The GUI makes areas from the workpieces while a track collects the areas' data: both reach the area list and
+// the workpieces, and neither may wait for the other's lock while holding its own.
+TEST_F(ProductionServicesTest, AreasFromWorkpiecesAndACollectionTakeTheirLocksInOneOrder)
+{
+    for (int i = 0; i < 20; ++i)
+        AddCircle(i * 3.0, 0);
+    g_pObjComponentMgr->CreateObjComponent();
+    CMarkAreaMgr areas;
+    areas.AddArea(CMarkArea(Dbxy(30, 0), DbSize(100, 100)));
+    std::promise<void> collected, created;
+    std::thread track([&] {
+        for (int i = 0; i < 300; ++i)
+            areas.CollectWorkData(false, nullptr);
+        collected.set_value();
+    });
+    std::thread gui([&] {
+        for (int i = 0; i < 300; ++i) {
+            g_pObjComponentMgr->CreateMarkAreaByObj(&areas);
+            for (int last = areas.GetAreaCnt() - 1; last > 0; last = areas.GetAreaCnt() - 1)
+                areas.DelArea(last);
+        }
+        created.set_value();
+    });
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    const bool bDone = collected.get_future().wait_until(deadline) == std::future_status::ready &&
+                       created.get_future().wait_until(deadline) == std::future_status::ready;
+    if (!bDone) {
+        // Both threads wait for each other for good: nothing can end them.
+        std::fprintf(stderr, "the area list and the workpieces deadlocked\n");
+        std::_Exit(1);
+    }
+    track.join();
+    gui.join();
 }
 
 // A collection is refused before it builds more points than a drawing import may hold.
