@@ -274,6 +274,7 @@ void CProgramFlowsServices::SetRealMarkPt(CProduct* p, const Dbxy& pt)
     if (!p)
         return;
     CCorrectionPar par;
+    par.m_RotateAdjust = g_pCommonFlowMgr->GetRotateAdjust();
     par.m_bStretch = g_pCommonFlowMgr->IsStretchDataToRealSize();
     par.m_MaxMarkDisDiff = g_pProductMgr->GetMaxMarkDisDiff();
     par.m_EnabledBox = g_pObjComponentMgr->GetEnabledBox();

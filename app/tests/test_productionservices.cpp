@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <future>
@@ -158,6 +159,21 @@ TEST_F(ProductionServicesTest, TwoMeasuredMarksCorrectTheProductThroughTheFlows)
     EXPECT_NEAR(real.y, 8, 1e-6);
     flows.ClearRealMarkPt(pProduct);
     EXPECT_FALSE(flows.HasRealMarkPt1(pProduct));
+}
+
+TEST_F(ProductionServicesTest, TheRotationFineAdjustmentReachesTheSecondMeasuredMark)
+{
+    CProgramFlowsServices flows;
+    CProduct* pProduct = flows.GetProduct(0);
+    ASSERT_NE(pProduct, nullptr);
+    const double saved = g_pCommonFlowMgr->GetRotateAdjust();
+    g_pCommonFlowMgr->SetRotateAdjust(0.2);
+    flows.SetTheoryMarkPt(pProduct, Dbxy(0, 0), Dbxy(100, 10));
+    flows.SetRealMarkPt(pProduct, Dbxy(2, 3));
+    flows.SetRealMarkPt(pProduct, Dbxy(102, 13));
+    g_pCommonFlowMgr->SetRotateAdjust(saved);
+    // Measured mark 2 lies 0.2 mm further along X: the direction from mark 1 turns by that much.
+    EXPECT_NEAR(pProduct->GetRotateAngle(), std::atan2(10, 100.2) - std::atan2(10, 100), 1e-9);
 }
 
 TEST_F(ProductionServicesTest, TheFlowsTakeTheFirstSelectedWorkpieceInRealCoordinates)
