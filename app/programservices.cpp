@@ -97,9 +97,9 @@ bool CProgramMarkingServices::HasComponent() { return g_pObjComponentMgr->HasObj
 
 bool CProgramMarkingServices::HasObjInRect(const DbRect& rect) { return g_pObjComponentMgr->HasObjInRect(rect); }
 
-void CProgramMarkingServices::CollectWorkData(const DbRect& rect, PolylineList& data, bool bOnlySel)
+bool CProgramMarkingServices::CollectWorkData(const DbRect& rect, PolylineList& data, bool bOnlySel, size_t& ptBudget)
 {
-    g_pObjComponentMgr->CollectWorkData(rect, data, bOnlySel, GetFlowsCollectPar());
+    return g_pObjComponentMgr->CollectWorkData(rect, data, bOnlySel, GetFlowsCollectPar(), ptBudget);
 }
 
 void CProgramMarkingServices::ResetObjCollectState(bool bCollected) { g_pObjComponentMgr->ResetObjCollectState(bCollected); }
@@ -275,6 +275,7 @@ void CProgramFlowsServices::SetRealMarkPt(CProduct* p, const Dbxy& pt)
     if (!p)
         return;
     CCorrectionPar par;
+    par.m_RotateAdjust = g_pCommonFlowMgr->GetRotateAdjust();
     par.m_bStretch = g_pCommonFlowMgr->IsStretchDataToRealSize();
     par.m_MaxMarkDisDiff = g_pProductMgr->GetMaxMarkDisDiff();
     par.m_EnabledBox = g_pObjComponentMgr->GetEnabledBox();

@@ -52,7 +52,7 @@ class CProgramMarkingServices : public CMarkingServices {
 public:
     bool HasComponent() override;
     bool HasObjInRect(const DbRect& rect) override;
-    void CollectWorkData(const DbRect& rect, PolylineList& data, bool bOnlySel) override;
+    bool CollectWorkData(const DbRect& rect, PolylineList& data, bool bOnlySel, size_t& ptBudget) override;
     void ResetObjCollectState(bool bCollected) override;
     DbRect CollectViewedRect(const DbRect& rect, bool bOnlySel) override;
     void ClearViewedState() override;

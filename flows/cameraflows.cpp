@@ -2,6 +2,7 @@
 #include "flows/commonflowmgr.h"
 
 #include "core/logmgr.h"
+#include "core/tipmsg.h"
 #include "flows/flowsservices.h"
 #include "flows/measuremgr.h"
 #include "flows/workcmdinvoker.h"
@@ -14,6 +15,7 @@
 #include "platform/system/fileio.h"
 #include "platform/system/uiservices.h"
 
+#include <cmath>
 #include <cstdio>
 #include <optional>
 #include <sstream>
@@ -167,21 +169,42 @@ bool CCommonFlowMgr::CatchPtsByPlatform(const std::vector<Dbxy>& pts, std::vecto
     return !invoker.IsStop();
 }
 
+std::optional<int> VisionGridSide(double range, double gap, std::string& error)
+{
+    const double steps = range / gap;
+    if (!(range > 0) || !(gap > 0) || !std::isfinite(steps) || std::round(steps) < 1) {
+        error = "振镜校准范围或点间距无效";
+        return std::nullopt;
+    }
+    if (steps + 1 > CCommonFlowMgr::kMaxVisionGridSide + 0.5) {
+        error = "振镜校准点数过多: 每行最多 " + std::to_string(CCommonFlowMgr::kMaxVisionGridSide) + " 点";
+        return std::nullopt;
+    }
+    const double whole = std::round(steps);
+    if (!IsEqual(range, whole * gap)) {
+        error = "振镜校准范围必须是点间距的整数倍";
+        return std::nullopt;
+    }
+    return static_cast<int>(whole) + 1;
+}
+
 bool CCommonFlowMgr::AutoMeasureVisionData()
 {
     GetLog().Log("func---->AutoMeasureVisionData");
+    const double range = m_CalibrationRange, gap = m_CalibrationPointGap;
+    std::string error;
+    const std::optional<int> side = VisionGridSide(range, gap, error);
+    if (!side) {
+        CTipMsg().ShowMsg(error, true);
+        return false;
+    }
     const std::optional<Dbxy> pos = g_pPlatformXY ? g_pPlatformXY->GetCurPos() : std::optional<Dbxy>(Dbxy());
     if (!pos) {
         GetLog().Log("AutoMeasureVisionData : platform position not readable", 1);
         return false;
     }
     const Dbxy c = *pos;
-    const double range = m_CalibrationRange, gap = m_CalibrationPointGap;
-    if (!(gap > 0) || !(range >= 0)) {
-        GetLog().Log("AutoMeasureVisionData : bad range or gap", 1);
-        return false;
-    }
-    const int n = int(range / gap + 1);
+    const int n = *side;
     char line[160];
     std::snprintf(line, sizeof line, "[振镜范围] = [%f] ,[点间隔] = [%f]", range, gap);
     GetLog().Log(line);

@@ -123,12 +123,13 @@ CPropertyGridProperty* CCommonFlowMgr::CreatePropertyGroup()
 
 void CCommonFlowMgr::SaveToDocument(std::vector<TaggedValue>& values)
 {
-    values.emplace_back(TAG_CUT_CNT, m_CutCnt);
-    values.emplace_back(TAG_SPECIAL_CUT_CNT, m_SpecialCutCnt);
-    values.emplace_back(TAG_CYCLE_CNT, m_CycleCnt);
-    values.emplace_back(TAG_CUT_SPEED, m_CutSpeed);
-    values.emplace_back(TAG_OFFSET_X, m_OffsetPt.x);
-    values.emplace_back(TAG_OFFSET_Y, m_OffsetPt.y);
+    const CCutPar par = GetCutPar();
+    values.emplace_back(TAG_CUT_CNT, par.m_CutCnt);
+    values.emplace_back(TAG_SPECIAL_CUT_CNT, par.m_SpecialCutCnt);
+    values.emplace_back(TAG_CYCLE_CNT, par.m_CycleCnt);
+    values.emplace_back(TAG_CUT_SPEED, par.m_CutSpeed);
+    values.emplace_back(TAG_OFFSET_X, par.m_OffsetPt.x);
+    values.emplace_back(TAG_OFFSET_Y, par.m_OffsetPt.y);
 }
 
 void CCommonFlowMgr::LoadFromDocument(TaggedValueBlock& block)
@@ -144,15 +145,102 @@ void CCommonFlowMgr::LoadFromDocument(TaggedValueBlock& block)
         if (v.m_Kind == TaggedValue::KIND_DOUBLE)
             member = v.m_Double;
     };
-    loadInt(TAG_CUT_CNT, m_CutCnt);
-    loadInt(TAG_SPECIAL_CUT_CNT, m_SpecialCutCnt);
-    loadInt(TAG_CYCLE_CNT, m_CycleCnt);
-    loadInt(TAG_CUT_SPEED, m_CutSpeed);
-    loadDouble(TAG_OFFSET_X, m_OffsetPt.x);
-    loadDouble(TAG_OFFSET_Y, m_OffsetPt.y);
+    UpdateCutPar([&](CCutPar& par) {
+        loadInt(TAG_CUT_CNT, par.m_CutCnt);
+        loadInt(TAG_SPECIAL_CUT_CNT, par.m_SpecialCutCnt);
+        loadInt(TAG_CYCLE_CNT, par.m_CycleCnt);
+        loadInt(TAG_CUT_SPEED, par.m_CutSpeed);
+        loadDouble(TAG_OFFSET_X, par.m_OffsetPt.x);
+        loadDouble(TAG_OFFSET_Y, par.m_OffsetPt.y);
+    });
 }
 
-void CCommonFlowMgr::SetOffsetWorkPt(double x, double y) { m_OffsetWorkPt = {x + m_OffsetPt.x, y + m_OffsetPt.y}; }
+namespace {
+
+// The name of the first count outside its range, or null.
+const char* CountOutOfRange(const CCutPar& par)
+{
+    if (!CCommonFlowMgr::kCutCntRange.Contains(par.m_CutCnt))
+        return "切割次数";
+    if (!CCommonFlowMgr::kSpecialCutCntRange.Contains(par.m_SpecialCutCnt))
+        return "特殊对象刀数";
+    if (!CCommonFlowMgr::kCycleCntRange.Contains(par.m_CycleCnt))
+        return "循环次数";
+    return nullptr;
+}
+
+}  // namespace
+
+bool CCommonFlowMgr::UpdateCutPar(const std::function<void(CCutPar&)>& change)
+{
+    std::lock_guard lock(m_CutParMutex);
+    CCutPar par = m_CutPar;
+    change(par);
+    if (const char* pName = CountOutOfRange(par)) {
+        GetLog().Log(std::string("CCommonFlowMgr ---->") + pName + "超出范围, 参数未应用", 1);
+        return false;
+    }
+    m_CutPar = par;
+    return true;
+}
+
+CCutPar CCommonFlowMgr::GetCutPar() const
+{
+    std::lock_guard lock(m_CutParMutex);
+    return m_CutPar;
+}
+
+bool CCommonFlowMgr::SetCutPar(const CCutPar& par)
+{
+    return UpdateCutPar([&par](CCutPar& cur) { cur = par; });
+}
+
+void CCommonFlowMgr::SetOffsetWorkPt(double x, double y)
+{
+    std::lock_guard lock(m_CutParMutex);
+    m_OffsetWorkPt = {x + m_CutPar.m_OffsetPt.x, y + m_CutPar.m_OffsetPt.y};
+}
+
+Dbxy CCommonFlowMgr::GetOffsetWorkPt() const
+{
+    std::lock_guard lock(m_CutParMutex);
+    return m_OffsetWorkPt;
+}
+
+void CCommonFlowMgr::ClearOffsetPt()
+{
+    UpdateCutPar([](CCutPar& par) { par.m_OffsetPt = {}; });
+}
+
+int CCommonFlowMgr::GetCycleCnt() const { return GetCutPar().m_CycleCnt; }
+
+bool CCommonFlowMgr::SetCycleCnt(int n)
+{
+    return UpdateCutPar([n](CCutPar& par) { par.m_CycleCnt = n; });
+}
+
+int CCommonFlowMgr::GetCutCnt() const { return GetCutPar().m_CutCnt; }
+
+bool CCommonFlowMgr::SetCutCnt(int n)
+{
+    return UpdateCutPar([n](CCutPar& par) { par.m_CutCnt = n; });
+}
+
+int CCommonFlowMgr::GetSpecialCutCnt() const { return GetCutPar().m_SpecialCutCnt; }
+
+int CCommonFlowMgr::GetCutSpeed() const { return GetCutPar().m_CutSpeed; }
+
+double CCommonFlowMgr::GetRotateAdjust() const
+{
+    std::lock_guard lock(m_CutParMutex);
+    return m_RotateAdjust;
+}
+
+void CCommonFlowMgr::SetRotateAdjust(double a)
+{
+    std::lock_guard lock(m_CutParMutex);
+    m_RotateAdjust = a;
+}
 
 std::string CCommonFlowMgr::GetVisionDataPath() { return CFileMgr().GetFullFilePath("/vision_data.dat"); }
 

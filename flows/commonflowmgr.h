@@ -8,15 +8,39 @@
 #include "flows/workcmd.h"
 
 #include <atomic>
+#include <functional>
+#include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
 class CCamera;
 class CProduct;
 
+// The range a count has at every entry (panes, the work-parameter file, documents).
+struct CCountRange {
+    int m_Min;
+    int m_Max;
+    bool Contains(int n) const { return n >= m_Min && n <= m_Max; }
+};
+
+// The cutting values that the line-flow pane and the cutting program's documents set together.
+struct CCutPar {
+    int m_CutSpeed = 800;     // mm/s
+    int m_CutCnt = 1;         // passes of a normal object
+    int m_SpecialCutCnt = 1;  // passes of a special object in the second list
+    int m_CycleCnt = 1;       // times a galvo job sends its first list
+    Dbxy m_OffsetPt;          // mm, the cut offset
+};
+
 class CCommonFlowMgr : public CModule {
 public:
     static constexpr int kModuleId = 43;
+    static constexpr CCountRange kCutCntRange{1, 1000};
+    static constexpr CCountRange kSpecialCutCntRange{0, 1000};
+    static constexpr CCountRange kCycleCntRange{1, 1000};
+    // Most points a side of the galvo measuring grid.
+    static constexpr int kMaxVisionGridSide = 201;
     enum : int { TAG_OFFSET_X = 53, TAG_OFFSET_Y = 54, TAG_CUT_CNT = 58, TAG_SPECIAL_CUT_CNT = 59, TAG_CYCLE_CNT = 60,
                  TAG_CUT_SPEED = 61 };
 
@@ -25,7 +49,7 @@ public:
     CPropertyGridProperty* CreatePropertyGroup() override;
     int GetModuleId() override { return kModuleId; }
     void SaveToDocument(std::vector<TaggedValue>& values) override;
-    // Each of the six values only when its tag is present.
+    // Each of the six values only when its tag is present; a count outside its range changes nothing.
     void LoadFromDocument(TaggedValueBlock& block) override;
 
     // ---- Device initialisation and the light tower.
@@ -62,26 +86,37 @@ public:
     // run was refused, stopped or failed.
     bool CatchPtsByPlatform(const std::vector<Dbxy>& pts, std::vector<Dbxy>& found, bool bCatch);
     // The galvo calibration grid from the current platform position: writes vision_data.dat only when every
-    // grid point was caught (atomically); otherwise the old file stays and the result is false.
+    // grid point was caught (atomically); otherwise the old file stays and the result is false. A grid the
+    // scan engine could not read, or of more than kMaxVisionGridSide points a side, is refused with a message
+    // before anything moves.
     bool AutoMeasureVisionData();
 
+    // ---- The cutting values and the work offsets. NOTE: the GUI sets them while a track's or the runner's
+    // thread reads them; each call takes the values' lock, and GetCutPar gives one consistent set.
+    CCutPar GetCutPar() const;
+    // False (logged "[Error]", nothing changed) when a count is outside its range.
+    bool SetCutPar(const CCutPar& par);
+    // m_OffsetWorkPt := (x, y) + the cut offset (mm).
     void SetOffsetWorkPt(double x, double y);
-    void ClearOffsetPt() { m_OffsetPt = {}; }
+    Dbxy GetOffsetWorkPt() const;
+    void ClearOffsetPt();
+    int GetCycleCnt() const;
+    // False (logged "[Error]", unchanged) outside kCycleCntRange.
+    bool SetCycleCnt(int n);
+    int GetCutCnt() const;
+    // False (logged "[Error]", unchanged) outside kCutCntRange.
+    bool SetCutCnt(int n);
+    int GetSpecialCutCnt() const;
+    int GetCutSpeed() const;
+    // mm added to measured mark 2's X.
+    double GetRotateAdjust() const;
+    void SetRotateAdjust(double a);
 
     // ---- Accessors.
-    int GetCycleCnt() const { return m_CycleCnt; }
-    void SetCycleCnt(int n) { m_CycleCnt = n; }
-    int GetCutCnt() const { return m_CutCnt; }
-    void SetCutCnt(int n) { m_CutCnt = n; }
-    int GetSpecialCutCnt() const { return m_SpecialCutCnt; }
-    int GetCutSpeed() const { return m_CutSpeed; }
     Dbxy GetAdjustOffset() const { return m_AdjustOffset; }
     void SetAdjustOffset(const Dbxy& pt) { m_AdjustOffset = pt; }
     Dbxy GetSizeAdjust() const { return m_SizeAdjust; }
     void SetSizeAdjust(const Dbxy& pt) { m_SizeAdjust = pt; }
-    double GetRotateAdjust() const { return m_RotateAdjust; }
-    void SetRotateAdjust(double a) { m_RotateAdjust = a; }
-    Dbxy GetOffsetWorkPt() const { return m_OffsetWorkPt; }
     void SetSpecialMode(bool b) { m_bSpecialMode = b; }
     bool IsSpecialMode() const { return m_bSpecialMode; }
     bool IsStretchDataToRealSize() const { return m_bStretchDataToRealSize; }
@@ -109,11 +144,6 @@ public:
     bool m_bFocalAdjust = false;
     double m_FocalAdjustDis = 0;  // mm
     int m_FocalAdjustCnt = 0;
-    int m_CycleCnt = 1;
-    int m_CutCnt = 1;
-    int m_SpecialCutCnt = 1;
-    int m_CutSpeed = 800;  // mm/s
-    Dbxy m_OffsetPt;       // mm
     bool m_bConnectObj = true;
     bool m_bBackToProductPt = false;
     bool m_bSetLightState = false;
@@ -122,20 +152,25 @@ public:
     double m_ConcentricGap = 0.05; // mm
     Dbxy m_AdjustOffset;           // mm (keys m_AdjustOffset_X, _Y)
     Dbxy m_SizeAdjust;             // mm (keys m_SizeAdjust_X, _Y)
-    double m_RotateAdjust = 0;
     bool m_bStretchDataToRealSize = false;
     bool m_bUseLaser = false;
     double m_CalibrationPointGap = 2.0;  // mm
     double m_CalibrationRange = 50.0;    // mm
 
 private:
+    // Changes the cutting values under their lock; false (logged "[Error]", nothing changed) when a count
+    // leaves its range.
+    bool UpdateCutPar(const std::function<void(CCutPar&)>& change);
     void AddInitCmds(WorkCmdList& list);
     void AddAreaMarkCmds(WorkCmdList& list, bool bSel);
     bool RunCameraList(CProduct* pProduct);
 
     CCamera* m_pCamera = nullptr;
     std::atomic<bool> m_bSpecialMode{false};
+    mutable std::mutex m_CutParMutex;  // guards the three below
+    CCutPar m_CutPar;
     Dbxy m_OffsetWorkPt;  // mm
+    double m_RotateAdjust = 0;  // mm
 };
 
 extern CCommonFlowMgr* g_pCommonFlowMgr;
@@ -144,6 +179,12 @@ extern CCommonFlowMgr* g_pCommonFlowMgr;
 // platform's standstill awaited; with bUseLaser "激光" goes on at the first point and off, never skipped,
 // after the last (a polyline without points: only the off).
 void AddCutLineCmds(WorkCmdList& list, const std::vector<Dbxy>& line, const Dbxy& laser, bool bUseLaser);
+
+// Points a side of the galvo measuring grid for range and gap (mm): range / gap + 1, as the scan engine counts
+// the points of vision_data.dat. Empty, with the operator's message in `error`, when the range and gap are not
+// finite and positive, give fewer than two points, are not a whole multiple of each other, or give more than
+// CCommonFlowMgr::kMaxVisionGridSide points.
+std::optional<int> VisionGridSide(double range, double gap, std::string& error);
 
 // vision_data.dat: "range,range,gap,gap", then "x,y" a point, numbers in the stream's default form, CR LF;
 // written atomically. False (logged) when it could not be written.

@@ -29,6 +29,11 @@ bool HasNonEmptyLine(const PolylineList& data)
     return std::any_of(data.begin(), data.end(), [](const std::vector<Dbxy>& line) { return !line.empty(); });
 }
 
+void LogPastPtBudget()
+{
+    GetLog().Log("CMarkArea::CollectWorkData ---->加工数据超过 " + std::to_string(kMaxCollectPtCnt) + " 点, 数据未收集", 1);
+}
+
 }  // namespace
 
 CMarkArea::CMarkArea() : m_Size(g_pMirror->GetMirrorRange()) {}
@@ -49,7 +54,7 @@ bool CMarkArea::IsPtInArea(const Dbxy& pt) const { return IsPtInRect(pt, GetRect
 
 void CMarkArea::SetSizeToMirrorRange() { m_Size = g_pMirror->GetMirrorRange(); }
 
-void CMarkArea::CollectWorkData(bool bSel, CProduct* pProduct, const CObjBoxIndex* pIndex)
+bool CMarkArea::CollectWorkData(bool bSel, CProduct* pProduct, const CObjBoxIndex* pIndex, size_t* pPtBudget)
 {
     GetLog().Log("func : CMarkArea---->CollectWorkData", 0);
     m_bCollectByObj = bSel;
@@ -58,31 +63,38 @@ void CMarkArea::CollectWorkData(bool bSel, CProduct* pProduct, const CObjBoxInde
     const Dbxy trackOffset = services.GetCurTrack() == 1 ? m_Track1Offset : m_Track2Offset;
     const Dbxy offset = trackOffset + services.GetAdjustOffset() + services.GetOffsetWorkPt() - m_RealBasePt;
     if (bSel) {
-        CollectByObj(pProduct, offset, pIndex);
-        return;
+        size_t ownBudget = kMaxCollectPtCnt;
+        return CollectByObj(pProduct, offset, pIndex, pPtBudget ? *pPtBudget : ownBudget);
     }
     // The second list belongs to by-object collections only: a source-data run must not send an older one.
     m_WorkData2.clear();
     if (CheckHasComponent())
         services.TheoryDataToRealData(pProduct, m_SrcWorkData, m_RealWorkData, offset);
+    return true;
 }
 
-void CMarkArea::CollectByObj(CProduct* pProduct, const Dbxy& offset, const CObjBoxIndex* pIndex)
+bool CMarkArea::CollectByObj(CProduct* pProduct, const Dbxy& offset, const CObjBoxIndex* pIndex, size_t& ptBudget)
 {
     CMarkingServices& services = GetMarkingServices();
     m_WorkData.clear();
     m_WorkData2.clear();
     const DbRect rect = GetRect();
-    services.CollectWorkData(rect, m_WorkData, true);
+    bool bInBudget = services.CollectWorkData(rect, m_WorkData, true, ptBudget);
     services.SetCollectSpecialObj(true);
-    services.CollectWorkData(rect, m_WorkData2, true);
+    bInBudget = bInBudget && services.CollectWorkData(rect, m_WorkData2, true, ptBudget);
     services.SetCollectSpecialObj(false);
+    if (!bInBudget) {
+        LogPastPtBudget();
+        m_WorkData.clear();
+        m_WorkData2.clear();
+        return false;
+    }
     if (m_WorkData.empty() && !services.HasComponent())
         CollectDrawingObjs(pIndex);
     if (!HasNonEmptyLine(m_WorkData)) {
         m_WorkData.clear();
         m_WorkData2.clear();
-        return;
+        return true;
     }
     if (services.IsStretchDataToRealSize()) {
         services.StretchData(pProduct, m_WorkData);
@@ -90,6 +102,7 @@ void CMarkArea::CollectByObj(CProduct* pProduct, const Dbxy& offset, const CObjB
     }
     services.TheoryDataToRealData(pProduct, m_WorkData, offset);
     services.TheoryDataToRealData(pProduct, m_WorkData2, offset);
+    return true;
 }
 
 void CMarkArea::CollectDrawingObjs(const CObjBoxIndex* pIndex)
@@ -122,10 +135,15 @@ void CMarkArea::CollectDrawingObjs(const CObjBoxIndex* pIndex)
     }
 }
 
-void CMarkArea::CollectSrcWorkData()
+bool CMarkArea::CollectSrcWorkData(size_t& ptBudget)
 {
-    GetMarkingServices().CollectWorkData(GetRect(), m_SrcWorkData, false);
+    if (!GetMarkingServices().CollectWorkData(GetRect(), m_SrcWorkData, false, ptBudget)) {
+        LogPastPtBudget();
+        ClearSrcWorkData();
+        return false;
+    }
     m_RealWorkData = m_SrcWorkData;
+    return true;
 }
 
 void CMarkArea::ClearSrcWorkData()
@@ -134,6 +152,13 @@ void CMarkArea::ClearSrcWorkData()
     m_RealWorkData.clear();
     m_SrcWorkData.reserve(800);
     m_RealWorkData.reserve(800);
+}
+
+void CMarkArea::ClearWorkData()
+{
+    m_bCollectByObj = true;
+    m_WorkData.clear();
+    m_WorkData2.clear();
 }
 
 bool CMarkArea::CheckHasComponent()

@@ -8,6 +8,10 @@
 class CArchive;
 class CObjBoxIndex;
 
+// Most points one collection of cut data (every area, both lists) may build from the placed workpieces: as
+// many as a drawing import may hold.
+constexpr size_t kMaxCollectPtCnt = 20'000'000;
+
 class CMarkArea {
 public:
     // Marker added to the width in area files: the area carries both track offsets.
@@ -37,11 +41,18 @@ public:
     // Builds the lists to mark. bSel: from the selected components in the area (first list the normal, second
     // the special objects), falling back to the selected drawing objects touching the area when there is no
     // component at all; otherwise the stored source data converted for the product. pIndex (may be null)
-    // speeds up the fallback over many areas; it must index the current drawing list.
-    void CollectWorkData(bool bSel, CProduct* pProduct, const CObjBoxIndex* pIndex = nullptr);
+    // speeds up the fallback over many areas; it must index the current drawing list. The components' points
+    // are taken from *pPtBudget (null: a budget of kMaxCollectPtCnt of its own); false, with both by-object
+    // lists emptied and an "[Error]" logged, when they would pass it.
+    bool CollectWorkData(bool bSel, CProduct* pProduct, const CObjBoxIndex* pIndex = nullptr,
+                         size_t* pPtBudget = nullptr);
     // Appends the polylines of all components in the area to the source data; real data := source data.
-    void CollectSrcWorkData();
+    // The points are taken from ptBudget; false, with the source and real data emptied and an "[Error]"
+    // logged, when they would pass it.
+    bool CollectSrcWorkData(size_t& ptBudget);
     void ClearSrcWorkData();
+    // Empties the by-object lists and makes them the lists to mark: the area has no work data then.
+    void ClearWorkData();
     // Whether a component lies in the area (stored for HasWorkData).
     bool CheckHasComponent();
     bool HasWorkData() const;
@@ -80,7 +91,7 @@ public:
     bool m_bHasComponent = false;
 
 private:
-    void CollectByObj(CProduct* pProduct, const Dbxy& offset, const CObjBoxIndex* pIndex);
+    bool CollectByObj(CProduct* pProduct, const Dbxy& offset, const CObjBoxIndex* pIndex, size_t& ptBudget);
     void CollectDrawingObjs(const CObjBoxIndex* pIndex);
     void DrawHatch(CDrawContext* pDC, const CPen& pen, const DbRect* pClip) const;
 };

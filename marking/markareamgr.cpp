@@ -388,8 +388,15 @@ void CMarkAreaMgr::CollectWorkData(bool bSel, CProduct* pProduct)
     std::optional<CObjBoxIndex> index;
     if (bSel && !GetMarkingServices().HasComponent())
         index.emplace(GetObjContainer().GetObjVec().GetObjVec());
-    for (CMarkArea& area : m_AreaVec)
-        area.CollectWorkData(bSel, pProduct, index ? &*index : nullptr);
+    size_t ptBudget = kMaxCollectPtCnt;
+    for (CMarkArea& area : m_AreaVec) {
+        if (!area.CollectWorkData(bSel, pProduct, index ? &*index : nullptr, &ptBudget)) {
+            // Part of a work is no work: no area keeps data to mark.
+            for (CMarkArea& other : m_AreaVec)
+                other.ClearWorkData();
+            return;
+        }
+    }
 }
 
 bool CMarkAreaMgr::HasWorkData()
@@ -406,8 +413,14 @@ void CMarkAreaMgr::CollectSrcWorkData()
 {
     GetLog().Log("func : CMarkAreaMgr---->CollectSrcWorkData", 0);
     std::lock_guard lock(m_Mutex);
-    for (CMarkArea& area : m_AreaVec)
-        area.CollectSrcWorkData();
+    size_t ptBudget = kMaxCollectPtCnt;
+    for (CMarkArea& area : m_AreaVec) {
+        if (!area.CollectSrcWorkData(ptBudget)) {
+            for (CMarkArea& other : m_AreaVec)
+                other.ClearSrcWorkData();
+            return;
+        }
+    }
 }
 
 void CMarkAreaMgr::ClearSrcWorkData()

@@ -94,9 +94,13 @@ public:
     void SelectFirstAreaOnly();
 
     // ---- Marking data.
+    // Every area's lists to mark (CMarkArea::CollectWorkData). A collection whose points would pass
+    // kMaxCollectPtCnt leaves no area with work data.
     void CollectWorkData(bool bSel, CProduct* pProduct);
     // Logs "没有加工数据" when no area has data.
     bool HasWorkData();
+    // Every area's source data; one whose points would pass kMaxCollectPtCnt leaves every area's source data
+    // empty.
     void CollectSrcWorkData();
     void ClearSrcWorkData();
     void CalRealBasePt(CProduct* pProduct);

@@ -26,10 +26,12 @@ public:
     // True when a component lies in the box (mm).
     virtual bool HasObjInRect(const DbRect& rect) { (void)rect; return false; }
     // Appends the polylines of the components in the box (only the selected ones with bOnlySel); a component
-    // collected once is skipped until ResetObjCollectState.
-    virtual void CollectWorkData(const DbRect& rect, PolylineList& data, bool bOnlySel)
+    // collected once is skipped until ResetObjCollectState. The points appended are taken from ptBudget; false
+    // when the components' data would pass it (the data is then incomplete).
+    virtual bool CollectWorkData(const DbRect& rect, PolylineList& data, bool bOnlySel, size_t& ptBudget)
     {
-        (void)rect; (void)data; (void)bOnlySel;
+        (void)rect; (void)data; (void)bOnlySel; (void)ptBudget;
+        return true;
     }
     virtual void ResetObjCollectState(bool bCollected) { (void)bCollected; }
     // Marks the components in the box as viewed and returns their box (the empty default box when none).

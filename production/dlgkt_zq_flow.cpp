@@ -167,11 +167,12 @@ void CDlgKT_ZQ_Flow::OpenProgram(bool bDxf)
 void CDlgKT_ZQ_Flow::LoadPar()
 {
     g_pProgram_QM_ZQ->LoadCutPar();
-    m_CutSpeed = static_cast<float>(g_pCommonFlowMgr->m_CutSpeed);
-    m_CutCnt = g_pCommonFlowMgr->m_CutCnt;
-    m_SpecialCutCnt = g_pCommonFlowMgr->m_SpecialCutCnt;
-    m_CycleCnt = g_pCommonFlowMgr->m_CycleCnt;
-    m_Offset = g_pCommonFlowMgr->m_OffsetPt;
+    const CCutPar par = g_pCommonFlowMgr->GetCutPar();
+    m_CutSpeed = static_cast<float>(par.m_CutSpeed);
+    m_CutCnt = par.m_CutCnt;
+    m_SpecialCutCnt = par.m_SpecialCutCnt;
+    m_CycleCnt = par.m_CycleCnt;
+    m_Offset = par.m_OffsetPt;
     Show();
 }
 
@@ -247,11 +248,12 @@ bool CDlgKT_ZQ_Flow::ParseTexts(const CLineParTexts& texts, int& speed, int& cut
     const char* pBad = nullptr;
     if (!ParsePanelNumber(texts.m_CutSpeed, speedValue) || speedValue < 1 || speedValue > 1e9)
         pBad = "切割速度";
-    else if (!ParsePanelInt(texts.m_CutCnt, cutCnt))
+    else if (!ParsePanelInt(texts.m_CutCnt, cutCnt) || !CCommonFlowMgr::kCutCntRange.Contains(cutCnt))
         pBad = "切割刀数";
-    else if (!ParsePanelInt(texts.m_SpecialCutCnt, specialCnt))
+    else if (!ParsePanelInt(texts.m_SpecialCutCnt, specialCnt) ||
+             !CCommonFlowMgr::kSpecialCutCntRange.Contains(specialCnt))
         pBad = "特殊对象刀数调整";
-    else if (!ParsePanelInt(texts.m_CycleCnt, cycleCnt))
+    else if (!ParsePanelInt(texts.m_CycleCnt, cycleCnt) || !CCommonFlowMgr::kCycleCntRange.Contains(cycleCnt))
         pBad = "循环次数";
     else if (!ParsePanelNumber(texts.m_OffsetX, offset.x))
         pBad = "切割偏移X";
@@ -272,13 +274,8 @@ void CDlgKT_ZQ_Flow::OnApplyPar(const CLineParTexts& texts)
     m_bApplying = true;
     int speed = 0, cutCnt = 0, specialCnt = 0, cycleCnt = 0;
     Dbxy offset;
-    if (ParseTexts(texts, speed, cutCnt, specialCnt, cycleCnt, offset)) {
-        CCommonFlowMgr& flows = *g_pCommonFlowMgr;
-        flows.m_CutSpeed = speed;
-        flows.m_CutCnt = cutCnt;
-        flows.m_SpecialCutCnt = specialCnt;
-        flows.m_CycleCnt = cycleCnt;
-        flows.m_OffsetPt = offset;
+    if (ParseTexts(texts, speed, cutCnt, specialCnt, cycleCnt, offset) &&
+        g_pCommonFlowMgr->SetCutPar({speed, cutCnt, specialCnt, cycleCnt, offset})) {
         m_CutSpeed = static_cast<float>(speed);
         m_CutCnt = cutCnt;
         m_SpecialCutCnt = specialCnt;

@@ -5,6 +5,8 @@
 #include "objects/objbase.h"
 #include "objects/transformpar.h"
 
+#include <algorithm>
+
 CObjComponent::CObjComponent() : m_Size(5.0, 4.2) {}
 
 CObjComponent::CObjComponent(double x, double y, double w, double h) : m_BasePt(x, y), m_Size(w, h) {}
@@ -21,20 +23,31 @@ bool CObjComponent::IsInRect(const DbRect& area, bool bCenter) const
     return IsRectCross(box, area) || IsRectCross(area, box);
 }
 
-void CObjComponent::CollectWorkData(const DbRect& area, PolylineList& list, const CCollectPar& par)
+bool CObjComponent::CollectWorkData(const DbRect& area, PolylineList& list, const CCollectPar& par, size_t& ptBudget)
 {
     if (!m_bEnable || m_bCollected || !IsInRect(area, true))
-        return;
+        return true;
     const bool bSpecial = IsSpecialObj();
     if (par.m_bSpecialMode && !bSpecial)
-        return;
-    const int passCnt = par.m_bSpecialMode ? par.m_SpecialPassCnt : par.m_CutPassCnt;
+        return true;
+    const int passes = par.m_bSpecialMode ? par.m_SpecialPassCnt : par.m_CutPassCnt;
+    const size_t passCnt = static_cast<size_t>(std::max(passes, 0));
     const Sptr<CObjBase> obj = GetBindObj();
-    if (!obj.IsNull())
-        for (int i = 0; i < passCnt; ++i)
-            obj->CollectPtData(list);
+    if (!obj.IsNull() && passCnt > 0) {
+        PolylineList pass;
+        obj->CollectPtData(pass);
+        size_t ptCnt = 0;
+        for (const std::vector<Dbxy>& line : pass)
+            ptCnt += line.size();
+        if (ptCnt > 0 && passCnt > ptBudget / ptCnt)
+            return false;
+        ptBudget -= ptCnt * passCnt;
+        for (size_t i = 0; i < passCnt; ++i)
+            list.insert(list.end(), pass.begin(), pass.end());
+    }
     if (!bSpecial)
         m_bCollected = true;
+    return true;
 }
 
 void CObjComponent::Move(double dx, double dy, bool bMoveObj)

@@ -73,8 +73,9 @@ public:
     bool IsInRect(const DbRect& area, bool bCenter) const;
     // Appends the bound object's cut data, pass count times, when the component is enabled, not yet collected
     // and centred in the area; in special mode only a special component adds (with the special pass count).
-    // A non-special component becomes collected.
-    void CollectWorkData(const DbRect& area, PolylineList& list, const CCollectPar& par);
+    // A non-special component becomes collected. The points appended are taken from ptBudget; false, with
+    // nothing appended, when they would pass it.
+    bool CollectWorkData(const DbRect& area, PolylineList& list, const CCollectPar& par, size_t& ptBudget);
     // Moves the centre, and with bMoveObj the bound object.
     void Move(double dx, double dy, bool bMoveObj);
     // Its bound object is on the special pen (never without one).

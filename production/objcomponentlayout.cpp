@@ -241,7 +241,11 @@ bool CObjComponentMgr::BuildGrid(std::vector<CObjComponent>& out) const
 {
     const double cols = std::max(0.0, static_cast<double>(m_XPlusCnt) + m_XMinusCnt + 1.0);
     const double rows = std::max(0.0, static_cast<double>(m_YPlusCnt) + m_YMinusCnt + 1.0);
-    if (cols * rows * static_cast<double>(m_TemplateObjVec.size()) > static_cast<double>(kMaxLayoutCnt)) {
+    const double cells = cols * rows * static_cast<double>(m_TemplateObjVec.size());
+    // Nothing to place: the walk over the other counts is never made, however large they are.
+    if (cells == 0.0)
+        return true;
+    if (cells > static_cast<double>(kMaxLayoutCnt)) {
         GetLog().Log("CObjComponentMgr::CreateGridArray ---->阵列数量超出范围", 1);
         return false;
     }

@@ -317,12 +317,15 @@ void CObjComponentMgr::ResetObjCollectState(bool bOnlySel)
         component.SetCollected(bOnlySel && !component.IsSel());
 }
 
-void CObjComponentMgr::CollectWorkData(const DbRect& area, PolylineList& list, bool bOnlySel, const CCollectPar& par)
+bool CObjComponentMgr::CollectWorkData(const DbRect& area, PolylineList& list, bool bOnlySel, const CCollectPar& par,
+                                       size_t& ptBudget)
 {
     std::lock_guard<std::recursive_mutex> lock(m_Mutex);
     for (CObjComponent& component : m_ComponentVec)
-        if (!component.IsMark() && (!bOnlySel || component.IsSel()))
-            component.CollectWorkData(area, list, par);
+        if (!component.IsMark() && (!bOnlySel || component.IsSel()) &&
+            !component.CollectWorkData(area, list, par, ptBudget))
+            return false;
+    return true;
 }
 
 bool CObjComponentMgr::HasObjInRect(const DbRect& area) const
@@ -455,16 +458,17 @@ bool CObjComponentMgr::TakeFirstSelPt(Dbxy& pt)
 
 void CObjComponentMgr::CreateMarkAreaByObj(CMarkAreaMgr* pAreaMgr) const
 {
-    std::lock_guard<std::recursive_mutex> lock(m_Mutex);
-    for (const CObjComponent& component : m_ComponentVec)
+    // The area list's lock is taken with this one free: a collection holds the area lock and then takes this.
+    for (const CObjComponent& component : GetComponentVec())
         pAreaMgr->AddArea(CMarkArea(component.GetBasePt(), component.GetSize()));
 }
 
 CCollectPar GetFlowsCollectPar()
 {
+    const CCutPar cut = g_pCommonFlowMgr->GetCutPar();
     CCollectPar par;
-    par.m_CutPassCnt = g_pCommonFlowMgr->GetCutCnt();
-    par.m_SpecialPassCnt = g_pCommonFlowMgr->GetSpecialCutCnt();
+    par.m_CutPassCnt = cut.m_CutCnt;
+    par.m_SpecialPassCnt = cut.m_SpecialCutCnt;
     par.m_bSpecialMode = g_pCommonFlowMgr->IsSpecialMode();
     return par;
 }

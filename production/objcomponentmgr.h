@@ -4,7 +4,9 @@
 // of the drawing's selection and the cut data that the mark areas collect.
 // NOTE: the array is read and changed by the GUI thread (overlay, dialogs, panels), the command runner's
 // thread (collections) and the tracks' step threads; one lock guards it, so every member may be called from
-// any of them. A copy (operator=) takes both managers' locks.
+// any of them. A copy (operator=) takes both managers' locks. Lock order: the mark areas' lock before this
+// one (a collection holds the areas and asks for the workpieces); nothing here calls into the mark areas
+// while holding this lock.
 #include "core/geometry.h"
 #include "core/module.h"
 #include "production/objcomponent.h"
@@ -54,7 +56,10 @@ public:
 
     // ---- Cut data for the mark areas
     void ResetObjCollectState(bool bOnlySel);
-    void CollectWorkData(const DbRect& area, PolylineList& list, bool bOnlySel, const CCollectPar& par);
+    // Appends the cut data of the components in the area (not the locating marks; with bOnlySel only the
+    // selected ones), taking the points from ptBudget; false as soon as a component's data would pass it.
+    bool CollectWorkData(const DbRect& area, PolylineList& list, bool bOnlySel, const CCollectPar& par,
+                         size_t& ptBudget);
     bool HasObjInRect(const DbRect& area) const;
     DbRect CollectViewedRect(const DbRect& area, bool bOnlySel);
     void ClearViewedState();

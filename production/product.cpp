@@ -29,10 +29,29 @@ double RayDirection(const Dbxy& v)
 
 }  // namespace
 
+CProduct::CProduct(const CProduct& other) : CProductData(other.Snapshot()) {}
+
+CProduct& CProduct::operator=(const CProduct& other)
+{
+    if (this == &other)
+        return *this;
+    const CProductData data = other.Snapshot();
+    std::lock_guard lock(m_Mutex);
+    static_cast<CProductData&>(*this) = data;
+    return *this;
+}
+
+CProductData CProduct::Snapshot() const
+{
+    std::lock_guard lock(m_Mutex);
+    return *this;
+}
+
 // ---- Marks and state
 
 void CProduct::SetTheoryMarkPt(const Dbxy& a, const Dbxy& b)
 {
+    std::lock_guard lock(m_Mutex);
     const bool bAFirst = b.x > a.x;
     m_TheoryMarkPt1 = bAFirst ? a : b;
     m_TheoryMarkPt2 = bAFirst ? b : a;
@@ -40,87 +59,156 @@ void CProduct::SetTheoryMarkPt(const Dbxy& a, const Dbxy& b)
 
 void CProduct::GetTheoryMarkPt(Dbxy& mark1, Dbxy& mark2) const
 {
+    std::lock_guard lock(m_Mutex);
     mark1 = m_TheoryMarkPt1;
     mark2 = m_TheoryMarkPt2;
 }
 
+void CProduct::SetTheoryMark3Pt(const Dbxy& pt)
+{
+    std::lock_guard lock(m_Mutex);
+    m_TheoryMarkPt3 = pt;
+}
+
+void CProduct::SetHasMark3(bool b)
+{
+    std::lock_guard lock(m_Mutex);
+    m_bHasMark3 = b;
+}
+
+void CProduct::SetRealMarkPt3(const Dbxy& pt)
+{
+    std::lock_guard lock(m_Mutex);
+    m_RealMarkPt3 = pt;
+}
+
 void CProduct::SetRealMarkPt(const Dbxy& pt, const CCorrectionPar& par)
 {
-    if (HasRealMarkPt1() && HasRealMarkPt2())
-        ClearRealMarkPt();
-    if (!HasRealMarkPt1()) {
+    {
+        std::lock_guard lock(m_Mutex);
+        if (StoreRealMarkPt(pt, par))
+            return;
+    }
+    GetProductionServices().SetTrack1Alarm(true);
+    throw CExceptionMsg(kSpacingErrorText);
+}
+
+bool CProduct::StoreRealMarkPt(const Dbxy& pt, const CCorrectionPar& par)
+{
+    if (HasMark1() && HasMark2())
+        ClearMarks();
+    if (!HasMark1()) {
         GetLog().Log("SetRealMarkPt1", 0);
         m_RealMarkPt1 = pt;
-    } else if (!HasRealMarkPt2()) {
+    } else if (!HasMark2()) {
         GetLog().Log("SetRealMarkPt2", 0);
         m_RealMarkPt2 = pt;
         m_RealMarkPt2.x += par.m_RotateAdjust;
     }
-    if (!HasRealMarkPt1() || !HasRealMarkPt2())
-        return;
-    CalTheoryToRealPar(*this, par);
+    if (!HasMark1() || !HasMark2())
+        return true;
+    if (!CalTheoryToRealPar(par))
+        return false;
     if (!par.m_bStretch)
-        return;
-    CalStretchPar(par.m_EnabledBox);
+        return true;
+    CalStretchRecords(par.m_EnabledBox);
     StretchPt(m_TheoryMarkPt1, m_StretchX);
     StretchPt(m_TheoryMarkPt1, m_StretchY);
     StretchPt(m_TheoryMarkPt2, m_StretchX);
     StretchPt(m_TheoryMarkPt2, m_StretchY);
-    CalTheoryToRealPar(*this, par);
+    return CalTheoryToRealPar(par);
+}
+
+bool CProduct::HasRealMarkPt1() const
+{
+    std::lock_guard lock(m_Mutex);
+    return HasMark1();
+}
+
+bool CProduct::HasRealMarkPt2() const
+{
+    std::lock_guard lock(m_Mutex);
+    return HasMark2();
 }
 
 bool CProduct::IsLocated(bool bDrawingHasTwoMarks, bool bNoMarkCanWork) const
 {
-    return bDrawingHasTwoMarks ? HasRealMarkPt1() && HasRealMarkPt2() : bNoMarkCanWork;
+    std::lock_guard lock(m_Mutex);
+    return bDrawingHasTwoMarks ? HasMark1() && HasMark2() : bNoMarkCanWork;
 }
 
 void CProduct::ClearRealMarkPt()
 {
+    std::lock_guard lock(m_Mutex);
+    ClearMarks();
+}
+
+void CProduct::ClearMarks()
+{
     m_RealMarkPt1 = Dbxy();
     m_RealMarkPt2 = Dbxy();
     m_RealMarkPt3 = Dbxy();
-    ClearOffset();
-}
-
-void CProduct::ClearOffset()
-{
     m_Offset = Dbxy();
     m_RotateAngle = 0.0;
 }
 
-double CProduct::GetRotateAngleDeg() const { return RadianToAngle(m_RotateAngle); }
+void CProduct::ClearOffset()
+{
+    std::lock_guard lock(m_Mutex);
+    m_Offset = Dbxy();
+    m_RotateAngle = 0.0;
+}
+
+double CProduct::GetRotateAngle() const
+{
+    std::lock_guard lock(m_Mutex);
+    return m_RotateAngle;
+}
+
+double CProduct::GetRotateAngleDeg() const { return RadianToAngle(GetRotateAngle()); }
+
+CTransformPar CProduct::GetStretchX() const
+{
+    std::lock_guard lock(m_Mutex);
+    return m_StretchX;
+}
+
+CTransformPar CProduct::GetStretchY() const
+{
+    std::lock_guard lock(m_Mutex);
+    return m_StretchY;
+}
 
 // ---- Correction
 
-void CalTheoryToRealPar(CProduct& product, const CCorrectionPar& par)
+bool CProduct::CalTheoryToRealPar(const CCorrectionPar& par)
 {
     GetLog().Log("func : CalTheoryToRealPar", 0);
-    const Dbxy t1 = product.m_TheoryMarkPt1;
-    const Dbxy t2 = product.m_TheoryMarkPt2;
-    const Dbxy r1 = product.m_RealMarkPt1;
-    const Dbxy r2 = product.m_RealMarkPt2;
-    product.m_Offset = r1 - t1;
-    Dbxy p = t2 + product.m_Offset;
+    const Dbxy t1 = m_TheoryMarkPt1;
+    const Dbxy t2 = m_TheoryMarkPt2;
+    const Dbxy r1 = m_RealMarkPt1;
+    const Dbxy r2 = m_RealMarkPt2;
+    m_Offset = r1 - t1;
+    Dbxy p = t2 + m_Offset;
     if (IsEqual(p.x, r1.x))
         p.x += 0.001;
     if (IsEqual(p.y, r1.y))
         p.y += 0.001;
-    product.m_RotateAngle = RayDirection(r2 - r1) - RayDirection(p - r1);
+    m_RotateAngle = RayDirection(r2 - r1) - RayDirection(p - r1);
     char text[160];
-    std::snprintf(text, sizeof text, "[m_Offset.x] = [%f] ,[m_Offset.y] = [%f]", product.m_Offset.x,
-                  product.m_Offset.y);
+    std::snprintf(text, sizeof text, "[m_Offset.x] = [%f] ,[m_Offset.y] = [%f]", m_Offset.x, m_Offset.y);
     GetLog().Log(text, 0);
-    LogF("[RotateAng] = [%f]", product.m_RotateAngle);
-    LogF("[RotateAng360] = [%f]", RadianToAngle(product.m_RotateAngle));
+    LogF("[RotateAng] = [%f]", m_RotateAngle);
+    LogF("[RotateAng360] = [%f]", RadianToAngle(m_RotateAngle));
     const double theorySpacing = CalDistance(t1, t2);
     const double spacingError = std::fabs(theorySpacing - CalDistance(r1, r2));
     LogF("[Mark 间距误差] = [%f]", spacingError);
     // Coincident theoretical marks give no direction and no stretch ratio: a spacing error too.
     if (spacingError > std::fabs(par.m_MaxMarkDisDiff) || IsZero(theorySpacing) || !std::isfinite(spacingError)) {
-        GetProductionServices().SetTrack1Alarm(true);
-        product.ClearRealMarkPt();
-        throw CExceptionMsg(kSpacingErrorText);
+        ClearMarks();
+        return false;
     }
+    return true;
 }
 
 double CProduct::GetSpacingRatio(const Dbxy& t1, const Dbxy& t2, const Dbxy& r1, const Dbxy& r2)
@@ -139,6 +227,13 @@ double CProduct::GetSpacingRatio(const Dbxy& t1, const Dbxy& t2, const Dbxy& r1,
 
 void CProduct::GetStretchRatio(Dbxy& ratio) const
 {
+    std::lock_guard lock(m_Mutex);
+    ratio = StretchRatio();
+}
+
+Dbxy CProduct::StretchRatio() const
+{
+    Dbxy ratio;
     ratio.x = GetSpacingRatio(m_TheoryMarkPt1, m_TheoryMarkPt2, m_RealMarkPt1, m_RealMarkPt2);
     ratio.y = ratio.x;
     if (m_bHasMark3) {
@@ -149,6 +244,7 @@ void CProduct::GetStretchRatio(Dbxy& ratio) const
     }
     LogF("[拉伸比例x] = [%f]", ratio.x);
     LogF("[拉伸比例y] = [%f]", ratio.y);
+    return ratio;
 }
 
 namespace {
@@ -170,8 +266,13 @@ CTransformPar StretchRecord(int axis, const Dbxy& base, double oldSize, double r
 
 void CProduct::CalStretchPar(const DbRect& enabledBox)
 {
-    Dbxy ratio;
-    GetStretchRatio(ratio);
+    std::lock_guard lock(m_Mutex);
+    CalStretchRecords(enabledBox);
+}
+
+void CProduct::CalStretchRecords(const DbRect& enabledBox)
+{
+    const Dbxy ratio = StretchRatio();
     const Dbxy base = enabledBox.GetCenterPt();
     m_StretchX = StretchRecord(0, base, enabledBox.Width(), ratio.x);
     m_StretchY = StretchRecord(1, base, enabledBox.Height(), ratio.y);
@@ -213,8 +314,8 @@ struct CStretchFactor {
 
 void CProduct::StretchData(PolylineList& data) const
 {
-    const CStretchFactor x(m_StretchX);
-    const CStretchFactor y(m_StretchY);
+    const CStretchFactor x(GetStretchX());
+    const CStretchFactor y(GetStretchY());
     for (std::vector<Dbxy>& line : data) {
         for (Dbxy& pt : line) {
             x.Apply(pt);
@@ -225,6 +326,7 @@ void CProduct::StretchData(PolylineList& data) const
 
 Dbxy CProduct::TheoryPtToRealPt(const Dbxy& pt) const
 {
+    std::lock_guard lock(m_Mutex);
     return RotatePoint(pt.x, pt.y, m_RotateAngle, m_TheoryMarkPt1.x, m_TheoryMarkPt1.y) + m_Offset;
 }
 
@@ -253,7 +355,8 @@ struct CRealMap {
 void CProduct::TheoryDataToRealData(PolylineList& data, const Dbxy& offset) const
 {
     GetLog().Log("CProduct::TheoryDataToRealData", 0);
-    const CRealMap map(m_RotateAngle, m_TheoryMarkPt1, m_Offset + offset);
+    const CProductData d = Snapshot();
+    const CRealMap map(d.m_RotateAngle, d.m_TheoryMarkPt1, d.m_Offset + offset);
     for (std::vector<Dbxy>& line : data)
         for (Dbxy& pt : line)
             pt = map(pt);
@@ -266,7 +369,8 @@ void CProduct::TheoryDataToRealData(const PolylineList& src, PolylineList& dst, 
         GetLog().Log("SrcVec.size() != DecVec.size()", 0);
         return;
     }
-    const CRealMap map(m_RotateAngle, m_TheoryMarkPt1, m_Offset + offset);
+    const CProductData d = Snapshot();
+    const CRealMap map(d.m_RotateAngle, d.m_TheoryMarkPt1, d.m_Offset + offset);
     for (size_t i = 0; i < src.size(); ++i) {
         if (src[i].size() != dst[i].size()) {
             GetLog().Log("SrcVec.size() != DecVec.size()", 0);
@@ -281,6 +385,7 @@ void CProduct::TheoryDataToRealData(const PolylineList& src, PolylineList& dst, 
 
 void CProduct::SaveToDocument(std::vector<TaggedValue>& values) const
 {
+    std::lock_guard lock(m_Mutex);
     values.emplace_back(0, m_BasePt.x);
     values.emplace_back(0, m_BasePt.y);
     values.emplace_back(0, m_bUsed);
@@ -299,6 +404,7 @@ bool CProduct::LoadFromDocument(const TaggedValueBlock& block)
     for (int k = 0; k < 7; ++k)
         if (list[i + k].m_Kind != (k == 2 ? TaggedValue::KIND_FLAG : TaggedValue::KIND_DOUBLE))
             return false;
+    std::lock_guard lock(m_Mutex);
     m_BasePt = Dbxy(block.GetDouble(i), block.GetDouble(i + 1));
     m_bUsed = list[i + 2].GetFlag();
     m_TheoryMarkPt1 = Dbxy(block.GetDouble(i + 3), block.GetDouble(i + 4));

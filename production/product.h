@@ -2,12 +2,13 @@
 // One workpiece on the fixture: its base point relative to the platform origin, the theoretical locating
 // marks of the drawing, the marks the camera measured, and the correction computed from them (offset,
 // rotation about theoretical mark 1, stretch along X and Y) that turns drawing coordinates into real ones.
-// A plain value held in the product manager's vector. Lengths in mm, the rotation in radians (counter-
+// A value held in the product manager's vector. Lengths in mm, the rotation in radians (counter-
 // clockwise positive).
 #include "core/geometry.h"
 #include "core/taggedvalue.h"
 #include "objects/transformpar.h"
 
+#include <mutex>
 #include <vector>
 
 using PolylineList = std::vector<std::vector<Dbxy>>;
@@ -20,20 +21,46 @@ struct CCorrectionPar {
     DbRect m_EnabledBox;            // box of the enabled workpieces' centres: the stretch's base
 };
 
-class CProduct {
+// The fields of a product; CProduct copies them whole under its lock.
+struct CProductData {
+    Dbxy m_BasePt;
+    bool m_bUsed = true;
+    bool m_bLast = true;
+    bool m_bHasMark3 = false;
+    Dbxy m_TheoryMarkPt1;
+    Dbxy m_TheoryMarkPt2;
+    Dbxy m_TheoryMarkPt3;
+    Dbxy m_RealMarkPt1;
+    Dbxy m_RealMarkPt2;
+    Dbxy m_RealMarkPt3;
+    Dbxy m_Offset;
+    double m_RotateAngle = 0.0;
+    CTransformPar m_StretchX;
+    CTransformPar m_StretchY;
+};
+
+// NOTE: the camera-catch command stores the measured marks on the runner's or a track's thread while the GUI
+// clears them and reads the correction; every operation on the marks, the correction and the stretch takes
+// the product's lock, so each one sees and leaves a whole measurement. The base point and the used and last
+// flags are the fixture's settings, bound by address to the parameter store.
+class CProduct : private CProductData {
 public:
+    CProduct() = default;
+    CProduct(const CProduct& other);
+    CProduct& operator=(const CProduct& other);
+
     // ---- Marks and state
     // The point with the larger X becomes mark 2 (on equal X, b is mark 1).
     void SetTheoryMarkPt(const Dbxy& a, const Dbxy& b);
     void GetTheoryMarkPt(Dbxy& mark1, Dbxy& mark2) const;
-    void SetTheoryMark3Pt(const Dbxy& pt) { m_TheoryMarkPt3 = pt; }
-    void SetHasMark3(bool b) { m_bHasMark3 = b; }
-    void SetRealMarkPt3(const Dbxy& pt) { m_RealMarkPt3 = pt; }
+    void SetTheoryMark3Pt(const Dbxy& pt);
+    void SetHasMark3(bool b);
+    void SetRealMarkPt3(const Dbxy& pt);
     // Stores the next measured mark; the second computes the correction. Throws CExceptionMsg on a spacing
     // error (then the alarm is on and the measured marks are cleared).
     void SetRealMarkPt(const Dbxy& pt, const CCorrectionPar& par);
-    bool HasRealMarkPt1() const { return !IsZeroPt(m_RealMarkPt1.x, m_RealMarkPt1.y); }
-    bool HasRealMarkPt2() const { return !IsZeroPt(m_RealMarkPt2.x, m_RealMarkPt2.y); }
+    bool HasRealMarkPt1() const;
+    bool HasRealMarkPt2() const;
     // With exactly two locating marks in the drawing: both measured; otherwise bNoMarkCanWork.
     bool IsLocated(bool bDrawingHasTwoMarks, bool bNoMarkCanWork) const;
     void ClearRealMarkPt();
@@ -46,12 +73,13 @@ public:
     Dbxy* GetData() { return &m_BasePt; }
     Dbxy GetBasePt() const { return m_BasePt; }
     void SetBasePt(const Dbxy& pt) { m_BasePt = pt; }
+    // For the parameter page's shown value (read on the GUI thread).
     Dbxy* GetOffset() { return &m_Offset; }
-    double GetRotateAngle() const { return m_RotateAngle; }  // radians
+    double GetRotateAngle() const;  // radians
     // The rotation for display: RadianToAngle of it (negated degrees in (-180, 180]).
     double GetRotateAngleDeg() const;
-    const CTransformPar& GetStretchX() const { return m_StretchX; }
-    const CTransformPar& GetStretchY() const { return m_StretchY; }
+    CTransformPar GetStretchX() const;
+    CTransformPar GetStretchY() const;
 
     // ---- Correction
     void CalStretchPar(const DbRect& enabledBox);
@@ -74,25 +102,19 @@ public:
     bool LoadFromDocument(const TaggedValueBlock& block);
 
 private:
-    friend void CalTheoryToRealPar(CProduct& product, const CCorrectionPar& par);
+    // A copy of the fields, taken under the lock.
+    CProductData Snapshot() const;
+    // The operations below expect the lock held.
+    bool HasMark1() const { return !IsZeroPt(m_RealMarkPt1.x, m_RealMarkPt1.y); }
+    bool HasMark2() const { return !IsZeroPt(m_RealMarkPt2.x, m_RealMarkPt2.y); }
+    void ClearMarks();
+    // False on a spacing error: the measured marks are then cleared.
+    bool StoreRealMarkPt(const Dbxy& pt, const CCorrectionPar& par);
+    // Offset and rotation from theoretical and measured marks 1 and 2; false (marks cleared) when the spacing
+    // error passes the limit or the theoretical marks coincide.
+    bool CalTheoryToRealPar(const CCorrectionPar& par);
+    void CalStretchRecords(const DbRect& enabledBox);
+    Dbxy StretchRatio() const;
 
-    Dbxy m_BasePt;
-    bool m_bUsed = true;
-    bool m_bLast = true;
-    bool m_bHasMark3 = false;
-    Dbxy m_TheoryMarkPt1;
-    Dbxy m_TheoryMarkPt2;
-    Dbxy m_TheoryMarkPt3;
-    Dbxy m_RealMarkPt1;
-    Dbxy m_RealMarkPt2;
-    Dbxy m_RealMarkPt3;
-    Dbxy m_Offset;
-    double m_RotateAngle = 0.0;
-    CTransformPar m_StretchX;
-    CTransformPar m_StretchY;
+    mutable std::mutex m_Mutex;
 };
-
-// Offset and rotation of the product from its theoretical and measured marks 1 and 2. A spacing error beyond
-// the limit, or theoretical marks that coincide, switch the alarm on, clear the measured marks and throw
-// CExceptionMsg "Mark 间距误差超出范围,定位可能误判!".
-void CalTheoryToRealPar(CProduct& product, const CCorrectionPar& par);

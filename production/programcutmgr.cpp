@@ -166,6 +166,11 @@ bool CProgramCutMgr::ReadWorkParFile()
         return false;
     case EWorkParRead::OK: break;
     }
+    if (!CCommonFlowMgr::kCutCntRange.Contains(values.m_CutCnt) ||
+        !CCommonFlowMgr::kCycleCntRange.Contains(values.m_CycleCnt)) {
+        GetLog().Log("ReadWorkParFile ---->" + path + " 切割次数或循环次数超出范围", 1);
+        return false;
+    }
     ApplyWorkParValues(values, readCnt);
     return true;
 }

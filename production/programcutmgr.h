@@ -46,7 +46,8 @@ public:
     // false, logged "[Error]", when it could not be written.
     bool WriteWorkParFile();
     // Reads the file into the products and device values; a count mismatch ("ReadWorkParFile 参数product
-    // 数量不一致!") or a line that is not a number ("[Error]") changes nothing. False then.
+    // 数量不一致!"), a line that is not a number or a cut or cycle count outside its range ("[Error]") changes
+    // nothing. False then.
     bool ReadWorkParFile();
     // The mark areas collect the drawing data of product 1 (moved onto its base point).
     void CollectProductWorkData();

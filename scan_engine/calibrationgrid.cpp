@@ -405,8 +405,13 @@ void CCalibrationGrid::ConvertMeasuredPoints(const std::string& folder, int32_t 
     double header[4] = {};
     readNumbers(header, 4);
     double rangeX = header[0], rangeY = header[1], gapX = header[2], gapY = header[3];
-    int32_t nx = VbCLng(VbDivide(rangeX, gapX) + 1.0);
-    int32_t ny = VbCLng(VbDivide(rangeY, gapY) + 1.0);
+    const double sideX = VbDivide(rangeX, gapX) + 1.0;
+    const double sideY = VbDivide(rangeY, gapY) + 1.0;
+    // More measured points a side than the tables have nodes are of no use: refused before any is read.
+    if (!(sideX < kGridSide + 0.5 && sideY < kGridSide + 0.5))
+        FailAt(VBERR_INVALID_CALL, measuredPath, 1, "more measured points a side than the grid has nodes");
+    int32_t nx = VbCLng(sideX);
+    int32_t ny = VbCLng(sideY);
     if (nx < 2 || ny < 2)
         FailAt(VBERR_INVALID_CALL, measuredPath, 1, "at least two points per row and column are needed");
     int32_t count = nx * ny;

@@ -62,7 +62,8 @@ public:
 
     // Load flag true: the head's grid file from `folder`, or zero tables and grid off when there is none.
     // False: converts the head's measured points into a new grid file (the grid-loaded flag is restored on
-    // every exit; a missing measured-points file fails with "需要打开的文件不存在。").
+    // every exit; a missing measured-points file fails with "需要打开的文件不存在。", one asking for more than
+    // kGridSide points a side fails before its points are read).
     void LoadCalibrationGrid(const std::string& folder, bool bLoad, int32_t head, bool bKeepOrientation);
 
     // Replaces the point by its corrected point; false when a corrected coordinate reaches 65536 in

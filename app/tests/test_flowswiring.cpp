@@ -48,9 +48,12 @@ protected:
 
 TEST_F(FlowsWiringTest, TheMarkAreasReadTheFlowOffsetsModesAndCutSpeed)
 {
-    g_pCommonFlowMgr->m_CutSpeed = 650;
+    CCutPar par = g_pCommonFlowMgr->GetCutPar();
+    par.m_CutSpeed = 650;
+    ASSERT_TRUE(g_pCommonFlowMgr->SetCutPar(par));
     EXPECT_EQ(GetMarkingServices().GetCutSpeed(), 650);
-    g_pCommonFlowMgr->m_CutSpeed = 800;
+    par.m_CutSpeed = 800;
+    ASSERT_TRUE(g_pCommonFlowMgr->SetCutPar(par));
     g_pCommonFlowMgr->m_AdjustOffset = {1.5, -2};
     g_pCommonFlowMgr->SetOffsetWorkPt(3, 4);
     EXPECT_DOUBLE_EQ(GetMarkingServices().GetAdjustOffset().x, 1.5);

@@ -13,7 +13,13 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <future>
 #include <initializer_list>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -155,6 +161,21 @@ TEST_F(ProductionServicesTest, TwoMeasuredMarksCorrectTheProductThroughTheFlows)
     EXPECT_FALSE(flows.HasRealMarkPt1(pProduct));
 }
 
+TEST_F(ProductionServicesTest, TheRotationFineAdjustmentReachesTheSecondMeasuredMark)
+{
+    CProgramFlowsServices flows;
+    CProduct* pProduct = flows.GetProduct(0);
+    ASSERT_NE(pProduct, nullptr);
+    const double saved = g_pCommonFlowMgr->GetRotateAdjust();
+    g_pCommonFlowMgr->SetRotateAdjust(0.2);
+    flows.SetTheoryMarkPt(pProduct, Dbxy(0, 0), Dbxy(100, 10));
+    flows.SetRealMarkPt(pProduct, Dbxy(2, 3));
+    flows.SetRealMarkPt(pProduct, Dbxy(102, 13));
+    g_pCommonFlowMgr->SetRotateAdjust(saved);
+    // Measured mark 2 lies 0.2 mm further along X: the direction from mark 1 turns by that much.
+    EXPECT_NEAR(pProduct->GetRotateAngle(), std::atan2(10, 100.2) - std::atan2(10, 100), 1e-9);
+}
+
 TEST_F(ProductionServicesTest, TheFlowsTakeTheFirstSelectedWorkpieceInRealCoordinates)
 {
     CProgramFlowsServices flows;
@@ -187,6 +208,61 @@ TEST_F(ProductionServicesTest, TheProductsReadTheLinesTrack2Offset)
     g_pProgram_QM_ZQ->m_Track2Offset_y = savedY;
     EXPECT_DOUBLE_EQ(offset.x, 5);
     EXPECT_DOUBLE_EQ(offset.y, -2);
+}
+
+// The GUI makes areas from the workpieces while a track collects the areas' data: both reach the area list and
+// the workpieces, and neither may wait for the other's lock while holding its own.
+TEST_F(ProductionServicesTest, AreasFromWorkpiecesAndACollectionTakeTheirLocksInOneOrder)
+{
+    for (int i = 0; i < 20; ++i)
+        AddCircle(i * 3.0, 0);
+    g_pObjComponentMgr->CreateObjComponent();
+    CMarkAreaMgr areas;
+    areas.AddArea(CMarkArea(Dbxy(30, 0), DbSize(100, 100)));
+    std::promise<void> collected, created;
+    std::thread track([&] {
+        for (int i = 0; i < 300; ++i)
+            areas.CollectWorkData(false, nullptr);
+        collected.set_value();
+    });
+    std::thread gui([&] {
+        for (int i = 0; i < 300; ++i) {
+            g_pObjComponentMgr->CreateMarkAreaByObj(&areas);
+            for (int last = areas.GetAreaCnt() - 1; last > 0; last = areas.GetAreaCnt() - 1)
+                areas.DelArea(last);
+        }
+        created.set_value();
+    });
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    const bool bDone = collected.get_future().wait_until(deadline) == std::future_status::ready &&
+                       created.get_future().wait_until(deadline) == std::future_status::ready;
+    if (!bDone) {
+        // Both threads wait for each other for good: nothing can end them.
+        std::fprintf(stderr, "the area list and the workpieces deadlocked\n");
+        std::_Exit(1);
+    }
+    track.join();
+    gui.join();
+}
+
+// A collection is refused before it builds more points than a drawing import may hold.
+TEST_F(ProductionServicesTest, AreasRefuseACollectionBeyondItsPointBudget)
+{
+    auto* pLine = new CObjPline;
+    pLine->CreatLine(-1, 0, 1, 0);
+    for (int i = 0; i < 20001; ++i)
+        pLine->AddPt(CDataPoint(-1 + i * 1e-4, 0));
+    GetObjContainer().AddObj(Sptr<CObjBase>(pLine));
+    g_pObjComponentMgr->CreateObjComponent();
+    g_pObjComponentMgr->SelectAll();
+    const int saved = g_pCommonFlowMgr->GetCutCnt();
+    g_pCommonFlowMgr->SetCutCnt(1000);
+    CMarkAreaMgr areas;
+    areas.AddArea(CMarkArea(Dbxy(0, 0), DbSize(50, 50)));
+    areas.CollectWorkData(true, nullptr);
+    g_pCommonFlowMgr->SetCutCnt(saved);
+    EXPECT_FALSE(areas.HasWorkData()) << "1000 passes of 20003 points";
+    EXPECT_TRUE(m_Log.Mentions("[Error]"));
 }
 
 }  // namespace

@@ -35,15 +35,16 @@ public:
     bool IsPciCardInit() override { return true; }
     std::optional<int> GetCutSpeed() override { return 1000; }
     void SetCollectSpecialObj(bool b) override { g_pCommonFlowMgr->SetSpecialMode(b); }
-    void CollectWorkData(const DbRect& rect, PolylineList& data, bool) override
+    bool CollectWorkData(const DbRect& rect, PolylineList& data, bool, size_t&) override
     {
         if (g_pCommonFlowMgr->IsSpecialMode())
-            return;
+            return true;
         const Dbxy c = rect.GetCenterPt();
         for (int i = 0; i < kSquaresPerArea; ++i) {
             const double x = c.x - 22.5 + 5 * i, y = c.y;
             data.push_back({{x - 5, y - 5}, {x + 5, y - 5}, {x + 5, y + 5}, {x - 5, y + 5}, {x - 5, y - 5}});
         }
+        return true;
     }
 };
 

@@ -43,14 +43,15 @@ public:
                 return true;
         return false;
     }
-    void CollectWorkData(const DbRect& rect, PolylineList& data, bool) override
+    bool CollectWorkData(const DbRect& rect, PolylineList& data, bool, size_t&) override
     {
         if (m_bSpecial)
-            return;
+            return true;
         for (const Dbxy& c : m_Centres)
             if (IsPtInRect(c, rect))
                 data.push_back({{c.x - m_Half, c.y - m_Half}, {c.x + m_Half, c.y - m_Half}, {c.x + m_Half, c.y + m_Half},
                                 {c.x - m_Half, c.y + m_Half}, {c.x - m_Half, c.y - m_Half}});
+        return true;
     }
     void SetCollectSpecialObj(bool b) override { m_bSpecial = b; }
     bool IsPciCardInit() override { return m_bPciCard; }

@@ -4,7 +4,10 @@
 #include "motion/camera.h"
 #include "motion/tests/fakeplatform.h"
 
+#include <algorithm>
+#include <cmath>
 #include <deque>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -166,16 +169,67 @@ TEST_F(CameraFlowTest, AutoMeasureWritesOnlyAFullGrid)
 
 TEST_F(CameraFlowTest, TheGridRunsRowsOutsideTowardSmallerXAndY)
 {
-    m_Flow.m_CalibrationRange = 50;
+    m_Flow.m_CalibrationRange = 51;
     m_Flow.m_CalibrationPointGap = 3;
     m_Flow.AutoMeasureVisionData();
-    EXPECT_TRUE(m_Log.Mentions("[点数] = [289]"));
+    EXPECT_TRUE(m_Log.Mentions("[点数] = [324]"));
     const WorkCmdList list = RanList();
     ASSERT_GE(list.size(), 6u);
     auto* pSecond = dynamic_cast<CWorkCmdMovePlatformXY*>(list[3].GetPtr());
     ASSERT_TRUE(pSecond);
     EXPECT_DOUBLE_EQ(pSecond->GetTargetPt().x, -3);
     EXPECT_DOUBLE_EQ(pSecond->GetTargetPt().y, 0);
+}
+
+// A grid the engine could not read, or one too large to build, is refused with the reason before anything is
+// built or moves; nothing is written.
+TEST_F(CameraFlowTest, GalvoMeasuringRefusesAnUnusableGridBeforeAnythingMoves)
+{
+    const std::string kTooMany = "振镜校准点数过多: 每行最多 201 点";
+    const std::string kNotMultiple = "振镜校准范围必须是点间距的整数倍";
+    const std::string kInvalid = "振镜校准范围或点间距无效";
+    const struct {
+        double range, gap;
+        const std::string& msg;
+    } cases[] = {
+        {50, 0.2, kTooMany},  {50, 0.01, kTooMany},     {50, 0.001, kTooMany}, {1e300, 1, kTooMany},
+        {50, 1e-300, kTooMany}, {50, 3, kNotMultiple},  {0.25, 0.1, kNotMultiple}, {0, 2, kInvalid},
+        {50, 0, kInvalid},    {50, -2, kInvalid},       {-50, 2, kInvalid},    {INFINITY, 2, kInvalid},
+        {50, NAN, kInvalid},
+    };
+    for (const auto& c : cases) {
+        m_Flow.m_CalibrationRange = c.range;
+        m_Flow.m_CalibrationPointGap = c.gap;
+        for (int i = 0; i < 289; ++i)
+            m_Camera.m_Found.push_back({1.0 + i % 90, 1.0 + i / 90 % 90});
+        ASSERT_FALSE(m_Flow.AutoMeasureVisionData()) << c.range << " / " << c.gap;
+        ASSERT_TRUE(GetWorkCmdList().empty()) << c.range << " / " << c.gap;
+        ASSERT_FALSE(m_Ui.Messages().empty()) << c.range << " / " << c.gap;
+        EXPECT_EQ(m_Ui.Messages().back(), c.msg) << c.range << " / " << c.gap;
+        m_Camera.m_Found.clear();
+    }
+    EXPECT_FALSE(std::filesystem::exists(CCommonFlowMgr::GetVisionDataPath()));
+}
+
+// The engine counts range / gap + 1 points a side, rounded: so does the measuring, also where the quotient of
+// the two numbers falls just below a whole number.
+TEST_F(CameraFlowTest, GalvoMeasuringCatchesThePointCountTheEngineReads)
+{
+    const struct {
+        double range, gap;
+        int side;
+    } cases[] = {{0.3, 0.1, 4}, {0.7, 0.1, 8}, {50, 2, 26}, {50, 2.5, 21}};
+    for (const auto& c : cases) {
+        m_Flow.m_CalibrationRange = c.range;
+        m_Flow.m_CalibrationPointGap = c.gap;
+        for (int i = 0; i < c.side * c.side; ++i)
+            m_Camera.m_Found.push_back({1.0 + i % 90, 1.0 + i / 90 % 90});
+        EXPECT_TRUE(m_Flow.AutoMeasureVisionData()) << c.range << " / " << c.gap;
+        EXPECT_TRUE(m_Log.Mentions("[点数] = [" + std::to_string(c.side * c.side) + "]")) << c.range << " / " << c.gap;
+        const std::string text = ReadVisionData();
+        EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), c.side * c.side + 1) << c.range << " / " << c.gap;
+        m_Camera.m_Found.clear();
+    }
 }
 
 }  // namespace

@@ -8,6 +8,9 @@
 #include "motion/devicestate.h"
 #include "objects/taggedfile.h"
 
+#include <atomic>
+#include <thread>
+
 namespace {
 
 using S = std::vector<std::string>;
@@ -182,17 +185,85 @@ TEST_F(CommonFlowTest, MoveToFirstAreaFailureIsShownAndEndsTheMarkingWithFalse)
 
 TEST_F(CommonFlowTest, DocumentValuesLoadOnlyTheTagsPresent)
 {
-    m_Flow.m_CutSpeed = 650;
+    CCutPar par;
+    par.m_CutSpeed = 650;
+    ASSERT_TRUE(m_Flow.SetCutPar(par));
     std::vector<TaggedValue> values{TaggedValue(CCommonFlowMgr::TAG_CUT_CNT, 4),
                                     TaggedValue(CCommonFlowMgr::TAG_OFFSET_Y, 2.5)};
     TaggedValueBlock block(&values, 0, 1);
     m_Flow.LoadFromDocument(block);
-    EXPECT_EQ(m_Flow.m_CutCnt, 4);
-    EXPECT_DOUBLE_EQ(m_Flow.m_OffsetPt.y, 2.5);
-    EXPECT_EQ(m_Flow.m_CutSpeed, 650);
-    EXPECT_EQ(m_Flow.m_CycleCnt, 1);
+    par = m_Flow.GetCutPar();
+    EXPECT_EQ(par.m_CutCnt, 4);
+    EXPECT_DOUBLE_EQ(par.m_OffsetPt.y, 2.5);
+    EXPECT_EQ(par.m_CutSpeed, 650);
+    EXPECT_EQ(par.m_CycleCnt, 1);
     m_Flow.SetOffsetWorkPt(1, 1);
     EXPECT_DOUBLE_EQ(m_Flow.GetOffsetWorkPt().y, 3.5);
+}
+
+// A count outside its range in a mark file or a cutting program's parameter file refuses the whole block.
+TEST_F(CommonFlowTest, DocumentCountsOutsideTheirRangesChangeNothing)
+{
+    const struct {
+        int tag;
+        int value;
+    } cases[] = {
+        {CCommonFlowMgr::TAG_CUT_CNT, 20000000},        {CCommonFlowMgr::TAG_CUT_CNT, 0},
+        {CCommonFlowMgr::TAG_CUT_CNT, 1001},            {CCommonFlowMgr::TAG_SPECIAL_CUT_CNT, 20000000},
+        {CCommonFlowMgr::TAG_SPECIAL_CUT_CNT, -1},      {CCommonFlowMgr::TAG_CYCLE_CNT, 20000000},
+        {CCommonFlowMgr::TAG_CYCLE_CNT, 0},
+    };
+    for (const auto& c : cases) {
+        std::vector<TaggedValue> values{TaggedValue(c.tag, c.value), TaggedValue(CCommonFlowMgr::TAG_OFFSET_X, 7.0)};
+        TaggedValueBlock block(&values, 0, 1);
+        m_Flow.LoadFromDocument(block);
+        EXPECT_EQ(m_Flow.GetCutCnt(), 1) << c.tag << " " << c.value;
+        EXPECT_EQ(m_Flow.GetSpecialCutCnt(), 1) << c.tag << " " << c.value;
+        EXPECT_EQ(m_Flow.GetCycleCnt(), 1) << c.tag << " " << c.value;
+        m_Flow.SetOffsetWorkPt(0, 0);
+        EXPECT_DOUBLE_EQ(m_Flow.GetOffsetWorkPt().x, 0) << c.tag << " " << c.value;
+    }
+    EXPECT_TRUE(m_Log.Mentions("[Error]"));
+    for (int n : {0, 1001, 20000000}) {
+        m_Flow.SetCutCnt(n);
+        m_Flow.SetCycleCnt(n);
+    }
+    EXPECT_EQ(m_Flow.GetCutCnt(), 1);
+    EXPECT_EQ(m_Flow.GetCycleCnt(), 1);
+    m_Flow.SetCutCnt(1000);
+    m_Flow.SetCycleCnt(1000);
+    EXPECT_EQ(m_Flow.GetCutCnt(), 1000);
+    EXPECT_EQ(m_Flow.GetCycleCnt(), 1000);
+}
+
+// The GUI loads a cutting program's values while a track sets its marking offset and the collection reads the
+// settings: a track sees the cut offset of one load or another, never half of each.
+TEST_F(CommonFlowTest, TheTrackSeesTheCutOffsetOfOneLoadWhole)
+{
+    std::atomic<bool> bDone{false};
+    std::atomic<int> torn{0};
+    std::thread track([&] {
+        while (!bDone) {
+            m_Flow.SetOffsetWorkPt(0, 0);
+            const Dbxy pt = m_Flow.GetOffsetWorkPt();
+            torn += pt.x != pt.y;
+            const int cnt = m_Flow.GetCutCnt() + m_Flow.GetSpecialCutCnt() + m_Flow.GetCycleCnt();
+            torn += cnt < 3 || m_Flow.GetCutSpeed() != 800;
+        }
+    });
+    for (int k = 1; k <= 3000; ++k) {
+        std::vector<TaggedValue> values{
+            TaggedValue(CCommonFlowMgr::TAG_CUT_CNT, 1 + k % 5), TaggedValue(CCommonFlowMgr::TAG_SPECIAL_CUT_CNT, 1),
+            TaggedValue(CCommonFlowMgr::TAG_CYCLE_CNT, 1 + k % 3), TaggedValue(CCommonFlowMgr::TAG_CUT_SPEED, 800),
+            TaggedValue(CCommonFlowMgr::TAG_OFFSET_X, double(k)), TaggedValue(CCommonFlowMgr::TAG_OFFSET_Y, double(k))};
+        TaggedValueBlock block(&values, 0, 5);
+        m_Flow.LoadFromDocument(block);
+        if (k % 100 == 0)
+            m_Flow.ClearOffsetPt();
+    }
+    bDone = true;
+    track.join();
+    EXPECT_EQ(torn, 0);
 }
 
 // The cutting program's parameter file of a fresh module: 112 bytes, written through a temporary file.

@@ -20,12 +20,18 @@ class CStubServices : public CMarkingServices {
 public:
     bool HasComponent() override { return m_bHasComponent; }
     bool HasObjInRect(const DbRect&) override { return m_bHasComponent; }
-    void CollectWorkData(const DbRect&, PolylineList& data, bool) override
+    // The points are taken from the budget as the placed workpieces take them.
+    bool CollectWorkData(const DbRect&, PolylineList& data, bool, size_t& ptBudget) override
     {
-        if (!m_bSpecial)
-            data.insert(data.end(), m_Normal.begin(), m_Normal.end());
-        else
-            data.insert(data.end(), m_Special.begin(), m_Special.end());
+        const PolylineList& add = m_bSpecial ? m_Special : m_Normal;
+        size_t ptCnt = m_PtCntEach;
+        for (const std::vector<Dbxy>& line : add)
+            ptCnt += line.size();
+        if (ptCnt > ptBudget)
+            return false;
+        ptBudget -= ptCnt;
+        data.insert(data.end(), add.begin(), add.end());
+        return true;
     }
     DbRect GetAllObjRect() override { return m_AllRect; }
     void SetCollectSpecialObj(bool b) override { m_bSpecial = b; }
@@ -36,6 +42,7 @@ public:
     bool m_bSpecial = false;
     PolylineList m_Normal;
     PolylineList m_Special;
+    size_t m_PtCntEach = 0;  // points each collection takes besides its lines'
     DbRect m_AllRect;
     int m_Track = 1;
     Dbxy m_Adjust;
@@ -472,6 +479,40 @@ TEST_F(MarkAreaMgrTest, SourceDataCollectionConvertsTheSourceAndEmptiesTheSecond
     EXPECT_EQ(area.GetWorkData(), PolylineList({{{0, 0}, {1, 0}}}));
     EXPECT_TRUE(area.GetWorkData2().empty());
     EXPECT_TRUE(area.HasWorkData());
+}
+
+// One collection of all areas has one point budget: passing it leaves no area with data to mark, those
+// collected before included; the same for the source data.
+TEST_F(MarkAreaMgrTest, ACollectionPastItsPointBudgetLeavesNoAreaWithData)
+{
+    m_Services.m_bHasComponent = true;
+    m_Services.m_Normal = {{{0, 0}, {1, 0}}};
+    m_Services.m_Special = {{{0, 0}}};
+    CMarkAreaMgr mgr;
+    for (double x : {0.0, 40.0, 80.0})
+        mgr.AddArea(Area(x, 0, 20, 20));
+    m_Services.m_PtCntEach = kMaxCollectPtCnt / 8;  // six lists: within the budget
+    mgr.CollectWorkData(true, nullptr);
+    EXPECT_TRUE(mgr.GetAreaVec()[2].HasWorkData());
+    m_Services.m_PtCntEach = kMaxCollectPtCnt / 4;  // the fourth list passes it
+    mgr.CollectWorkData(true, nullptr);
+    for (CMarkArea& area : mgr.GetAreaVec()) {
+        EXPECT_FALSE(area.HasWorkData());
+        EXPECT_TRUE(area.GetWorkData2().empty());
+    }
+    EXPECT_FALSE(mgr.HasWorkData());
+    EXPECT_TRUE(m_Log.Mentions("[Error]CMarkArea::CollectWorkData ---->加工数据超过 20000000 点, 数据未收集"));
+
+    m_Services.m_PtCntEach = kMaxCollectPtCnt / 3;  // the third area's source data passes it
+    mgr.ClearSrcWorkData();
+    mgr.CollectSrcWorkData();
+    mgr.CollectWorkData(false, nullptr);
+    EXPECT_FALSE(mgr.HasWorkData());
+    m_Services.m_PtCntEach = kMaxCollectPtCnt / 4;
+    mgr.ClearSrcWorkData();
+    mgr.CollectSrcWorkData();
+    mgr.CollectWorkData(false, nullptr);
+    EXPECT_TRUE(mgr.HasWorkData());
 }
 
 TEST_F(MarkAreaMgrTest, ConsistencyOfTheAreasData)

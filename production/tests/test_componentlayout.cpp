@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -252,6 +253,38 @@ TEST_F(ComponentLayoutTest, LayoutsOfMoreThanOneHundredThousandAreRefused)
     Mgr().m_YPlusCnt = 1000;
     EXPECT_FALSE(Mgr().CreateObjArray()) << "an even layout that outgrows the limit";
     EXPECT_EQ(Mgr().GetComponentVec().size(), 99099u);
+}
+
+// A grid without templates, rows or columns places nothing, and says so at once whatever its other counts: a
+// workpiece block of that kind loads at once too.
+TEST_F(ComponentLayoutTest, AGridWithNothingToPlaceEndsAtOnceWhateverItsCounts)
+{
+    const struct {
+        int xPlus, xMinus, yPlus, yMinus;
+        bool bTemplate;
+    } cases[] = {
+        {INT_MAX, INT_MAX, INT_MAX, INT_MAX, false},
+        {INT_MAX, INT_MAX, -1, 0, true},
+        {-1, 0, INT_MAX, INT_MAX, true},
+        {INT_MAX, 0, INT_MIN, 0, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.xPlus) + " " + std::to_string(c.yPlus) + " " + std::to_string(c.bTemplate));
+        SetArray(c.bTemplate ? std::vector<Dbxy>{{0, 0}} : std::vector<Dbxy>{});
+        Mgr().m_XPlusCnt = c.xPlus;
+        Mgr().m_XMinusCnt = c.xMinus;
+        Mgr().m_YPlusCnt = c.yPlus;
+        Mgr().m_YMinusCnt = c.yMinus;
+        EXPECT_TRUE(Mgr().CreateObjArray());
+        EXPECT_TRUE(Mgr().GetComponentVec().empty());
+    }
+    SetArray({});
+    Mgr().m_XPlusCnt = Mgr().m_XMinusCnt = Mgr().m_YPlusCnt = Mgr().m_YMinusCnt = INT_MAX;
+    SavedBlock(&Mgr(), "huge.obj");
+    Mgr() = CObjComponentMgr();
+    LoadBlock(&Mgr(), "huge.obj");
+    EXPECT_EQ(Mgr().m_XPlusCnt, INT_MAX);
+    EXPECT_TRUE(Mgr().GetComponentVec().empty());
 }
 
 TEST_F(ComponentLayoutTest, TheLimitRangeIsOutlinedWithTheRangePen)

@@ -155,6 +155,36 @@ TEST_F(DeviceCtrlPanel, BadFieldsApplyNothing)
     }
 }
 
+// The cut and cycle counts have a range: a count outside it is reported and nothing is applied.
+TEST_F(DeviceCtrlPanel, CountsOutsideTheirRangesApplyNothing)
+{
+    const struct {
+        const char* cutCnt;
+        const char* cycleCnt;
+        const char* label;
+    } cases[] = {
+        {"20000000", "1", "切割次数"}, {"0", "1", "切割次数"}, {"1001", "1", "切割次数"},
+        {"1", "20000000", "循环次数"}, {"1", "0", "循环次数"}, {"1", "1001", "循环次数"},
+    };
+    m_Panel.OnApplyPar(Typed("7.25", "50", "300", "3", "2"));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.cutCnt) + " " + c.cycleCnt);
+        m_Ui.Clear();
+        m_Panel.OnApplyPar(Typed("8.5", "50", "300", c.cutCnt, c.cycleCnt));
+        EXPECT_EQ(m_Ui.Messages(), std::vector<std::string>{std::string("参数无效: ") + c.label + ", 参数未应用"});
+        EXPECT_EQ(g_pLaserDeviceMgr->GetCurrent(), 7.25);
+        EXPECT_EQ(g_pCommonFlowMgr->GetCutCnt(), 3);
+        EXPECT_EQ(g_pCommonFlowMgr->GetCycleCnt(), 2);
+    }
+    m_Ui.Clear();
+    m_Panel.OnApplyPar(Typed("7.25", "50", "300", "1000", "1000"));
+    EXPECT_EQ(m_Ui.Messages(), std::vector<std::string>{"参数应用成功"});
+    EXPECT_EQ(g_pCommonFlowMgr->GetCutCnt(), 1000);
+    EXPECT_EQ(g_pCommonFlowMgr->GetCycleCnt(), 1000);
+    g_pCommonFlowMgr->SetCutCnt(1);
+    g_pCommonFlowMgr->SetCycleCnt(1);
+}
+
 // The hidden adjustment edits carry the common flow's values: loaded by LoadPar, handed back by "应用参数"
 // unchanged to the last digit, and applied like the visible fields when their texts change.
 TEST_F(DeviceCtrlPanel, HiddenAdjustmentsAreLoadedAndAppliedBack)

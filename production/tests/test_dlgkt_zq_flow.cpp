@@ -213,7 +213,7 @@ TEST_F(LineFlowPanel, RunRefusals)
         EXPECT_EQ(m_Ui.Messages(), std::vector<std::string>{"error : 设备工作中"});
     }
     EXPECT_EQ(dialogs, 0);
-    EXPECT_NE(g_pCommonFlowMgr->m_CutCnt, 6);
+    EXPECT_NE(g_pCommonFlowMgr->GetCutCnt(), 6);
 }
 
 // A press on "半自动模式" that arrives while a track runs shows the message, changes no line setting, and the
@@ -309,22 +309,56 @@ TEST_F(LineFlowPanel, BadFieldsApplyNothing)
         {{"800", "2", "3", "4", "1.5", "1e999"}, "切割偏移Y"},
     };
     m_Work.m_ProgramName = "P";
-    const int speed = g_pCommonFlowMgr->m_CutSpeed;
+    const int speed = g_pCommonFlowMgr->GetCutSpeed();
     for (const auto& c : cases) {
         SCOPED_TRACE(c.field);
         m_Ui.Clear();
         m_Panel.OnApplyPar(c.texts);
         EXPECT_EQ(m_Ui.Messages(), std::vector<std::string>{std::string("参数无效: ") + c.field + ", 参数未应用"});
-        EXPECT_EQ(g_pCommonFlowMgr->m_CutSpeed, speed);
-        EXPECT_NE(g_pCommonFlowMgr->m_CutCnt, 2);
+        EXPECT_EQ(g_pCommonFlowMgr->GetCutSpeed(), speed);
+        EXPECT_NE(g_pCommonFlowMgr->GetCutCnt(), 2);
     }
     EXPECT_FALSE(std::filesystem::exists(m_Dir.File("CutPar/P.par")));
+}
+
+// The cut, special and cycle counts have a range: a count outside it is reported and nothing is applied.
+TEST_F(LineFlowPanel, CountsOutsideTheirRangesApplyNothing)
+{
+    const struct {
+        CLineParTexts texts;
+        const char* field;
+    } cases[] = {
+        {{"800", "20000000", "1", "1", "0", "0"}, "切割刀数"},
+        {{"800", "0", "1", "1", "0", "0"}, "切割刀数"},
+        {{"800", "1001", "1", "1", "0", "0"}, "切割刀数"},
+        {{"800", "1", "20000000", "1", "0", "0"}, "特殊对象刀数调整"},
+        {{"800", "1", "-1", "1", "0", "0"}, "特殊对象刀数调整"},
+        {{"800", "1", "1001", "1", "0", "0"}, "特殊对象刀数调整"},
+        {{"800", "1", "1", "20000000", "0", "0"}, "循环次数"},
+        {{"800", "1", "1", "0", "0", "0"}, "循环次数"},
+        {{"800", "1", "1", "1001", "0", "0"}, "循环次数"},
+    };
+    m_Panel.OnApplyPar({"800", "3", "4", "5", "0", "0"});
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.texts.m_CutCnt + " " + c.texts.m_SpecialCutCnt + " " + c.texts.m_CycleCnt);
+        m_Ui.Clear();
+        m_Panel.OnApplyPar(c.texts);
+        EXPECT_EQ(m_Ui.Messages(), std::vector<std::string>{std::string("参数无效: ") + c.field + ", 参数未应用"});
+        EXPECT_EQ(g_pCommonFlowMgr->GetCutCnt(), 3);
+        EXPECT_EQ(g_pCommonFlowMgr->GetSpecialCutCnt(), 4);
+        EXPECT_EQ(g_pCommonFlowMgr->GetCycleCnt(), 5);
+    }
+    m_Panel.OnApplyPar({"800", "1000", "0", "1000", "0", "0"});
+    EXPECT_EQ(g_pCommonFlowMgr->GetCutCnt(), 1000);
+    EXPECT_EQ(g_pCommonFlowMgr->GetSpecialCutCnt(), 0);
+    EXPECT_EQ(g_pCommonFlowMgr->GetCycleCnt(), 1000);
+    m_Panel.OnApplyPar({"800", "1", "1", "1", "0", "0"});
 }
 
 TEST_F(LineFlowPanel, WithoutAProgramTheValuesAreNotReportedAsSaved)
 {
     m_Panel.OnApplyPar({"600", "2", "3", "4", "0", "0"});
-    EXPECT_EQ(g_pCommonFlowMgr->m_CutSpeed, 600);
+    EXPECT_EQ(g_pCommonFlowMgr->GetCutSpeed(), 600);
     EXPECT_EQ(m_Ui.Messages(), std::vector<std::string>{"没有加工程序, 参数文件未保存"});
 }
 
@@ -349,7 +383,7 @@ TEST_F(LineFlowFiles, ApplyWritesTheCutParFiles)
     }
     m_Panel.OnApplyPar({"799.9", "2", "3", "4", "1.5", "-2.25"});
     EXPECT_EQ(m_Ui.Messages(), std::vector<std::string>{"参数应用成功"});
-    EXPECT_EQ(g_pCommonFlowMgr->m_CutSpeed, 799);
+    EXPECT_EQ(g_pCommonFlowMgr->GetCutSpeed(), 799);
     const std::vector<uint8_t> par = m_Dir.ReadBytes("CutPar/P.par");
     // Count 9; marker 1; the module id 43 under tag 3; tags 58-61 as ints (kind 1), 799 = 1F 03 00 00; tags 53
     // and 54 as doubles (kind 2), 1.5 and -2.25; marker 2: 112 bytes.

@@ -41,11 +41,11 @@ protected:
     {
         ProductionTest::SetUp();
         SetUiServices(&m_CountingUi);
-        m_SavedOffset = g_pCommonFlowMgr->m_OffsetPt;
+        m_SavedPar = g_pCommonFlowMgr->GetCutPar();
     }
     void TearDown() override
     {
-        g_pCommonFlowMgr->m_OffsetPt = m_SavedOffset;
+        g_pCommonFlowMgr->SetCutPar(m_SavedPar);
         g_pCommonFlowMgr->ClearOffsetPt();
         g_pCommonFlowMgr->SetOffsetWorkPt(0, 0);
         GetWorkCmdList().clear();
@@ -70,7 +70,7 @@ protected:
 
     CLineWork m_Work;
     CCountingUi m_CountingUi;
-    Dbxy m_SavedOffset;
+    CCutPar m_SavedPar;
 };
 
 TEST_F(LineWorkTest, ProductSideReadsTheWorkpiecesAndTheProducts)
@@ -157,12 +157,15 @@ TEST_F(LineWorkTest, DrawingEditsRunThroughTheGuiThread)
 
 TEST_F(LineWorkTest, OffsetsAndTheCommandListGoToTheCommonFlows)
 {
-    g_pCommonFlowMgr->m_OffsetPt = Dbxy(0.5, -0.5);
+    CCutPar par = g_pCommonFlowMgr->GetCutPar();
+    par.m_OffsetPt = Dbxy(0.5, -0.5);
+    ASSERT_TRUE(g_pCommonFlowMgr->SetCutPar(par));
     m_Work.SetOffsetWorkPt(Dbxy(1.5, 2));
     EXPECT_DOUBLE_EQ(g_pCommonFlowMgr->GetOffsetWorkPt().x, 2);
     EXPECT_DOUBLE_EQ(g_pCommonFlowMgr->GetOffsetWorkPt().y, 1.5);
     m_Work.ClearOffsetPt();
-    EXPECT_TRUE(IsZeroPt(g_pCommonFlowMgr->m_OffsetPt.x, g_pCommonFlowMgr->m_OffsetPt.y));
+    const Dbxy offset = g_pCommonFlowMgr->GetCutPar().m_OffsetPt;
+    EXPECT_TRUE(IsZeroPt(offset.x, offset.y));
     AddWorkCmd(GetWorkCmdList(), new CWorkCmdWorkEnd);
     m_Work.ClearWorkCmdList();
     EXPECT_TRUE(GetWorkCmdList().empty());

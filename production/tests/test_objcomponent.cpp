@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+
 namespace {
 
 class ObjComponentTest : public ProductionTest {
@@ -23,6 +25,7 @@ protected:
         component.AddBindObj(Line(x - 1, y, x + 1, y, pen));
         return component;
     }
+    size_t m_PtBudget = SIZE_MAX;
 };
 
 TEST_F(ObjComponentTest, NewComponentsAreEnabledWithEveryOtherFlagClear)
@@ -63,13 +66,13 @@ TEST_F(ObjComponentTest, CutDataIsRepeatedByThePassCountAndCollectedOnce)
     PolylineList list;
     CCollectPar par;
     par.m_CutPassCnt = 3;
-    component.CollectWorkData(DbRect(0, 10, 10, 0), list, par);
+    component.CollectWorkData(DbRect(0, 10, 10, 0), list, par, m_PtBudget);
     EXPECT_EQ(list.size(), 3u);
     EXPECT_TRUE(component.IsCollected());
-    component.CollectWorkData(DbRect(0, 10, 10, 0), list, par);
+    component.CollectWorkData(DbRect(0, 10, 10, 0), list, par, m_PtBudget);
     EXPECT_EQ(list.size(), 3u) << "a collected component adds nothing";
     component.SetCollected(false);
-    component.CollectWorkData(DbRect(20, 30, 10, 0), list, par);
+    component.CollectWorkData(DbRect(20, 30, 10, 0), list, par, m_PtBudget);
     EXPECT_EQ(list.size(), 3u) << "centre outside the area";
 }
 
@@ -81,16 +84,34 @@ TEST_F(ObjComponentTest, SpecialComponentsGoToBothListsWithTheirOwnPassCount)
     par.m_CutPassCnt = 3;
     par.m_SpecialPassCnt = 2;
     PolylineList first;
-    special.CollectWorkData(DbRect(0, 10, 10, 0), first, par);
-    normal.CollectWorkData(DbRect(0, 10, 10, 0), first, par);
+    special.CollectWorkData(DbRect(0, 10, 10, 0), first, par, m_PtBudget);
+    normal.CollectWorkData(DbRect(0, 10, 10, 0), first, par, m_PtBudget);
     EXPECT_EQ(first.size(), 6u);
     EXPECT_FALSE(special.IsCollected()) << "the second list takes it again";
     par.m_bSpecialMode = true;
     normal.SetCollected(false);
     PolylineList second;
-    special.CollectWorkData(DbRect(0, 10, 10, 0), second, par);
-    normal.CollectWorkData(DbRect(0, 10, 10, 0), second, par);
+    special.CollectWorkData(DbRect(0, 10, 10, 0), second, par, m_PtBudget);
+    normal.CollectWorkData(DbRect(0, 10, 10, 0), second, par, m_PtBudget);
     EXPECT_EQ(second.size(), 2u);
+}
+
+// The points of every pass are counted against the budget before any is built.
+TEST_F(ObjComponentTest, CutDataBeyondThePointBudgetIsNotBuilt)
+{
+    CObjComponent component = Bound(5, 5);
+    CCollectPar par;
+    par.m_CutPassCnt = 1000;
+    PolylineList list;
+    size_t budget = 1999;  // 1000 passes of a line of two points need 2000
+    EXPECT_FALSE(component.CollectWorkData(DbRect(0, 10, 10, 0), list, par, budget));
+    EXPECT_TRUE(list.empty());
+    EXPECT_EQ(budget, 1999u);
+    EXPECT_FALSE(component.IsCollected());
+    budget = 2001;
+    EXPECT_TRUE(component.CollectWorkData(DbRect(0, 10, 10, 0), list, par, budget));
+    EXPECT_EQ(list.size(), 1000u);
+    EXPECT_EQ(budget, 1u);
 }
 
 TEST_F(ObjComponentTest, MovingTakesTheBoundObjectOnlyWhenAsked)

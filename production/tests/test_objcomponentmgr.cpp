@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <initializer_list>
 #include <memory>
 #include <string>
@@ -80,15 +81,16 @@ TEST_F(ObjComponentMgrTest, OnlySelectedComponentsAreCollectedAfterAResetForSele
     Mgr().SelectObjInRect(DbRect(2.5, 3.5, 0.5, -0.5));
     Mgr().ResetObjCollectState(true);
     PolylineList list;
-    Mgr().CollectWorkData(DbRect(-10, 10, 10, -10), list, false, CCollectPar());
+    size_t ptBudget = SIZE_MAX;
+    Mgr().CollectWorkData(DbRect(-10, 10, 10, -10), list, false, CCollectPar(), ptBudget);
     EXPECT_EQ(list.size(), 1u);
     EXPECT_TRUE(m_Log.HasLine("func : CObjComponentMgr---->ResetObjCollectState"));
     Mgr().ResetObjCollectState(false);
     list.clear();
-    Mgr().CollectWorkData(DbRect(-10, 10, 10, -10), list, true, CCollectPar());
+    Mgr().CollectWorkData(DbRect(-10, 10, 10, -10), list, true, CCollectPar(), ptBudget);
     EXPECT_EQ(list.size(), 1u);
     list.clear();
-    Mgr().CollectWorkData(DbRect(-10, 10, 10, -10), list, false, CCollectPar());
+    Mgr().CollectWorkData(DbRect(-10, 10, 10, -10), list, false, CCollectPar(), ptBudget);
     EXPECT_EQ(list.size(), 1u) << "the selected one was collected already";
 }
 

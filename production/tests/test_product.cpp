@@ -1,3 +1,4 @@
+#include "core/exceptionmsg.h"
 #include "core/tests/exceptiontext.h"
 #include "core/tests/logcapture.h"
 #include "production/product.h"
@@ -5,9 +6,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <numbers>
 #include <string>
+#include <thread>
 
 namespace {
 
@@ -237,6 +240,37 @@ TEST_F(ProductTest, LocatedFollowsTheMarksOfTheDrawingOrTheOption)
     EXPECT_TRUE(m_Product.IsLocated(true, false));
     EXPECT_FALSE(m_Product.IsLocated(false, false)) << "no marks in the drawing: the option decides";
     EXPECT_TRUE(m_Product.IsLocated(false, true));
+}
+
+// The camera-catch command stores the marks on the runner's thread while the GUI clears every product's marks
+// (a drawing move): a clear lands before or after a stored mark, never inside the correction of the second.
+TEST_F(ProductTest, MarksStoredOnTheRunnerAndClearedByTheGuiNeverMixTwoMeasurements)
+{
+    m_Product.SetTheoryMarkPt(Dbxy(10, 0), Dbxy(110, 0));
+    std::atomic<bool> bDone{false};
+    std::thread gui([&] {
+        for (int i = 0; !bDone; ++i) {
+            m_Product.ClearRealMarkPt();
+            for (int k = 0; k < i % 64; ++k)
+                std::this_thread::yield();
+        }
+    });
+    int spacingErrors = 0;
+    for (int i = 0; i < 3000; ++i) {
+        try {
+            m_Product.SetRealMarkPt(Dbxy(12, 3), m_Par);
+            m_Product.SetRealMarkPt(Dbxy(112, 3), m_Par);
+        } catch (const CExceptionMsg&) {
+            ++spacingErrors;
+        }
+        const Dbxy real = m_Product.TheoryPtToRealPt(Dbxy(10, 0));
+        EXPECT_TRUE((real.x == 12 && real.y == 3) || (real.x == 10 && real.y == 0) || (real.x == 112 && real.y == 3))
+            << real.x << ", " << real.y;
+    }
+    bDone = true;
+    gui.join();
+    EXPECT_EQ(spacingErrors, 0) << "a clear met a half-stored measurement";
+    EXPECT_FALSE(m_Alarm.m_bAlarm);
 }
 
 }  // namespace

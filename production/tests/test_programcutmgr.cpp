@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -154,6 +155,28 @@ TEST_F(ProgramCutTest, ANonNumericLineChangesNothing)
         EXPECT_TRUE(m_Log.Mentions("[Error]")) << text;
         EXPECT_DOUBLE_EQ(g_pProductMgr->GetProduct(0).GetBasePt().x, 0) << text;
         EXPECT_FLOAT_EQ(g_pMarkParMgr->GetCurMarkPar().m_Speed, 250.0f) << text;
+    }
+}
+
+// A cut or cycle count outside its range is refused like a line that is no number: nothing is changed.
+TEST_F(ProgramCutTest, ACountOutsideItsRangeChangesNothing)
+{
+    Mgr().SetProgramName("prog");
+    SetDevice(7, 50000, 250);
+    g_pCommonFlowMgr->SetCutCnt(5);
+    g_pCommonFlowMgr->SetCycleCnt(7);
+    for (const char* text : {"1\r\n150\r\n80\r\n35.5\r\n30\r\n100\r\n20000000\r\n2\r\n",
+                             "1\r\n150\r\n80\r\n35.5\r\n30\r\n100\r\n0\r\n2\r\n",
+                             "1\r\n150\r\n80\r\n35.5\r\n30\r\n100\r\n1\r\n20000000\r\n",
+                             "1\r\n150\r\n80\r\n35.5\r\n30\r\n100\r\n1\r\n-3\r\n"}) {
+        WriteWorkPar(text);
+        m_Log.ClearLines();
+        EXPECT_FALSE(Mgr().ReadWorkParFile()) << text;
+        EXPECT_TRUE(m_Log.Mentions("[Error]")) << text;
+        EXPECT_DOUBLE_EQ(g_pProductMgr->GetProduct(0).GetBasePt().x, 0) << text;
+        EXPECT_DOUBLE_EQ(g_pLaserDeviceMgr->GetCurrent(), 7) << text;
+        EXPECT_EQ(g_pCommonFlowMgr->GetCutCnt(), 5) << text;
+        EXPECT_EQ(g_pCommonFlowMgr->GetCycleCnt(), 7) << text;
     }
 }
 
@@ -319,22 +342,25 @@ TEST_F(ProgramCutTest, CollectionFollowsTheFlowsPassesAndSecondListSwitch)
 {
     AddCircle(0, 0);
     Mgr().RebuildProgram(true, false);
-    const int savedSpecial = g_pCommonFlowMgr->m_SpecialCutCnt;
-    g_pCommonFlowMgr->SetCutCnt(3);
-    g_pCommonFlowMgr->m_SpecialCutCnt = 2;
+    const CCutPar saved = g_pCommonFlowMgr->GetCutPar();
+    CCutPar par = saved;
+    par.m_CutCnt = 3;
+    par.m_SpecialCutCnt = 2;
+    ASSERT_TRUE(g_pCommonFlowMgr->SetCutPar(par));
     PolylineList list;
-    g_pObjComponentMgr->CollectWorkData(DbRect(-10, 10, 10, -10), list, false, GetFlowsCollectPar());
+    size_t ptBudget = SIZE_MAX;
+    g_pObjComponentMgr->CollectWorkData(DbRect(-10, 10, 10, -10), list, false, GetFlowsCollectPar(), ptBudget);
     EXPECT_EQ(list.size(), 3u);
     g_pObjComponentMgr->ResetObjCollectState(false);
     g_pCommonFlowMgr->SetSpecialMode(true);
     list.clear();
-    g_pObjComponentMgr->CollectWorkData(DbRect(-10, 10, 10, -10), list, false, GetFlowsCollectPar());
+    g_pObjComponentMgr->CollectWorkData(DbRect(-10, 10, 10, -10), list, false, GetFlowsCollectPar(), ptBudget);
     EXPECT_TRUE(list.empty()) << "the circle is no special workpiece";
     Drawing().GetObjVec()[0]->SetPenIdx(1);
-    g_pObjComponentMgr->CollectWorkData(DbRect(-10, 10, 10, -10), list, false, GetFlowsCollectPar());
+    g_pObjComponentMgr->CollectWorkData(DbRect(-10, 10, 10, -10), list, false, GetFlowsCollectPar(), ptBudget);
     EXPECT_EQ(list.size(), 2u);
     g_pCommonFlowMgr->SetSpecialMode(false);
-    g_pCommonFlowMgr->m_SpecialCutCnt = savedSpecial;
+    g_pCommonFlowMgr->SetCutPar(saved);
 }
 
 }  // namespace

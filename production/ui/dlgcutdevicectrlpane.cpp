@@ -111,7 +111,7 @@ void CDlgCutDeviceCtrlPane::AddButtons()
 
 void CDlgCutDeviceCtrlPane::Act(const std::function<void()>& action)
 {
-    action();
+    RunPanelAction(action);
     ShowState();
 }
 

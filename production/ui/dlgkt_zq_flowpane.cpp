@@ -61,7 +61,7 @@ CMyBttom* CDlgKT_ZQ_FlowPane::AddAction(int id, const QString& text, int x, int 
 {
     CMyBttom* pButton = m_Controls.AddButton(id, text, x, y, w, h);
     connect(pButton, &CMyBttom::clicked, this, [this, action = std::move(action)] {
-        action();
+        RunPanelAction(action);
         RefreshState();
     });
     return pButton;
@@ -81,7 +81,8 @@ void CDlgKT_ZQ_FlowPane::AddTrackGroup(int track, int y)
     AddAction(ids.m_Tray, "夹紧气缸", 132, y + 34, 38, 22, [m, track] { m->OnTray(track); });
     AddAction(ids.m_ClearCnt, "清零", 172, y + 34, 38, 22, [m, track] { m->OnClearCnt(track); });
     QCheckBox* pStop = m_Controls.AddCheck(ids.m_CycleStop, "循环停止", 214, y + 38, 50, 12);
-    connect(pStop, &QCheckBox::clicked, this, [m, track](bool bChecked) { m->OnCycleStop(track, bChecked); });
+    connect(pStop, &QCheckBox::clicked, this,
+            [m, track](bool bChecked) { RunPanelAction([&] { m->OnCycleStop(track, bChecked); }); });
     m_Controls.AddText(ids.m_StepLabel, "Step:", 294, y + 14, 60, 10);
     m_Controls.AddText(-1, "生产片数", 294, y + 38, 36, 10);
     m_Controls.AddEdit(ids.m_WorkCnt, 332, y + 36, 56, 14)->setReadOnly(true);
@@ -102,7 +103,9 @@ void CDlgKT_ZQ_FlowPane::AddProgramGroup()
     AddAction(1056, "保存MAK", 540, 48, 64, 22, [m] { m->OnSaveMak(); });
     AddAction(1066, "特殊对象", 404, 74, 64, 22, [m] { m->OnSpecialObj(); });
     QCheckBox* pMode = m_Controls.AddCheck(1099, "半自动模式", 472, 78, 70, 12);
-    connect(pMode, &QCheckBox::clicked, this, [m, pMode](bool bChecked) { pMode->setChecked(m->OnFullAutoBox(bChecked)); });
+    connect(pMode, &QCheckBox::clicked, this, [m, pMode](bool bChecked) {
+        RunPanelAction([&] { pMode->setChecked(m->OnFullAutoBox(bChecked)); });
+    });
 }
 
 void CDlgKT_ZQ_FlowPane::AddParamGroup()

@@ -126,7 +126,7 @@ bool CDlgTestPane::IsSelectedChecked() const
 void CDlgTestPane::Act(const std::function<void()>& action)
 {
     UpdateData(true);
-    action();
+    RunPanelAction(action);
     UpdateData(false);
 }
 

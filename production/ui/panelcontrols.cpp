@@ -1,5 +1,7 @@
 #include "production/ui/panelcontrols.h"
 
+#include "core/exceptionmsg.h"
+#include "core/tipmsg.h"
 #include "core/ui/mybttom.h"
 
 #include <QCheckBox>
@@ -13,6 +15,9 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <exception>
+#include <new>
+#include <string>
 #include <vector>
 
 namespace {
@@ -186,6 +191,24 @@ void CPanelControls::FitToTexts()
     const int grown = RightmostEdge() - rightBefore;
     if (grown > 0)
         m_pOwner->setMinimumWidth(m_pOwner->minimumWidth() + grown);
+}
+
+void RunPanelAction(const std::function<void()>& action)
+{
+    std::string error;
+    try {
+        action();
+        return;
+    } catch (const CExceptionMsg& e) {
+        error = e.GetMsg();
+    } catch (const std::bad_alloc&) {
+        error = "内存不足, 操作未完成";
+    } catch (const std::exception& e) {
+        error = std::string("操作失败: ") + e.what();
+    } catch (...) {
+        error = "操作失败: 未知异常";
+    }
+    CTipMsg().ShowMsg(error, true);
 }
 
 void ArmPanelTimer(QWidget* pOwner, int ms, std::function<void()> fire)

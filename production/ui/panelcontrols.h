@@ -53,3 +53,8 @@ private:
 
 // Runs `fire` on the owner's thread `ms` later; callable from any thread. Nothing runs once the owner is gone.
 void ArmPanelTimer(QWidget* pOwner, int ms, std::function<void()> fire);
+
+// Runs what a pane's button or check box does. An exception that the action lets out ends here: it is shown
+// to the operator as an error (a CExceptionMsg with its text, a failed allocation as "内存不足, 操作未完成")
+// and never reaches the window system's event loop.
+void RunPanelAction(const std::function<void()>& action);

@@ -290,4 +290,24 @@ TEST_F(CalibrationGridTest, ConversionWithoutMeasuredPointsFailsAndRestoresTheFl
     EXPECT_EQ(-1, m_Grid.m_bLoaded);
 }
 
+// A measured-points file whose header asks for more points than the tables have nodes a side fails as such
+// before anything is read or made.
+TEST_F(CalibrationGridTest, AMeasuredFileAskingForTooManyPointsIsRefused)
+{
+    for (const char* header : {"50,50,0.001,0.001\r\n", "50,50,0.01,2\r\n", "1e300,20,1,10\r\n"}) {
+        WriteText("vision_data.dat", std::string(header) + "0,0\r\n");
+        m_Grid.m_bLoaded = -1;
+        try {
+            Grid().LoadCalibrationGrid(m_Dir, false, 0, false);
+            ADD_FAILURE() << header;
+        } catch (const CVbError& e) {
+            EXPECT_NE(std::string(e.what()).find("more measured points a side than the grid has nodes"),
+                      std::string::npos)
+                << header << e.what();
+        }
+        EXPECT_EQ(-1, m_Grid.m_bLoaded);
+        EXPECT_FALSE(std::filesystem::exists(m_Dir + "/grid_data.dat"));
+    }
+}
+
 }  // namespace

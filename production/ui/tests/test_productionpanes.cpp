@@ -1,4 +1,5 @@
 #include "core/authoritymgr.h"
+#include "core/exceptionmsg.h"
 #include "core/tests/tempdir.h"
 #include "core/ui/mybttom.h"
 #include "core/ui/tests/qttestapp.h"
@@ -21,6 +22,7 @@
 #include <QLineEdit>
 
 #include <filesystem>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -149,6 +151,43 @@ TEST_F(ProductionPanesTest, DeviceControlHiddenAdjustmentsAreBoundToTheModel)
     EXPECT_EQ(g_pCommonFlowMgr->GetAdjustOffset().y, -1.5);
     EXPECT_EQ(g_pCommonFlowMgr->GetSizeAdjust().x, 2.0 / 3);
     EXPECT_EQ(g_pCommonFlowMgr->GetRotateAdjust(), 1.25);
+}
+
+// Whatever a pane's button runs into, the exception ends at the button with a message to the operator and never
+// reaches the window system's event loop.
+TEST_F(ProductionPanesTest, NoPaneButtonLetsAnExceptionEscape)
+{
+    class CFailingUi : public CScriptedUiServices {
+    public:
+        bool AskOkCancel(const std::string&) override
+        {
+            if (m_bBadAlloc)
+                throw std::bad_alloc();
+            throw CExceptionMsg("PCI 卡未初始化");
+        }
+        bool m_bBadAlloc = true;
+    } ui;
+    SetUiServices(&ui);
+    CDlgCutDeviceCtrlPane device;
+    CDlgKT_ZQ_FlowPane line;
+    CDlgTestPane debug;
+    const struct {
+        QWidget* pPane;
+        int id;
+    } buttons[] = {{&device, 1051}, {&line, 1217}, {&debug, 1107}};
+    for (bool bBadAlloc : {true, false}) {
+        ui.m_bBadAlloc = bBadAlloc;
+        const std::string expected = bBadAlloc ? "内存不足, 操作未完成" : "PCI 卡未初始化";
+        for (const auto& b : buttons) {
+            ui.Clear();
+            auto* pButton = qobject_cast<CMyBttom*>(b.pPane->findChild<QWidget*>(QString::number(b.id)));
+            ASSERT_TRUE(pButton) << b.id;
+            pButton->click();
+            EXPECT_EQ(ui.Messages(), std::vector<std::string>{expected}) << b.id;
+        }
+    }
+    EXPECT_EQ(GetDeviceState()->GetState(), 0);
+    SetUiServices(&m_Ui);
 }
 
 TEST_F(ProductionPanesTest, LineFlowPaneShowsBothTracksAndTheInitialFields)
