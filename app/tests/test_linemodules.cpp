@@ -3,6 +3,7 @@
 #include "app/tests/startupscenario.h"
 #include "core/appstart.h"
 #include "core/authoritymgr.h"
+#include "core/filemgr.h"
 #include "core/modulemgr.h"
 #include "core/tests/tempdir.h"
 #include "core/workerthreads.h"
@@ -17,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -68,6 +70,43 @@ TEST(LineModules, HeadlessRunTalksToTheLinePlcs)
                     CLinePeers::kTickMs);
         EXPECT_NEAR(TimeOf(peers, "loader", "@00WD0506000050*", 1) - TimeOf(peers, "loader", "@00WD0506000050*"), 100,
                     CLinePeers::kTickMs);
+        peers.Stop();
+        SetUiServices(nullptr);
+        SetClock(nullptr);
+    });
+}
+
+// With the loader link down, the exit's frames and the loader's failure reach Debug.txt, and the failure is shown.
+TEST(LineModules, ExitFramesAndTheLoaderFailureAreLoggedAndShown)
+{
+    RunStartupScenario([] {
+        CTempDir dir;
+        CSharedVirtualClock clock;
+        SetClock(&clock);
+        CScriptedUiServices ui;
+        SetUiServices(&ui);
+        CLinePeers peers;
+        peers.WriteComPorts(dir.Path());
+        peers.SetSilent(true);
+        peers.Start();
+        InstallProgramServices();
+        InstallModuleLists();
+        StartModules();
+        EXPECT_FALSE(g_pProgram_QM_ZQ->IsLinkUp());
+        StopModules();
+        std::vector<std::string> lines;
+        CFileMgr().ReadFileLines(dir.File("Debug.txt"), lines);
+        // In this order, the exit's last line being the failure.
+        const std::vector<std::string> exitLines = {"轨道1 CancelUnloadRequest", "SendMsgToPlc--->$(KQD)#",
+                                                    "轨道2 CancelUnloadRequest", "SendMsgToPlc--->$(KQE)#",
+                                                    "上料机通信 失败"};
+        auto at = lines.begin();
+        for (const std::string& line : exitLines) {
+            at = std::find(at, lines.end(), line);
+            EXPECT_NE(at, lines.end()) << line;
+        }
+        EXPECT_EQ(lines.back(), "上料机通信 失败");
+        EXPECT_EQ(ui.Messages(), std::vector<std::string>{"上料机通信 失败"});
         peers.Stop();
         SetUiServices(nullptr);
         SetClock(nullptr);
