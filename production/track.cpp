@@ -1,6 +1,7 @@
 #include "production/track.h"
 
 #include "core/filemgr.h"
+#include "core/appexit.h"
 #include "core/logmgr.h"
 #include "core/tipmsg.h"
 #include "core/workerthreads.h"
@@ -154,7 +155,10 @@ bool CTrack::SendMsgToPlc(int msg)
         return false;
     }
     {
+        // Looked at under the port's lock: once the exit's frames went out, no frame of a step follows them.
         std::lock_guard lock(PortMutex(m_TrackIdx));
+        if (IsExitSilenced())
+            return false;
         m_Comm.Write(frame.data(), int(frame.size()));
     }
     GetLog().Log("SendMsgToPlc--->" + frame.substr(0, frame.size() - 2));

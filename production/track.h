@@ -79,7 +79,8 @@ public:
 
     // Builds the frame of a message and logs its text; false for an unused message number.
     bool SendPlcMsg(std::string& frame, int msg);
-    // Builds and writes it, then waits the line's send delay; false (logged) when the port is not open.
+    // Builds and writes it, then waits the line's send delay; false (logged) when the port is not open, and
+    // false once the exit began, except for the exit's own frames.
     bool SendMsgToPlc(int msg);
     void SetTrayOpen(bool bOpen);
     void SetVacuum(bool bOn);

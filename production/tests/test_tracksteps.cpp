@@ -1,3 +1,4 @@
+#include "core/appstart.h"
 #include "production/tests/linefixture.h"
 
 #include <algorithm>
@@ -418,5 +419,42 @@ TEST_F(TrackSteps, UnreadableYEndsTheUnloadWithoutItsFrame)
     const std::vector<std::string> frames = TrackFrames(1);
     EXPECT_EQ(std::count(frames.begin(), frames.end(), "$(KQ3)#"), 0);
 }
+
+}  // namespace
+
+namespace {
+
+// The exit begins while track 1's load moves its X axis: the move ends early (returning, or failing when
+// bMoveFails), and from then on only the exit's own frames reach the PLCs; every step thread ends within the
+// exit's join.
+class TrackExit : public TrackSteps {
+protected:
+    void ExitWhileTrackOneMoves(bool bMoveFails)
+    {
+        m_Work.m_MoveMs = 30000;
+        m_Work.m_bMoveFailsAtExit = bMoveFails;
+        StartTracks();
+        Program().OpenLoaderComm();
+        ASSERT_TRUE(g_Track1.StartAutoRun());
+        ASSERT_TRUE(WaitFor([this] { return m_Work.HasCall("move X 10"); }, 5000));
+        const size_t loader = LoaderFrames().size(), track1 = TrackFrames(1).size();
+        g_bAppExit = true;
+        {
+            CAppExitScope exitWork;
+            Program().OnExit();
+        }
+        EXPECT_TRUE(GetWorkerThreads().JoinAll(kThreadJoinTimeoutMs).empty());
+        const std::vector<std::string> l = LoaderFrames(), t1 = TrackFrames(1);
+        EXPECT_EQ(std::vector<std::string>(l.begin() + loader, l.end()),
+                  (std::vector<std::string>{"@00WD0506000151*", "@00WD0506000151*", "@00WD0506000050*",
+                                            "@00WD0506000050*"}));
+        EXPECT_EQ(std::vector<std::string>(t1.begin() + track1, t1.end()), std::vector<std::string>{"$(KQD)#"});
+        EXPECT_EQ(TrackFrames(2), std::vector<std::string>{"$(KQE)#"});
+    }
+};
+
+TEST_F(TrackExit, MoveEndingAtExitSendsNothingAfterTheExitFrames) { ExitWhileTrackOneMoves(false); }
+
+TEST_F(TrackExit, MoveFailingAtExitSendsNothingAfterTheExitFrames) { ExitWhileTrackOneMoves(true); }
 
 }  // namespace
