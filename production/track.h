@@ -156,6 +156,9 @@ private:
     void FreeGantry();
     bool TakeUnloader();
     void FreeUnloader();
+    // The cut found its product not located: a stopped track only frees the gantry; a running one moves the
+    // drawing back, switches the vacuum off and the alarm on and takes the error end (step 11).
+    void RefuseUnlocatedCut();
     void MoveDrawingBack();
     void CountPiece();
 

@@ -211,8 +211,7 @@ void CTrack::MarkProcess()
         CLineWork& work = GetLineWork();
         SelectPlatformX();
         if (!work.IsLocated(m_ProductIdx)) {
-            GetLog().Log(m_Name + " 没有识别定位!");
-            FreeGantry();
+            RefuseUnlocatedCut();
             return;
         }
         work.StartWorkTime();
@@ -241,6 +240,21 @@ void CTrack::MarkProcess()
     }
     CountPiece();
     GetLineWork().StopWorkTime();
+}
+
+void CTrack::RefuseUnlocatedCut()
+{
+    GetLog().Log(m_Name + " 没有识别定位!");
+    if (!m_bAutoRun) {
+        FreeGantry();
+        return;
+    }
+    // The drawing was moved since the catch (its marks cleared): the running track cannot go on with this piece.
+    MoveDrawingBack();
+    FreeGantry();
+    SetVacuum(false);
+    g_Track1.SetAlarm(true);
+    SetStep(_ETrack_Step_CatchMark_Err);
 }
 
 bool CTrack::Mark()

@@ -204,6 +204,33 @@ TEST_F(TrackSteps, ShieldedMarkingPassesAndStillCounts)
     EXPECT_EQ(m_Work.CountCalls("cut"), 0);
 }
 
+// The drawing was moved between the catch and the cut (the measured marks cleared): the running track's cut
+// finds its product not located and takes the error end with the vacuum off and the alarm on.
+TEST_F(TrackSteps, RunningCutOfAnUnlocatedProductTakesTheErrorEnd)
+{
+    Run(g_Track1, 8);
+    g_Track1.CatchMark();
+    ASSERT_EQ(g_Track1.GetStep(), 10);
+    m_Work.m_bLocated = false;
+    m_Log.ClearLines();
+    g_Track1.MarkProcess();
+    EXPECT_TRUE(Logged("轨道1 没有识别定位!"));
+    EXPECT_EQ(g_Track1.GetStep(), 11);
+    g_Track1.RunStep();
+    EXPECT_FALSE(g_Track1.IsAutoRun());
+    EXPECT_EQ(g_Track1.GetStep(), 1);
+    EXPECT_EQ(g_CurWorkTrack, 0);
+    EXPECT_EQ(m_Work.CountCalls("cut"), 0);
+    EXPECT_EQ(g_Track1.GetWorkCnt(), 0);
+    EXPECT_EQ(m_Work.Calls().back(), "areas 0,0 claim 1");
+    std::vector<std::string> sent;
+    for (const std::string& line : m_Log.Lines())
+        if (line.find("SendPlcMsg: ") != std::string::npos)
+            sent.push_back(line.substr(line.find("SendPlcMsg: ")));
+    EXPECT_EQ(sent, (std::vector<std::string>{"SendPlcMsg: Track_1 真空吸附关", "SendPlcMsg: 红灯蜂鸣器开",
+                                              "SendPlcMsg: Track_1 取消请求下料"}));
+}
+
 TEST_F(TrackSteps, ManualCutOfAnUnlocatedProductLeavesTheGantryFree)
 {
     m_Work.m_bLocated = false;
