@@ -104,7 +104,7 @@ bool CTrack::StartAutoRun()
     if (!program.IsFullAuto())
         SetStep(_ETrack_Step_Load);
     else if (m_bHasPiece && CTipMsg().AskOkCancel("确定:继续切割,取消:重新上料"))
-        SetStep(_ETrack_Step_Mark_Waiting);
+        SetStep(m_bPieceCut ? _ETrack_Step_Mark_End : _ETrack_Step_Mark_Waiting);
     else
         SetStep(_ETrack_Step_Unload_End);
     GetLog().Log(m_Name + " 开始自动运行");
@@ -294,8 +294,10 @@ void CTrack::OnUnloadEnd()
     if (m_Step != _ETrack_Step_Unload)
         return;
     // The unloader has taken the piece: the track is empty, also when a cycle stop ends the run here.
-    if (g_pProgram_QM_ZQ->IsFullAuto())
+    if (g_pProgram_QM_ZQ->IsFullAuto()) {
         m_bHasPiece = false;
+        m_bPieceCut = false;
+    }
     if (m_bCycleStop.exchange(false)) {
         std::function<void(int)> uncheck;
         {
@@ -361,6 +363,7 @@ void CTrack::FreeUnloader()
 
 void CTrack::CountPiece()
 {
+    m_bPieceCut = true;
     ++m_WorkCnt;
     SaveWorkCnt();
 }

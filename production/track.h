@@ -72,7 +72,8 @@ public:
     bool HasPiece() const { return m_bHasPiece; }
     int GetProductIdx() const { return m_ProductIdx; }
 
-    // Toggles the automatic run; true when the run state changed.
+    // Toggles the automatic run; true when the run state changed. Going on with a piece on the track
+    // ("继续切割") catches it again, or removes its frame when it was cut already.
     bool StartAutoRun();
     void StopAutoRun();
     void SetManualStep(int step);
@@ -173,6 +174,7 @@ private:
     std::atomic<bool> m_bAutoRun{false};
     int m_ProductIdx = 0;
     std::atomic<bool> m_bHasPiece{false};
+    std::atomic<bool> m_bPieceCut{false};  // the piece on the track was cut: going on with it removes its frame
     std::atomic<int> m_WorkCnt{0};
     std::atomic<bool> m_bCycleStop{false};
 

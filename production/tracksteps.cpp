@@ -144,6 +144,7 @@ void CTrack::MoveToWaitPos()
     }
     SetStep(_ETrack_Step_Mark_Waiting);
     GetLog().Log(m_Name + " Mark Waiting");
+    m_bPieceCut = false;
     m_bHasPiece = true;
 }
 

@@ -231,6 +231,38 @@ TEST_F(TrackSteps, RunningCutOfAnUnlocatedProductTakesTheErrorEnd)
                                               "SendPlcMsg: Track_1 取消请求下料"}));
 }
 
+// "继续切割" after a stop goes on where the piece stands: a piece cut before the stop (also one whose cut the
+// stop ended in step 13) is not cut and counted again; its frame removal follows.
+TEST_F(TrackSteps, GoingOnWithAPieceAfterAStopDoesNotCutItAgain)
+{
+    const struct {
+        bool m_bCut;
+        bool m_bStopDuringCut;
+        int m_Resume;
+    } cases[] = {{false, false, 8}, {true, false, 15}, {true, true, 15}};
+    for (const auto& c : cases) {
+        ResetLineGlobals();
+        Program().m_bShieldLoad = true;
+        Run(g_Track1, 4);
+        g_Track1.MoveToWaitPos();
+        g_Track1.CatchMark();
+        if (c.m_bStopDuringCut)
+            g_Track1.StopAutoRun();
+        if (c.m_bCut)
+            g_Track1.MarkProcess();
+        const int cnt = g_Track1.GetWorkCnt();
+        if (g_Track1.IsAutoRun()) {
+            ASSERT_TRUE(g_Track1.StartAutoRun());  // stop
+        }
+        m_Ui.QueueAnswer(true);
+        ASSERT_TRUE(g_Track1.StartAutoRun());
+        EXPECT_EQ(g_Track1.GetStep(), c.m_Resume) << c.m_bCut << c.m_bStopDuringCut;
+        EXPECT_EQ(g_Track1.GetWorkCnt(), cnt);
+        g_Track1.StopAutoRun();
+    }
+    EXPECT_EQ(m_Ui.Questions().size(), 3u);
+}
+
 TEST_F(TrackSteps, ManualCutOfAnUnlocatedProductLeavesTheGantryFree)
 {
     m_Work.m_bLocated = false;
