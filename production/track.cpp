@@ -191,9 +191,14 @@ std::string CTrack::GetWorkCntFilePath() const
 
 bool CTrack::SaveWorkCnt()
 {
+    std::lock_guard lock(m_CountMutex);
+    return WriteWorkCnt();
+}
+
+bool CTrack::WriteWorkCnt()
+{
     const uint32_t cnt = uint32_t(m_WorkCnt.load());
     const std::vector<uint8_t> bytes = {uint8_t(cnt), uint8_t(cnt >> 8), uint8_t(cnt >> 16), uint8_t(cnt >> 24)};
-    std::lock_guard lock(m_CountMutex);
     if (WriteFileAtomic(GetWorkCntFilePath(), bytes))
         return true;
     GetLog().Log(m_Name + " 加工计数保存失败: " + GetWorkCntFilePath(), 1);
@@ -206,19 +211,23 @@ void CTrack::LoadWorkCnt()
     if (!file)
         return;
     const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-    if (bytes.size() < 4) {
+    int32_t cnt = -1;  // a short file is as damaged as a negative count
+    if (bytes.size() >= 4)
+        cnt = int32_t(uint32_t(bytes[0]) | uint32_t(bytes[1]) << 8 | uint32_t(bytes[2]) << 16 | uint32_t(bytes[3]) << 24);
+    std::lock_guard lock(m_CountMutex);
+    if (cnt < 0) {
         m_WorkCnt = 0;
         GetLog().Log(m_Name + " 加工计数文件损坏: " + GetWorkCntFilePath(), 1);
         return;
     }
-    m_WorkCnt = int32_t(uint32_t(bytes[0]) | uint32_t(bytes[1]) << 8 | uint32_t(bytes[2]) << 16 |
-                        uint32_t(bytes[3]) << 24);
+    m_WorkCnt = cnt;
 }
 
 void CTrack::ClearWorkCnt()
 {
+    std::lock_guard lock(m_CountMutex);
     m_WorkCnt = 0;
-    SaveWorkCnt();
+    WriteWorkCnt();
 }
 
 void CTrack::StepWatchLoop()
@@ -364,6 +373,7 @@ void CTrack::FreeUnloader()
 void CTrack::CountPiece()
 {
     m_bPieceCut = true;
+    std::lock_guard lock(m_CountMutex);
     ++m_WorkCnt;
-    SaveWorkCnt();
+    WriteWorkCnt();
 }

@@ -97,8 +97,10 @@ public:
     int GetWorkCnt() const { return m_WorkCnt; }
     std::string GetWorkCntFilePath() const;
     // Written through a temporary file; false (logged, count kept in memory) when it could not be written.
+    // Every change of the count and its write are one step under the count's lock, so the file never keeps
+    // an older count than the one in memory.
     bool SaveWorkCnt();
-    // A missing file leaves the count; a short one keeps 0 and logs an error.
+    // A missing file leaves the count; a short one or a negative count keeps 0 and logs an error.
     void LoadWorkCnt();
     void ClearWorkCnt();
 
@@ -162,6 +164,8 @@ private:
     void RefuseUnlocatedCut();
     void MoveDrawingBack();
     void CountPiece();
+    // Writes the count's file; the caller holds m_CountMutex.
+    bool WriteWorkCnt();
 
     CCommPortMgr m_Comm;
     int m_ComPort = 1;
@@ -181,7 +185,7 @@ private:
     CTrackFrameReader m_Reader;  // reader thread only
     std::mutex m_GantryMutex;    // the count below with the claim's take and free
     int m_GantryWork = 0;        // catches and cuts of this track running
-    std::mutex m_CountMutex;     // count file writes
+    std::mutex m_CountMutex;     // changes of the count with their file writes
 };
 
 extern CTrack g_Track1;
