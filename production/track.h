@@ -128,8 +128,8 @@ public:
     void MoveMotorX(int pos);
     void SelectPlatformX();
     // Moves Y to the track's safe coordinate when it stands in the track's danger zone; false when the wait
-    // for the gantry ended because the run stopped or the program ends (nothing moved). NOTE: throws
-    // CExceptionMsg when Y's position cannot be read or the move fails.
+    // for the gantry ended because the run stopped, the track left the unload step or the program ends
+    // (nothing moved). NOTE: throws CExceptionMsg when Y's position cannot be read or the move fails.
     bool MoveYToSafeCoord();
     // Frees the gantry when this track holds it and no catch or cut of it runs, then stops the run.
     void ErrorEnd();
@@ -151,6 +151,11 @@ private:
     // Waits (every 200 ms) for the unloader claim; false when the run stopped, the program ends or the
     // track left the unload step.
     bool WaitForUnloader();
+    // True once a wait of the unload is over: the run stopped, the track left the unload step (also a stop
+    // and a new start between two looks) or the program ends.
+    bool IsUnloadWaitOver() const;
+    // Tries `take` every lookMs until it succeeds; false (nothing taken) once the unload's wait is over.
+    bool WaitToTakeForUnload(const std::function<bool()>& take, int lookMs);
     // A catch or cut of this track starts or ends; the gantry claim follows the rule of FreeGantryIfIdle.
     bool BeginGantryWork(bool bTake);
     void EndGantryWork();

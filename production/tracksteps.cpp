@@ -9,6 +9,7 @@
 #include "production/track.h"
 
 #include <exception>
+#include <functional>
 #include <optional>
 
 namespace {
@@ -340,14 +341,23 @@ void CTrack::UnLoad()
     // Running full-automatic: the track's reader moves on to 21 when the PLC reports the unload finished.
 }
 
+bool CTrack::IsUnloadWaitOver() const { return !m_bAutoRun || g_bAppExit || m_Step != _ETrack_Step_Unload; }
+
+bool CTrack::WaitToTakeForUnload(const std::function<bool()>& take, int lookMs)
+{
+    while (!take()) {
+        if (IsUnloadWaitOver())
+            return false;
+        GetClock().SleepMs(lookMs);
+    }
+    return true;
+}
+
 bool CTrack::WaitForUnloader()
 {
-    while (!TakeUnloader()) {
-        if (!m_bAutoRun || g_bAppExit || m_Step != _ETrack_Step_Unload)
-            return false;
-        GetClock().SleepMs(kStepWaitMs);
-    }
-    if (m_bAutoRun && !g_bAppExit && m_Step == _ETrack_Step_Unload)
+    if (!WaitToTakeForUnload([this] { return TakeUnloader(); }, kStepWaitMs))
+        return false;
+    if (!IsUnloadWaitOver())
         return true;
     FreeUnloader();
     return false;
@@ -367,11 +377,8 @@ bool CTrack::MoveYToSafeCoord()
         return true;
     }
     GetLog().Log("Move MotorY To Safe Coord");
-    while (!BeginGantryWork(true)) {
-        if (!m_bAutoRun || g_bAppExit)
-            return false;
-        GetClock().SleepMs(kGantryWaitMs);
-    }
+    if (!WaitToTakeForUnload([this] { return BeginGantryWork(true); }, kGantryWaitMs))
+        return false;
     CGantryWorkScope scope(*this, true);
     try {
         work.MoveAxis("Y", safe);

@@ -344,6 +344,29 @@ TEST_F(TrackSteps, SafeMoveWaitsForTheGantryAndAStopEndsTheWait)
     EXPECT_EQ(g_CurWorkTrack, 2);
 }
 
+// A stop and a new start between two looks of the safe move's wait for the gantry end that wait: the new run
+// has left the unload step, and the old unload neither moves Y nor goes on.
+TEST_F(TrackSteps, SafeMoveWaitEndsWhenTheRunStopsAndStartsAgainBetweenTwoLooks)
+{
+    m_Work.m_Y = 100;
+    g_CurWorkTrack = 2;
+    Run(g_Track1, 20);
+    std::atomic<int> result{-1};
+    std::thread mover = StartClockThread([&] { result = g_Track1.MoveYToSafeCoord() ? 1 : 0; });
+    GetClock().SleepMs(500);
+    g_Track1.StopAutoRun();
+    ASSERT_TRUE(g_Track1.StartAutoRun());
+    const bool bEnded = WaitFor([&] { return result >= 0; }, 2000);
+    g_CurWorkTrack = 0;
+    {
+        CClockWaitScope away;
+        mover.join();
+    }
+    EXPECT_TRUE(bEnded);
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(m_Work.CountCalls("move Y"), 0);
+}
+
 // An unload whose Y move did not happen sends no unload frame.
 TEST_F(TrackSteps, FailedSafeMoveSendsNoUnloadFrame)
 {
