@@ -213,7 +213,8 @@ void CTrack::LoadWorkCnt()
     const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
     int32_t cnt = -1;  // a short file is as damaged as a negative count
     if (bytes.size() >= 4)
-        cnt = int32_t(uint32_t(bytes[0]) | uint32_t(bytes[1]) << 8 | uint32_t(bytes[2]) << 16 | uint32_t(bytes[3]) << 24);
+        cnt = int32_t(uint32_t(bytes[0]) | uint32_t(bytes[1]) << 8 | uint32_t(bytes[2]) << 16 |
+                      uint32_t(bytes[3]) << 24);
     std::lock_guard lock(m_CountMutex);
     if (cnt < 0) {
         m_WorkCnt = 0;
