@@ -1,7 +1,7 @@
 #include "production/track.h"
 
-#include "core/filemgr.h"
 #include "core/appexit.h"
+#include "core/filemgr.h"
 #include "core/logmgr.h"
 #include "core/tipmsg.h"
 #include "core/workerthreads.h"
