@@ -9,7 +9,6 @@
 
 #include <cstdio>
 
-std::atomic<bool> g_bAppExit{false};
 CLogMgr* g_pLogMgr = nullptr;
 
 CLogMgr& GetLog()
@@ -66,7 +65,7 @@ void CLogMgr::WriteSettingsReport(std::ostream& os)
 
 void CLogMgr::Log(const std::string& text, int level)
 {
-    if (g_bAppExit || (!m_bWriteDebugLog && !m_bWriteToLogList))
+    if (IsExitSilenced() || (!m_bWriteDebugLog && !m_bWriteToLogList))
         return;
     const char* prefix = level == 1 ? "[Error]" : level == 2 ? "[Function]" : "";
     WriteLine(CLogLine(prefix + text));
@@ -74,7 +73,7 @@ void CLogMgr::Log(const std::string& text, int level)
 
 void CLogMgr::LogDetail(const std::string& text, const std::string& a, const std::string& b)
 {
-    if (g_bAppExit)
+    if (IsExitSilenced())
         return;
     std::string line = text;
     if (!a.empty() || !b.empty())
@@ -110,7 +109,7 @@ void CLogMgr::LogBits(unsigned char bits)
 void CLogMgr::WriteDebugFile(const std::string& text)
 {
     std::lock_guard<std::recursive_mutex> lock(m_Mutex);
-    if (g_bAppExit || !m_bWriteDebugLog)
+    if (IsExitSilenced() || !m_bWriteDebugLog)
         return;
     WriteFileLine(text);
 }
@@ -137,7 +136,7 @@ void CLogMgr::WriteLine(const CLogLine& line)
 {
     // Checked under the lock: a thread that waited for it while exit was requested writes nothing.
     std::lock_guard<std::recursive_mutex> lock(m_Mutex);
-    if (g_bAppExit)
+    if (IsExitSilenced())
         return;
     if (m_bWriteToLogList && !line.IsFileOnly() && m_pLogList)
         m_pLogList->AddLogLine(TimePrefix() + line.GetText(), m_LogListMaxLine);

@@ -1,6 +1,8 @@
 #pragma once
 // The log module: every line goes to the log pane (with the local time in front) and to Debug.txt in the
-// program folder (bare, GBK, CR LF). Safe from any thread: each call writes whole lines.
+// program folder (bare, GBK, CR LF). Safe from any thread: each call writes whole lines. Once the exit began
+// only the thread that runs the modules' exit still writes (core/appexit.h).
+#include "core/appexit.h"
 #include "core/module.h"
 
 #include <atomic>
@@ -9,9 +11,6 @@
 #include <string>
 
 class CLogListSink;
-
-// Set once at exit; worker loops end on it and the log stops writing.
-extern std::atomic<bool> g_bAppExit;
 
 class CLogLine {
 public:

@@ -16,7 +16,8 @@
 //   SaveToDocument       main thread; appends the module's records to the document's value list.
 //   LoadFromDocument     main thread; reads back the module's own block (markers excluded).
 //   OnWorkStart/End      the command-runner thread of a work run.
-//   OnExit               main thread at program exit, after g_bAppExit was set; release hardware here.
+//   OnExit               main thread at program exit, after g_bAppExit was set; release hardware here. Its
+//                        lines are still logged and its messages shown; worker threads are silent by then.
 #include "core/taggedvalue.h"
 
 #include <ostream>

@@ -1,7 +1,8 @@
 #include "core/modulemgr.h"
 
-#include "platform/system/clock.h"
+#include "core/appexit.h"
 #include "core/logmgr.h"
+#include "platform/system/clock.h"
 #include "core/propertie.h"
 #include "core/propertygrid.h"
 
@@ -116,9 +117,14 @@ void CModuleMgr::OnWorkEndAll()
 
 void CModuleMgr::OnExitAll()
 {
+    // The flag first, so that no worker sends anything after the modules' exit frames; the exit itself still
+    // logs them and shows its messages.
     g_bAppExit = true;
-    for (CModule* pModule : m_Modules)
-        pModule->OnExit();
+    {
+        CAppExitScope exitWork;
+        for (CModule* pModule : m_Modules)
+            pModule->OnExit();
+    }
     GetClock().SleepMs(2000);
 }
 

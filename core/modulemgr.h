@@ -50,7 +50,8 @@ public:
     void DrawAll(CDrawContext* pDC);
     void OnWorkStartAll();
     void OnWorkEndAll();
-    // Sets g_bAppExit, calls OnExit of every module, then waits 2000 ms for worker threads to see the flag.
+    // Sets g_bAppExit, calls OnExit of every module as the exit's own work (its lines are logged, its messages
+    // shown; core/appexit.h), then waits 2000 ms for worker threads to see the flag.
     void OnExitAll();
     void DeleteAllModules();
 

@@ -1,5 +1,6 @@
 // The loader PLC link of the line program: monitor mode at start, the loader thread that polls the loader's
 // state while a track waits for it, and the request pulses of the tracks.
+#include "core/appexit.h"
 #include "core/escapebytes.h"
 #include "core/logmgr.h"
 #include "core/tipmsg.h"
@@ -57,7 +58,8 @@ void CProgram_QM_ZQ::OpenLoaderComm()
 
 bool CProgram_QM_ZQ::OpenPlcCtrl()
 {
-    TakeRequestClaim();
+    if (!TakeRequestClaim())
+        return false;
     DrainLoaderInput();
     WriteLoaderFrame(MonitorModeFrame());
     const std::string answer = WaitLoaderAnswer(m_LoadCmdRevDelay);
@@ -72,11 +74,14 @@ bool CProgram_QM_ZQ::OpenPlcCtrl()
 
 bool CProgram_QM_ZQ::SendLoaderRequest(int track, int kind)
 {
+    if (IsExitSilenced())
+        return false;
     if (!m_bLinkUp) {
         CTipMsg().ShowMsg("上料机通信 失败");
         return false;
     }
-    TakeRequestClaim();
+    if (!TakeRequestClaim())
+        return false;
     m_bPollPause = true;
     GetClock().SleepMs(kPulseLeadMs);
     std::string setFrame, clearFrame;
@@ -143,6 +148,10 @@ void CProgram_QM_ZQ::ReadLoaderState()
 {
     if (!TryTakeRequestClaim())
         return;
+    if (IsExitSilenced()) {
+        FreeRequestClaim();
+        return;
+    }
     DrainLoaderInput();
     WriteLoaderFrame(ReadStateFrame());
     const std::string answer = WaitLoaderAnswer(kPollAnswerMs).substr(0, kStateAnswerLen);
@@ -169,10 +178,18 @@ void CProgram_QM_ZQ::ParseLoaderState(const std::string& answer)
         GetLog().Log(LoaderChangeLogText(2, pChange->m_Track2To));
 }
 
-void CProgram_QM_ZQ::TakeRequestClaim()
+bool CProgram_QM_ZQ::TakeRequestClaim()
 {
-    while (!TryTakeRequestClaim())
+    while (!TryTakeRequestClaim()) {
+        if (IsExitSilenced())
+            return false;
         GetClock().SleepMs(kRequestWaitMs);
+    }
+    // Looked at once more under the claim: the exit's reset, which holds it while it runs, is the last pulse.
+    if (!IsExitSilenced())
+        return true;
+    FreeRequestClaim();
+    return false;
 }
 
 bool CProgram_QM_ZQ::TryTakeRequestClaim() { return !m_bRequestBusy.exchange(true); }

@@ -83,7 +83,8 @@ public:
     void OpenLoaderComm();
     // Monitor mode: SC frame, wait, answer checked. Takes the request claim and empties the input first.
     bool OpenPlcCtrl();
-    // One request pulse; false (message "上料机通信 失败") while the link is down or for an unknown kind.
+    // One request pulse; false (message "上料机通信 失败") while the link is down or for an unknown kind, and
+    // false without a message once the exit began, except for the exit's own reset.
     bool SendLoaderRequest(int track, int kind);
     bool GetRequestFrames(int track, int kind, std::string& setFrame, std::string& clearFrame);
     // Copies the frame and CR LF into the buffer; returns the byte count.
@@ -138,8 +139,9 @@ public:
     std::atomic<int> m_CurTrack{0};
 
 private:
-    // Waits (100 ms a look) until this caller holds the request claim.
-    void TakeRequestClaim();
+    // Waits (100 ms a look) until this caller holds the request claim; false (claim not held) once the exit
+    // began, except for the exit's own reset.
+    bool TakeRequestClaim();
     bool TryTakeRequestClaim();
     void FreeRequestClaim() { m_bRequestBusy = false; }
     void WriteLoaderFrame(const std::string& frame);

@@ -1,5 +1,6 @@
 #include "production/track.h"
 
+#include "core/appexit.h"
 #include "core/escapebytes.h"
 #include "core/filemgr.h"
 #include "core/logmgr.h"
@@ -104,7 +105,7 @@ bool CTrack::StartAutoRun()
     if (!program.IsFullAuto())
         SetStep(_ETrack_Step_Load);
     else if (m_bHasPiece && CTipMsg().AskOkCancel("确定:继续切割,取消:重新上料"))
-        SetStep(_ETrack_Step_Mark_Waiting);
+        SetStep(m_bPieceCut ? _ETrack_Step_Mark_End : _ETrack_Step_Mark_Waiting);
     else
         SetStep(_ETrack_Step_Unload_End);
     GetLog().Log(m_Name + " 开始自动运行");
@@ -155,7 +156,10 @@ bool CTrack::SendMsgToPlc(int msg)
         return false;
     }
     {
+        // Looked at under the port's lock: once the exit's frames went out, no frame of a step follows them.
         std::lock_guard lock(PortMutex(m_TrackIdx));
+        if (IsExitSilenced())
+            return false;
         m_Comm.Write(frame.data(), int(frame.size()));
     }
     GetLog().Log("SendMsgToPlc--->" + frame.substr(0, frame.size() - 2));
@@ -188,9 +192,14 @@ std::string CTrack::GetWorkCntFilePath() const
 
 bool CTrack::SaveWorkCnt()
 {
+    std::lock_guard lock(m_CountMutex);
+    return WriteWorkCnt();
+}
+
+bool CTrack::WriteWorkCnt()
+{
     const uint32_t cnt = uint32_t(m_WorkCnt.load());
     const std::vector<uint8_t> bytes = {uint8_t(cnt), uint8_t(cnt >> 8), uint8_t(cnt >> 16), uint8_t(cnt >> 24)};
-    std::lock_guard lock(m_CountMutex);
     if (WriteFileAtomic(GetWorkCntFilePath(), bytes))
         return true;
     GetLog().Log(m_Name + " 加工计数保存失败: " + GetWorkCntFilePath(), 1);
@@ -203,19 +212,24 @@ void CTrack::LoadWorkCnt()
     if (!file)
         return;
     const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-    if (bytes.size() < 4) {
+    int32_t cnt = -1;  // a short file is as damaged as a negative count
+    if (bytes.size() >= 4)
+        cnt = int32_t(uint32_t(bytes[0]) | uint32_t(bytes[1]) << 8 | uint32_t(bytes[2]) << 16 |
+                      uint32_t(bytes[3]) << 24);
+    std::lock_guard lock(m_CountMutex);
+    if (cnt < 0) {
         m_WorkCnt = 0;
         GetLog().Log(m_Name + " 加工计数文件损坏: " + GetWorkCntFilePath(), 1);
         return;
     }
-    m_WorkCnt = int32_t(uint32_t(bytes[0]) | uint32_t(bytes[1]) << 8 | uint32_t(bytes[2]) << 16 |
-                        uint32_t(bytes[3]) << 24);
+    m_WorkCnt = cnt;
 }
 
 void CTrack::ClearWorkCnt()
 {
+    std::lock_guard lock(m_CountMutex);
     m_WorkCnt = 0;
-    SaveWorkCnt();
+    WriteWorkCnt();
 }
 
 void CTrack::StepWatchLoop()
@@ -291,8 +305,10 @@ void CTrack::OnUnloadEnd()
     if (m_Step != _ETrack_Step_Unload)
         return;
     // The unloader has taken the piece: the track is empty, also when a cycle stop ends the run here.
-    if (g_pProgram_QM_ZQ->IsFullAuto())
+    if (g_pProgram_QM_ZQ->IsFullAuto()) {
         m_bHasPiece = false;
+        m_bPieceCut = false;
+    }
     if (m_bCycleStop.exchange(false)) {
         std::function<void(int)> uncheck;
         {
@@ -358,6 +374,8 @@ void CTrack::FreeUnloader()
 
 void CTrack::CountPiece()
 {
+    m_bPieceCut = true;
+    std::lock_guard lock(m_CountMutex);
     ++m_WorkCnt;
-    SaveWorkCnt();
+    WriteWorkCnt();
 }

@@ -72,14 +72,16 @@ public:
     bool HasPiece() const { return m_bHasPiece; }
     int GetProductIdx() const { return m_ProductIdx; }
 
-    // Toggles the automatic run; true when the run state changed.
+    // Toggles the automatic run; true when the run state changed. Going on with a piece on the track
+    // ("继续切割") catches it again, or removes its frame when it was cut already.
     bool StartAutoRun();
     void StopAutoRun();
     void SetManualStep(int step);
 
     // Builds the frame of a message and logs its text; false for an unused message number.
     bool SendPlcMsg(std::string& frame, int msg);
-    // Builds and writes it, then waits the line's send delay; false (logged) when the port is not open.
+    // Builds and writes it, then waits the line's send delay; false (logged) when the port is not open, and
+    // false once the exit began, except for the exit's own frames.
     bool SendMsgToPlc(int msg);
     void SetTrayOpen(bool bOpen);
     void SetVacuum(bool bOn);
@@ -95,8 +97,10 @@ public:
     int GetWorkCnt() const { return m_WorkCnt; }
     std::string GetWorkCntFilePath() const;
     // Written through a temporary file; false (logged, count kept in memory) when it could not be written.
+    // Every change of the count and its write are one step under the count's lock, so the file never keeps
+    // an older count than the one in memory.
     bool SaveWorkCnt();
-    // A missing file leaves the count; a short one keeps 0 and logs an error.
+    // A missing file leaves the count; a short one or a negative count keeps 0 and logs an error.
     void LoadWorkCnt();
     void ClearWorkCnt();
 
@@ -124,8 +128,8 @@ public:
     void MoveMotorX(int pos);
     void SelectPlatformX();
     // Moves Y to the track's safe coordinate when it stands in the track's danger zone; false when the wait
-    // for the gantry ended because the run stopped or the program ends (nothing moved). NOTE: throws
-    // CExceptionMsg when Y's position cannot be read or the move fails.
+    // for the gantry ended because the run stopped, the track left the unload step or the program ends
+    // (nothing moved). NOTE: throws CExceptionMsg when Y's position cannot be read or the move fails.
     bool MoveYToSafeCoord();
     // Frees the gantry when this track holds it and no catch or cut of it runs, then stops the run.
     void ErrorEnd();
@@ -147,6 +151,11 @@ private:
     // Waits (every 200 ms) for the unloader claim; false when the run stopped, the program ends or the
     // track left the unload step.
     bool WaitForUnloader();
+    // True once a wait of the unload is over: the run stopped, the track left the unload step (also a stop
+    // and a new start between two looks) or the program ends.
+    bool IsUnloadWaitOver() const;
+    // Tries `take` every lookMs until it succeeds; false (nothing taken) once the unload's wait is over.
+    bool WaitToTakeForUnload(const std::function<bool()>& take, int lookMs);
     // A catch or cut of this track starts or ends; the gantry claim follows the rule of FreeGantryIfIdle.
     bool BeginGantryWork(bool bTake);
     void EndGantryWork();
@@ -155,8 +164,13 @@ private:
     void FreeGantry();
     bool TakeUnloader();
     void FreeUnloader();
+    // The cut found its product not located: a stopped track only frees the gantry; a running one moves the
+    // drawing back, switches the vacuum off and the alarm on and takes the error end (step 11).
+    void RefuseUnlocatedCut();
     void MoveDrawingBack();
     void CountPiece();
+    // Writes the count's file; the caller holds m_CountMutex.
+    bool WriteWorkCnt();
 
     CCommPortMgr m_Comm;
     int m_ComPort = 1;
@@ -169,13 +183,14 @@ private:
     std::atomic<bool> m_bAutoRun{false};
     int m_ProductIdx = 0;
     std::atomic<bool> m_bHasPiece{false};
+    std::atomic<bool> m_bPieceCut{false};  // the piece on the track was cut: going on with it removes its frame
     std::atomic<int> m_WorkCnt{0};
     std::atomic<bool> m_bCycleStop{false};
 
     CTrackFrameReader m_Reader;  // reader thread only
     std::mutex m_GantryMutex;    // the count below with the claim's take and free
     int m_GantryWork = 0;        // catches and cuts of this track running
-    std::mutex m_CountMutex;     // count file writes
+    std::mutex m_CountMutex;     // changes of the count with their file writes
 };
 
 extern CTrack g_Track1;

@@ -9,6 +9,7 @@
 #include "production/track.h"
 
 #include <exception>
+#include <functional>
 #include <optional>
 
 namespace {
@@ -144,6 +145,7 @@ void CTrack::MoveToWaitPos()
     }
     SetStep(_ETrack_Step_Mark_Waiting);
     GetLog().Log(m_Name + " Mark Waiting");
+    m_bPieceCut = false;
     m_bHasPiece = true;
 }
 
@@ -211,8 +213,7 @@ void CTrack::MarkProcess()
         CLineWork& work = GetLineWork();
         SelectPlatformX();
         if (!work.IsLocated(m_ProductIdx)) {
-            GetLog().Log(m_Name + " 没有识别定位!");
-            FreeGantry();
+            RefuseUnlocatedCut();
             return;
         }
         work.StartWorkTime();
@@ -241,6 +242,21 @@ void CTrack::MarkProcess()
     }
     CountPiece();
     GetLineWork().StopWorkTime();
+}
+
+void CTrack::RefuseUnlocatedCut()
+{
+    GetLog().Log(m_Name + " 没有识别定位!");
+    if (!m_bAutoRun) {
+        FreeGantry();
+        return;
+    }
+    // The drawing was moved since the catch (its marks cleared): the running track cannot go on with this piece.
+    MoveDrawingBack();
+    FreeGantry();
+    SetVacuum(false);
+    g_Track1.SetAlarm(true);
+    SetStep(_ETrack_Step_CatchMark_Err);
 }
 
 bool CTrack::Mark()
@@ -325,14 +341,23 @@ void CTrack::UnLoad()
     // Running full-automatic: the track's reader moves on to 21 when the PLC reports the unload finished.
 }
 
+bool CTrack::IsUnloadWaitOver() const { return !m_bAutoRun || g_bAppExit || m_Step != _ETrack_Step_Unload; }
+
+bool CTrack::WaitToTakeForUnload(const std::function<bool()>& take, int lookMs)
+{
+    while (!take()) {
+        if (IsUnloadWaitOver())
+            return false;
+        GetClock().SleepMs(lookMs);
+    }
+    return true;
+}
+
 bool CTrack::WaitForUnloader()
 {
-    while (!TakeUnloader()) {
-        if (!m_bAutoRun || g_bAppExit || m_Step != _ETrack_Step_Unload)
-            return false;
-        GetClock().SleepMs(kStepWaitMs);
-    }
-    if (m_bAutoRun && !g_bAppExit && m_Step == _ETrack_Step_Unload)
+    if (!WaitToTakeForUnload([this] { return TakeUnloader(); }, kStepWaitMs))
+        return false;
+    if (!IsUnloadWaitOver())
         return true;
     FreeUnloader();
     return false;
@@ -352,11 +377,8 @@ bool CTrack::MoveYToSafeCoord()
         return true;
     }
     GetLog().Log("Move MotorY To Safe Coord");
-    while (!BeginGantryWork(true)) {
-        if (!m_bAutoRun || g_bAppExit)
-            return false;
-        GetClock().SleepMs(kGantryWaitMs);
-    }
+    if (!WaitToTakeForUnload([this] { return BeginGantryWork(true); }, kGantryWaitMs))
+        return false;
     CGantryWorkScope scope(*this, true);
     try {
         work.MoveAxis("Y", safe);

@@ -3,6 +3,7 @@
 #include "app/tests/startupscenario.h"
 #include "core/appstart.h"
 #include "core/authoritymgr.h"
+#include "core/filemgr.h"
 #include "core/modulemgr.h"
 #include "core/tests/tempdir.h"
 #include "core/workerthreads.h"
@@ -17,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -30,23 +32,48 @@ int64_t TimeOf(const CLinePeers& peers, const std::string& peer, const std::stri
     return -1;
 }
 
+// A program folder, the shared virtual clock, scripted boxes and the line's PLCs on their ports, for the
+// program's modules started in this process.
+class CLineScenario {
+public:
+    explicit CLineScenario(bool bLoaderSilent)
+    {
+        SetClock(&m_Clock);
+        SetUiServices(&m_Ui);
+        m_Peers.WriteComPorts(m_Dir.Path());
+        m_Peers.SetSilent(bLoaderSilent);
+        m_Peers.Start();
+    }
+    ~CLineScenario()
+    {
+        m_Peers.Stop();
+        SetUiServices(nullptr);
+        SetClock(nullptr);
+    }
+    // Installs the program's services and module lists and starts the modules.
+    void Start()
+    {
+        InstallProgramServices();
+        InstallModuleLists();
+        StartModules();
+    }
+
+    CTempDir m_Dir;
+    CSharedVirtualClock m_Clock;
+    CScriptedUiServices m_Ui;
+    CLinePeers m_Peers;
+};
+
 // The program with the line's PLCs on their ports: the loader goes to monitor mode at start; at exit both
 // tracks' unload requests are cancelled and the loader's requests reset.
 TEST(LineModules, HeadlessRunTalksToTheLinePlcs)
 {
     RunStartupScenario([] {
-        CTempDir dir;
-        CSharedVirtualClock clock;
-        SetClock(&clock);
-        CScriptedUiServices ui;
-        SetUiServices(&ui);
-        CLinePeers peers;
-        peers.WriteComPorts(dir.Path());
-        peers.Start();
-        dir.WriteBytes("Parameter/AuthorityMgr/m_AutoFactory.var", {1});
-        InstallProgramServices();
-        InstallModuleLists();
-        StartModules();
+        CLineScenario line(false);
+        CLinePeers& peers = line.m_Peers;
+        CSharedVirtualClock& clock = line.m_Clock;
+        line.m_Dir.WriteBytes("Parameter/AuthorityMgr/m_AutoFactory.var", {1});
+        line.Start();
         EXPECT_EQ(g_pProgram_QM_ZQ->GetModuleId(), 48);
         EXPECT_TRUE(g_pProgram_QM_ZQ->IsLinkUp());
         clock.SleepMs(50);
@@ -68,9 +95,30 @@ TEST(LineModules, HeadlessRunTalksToTheLinePlcs)
                     CLinePeers::kTickMs);
         EXPECT_NEAR(TimeOf(peers, "loader", "@00WD0506000050*", 1) - TimeOf(peers, "loader", "@00WD0506000050*"), 100,
                     CLinePeers::kTickMs);
-        peers.Stop();
-        SetUiServices(nullptr);
-        SetClock(nullptr);
+    });
+}
+
+// With the loader link down, the exit's frames and the loader's failure reach Debug.txt, and the failure is shown.
+TEST(LineModules, ExitFramesAndTheLoaderFailureAreLoggedAndShown)
+{
+    RunStartupScenario([] {
+        CLineScenario line(true);
+        line.Start();
+        EXPECT_FALSE(g_pProgram_QM_ZQ->IsLinkUp());
+        StopModules();
+        std::vector<std::string> lines;
+        CFileMgr().ReadFileLines(line.m_Dir.File("Debug.txt"), lines);
+        // In this order, the exit's last line being the failure.
+        const std::vector<std::string> exitLines = {"轨道1 CancelUnloadRequest", "SendMsgToPlc--->$(KQD)#",
+                                                    "轨道2 CancelUnloadRequest", "SendMsgToPlc--->$(KQE)#",
+                                                    "上料机通信 失败"};
+        auto at = lines.begin();
+        for (const std::string& text : exitLines) {
+            at = std::find(at, lines.end(), text);
+            EXPECT_NE(at, lines.end()) << text;
+        }
+        EXPECT_EQ(lines.back(), "上料机通信 失败");
+        EXPECT_EQ(line.m_Ui.Messages(), std::vector<std::string>{"上料机通信 失败"});
     });
 }
 

@@ -6,10 +6,13 @@
 #include "core/paramdecl.h"
 #include "core/tests/logcapture.h"
 #include "core/tests/tempdir.h"
+#include "core/tipmsg.h"
+#include "platform/system/uiservices.h"
 
 #include <gtest/gtest.h>
 
 #include <sstream>
+#include <thread>
 
 namespace {
 
@@ -196,6 +199,40 @@ TEST_F(ModuleMgrTest, ExitSetsTheFlagStopsModulesInOrderAndWaitsTwoSeconds)
     EXPECT_TRUE(g_bAppExit);
     EXPECT_EQ(m_Journal, (std::vector<std::string>{"a.WorkStart", "b.WorkStart", "a.Exit(flag)", "b.Exit(flag)"}));
     EXPECT_EQ(clock.TotalSleptMs(), 2000);
+}
+
+// A module whose exit sends its frames and reports a failure; a worker of it logs while the exit runs.
+class CExitReportModule : public CModule {
+public:
+    void OnExit() override
+    {
+        GetLog().Log("SendMsgToPlc--->$(KQD)#");
+        CTipMsg().ShowMsg("上料机通信 失败");
+        std::thread worker([] { GetLog().Log("late worker line"); });
+        worker.join();
+    }
+};
+
+// The modules' exit still logs its lines and shows its messages; every other thread is silent once exit began.
+TEST_F(ModuleMgrTest, ExitOfTheModulesIsLoggedAndShownWhileOtherThreadsAreSilent)
+{
+    CTempDir dir;
+    CVirtualClock clock;
+    SetClock(&clock);
+    CScriptedUiServices ui;
+    SetUiServices(&ui);
+    CLogCapture log;
+    log.InitFile();
+    CModuleMgr mgr;
+    mgr.AddModule(new CExitReportModule);
+    mgr.OnExitAll();
+    GetLog().Log("after the exit");
+    SetUiServices(nullptr);
+    std::vector<std::string> lines;
+    CFileMgr().ReadFileLines(dir.File("Debug.txt"), lines);
+    EXPECT_EQ(lines, (std::vector<std::string>{"SendMsgToPlc--->$(KQD)#", "上料机通信 失败"}));
+    EXPECT_EQ(log.Lines().size(), 2u);
+    EXPECT_EQ(ui.Messages(), std::vector<std::string>{"上料机通信 失败"});
 }
 
 }  // namespace

@@ -35,6 +35,9 @@ bool CQtUiServices::IsExiting() const { return g_bAppExit || m_bReleased; }
 
 bool CQtUiServices::RunOnGui(std::function<bool(std::string&)> work, std::string& text)
 {
+    // The modules' exit runs on the GUI thread after the window's loop: its own messages are still shown.
+    if (IsGuiThread() && IsAppExitWork())
+        return work(text);
     if (IsExiting())
         return false;
     if (IsGuiThread())

@@ -1,7 +1,8 @@
 #pragma once
 // The UI services on Qt. Boxes, file dialogs and log lines asked for on a worker thread are handed to the GUI
 // thread: the worker blocks until the operator answered, except once the program is exiting, when boxes and
-// dialogs return at once (Cancel) and waiting workers are released. Log lines of every thread reach the log
+// dialogs return at once (Cancel) and waiting workers are released; only the modules' exit, which runs on the
+// GUI thread, still shows its own. Log lines of every thread reach the log
 // pane in the order they were logged. Make it on the GUI thread; it must outlive every thread that uses it.
 #include "platform/system/uiservices.h"
 

@@ -20,6 +20,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <functional>
 #include <mutex>
@@ -32,12 +33,23 @@
 // at a time works under the gantry.
 class CFakeLineWork : public CLineWork {
 public:
+    static constexpr int64_t kMoveLookMs = 50;  // a move's look at the exit flag
+
     void MoveAxis(const std::string& motor, double coord) override
     {
         Record("move " + motor + " " + Num(coord));
         if (motor == m_FailMotor)
             throw CExceptionMsg(motor + "电机移动失败!");
-        GetClock().SleepMs(m_MoveMs);
+        // As the machine's move, it ends early at exit (failing when m_bMoveFailsAtExit).
+        const int64_t end = GetClock().NowMs() + m_MoveMs;
+        while (GetClock().NowMs() < end) {
+            if (g_bAppExit) {
+                if (m_bMoveFailsAtExit)
+                    throw CExceptionMsg(motor + "电机移动失败!");
+                return;
+            }
+            GetClock().SleepMs(std::min<int64_t>(end - GetClock().NowMs(), kMoveLookMs));
+        }
         std::lock_guard lock(m_Mutex);
         if (motor == "Y")
             m_Y = coord;
@@ -104,6 +116,7 @@ public:
     std::atomic<bool> m_bUnloaderSafe{true};
     std::atomic<bool> m_bInitOk{true};
     std::atomic<bool> m_bReadFails{false};
+    std::atomic<bool> m_bMoveFailsAtExit{false};
     std::string m_FailMotor;
     std::string m_ProgramName;
     Dbxy m_ProductPos{50, 40};

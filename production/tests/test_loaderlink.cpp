@@ -111,6 +111,27 @@ TEST_F(LoaderLink, TwoRequestsAtOnceAreWrittenOneWholePulseAfterTheOther)
     EXPECT_TRUE((first == t1 && second == t2) || (first == t2 && second == t1));
 }
 
+// A track's request that waits for the link when the exit begins ends without its pulse.
+TEST_F(LoaderLink, RequestWaitingForTheLinkEndsAtExitWithoutItsPulse)
+{
+    Program().OpenLoaderComm();
+    Program().m_bRequestBusy = true;
+    std::atomic<int> result{-1};
+    std::thread request = StartClockThread([&] { result = Program().SendLoaderRequest(1, kLoaderLoad) ? 1 : 0; });
+    GetClock().SleepMs(500);
+    g_bAppExit = true;
+    const bool bEnded = WaitFor([&] { return result >= 0; }, 1000);
+    Program().m_bRequestBusy = false;
+    {
+        CClockWaitScope away;
+        request.join();
+    }
+    EXPECT_TRUE(bEnded);
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(LoaderFrames(), std::vector<std::string>{"@00SC0252*"});
+    EXPECT_TRUE(m_Ui.Messages().empty());
+}
+
 struct CParseCase {
     const char* m_Answer;
     int m_Step1, m_Step2;      // before

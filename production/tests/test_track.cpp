@@ -1,7 +1,11 @@
 #include "production/tests/linefixture.h"
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <thread>
+#include <utility>
 
 namespace {
 
@@ -195,6 +199,65 @@ TEST_F(Track, ShortCountFileKeepsZeroWithAnError)
     g_Track1.LoadWorkCnt();
     EXPECT_EQ(g_Track1.GetWorkCnt(), 0);
     EXPECT_TRUE(m_Log.Mentions("[Error]"));
+}
+
+// A count file holding a negative count is refused: the count stays 0 and the log says so.
+TEST_F(Track, NegativeCountFileKeepsZeroWithAnError)
+{
+    const std::vector<uint8_t> files[] = {{0xFF, 0xFF, 0xFF, 0xFF}, {0, 0, 0, 0x80}};
+    for (const std::vector<uint8_t>& bytes : files) {
+        m_Dir.WriteBytes("CutPar/TrackRecord1.txt", bytes);
+        m_Log.ClearLines();
+        g_Track1.LoadWorkCnt();
+        EXPECT_EQ(g_Track1.GetWorkCnt(), 0) << int(bytes[0]);
+        EXPECT_TRUE(m_Log.Mentions("[Error]轨道1 加工计数文件损坏")) << int(bytes[0]);
+    }
+}
+
+// Runs a hook on the thread that logs a line holding `text`, once; every line is kept as before.
+class CHookedLogSink : public CLogListSink {
+public:
+    CHookedLogSink(CLogListSink& kept, std::string text, std::function<void()> hook)
+        : m_Kept(kept), m_Text(std::move(text)), m_Hook(std::move(hook))
+    {
+    }
+    void AddLogLine(const std::string& line, int maxLines) override
+    {
+        m_Kept.AddLogLine(line, maxLines);
+        if (m_Hook && line.find(m_Text) != std::string::npos)
+            std::exchange(m_Hook, nullptr)();
+    }
+
+private:
+    CLogListSink& m_Kept;
+    std::string m_Text;
+    std::function<void()> m_Hook;
+};
+
+// A clear that comes while the count file is being written waits for that write before it changes the count,
+// so the file is never left with a count older than the one in memory.
+TEST_F(Track, ClearWaitsForTheCountFileBeingWritten)
+{
+    m_Dir.WriteBytes("CutPar/TrackRecord1.txt", {8, 0, 0, 0});
+    g_Track1.LoadWorkCnt();
+    std::filesystem::remove(m_Dir.File("CutPar/TrackRecord1.txt"));
+    std::filesystem::create_directories(m_Dir.File("CutPar/TrackRecord1.txt/keep"));
+    std::thread clear;
+    int countDuringWrite = -1;
+    CHookedLogSink sink(m_Log, "加工计数保存失败", [&] {
+        // The save below holds the count while it reports its failed write: the clear must wait for it.
+        clear = std::thread([] { g_Track1.ClearWorkCnt(); });
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(100);
+        while (g_Track1.GetWorkCnt() != 0 && std::chrono::steady_clock::now() < end)
+            std::this_thread::yield();
+        countDuringWrite = g_Track1.GetWorkCnt();
+    });
+    GetLog().SetLogList(&sink);
+    EXPECT_FALSE(g_Track1.SaveWorkCnt());
+    clear.join();
+    GetLog().SetLogList(&m_Log);
+    EXPECT_EQ(countDuringWrite, 8);
+    EXPECT_EQ(g_Track1.GetWorkCnt(), 0);
 }
 
 // The count file is replaced whole: a write that cannot happen logs an error and keeps the count in memory.

@@ -1,3 +1,4 @@
+#include "core/appstart.h"
 #include "production/tests/linefixture.h"
 
 #include <algorithm>
@@ -203,6 +204,65 @@ TEST_F(TrackSteps, ShieldedMarkingPassesAndStillCounts)
     EXPECT_EQ(m_Work.CountCalls("cut"), 0);
 }
 
+// The drawing was moved between the catch and the cut (the measured marks cleared): the running track's cut
+// finds its product not located and takes the error end with the vacuum off and the alarm on.
+TEST_F(TrackSteps, RunningCutOfAnUnlocatedProductTakesTheErrorEnd)
+{
+    Run(g_Track1, 8);
+    g_Track1.CatchMark();
+    ASSERT_EQ(g_Track1.GetStep(), 10);
+    m_Work.m_bLocated = false;
+    m_Log.ClearLines();
+    g_Track1.MarkProcess();
+    EXPECT_TRUE(Logged("轨道1 没有识别定位!"));
+    EXPECT_EQ(g_Track1.GetStep(), 11);
+    g_Track1.RunStep();
+    EXPECT_FALSE(g_Track1.IsAutoRun());
+    EXPECT_EQ(g_Track1.GetStep(), 1);
+    EXPECT_EQ(g_CurWorkTrack, 0);
+    EXPECT_EQ(m_Work.CountCalls("cut"), 0);
+    EXPECT_EQ(g_Track1.GetWorkCnt(), 0);
+    EXPECT_EQ(m_Work.Calls().back(), "areas 0,0 claim 1");
+    std::vector<std::string> sent;
+    for (const std::string& line : m_Log.Lines())
+        if (line.find("SendPlcMsg: ") != std::string::npos)
+            sent.push_back(line.substr(line.find("SendPlcMsg: ")));
+    EXPECT_EQ(sent, (std::vector<std::string>{"SendPlcMsg: Track_1 真空吸附关", "SendPlcMsg: 红灯蜂鸣器开",
+                                              "SendPlcMsg: Track_1 取消请求下料"}));
+}
+
+// "继续切割" after a stop goes on where the piece stands: a piece cut before the stop (also one whose cut the
+// stop ended in step 13) is not cut and counted again; its frame removal follows.
+TEST_F(TrackSteps, GoingOnWithAPieceAfterAStopDoesNotCutItAgain)
+{
+    const struct {
+        bool m_bCut;
+        bool m_bStopDuringCut;
+        int m_Resume;
+    } cases[] = {{false, false, 8}, {true, false, 15}, {true, true, 15}};
+    for (const auto& c : cases) {
+        ResetLineGlobals();
+        Program().m_bShieldLoad = true;
+        Run(g_Track1, 4);
+        g_Track1.MoveToWaitPos();
+        g_Track1.CatchMark();
+        if (c.m_bStopDuringCut)
+            g_Track1.StopAutoRun();
+        if (c.m_bCut)
+            g_Track1.MarkProcess();
+        const int cnt = g_Track1.GetWorkCnt();
+        if (g_Track1.IsAutoRun()) {
+            ASSERT_TRUE(g_Track1.StartAutoRun());  // stop
+        }
+        m_Ui.QueueAnswer(true);
+        ASSERT_TRUE(g_Track1.StartAutoRun());
+        EXPECT_EQ(g_Track1.GetStep(), c.m_Resume) << c.m_bCut << c.m_bStopDuringCut;
+        EXPECT_EQ(g_Track1.GetWorkCnt(), cnt);
+        g_Track1.StopAutoRun();
+    }
+    EXPECT_EQ(m_Ui.Questions().size(), 3u);
+}
+
 TEST_F(TrackSteps, ManualCutOfAnUnlocatedProductLeavesTheGantryFree)
 {
     m_Work.m_bLocated = false;
@@ -282,6 +342,29 @@ TEST_F(TrackSteps, SafeMoveWaitsForTheGantryAndAStopEndsTheWait)
     }
     EXPECT_EQ(result, 0);
     EXPECT_EQ(g_CurWorkTrack, 2);
+}
+
+// A stop and a new start between two looks of the safe move's wait for the gantry end that wait: the new run
+// has left the unload step, and the old unload neither moves Y nor goes on.
+TEST_F(TrackSteps, SafeMoveWaitEndsWhenTheRunStopsAndStartsAgainBetweenTwoLooks)
+{
+    m_Work.m_Y = 100;
+    g_CurWorkTrack = 2;
+    Run(g_Track1, 20);
+    std::atomic<int> result{-1};
+    std::thread mover = StartClockThread([&] { result = g_Track1.MoveYToSafeCoord() ? 1 : 0; });
+    GetClock().SleepMs(500);
+    g_Track1.StopAutoRun();
+    ASSERT_TRUE(g_Track1.StartAutoRun());
+    const bool bEnded = WaitFor([&] { return result >= 0; }, 2000);
+    g_CurWorkTrack = 0;
+    {
+        CClockWaitScope away;
+        mover.join();
+    }
+    EXPECT_TRUE(bEnded);
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(m_Work.CountCalls("move Y"), 0);
 }
 
 // An unload whose Y move did not happen sends no unload frame.
@@ -418,5 +501,42 @@ TEST_F(TrackSteps, UnreadableYEndsTheUnloadWithoutItsFrame)
     const std::vector<std::string> frames = TrackFrames(1);
     EXPECT_EQ(std::count(frames.begin(), frames.end(), "$(KQ3)#"), 0);
 }
+
+}  // namespace
+
+namespace {
+
+// The exit begins while track 1's load moves its X axis: the move ends early (returning, or failing when
+// bMoveFails), and from then on only the exit's own frames reach the PLCs; every step thread ends within the
+// exit's join.
+class TrackExit : public TrackSteps {
+protected:
+    void ExitWhileTrackOneMoves(bool bMoveFails)
+    {
+        m_Work.m_MoveMs = 30000;
+        m_Work.m_bMoveFailsAtExit = bMoveFails;
+        StartTracks();
+        Program().OpenLoaderComm();
+        ASSERT_TRUE(g_Track1.StartAutoRun());
+        ASSERT_TRUE(WaitFor([this] { return m_Work.HasCall("move X 10"); }, 5000));
+        const size_t loader = LoaderFrames().size(), track1 = TrackFrames(1).size();
+        g_bAppExit = true;
+        {
+            CAppExitScope exitWork;
+            Program().OnExit();
+        }
+        EXPECT_TRUE(GetWorkerThreads().JoinAll(kThreadJoinTimeoutMs).empty());
+        const std::vector<std::string> l = LoaderFrames(), t1 = TrackFrames(1);
+        EXPECT_EQ(std::vector<std::string>(l.begin() + loader, l.end()),
+                  (std::vector<std::string>{"@00WD0506000151*", "@00WD0506000151*", "@00WD0506000050*",
+                                            "@00WD0506000050*"}));
+        EXPECT_EQ(std::vector<std::string>(t1.begin() + track1, t1.end()), std::vector<std::string>{"$(KQD)#"});
+        EXPECT_EQ(TrackFrames(2), std::vector<std::string>{"$(KQE)#"});
+    }
+};
+
+TEST_F(TrackExit, MoveEndingAtExitSendsNothingAfterTheExitFrames) { ExitWhileTrackOneMoves(false); }
+
+TEST_F(TrackExit, MoveFailingAtExitSendsNothingAfterTheExitFrames) { ExitWhileTrackOneMoves(true); }
 
 }  // namespace

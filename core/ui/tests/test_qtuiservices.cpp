@@ -1,5 +1,6 @@
 #include "platform/system/clock.h"
 #include "core/logmgr.h"
+#include "core/modulemgr.h"
 #include "platform/system/regsettings.h"
 #include "core/tests/logcapture.h"
 #include "core/tests/tempdir.h"
@@ -126,6 +127,28 @@ TEST_F(QtUiServicesTest, AfterTheExitFlagBoxesReturnCancelAtOnceOnEveryThread)
     EXPECT_EQ("keep", path);
     QCoreApplication::processEvents();
     EXPECT_TRUE(m_Ui.m_BoxTexts.empty());
+}
+
+// A module whose exit reports a failure with a message.
+class CFailingExitModule : public CModule {
+public:
+    void OnExit() override { CTipMsg().ShowMsg("上料机通信 失败"); }
+};
+
+// The modules' exit runs on the GUI thread after the window's loop ended: its own messages are still shown.
+TEST_F(QtUiServicesTest, MessagesOfTheModulesExitAreShown)
+{
+    CTempDir dir;
+    CVirtualClock clock;
+    SetClock(&clock);
+    SetUiServices(&m_Ui);
+    m_Ui.ReleaseWaiters();
+    CModuleMgr mgr;
+    mgr.AddModule(new CFailingExitModule);
+    mgr.OnExitAll();
+    SetUiServices(nullptr);
+    SetClock(nullptr);
+    EXPECT_EQ(m_Ui.m_BoxTexts, std::vector<std::string>{"上料机通信 失败"});
 }
 
 TEST_F(QtUiServicesTest, WorkerWaitingForAnAnswerIsReleasedWhenTheProgramExits)
