@@ -6,9 +6,25 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
+
+// gtest prints nothing of a death-test child's failed assertions: they are written to stderr at the child's
+// end, where the parent shows them under "Actual msg".
+inline void PrintChildFailures()
+{
+    const ::testing::TestInfo* pInfo = ::testing::UnitTest::GetInstance()->current_test_info();
+    if (!pInfo)
+        return;
+    for (int i = 0; i < pInfo->result()->total_part_count(); ++i) {
+        const ::testing::TestPartResult& result = pInfo->result()->GetTestPartResult(i);
+        if (result.failed())
+            std::fprintf(stderr, "%s:%d: %s\n", result.file_name() ? result.file_name() : "?", result.line_number(),
+                         result.message());
+    }
+}
 
 // Start-up registers the global modules, which happens once per process: each scenario runs in a child
 // process that ends (and so destroys the registries) when the scenario is done.
@@ -22,6 +38,7 @@ void RunStartupScenario(F scenario)
             // A scenario that started the modules without stopping them: their threads end before the exit.
             g_bAppExit = true;
             GetWorkerThreads().JoinAll(10000);
+            PrintChildFailures();
             std::exit(::testing::Test::HasFailure() ? 1 : 0);
         },
         ::testing::ExitedWithCode(0), "");
