@@ -34,6 +34,14 @@ EValueType PenFieldType(int p)
     return EValueType::F32;
 }
 
+// The engine busy-waits a pen's settle factor in milliseconds (P25) after every pen change. 100 ms is well
+// above the longest wait the engine makes on its own (70 ms when a laser of type 1 starts); a factor beyond
+// it, negative or no number is a damaged value that would stall every pen change for seconds or for ever.
+constexpr double kMaxSettleFactor = 100.0;
+
+// A converted pen value that its role allows.
+bool IsPenValueInBounds(int p, double v) { return p != 25 || (v >= 0 && v <= kMaxSettleFactor); }
+
 EValueType SystemFieldType(int s)
 {
     if (s <= 7 || s == 23 || s == 31 || s == 32 || s == 37 || s == 38 || (s >= 45 && s <= 56))
@@ -174,7 +182,7 @@ void ReadPens(CValueReader& in, CContentState& content)
                 continue;
             }
             double v = 0;
-            if (ConvertValue(text, PenFieldType(p), v))
+            if (ConvertValue(text, PenFieldType(p), v) && IsPenValueInBounds(p, v))
                 pen.m_P[p] = v;
         }
     }
