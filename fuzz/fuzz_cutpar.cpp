@@ -1,6 +1,5 @@
 // Fuzz target: a cutting program's parameter file CutPar/<program>.par read as a program is opened, its
 // common-flow block handed to the common-flow module.
-#include "core/modulemgr.h"
 #include "flows/commonflowmgr.h"
 #include "fuzz/fuzzinput.h"
 #include "production/program_qm_zq.h"
@@ -10,12 +9,8 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static const bool s_bRegistered = [] {
-        g_ModuleDeviceMgr.AddModule(g_pCommonFlowMgr);
-        g_pProgramCutMgr->SetProgramName("fuzz");
-        return true;
-    }();
-    (void)s_bRegistered;
+    RegisterFuzzModule(g_ModuleDeviceMgr, g_pCommonFlowMgr);
+    g_pProgramCutMgr->SetProgramName("fuzz");
     WriteFuzzInput("CutPar/fuzz.par", data, size);
     g_pProgram_QM_ZQ->LoadCutPar();
     return 0;

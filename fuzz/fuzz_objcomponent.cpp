@@ -1,6 +1,5 @@
 // Fuzz target: a mark file's block of the placed workpieces (module 22: the array settings and the template
 // workpieces) loaded as a mark file is opened, the array generated from it.
-#include "core/modulemgr.h"
 #include "fuzz/fuzzinput.h"
 #include "objects/taggedfile.h"
 #include "production/objcomponentmgr.h"
@@ -9,11 +8,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static const bool s_bRegistered = [] {
-        g_ModuleDrawMgr.AddModule(g_pObjComponentMgr);
-        return true;
-    }();
-    (void)s_bRegistered;
+    RegisterFuzzModule(g_ModuleDrawMgr, g_pObjComponentMgr);
     const std::string path = WriteFuzzInput("in.mak", data, size);
     *g_pObjComponentMgr = CObjComponentMgr();
     CTaggedFile().LoadFile(path);

@@ -1,6 +1,5 @@
 // Fuzz target: a mark file's block of the products (module 29: the theoretical marks, the focus steps and
 // one record per product) loaded as a mark file is opened.
-#include "core/modulemgr.h"
 #include "fuzz/fuzzinput.h"
 #include "objects/taggedfile.h"
 #include "production/productmgr.h"
@@ -9,11 +8,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static const bool s_bRegistered = [] {
-        g_ModuleDeviceMgr.AddModule(g_pProductMgr);
-        return true;
-    }();
-    (void)s_bRegistered;
+    RegisterFuzzModule(g_ModuleDeviceMgr, g_pProductMgr);
     const std::string path = WriteFuzzInput("in.mak", data, size);
     g_pProductMgr->CreateProducts(1);
     CTaggedFile().LoadFile(path);

@@ -15,6 +15,16 @@ protected:
     static constexpr const char* kDefaultPen0 =
         "00 00 FF 00 00 00 C8 42 00 00 FA 43 14 00 00 00 46 00 00 00 64 00 00 00 "
         "50 00 00 00 1E 00 00 00 00 00 20 41 00 00 20 42 00 00 16 43";
+
+    // The bytes of a saved pen file whose pen 0 has the speed 999.
+    std::vector<uint8_t> SavedPenFile()
+    {
+        CMarkParMgr source;
+        CMarkPar par = source.GetMarkPar(0);
+        par.m_Speed = 999.0f;
+        EXPECT_TRUE(source.SetMarkPar(0, par));
+        return m_Dir.ReadBytes(kFile);
+    }
 };
 
 TEST_F(MarkParMgrTest, FreshPensHoldTheDefaultsAndPresetColours)
@@ -77,11 +87,7 @@ TEST_F(MarkParMgrTest, MissingFileKeepsThePens)
 
 TEST_F(MarkParMgrTest, ShortOrDamagedFileChangesNothingAndIsLogged)
 {
-    CMarkParMgr source;
-    CMarkPar par = source.GetMarkPar(0);
-    par.m_Speed = 999.0f;
-    ASSERT_TRUE(source.SetMarkPar(0, par));
-    const std::vector<uint8_t> good = m_Dir.ReadBytes(kFile);
+    const std::vector<uint8_t> good = SavedPenFile();
 
     const std::vector<std::vector<uint8_t>> damaged = {
         Slice(good, 0, 4399), Slice(good, 0, 44), {},
@@ -99,11 +105,7 @@ TEST_F(MarkParMgrTest, ShortOrDamagedFileChangesNothingAndIsLogged)
 // are read.
 TEST_F(MarkParMgrTest, ADamagedPenInThePenFileCostsOnlyThatPen)
 {
-    CMarkParMgr source;
-    CMarkPar par = source.GetMarkPar(0);
-    par.m_Speed = 999.0f;
-    ASSERT_TRUE(source.SetMarkPar(0, par));
-    const std::vector<uint8_t> good = m_Dir.ReadBytes(kFile);
+    const std::vector<uint8_t> good = SavedPenFile();
     struct Case {
         size_t offset;  // in pen 7's record
         float value;
