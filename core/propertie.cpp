@@ -133,12 +133,15 @@ std::vector<uint8_t> CPropertie::EncodeMember() const
 bool CPropertie::DecodeMember(const std::vector<uint8_t>& bytes)
 {
     CArchive ar(bytes);
-    VisitMember(m_Type, m_bAtomicBool, m_pMember, [&ar](auto& member) {
+    bool bRead = false;
+    VisitMember(m_Type, m_bAtomicBool, m_pMember, [&ar, &bRead](auto& member) {
         auto v = CodecOf<decltype(member)>::Read(ar);
-        if (ar.IsOk())
+        // The file holds the value with nothing after it.
+        bRead = ar.IsOk() && ar.AtEnd();
+        if (bRead)
             member = std::move(v);
     });
-    return ar.IsOk();
+    return bRead;
 }
 
 bool CPropertie::SaveToFile(const std::string& path)

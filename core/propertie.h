@@ -39,7 +39,8 @@ public:
 
     // The file bytes of the member's value.
     std::vector<uint8_t> EncodeMember() const;
-    // False (member unchanged) when the bytes are too short for the type.
+    // False (member unchanged) when the bytes are not exactly one value of the type: too short, or with
+    // bytes after the value.
     bool DecodeMember(const std::vector<uint8_t>& bytes);
 
 private:

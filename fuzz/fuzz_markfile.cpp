@@ -1,6 +1,5 @@
 // Fuzz target: a mark file (.mak; object files share the format) loaded into the drawing, then the drawing
 // stored again (in memory) and cleared.
-#include "core/modulemgr.h"
 #include "objects/globaldrawmgr.h"
 #include "fuzz/fuzzinput.h"
 #include "objects/taggedfile.h"
@@ -10,13 +9,9 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static const bool s_bRegistered = [] {
-        // Registered as the program registers it: files of the saved form take the straight load, any other
-        // the record-list load.
-        g_ModuleDrawMgr.AddModule(g_pTemplateMgr);
-        return true;
-    }();
-    (void)s_bRegistered;
+    // Registered as the program registers it: files of the saved form take the straight load, any other the
+    // record-list load.
+    RegisterFuzzModule(g_ModuleDrawMgr, g_pTemplateMgr);
     const std::string path = WriteFuzzInput("in.mak", data, size);
     g_pGlobalDrawMgr->SetClearBeforeLoad(true);
     g_pTemplateMgr->Init();

@@ -2,6 +2,7 @@
 // Shared by the fuzz targets of the program's readers: the private folder of the process installed as the
 // program folder, and the input written as a file there.
 #include "core/filemgr.h"
+#include "core/modulemgr.h"
 #include "fuzz/fuzzfile.h"
 
 #include <cstdint>
@@ -22,4 +23,11 @@ inline std::string WriteFuzzInput(const std::string& rel, const uint8_t* data, s
 {
     FuzzProgramDir();
     return WriteFuzzFile(rel, data, size);
+}
+
+// Registers the module with its manager, as the program does at start, once per process.
+inline void RegisterFuzzModule(CModuleMgr& mgr, CModule* pModule)
+{
+    if (!mgr.FindModule(pModule->GetModuleId()))
+        mgr.AddModule(pModule);
 }

@@ -2,6 +2,7 @@
 
 #include "core/filemgr.h"
 #include "core/logmgr.h"
+#include "core/numberrange.h"
 #include "objects/taggedfile.h"
 #include "platform/system/archive.h"
 
@@ -84,14 +85,18 @@ int BlockInt(const TaggedValueBlock& block, int idx)
     return v.m_Kind == TaggedValue::KIND_DOUBLE ? static_cast<int>(v.m_Double) : v.m_Int;
 }
 
-// The pen values of a block; false for a block too short or holding non-finite values.
+// The pen values of a block; false (pen unchanged) for a block too short or holding a value that its field
+// cannot hold (the five delays are ints, the others floats).
 bool ReadPenBlock(const TaggedValueBlock& block, CMarkPar& par)
 {
     const int first = block.GetBeginIdx();
     if (block.GetEndIdx() - first + 1 < kBlockValueCnt)
         return false;
     for (int i : {0, 1, 7, 8})
-        if (!std::isfinite(BlockDouble(block, first + i)))
+        if (!FitsFloat(BlockDouble(block, first + i)))
+            return false;
+    for (int i = 2; i <= 6; ++i)
+        if (!FitsInt(BlockDouble(block, first + i)))
             return false;
     par.m_Speed = static_cast<float>(BlockDouble(block, first));
     par.m_MoveSpeed = static_cast<float>(BlockDouble(block, first + 1));
@@ -193,13 +198,20 @@ bool CMarkParMgr::DecodeTable(const std::vector<uint8_t>& bytes)
         return false;
     CArchive ar(bytes);
     std::vector<CMarkPar> pens;
-    for (int i = 0; i < kPenCnt; ++i) {
+    for (int i = 0; i < kPenCnt; ++i)
         pens.push_back(ReadPen(ar));
-        if (!IsFinitePen(pens.back()))
-            return false;
+    std::vector<int> damaged;
+    {
+        std::lock_guard lock(m_Mutex);
+        for (int i = 0; i < kPenCnt; ++i) {
+            if (IsFinitePen(pens[i]))
+                m_ParVec[i] = pens[i];
+            else
+                damaged.push_back(i);
+        }
     }
-    std::lock_guard lock(m_Mutex);
-    m_ParVec.swap(pens);
+    for (int i : damaged)
+        GetLog().Log("笔参数已损坏,未读取: " + std::to_string(i), 1);
     return true;
 }
 

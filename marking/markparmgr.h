@@ -62,15 +62,16 @@ public:
     bool SetCurMarkPar(const CMarkPar& par);
     // Decimal pen numbers, one a row.
     void FillPenList(std::vector<std::string>& rows) const;
-    // Writes (bSave) or reads MarkPar.par. A missing file keeps the pens; a short or damaged one keeps them
-    // too and logs an error line. False when nothing was written or read.
+    // Writes (bSave) or reads MarkPar.par. A missing file keeps the pens; one that is not 100 whole records
+    // keeps them too and logs an error line. False when nothing was written or read.
     bool SaveLoadFile(bool bSave);
     float GetPen0LaserPower();
     // Only for a power strictly between 1 and 100.
     void SetPen0LaserPower(double power);
 
-    // The whole table as MarkPar.par holds it, and back (false, nothing changed, for bytes that are not
-    // 100 whole records of finite values).
+    // The whole table as MarkPar.par holds it, and back: false (nothing changed) for bytes that are not 100
+    // whole records; a record holding a value that is no number (NaN, inf) leaves its pen as it was and is
+    // logged, the other pens are read.
     std::vector<uint8_t> EncodeTable();
     bool DecodeTable(const std::vector<uint8_t>& bytes);
     static std::string GetFilePath();

@@ -1,5 +1,7 @@
 #include "production/workparfile.h"
 
+#include "core/numberrange.h"
+
 #include <cerrno>
 #include <climits>
 #include <cmath>
@@ -78,7 +80,7 @@ EWorkParRead ParseWorkPar(const std::vector<std::string>& lines, CWorkParValues&
                 return EWorkParRead::NOT_A_NUMBER;
             (i % 2 == 0 ? read.m_BasePts[i / 2].x : read.m_BasePts[i / 2].y) = v;
         } else if (k == 0 || k == 2) {
-            if (!LeadingNumber(line, v))
+            if (!LeadingNumber(line, v) || (k == 2 && !FitsFloat(v)))
                 return EWorkParRead::NOT_A_NUMBER;
             if (k == 0)
                 read.m_Current = v;

@@ -23,6 +23,7 @@ std::string FormatWorkPar(const CWorkParValues& values);
 enum class EWorkParRead { OK, COUNT_MISMATCH, NOT_A_NUMBER };
 // Reads the lines over `values` (which holds the current values): a value whose line is missing keeps its
 // current value and lines after the cycle count are ignored. The first line must give values.m_BasePts's size
-// (COUNT_MISMATCH otherwise); every line present must begin with a finite number (NOT_A_NUMBER otherwise).
+// (COUNT_MISMATCH otherwise); every line present must begin with a finite number, the cut speed's with one
+// that its float holds (NOT_A_NUMBER otherwise).
 // Unless the result is OK, `values` is unchanged. `readCnt` gets the number of values read after the count.
 EWorkParRead ParseWorkPar(const std::vector<std::string>& lines, CWorkParValues& values, int& readCnt);

@@ -34,6 +34,14 @@ EValueType PenFieldType(int p)
     return EValueType::F32;
 }
 
+// The engine busy-waits a pen's settle factor in milliseconds (P25) after every pen change. 100 ms is well
+// above the longest wait the engine makes on its own (70 ms when a laser of type 1 starts); a factor beyond
+// it, negative or no number is a damaged value that would stall every pen change for seconds or for ever.
+constexpr double kMaxSettleFactor = 100.0;
+
+// A converted pen value that its role allows.
+bool IsPenValueInBounds(int p, double v) { return p != 25 || (v >= 0 && v <= kMaxSettleFactor); }
+
 EValueType SystemFieldType(int s)
 {
     if (s <= 7 || s == 23 || s == 31 || s == 32 || s == 37 || s == 38 || (s >= 45 && s <= 56))
@@ -114,41 +122,42 @@ bool ConvertValue(const std::string& text, EValueType type, double& out)
     }
 }
 
-// The system values that the engine uses, into its parameter record.
+// The system values that the engine uses, into its parameter record. The value has its field's type
+// (ConvertValue), so each field narrows it only to that type.
 void ApplySystemValue(int s, double v, SystemParams& sys)
 {
-    auto f = static_cast<float>(v);
-    auto i32 = static_cast<int32_t>(v);
-    auto i16 = static_cast<int16_t>(v);
+    auto f = [v] { return static_cast<float>(v); };
+    auto i32 = [v] { return static_cast<int32_t>(v); };
+    auto i16 = [v] { return static_cast<int16_t>(v); };
     switch (s) {
-    case 1: sys.m_Orientation = i32; break;
-    case 2: sys.m_FieldWidth = i32; break;
-    case 3: sys.m_FieldHeight = i32; break;
-    case 9: sys.m_LaserType = i16; break;
-    case 10: sys.m_MaxLaserPower = f; break;
-    case 11: sys.m_MaxLaserFrequency = f; break;
-    case 12: sys.m_FixedPulseWidth = i16; break;
-    case 16: sys.m_DacScaleX = f; break;
-    case 17: sys.m_DacScaleY = f; break;
-    case 18: sys.m_FlyingSpeedX = f; break;
-    case 19: sys.m_FlyingSpeedY = f; break;
-    case 23: sys.m_Mode = i32; break;
-    case 24: sys.m_LaserSleepTime = f; break;
-    case 28: sys.m_DirectionLevel = i16; break;
-    case 29: sys.m_LaserOnLevel = i16; break;
-    case 33: case 34: case 35: case 36: sys.m_FieldK[s - 33] = f; break;
-    case 37: sys.m_FieldDivisions = std::clamp<int32_t>(i32, 1, kQuadsLast + 1); break;
-    case 39: sys.m_DacWriteWait = i16; break;
-    case 40: sys.m_DataScale = f; break;
+    case 1: sys.m_Orientation = i32(); break;
+    case 2: sys.m_FieldWidth = i32(); break;
+    case 3: sys.m_FieldHeight = i32(); break;
+    case 9: sys.m_LaserType = i16(); break;
+    case 10: sys.m_MaxLaserPower = f(); break;
+    case 11: sys.m_MaxLaserFrequency = f(); break;
+    case 12: sys.m_FixedPulseWidth = i16(); break;
+    case 16: sys.m_DacScaleX = f(); break;
+    case 17: sys.m_DacScaleY = f(); break;
+    case 18: sys.m_FlyingSpeedX = f(); break;
+    case 19: sys.m_FlyingSpeedY = f(); break;
+    case 23: sys.m_Mode = i32(); break;
+    case 24: sys.m_LaserSleepTime = f(); break;
+    case 28: sys.m_DirectionLevel = i16(); break;
+    case 29: sys.m_LaserOnLevel = i16(); break;
+    case 33: case 34: case 35: case 36: sys.m_FieldK[s - 33] = f(); break;
+    case 37: sys.m_FieldDivisions = std::clamp<int32_t>(i32(), 1, kQuadsLast + 1); break;
+    case 39: sys.m_DacWriteWait = i16(); break;
+    case 40: sys.m_DataScale = f(); break;
     case 44: sys.m_DrumStepsPerRev = v; break;
-    case 48: sys.m_StepperRampLength = i32; break;
-    case 52: sys.m_StepperStartPeriod = i32; break;
-    case 61: sys.m_StepOutputBit = i16; break;
-    case 62: sys.m_DirectionOutputBit = i16; break;
-    case 65: sys.m_LaserOutputBit = i16; break;
-    case 66: sys.m_SleepOutputBit = i16; break;
-    case 68: sys.m_ForwardLimitInput = i16; break;
-    case 69: sys.m_BackwardLimitInput = i16; break;
+    case 48: sys.m_StepperRampLength = i32(); break;
+    case 52: sys.m_StepperStartPeriod = i32(); break;
+    case 61: sys.m_StepOutputBit = i16(); break;
+    case 62: sys.m_DirectionOutputBit = i16(); break;
+    case 65: sys.m_LaserOutputBit = i16(); break;
+    case 66: sys.m_SleepOutputBit = i16(); break;
+    case 68: sys.m_ForwardLimitInput = i16(); break;
+    case 69: sys.m_BackwardLimitInput = i16(); break;
     default: break;
     }
 }
@@ -174,7 +183,7 @@ void ReadPens(CValueReader& in, CContentState& content)
                 continue;
             }
             double v = 0;
-            if (ConvertValue(text, PenFieldType(p), v))
+            if (ConvertValue(text, PenFieldType(p), v) && IsPenValueInBounds(p, v))
                 pen.m_P[p] = v;
         }
     }

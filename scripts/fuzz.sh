@@ -16,7 +16,8 @@ if [ -n "${missing:-}" ]; then
 fi
 CC=clang CXX=clang++ cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DDORVI_SANITIZE=ON \
   -DDORVI_FUZZ=ON -DDORVI_BUILD_TESTS=OFF
-targets=(varfile authority markfile dxf plt bmp nccmodel shapemodel slfont marktemplate calibrationgrid markpar markarea)
+targets=(varfile authority markfile dxf plt bmp nccmodel shapemodel slfont marktemplate calibrationgrid markpar markarea
+         cmdlines cutpar workpar objcomponent product trackrecord loaderframes trackframes)
 cmake --build build/fuzz -j "${JOBS:-3}" --target "${targets[@]/#/fuzz_}"
 export ASAN_OPTIONS=detect_leaks=1
 export LSAN_OPTIONS="suppressions=$PWD/scripts/lsan-suppressions.txt"

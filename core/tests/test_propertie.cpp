@@ -118,6 +118,22 @@ TEST(VarFile, ShortOrDamagedFileKeepsDefaultAndLogsError)
     EXPECT_NE(log.Lines()[0].find("[Error]参数文件损坏, 保留默认值: "), std::string::npos) << log.Lines()[0];
 }
 
+// A .var file holds the value with nothing before or after it: more bytes mean another file or a damaged one.
+TEST(VarFile, BytesAfterTheValueKeepTheDefaultAndLogAnError)
+{
+    CTempDir dir;
+    CLogCapture log;
+    for (const Bytes& bytes : {Bytes{5, 0, 0, 0, 0}, Bytes{5, 0, 0, 0, 'x', 'y', 'z', 'w'}})
+        EXPECT_EQ(LoadVar(dir, bytes, int(7)), 7) << bytes.size() << " bytes";
+    EXPECT_EQ(LoadVar(dir, Bytes{0, 0, 0, 0, 0, 0, 0xF4, 0x3F, 0}, 2.5), 2.5);
+    EXPECT_EQ(LoadVar(dir, Bytes{0x01, 0x01}, false), false);
+    EXPECT_EQ(LoadVar(dir, Bytes{0x01, 'a', 'b'}, std::string("keep")), "keep");
+    EXPECT_EQ(LoadVar(dir, Bytes{0x00, 0x3F, 0xFF, 0x00, 0x00}, COLORREF(0x123456)), COLORREF(0x123456));
+    ASSERT_EQ(log.Lines().size(), 6u);
+    for (const std::string& line : log.Lines())
+        EXPECT_NE(line.find("[Error]参数文件损坏, 保留默认值: "), std::string::npos) << line;
+}
+
 TEST(VarFile, SaveCreatesTheSectionFolderAndLeavesNoTemporaryFile)
 {
     CTempDir dir;

@@ -15,6 +15,16 @@ protected:
     static constexpr const char* kDefaultPen0 =
         "00 00 FF 00 00 00 C8 42 00 00 FA 43 14 00 00 00 46 00 00 00 64 00 00 00 "
         "50 00 00 00 1E 00 00 00 00 00 20 41 00 00 20 42 00 00 16 43";
+
+    // The bytes of a saved pen file whose pen 0 has the speed 999.
+    std::vector<uint8_t> SavedPenFile()
+    {
+        CMarkParMgr source;
+        CMarkPar par = source.GetMarkPar(0);
+        par.m_Speed = 999.0f;
+        EXPECT_TRUE(source.SetMarkPar(0, par));
+        return m_Dir.ReadBytes(kFile);
+    }
 };
 
 TEST_F(MarkParMgrTest, FreshPensHoldTheDefaultsAndPresetColours)
@@ -77,17 +87,10 @@ TEST_F(MarkParMgrTest, MissingFileKeepsThePens)
 
 TEST_F(MarkParMgrTest, ShortOrDamagedFileChangesNothingAndIsLogged)
 {
-    CMarkParMgr source;
-    CMarkPar par = source.GetMarkPar(0);
-    par.m_Speed = 999.0f;
-    ASSERT_TRUE(source.SetMarkPar(0, par));
-    const std::vector<uint8_t> good = m_Dir.ReadBytes(kFile);
+    const std::vector<uint8_t> good = SavedPenFile();
 
-    std::vector<uint8_t> nonFinite = good;
-    const float nan = std::numeric_limits<float>::quiet_NaN();
-    std::memcpy(&nonFinite[7 * 44 + 36], &nan, 4);  // pen 7's power
     const std::vector<std::vector<uint8_t>> damaged = {
-        Slice(good, 0, 4399), Slice(good, 0, 44), {}, nonFinite,
+        Slice(good, 0, 4399), Slice(good, 0, 44), {},
     };
     for (const std::vector<uint8_t>& bytes : damaged) {
         m_Dir.WriteBytes(kFile, bytes);
@@ -96,6 +99,34 @@ TEST_F(MarkParMgrTest, ShortOrDamagedFileChangesNothingAndIsLogged)
         EXPECT_EQ(mgr.GetMarkPar(0).m_Speed, 100.0f) << bytes.size();
     }
     EXPECT_TRUE(m_Log.HasLine("[Error]笔参数文件已损坏,未读取: " + CMarkParMgr::GetFilePath()));
+}
+
+// A pen whose record holds a value that is no number (NaN, inf) keeps the values it had; the other 99 pens
+// are read.
+TEST_F(MarkParMgrTest, ADamagedPenInThePenFileCostsOnlyThatPen)
+{
+    const std::vector<uint8_t> good = SavedPenFile();
+    struct Case {
+        size_t offset;  // in pen 7's record
+        float value;
+    } cases[] = {
+        {4, std::numeric_limits<float>::infinity()},   // speed
+        {8, -std::numeric_limits<float>::infinity()},  // jump speed
+        {32, std::numeric_limits<float>::quiet_NaN()}, // frequency
+        {36, std::numeric_limits<float>::quiet_NaN()}, // power
+        {40, std::numeric_limits<float>::infinity()},  // maximum power
+    };
+    for (const Case& c : cases) {
+        std::vector<uint8_t> bytes = good;
+        std::memcpy(&bytes[7 * 44 + c.offset], &c.value, 4);
+        m_Dir.WriteBytes(kFile, bytes);
+        m_Log.ClearLines();
+        CMarkParMgr mgr;
+        EXPECT_TRUE(mgr.SaveLoadFile(false)) << c.offset;
+        EXPECT_EQ(mgr.GetMarkPar(0).m_Speed, 999.0f) << c.offset;
+        EXPECT_EQ(mgr.GetMarkPar(7), CMarkParMgr().GetMarkPar(7)) << c.offset;
+        EXPECT_TRUE(m_Log.HasLine("[Error]笔参数已损坏,未读取: 7")) << c.offset;
+    }
 }
 
 TEST_F(MarkParMgrTest, FailedWriteIsReportedAndKeepsTheOldFile)
@@ -217,6 +248,36 @@ TEST_F(MarkParMgrTest, ShortPenBlocksAreSkippedAndExtraBlocksIgnored)
     EXPECT_EQ(loaded.GetMarkPar(1), pen1);
     EXPECT_EQ(loaded.GetMarkPar(2).m_Speed, 321.0f);
     EXPECT_TRUE(m_Log.HasLine("[Error]笔参数块不完整,已跳过: 1"));
+}
+
+// A mark file's pen value that its pen field cannot hold (a speed beyond the float range would become inf, a
+// delay beyond the int range is no number at all) skips that pen's block; the other pens are read.
+TEST_F(MarkParMgrTest, APenBlockValueBeyondItsFieldsRangeSkipsOnlyThatPen)
+{
+    struct Case {
+        int value;  // index in the pen block
+        double stored;
+    } cases[] = {
+        {0, 4e250}, {1, -4e250}, {7, 1e39}, {8, -3.5e38}, {2, 1e10}, {6, -2147483649.0},
+    };
+    for (const Case& c : cases) {
+        CMarkParMgr saved;
+        std::vector<TaggedValue> values;
+        saved.SaveToDocument(values);
+        for (TaggedValue& v : values)
+            if (v.m_Kind == TaggedValue::KIND_DOUBLE)
+                v.m_Double += 1.0;
+        // Pen 3's block starts at record 3 * 11; its values follow the marker.
+        values[3 * 11 + 1 + c.value] = TaggedValue(0, c.stored);
+        m_Log.ClearLines();
+        CMarkParMgr loaded;
+        TaggedValueBlock block(&values, 0, static_cast<int>(values.size()) - 1);
+        loaded.LoadFromDocument(block);
+        EXPECT_EQ(loaded.GetMarkPar(3), CMarkParMgr().GetMarkPar(3)) << c.value << " " << c.stored;
+        EXPECT_EQ(loaded.GetMarkPar(2).m_Speed, 101.0f) << c.value;
+        EXPECT_EQ(loaded.GetMarkPar(4).m_LaserPower, 41.0f) << c.value;
+        EXPECT_TRUE(m_Log.HasLine("[Error]笔参数块不完整,已跳过: 3")) << c.value << " " << c.stored;
+    }
 }
 
 TEST_F(MarkParMgrTest, DocumentLoadTellsThePaneAndNotTheFile)

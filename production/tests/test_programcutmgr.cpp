@@ -180,6 +180,22 @@ TEST_F(ProgramCutTest, ACountOutsideItsRangeChangesNothing)
     }
 }
 
+// A cut speed that the pen's float cannot hold would become inf and spoil the saved pen table: the file is
+// refused as a line that is no number.
+TEST_F(ProgramCutTest, ACutSpeedBeyondThePensRangeChangesNothing)
+{
+    Mgr().SetProgramName("prog");
+    SetDevice(7, 50000, 250);
+    for (const char* speed : {"4e250", "-4e250", "3.5e38"}) {
+        WriteWorkPar(std::string("1\r\n150\r\n80\r\n35.5\r\n30\r\n") + speed + "\r\n1\r\n2\r\n");
+        m_Log.ClearLines();
+        EXPECT_FALSE(Mgr().ReadWorkParFile()) << speed;
+        EXPECT_TRUE(m_Log.Mentions("[Error]")) << speed;
+        EXPECT_DOUBLE_EQ(g_pLaserDeviceMgr->GetCurrent(), 7) << speed;
+        EXPECT_FLOAT_EQ(g_pMarkParMgr->GetCurMarkPar().m_Speed, 250.0f) << speed;
+    }
+}
+
 TEST_F(ProgramCutTest, WithoutProgramOrFileNothingIsRead)
 {
     EXPECT_TRUE(Mgr().ReadWorkParFile());

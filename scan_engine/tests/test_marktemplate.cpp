@@ -115,6 +115,32 @@ TEST(MarkTemplateTest, QuadrilateralsBeyondTheTableKeepLaterBlocksAligned)
     EXPECT_EQ(engine.m_Sys.m_MaxLaserFrequency, 45.5f);
 }
 
+// The engine busy-waits a pen's settle factor in milliseconds after every pen change: a factor that is no
+// number, negative or beyond 100 ms is refused when the template is read (the pen keeps the value it had).
+TEST(MarkTemplateTest, ASettleFactorOutsideItsBoundIsRefused)
+{
+    struct Case {
+        int pen;
+        const char* text;
+        double kept;
+    } cases[] = {{2, "5000", 0}, {3, "3E+38", 0}, {4, "-1", 0}, {5, "100.5", 0}, {6, "100", 100}, {7, "2.5", 2.5}};
+    std::string mc1 = MakeMc1(0);
+    for (const Case& c : cases) {
+        // The settle factor (P25) is the pen's 19th value: k * 100 + 18 in the made file.
+        const std::string made = "," + std::to_string(c.pen * 100 + 18) + ",";
+        mc1.replace(mc1.find(made), made.size(), std::string(",") + c.text + ",");
+    }
+    CContentDir dir;
+    dir.Write("settle.mc1", mc1);
+    CEngineState engine;
+    CContentState content;
+    ReadMarkTemplate(engine, content, dir.Path() + "/settle");
+    for (const Case& c : cases)
+        EXPECT_EQ(content.m_Pens[c.pen].m_P[25], c.kept) << c.text;
+    EXPECT_EQ(content.m_Pens[0].m_P[25], 18);
+    EXPECT_EQ(content.m_Pens[7].m_P[3], 720);
+}
+
 TEST(MarkTemplateTest, OtherVersionLoadsOnlyTheNameFileAndEmptyFontsDefault)
 {
     CContentDir dir;
