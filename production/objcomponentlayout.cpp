@@ -239,9 +239,6 @@ bool CObjComponentMgr::CreateObjArray()
 
 bool CObjComponentMgr::BuildGrid(std::vector<CObjComponent>& out) const
 {
-    // Without templates the grid is empty, whatever its counts: its rows and columns are not walked.
-    if (m_TemplateObjVec.empty())
-        return true;
     const double cols = std::max(0.0, static_cast<double>(m_XPlusCnt) + m_XMinusCnt + 1.0);
     const double rows = std::max(0.0, static_cast<double>(m_YPlusCnt) + m_YMinusCnt + 1.0);
     const double cells = cols * rows * static_cast<double>(m_TemplateObjVec.size());
