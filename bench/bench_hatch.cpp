@@ -1,8 +1,9 @@
 // Hatch fill: a closed wavy outline of 10,000 segments, 50 mm across, at 0.05 mm, 0.01 mm and 0.0005 mm
-// (2.9k, 14k and 289k lines), and 1,000
-// glyph outlines (5 mm characters) at 0.05 mm, all at angle 0 (goal: at most 3 times the edge table). Anchors
-// in the same run: a sorted-edge-table scanline fill written here and Clipper 6 clipping the hatch lines as
-// open paths (even-odd).
+// (2.9k, 14k and 289k lines), and 1,000 glyph outlines (5 mm characters) at 0.05 mm, all at angle 0 (goal: at
+// most 2 times the edge table at every size). Anchors in the same run: a sorted-edge-table scanline fill
+// written here and Clipper 6 clipping the hatch lines as open paths (even-odd). The ratios to both are printed
+// after the table.
+#include "bench/benchratio.h"
 #include "objects/objfill.h"
 #include "platform/font/fontoutline.h"
 #include "platform/system/gbkcodec.h"
@@ -174,4 +175,15 @@ BENCHMARK(BM_Glyphs<FillClipper>)->Name("AnchorClipperGlyphs1000")->Unit(benchma
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    std::vector<CBenchRatio> ratios;
+    for (const char* size : {"/500", "/100", "/5"}) {
+        const std::string hatch = std::string("HatchWavy_spacing/10000") + size;
+        ratios.push_back({hatch, std::string("AnchorEdgeTableWavy_spacing/10000") + size, 2.0});
+        ratios.push_back({hatch, std::string("AnchorClipperWavy_spacing/10000") + size});
+    }
+    ratios.push_back({"HatchGlyphs1000", "AnchorEdgeTableGlyphs1000", 2.0});
+    ratios.push_back({"HatchGlyphs1000", "AnchorClipperGlyphs1000"});
+    return RunBenchmarksWithRatios(argc, argv, ratios);
+}
