@@ -1,27 +1,10 @@
 // The hatch fill's allocations: a fill hands its lines over in one block, however many there are.
-#include "objects/objfill.h"
+#include "objects/tests/filltest.h"
 #include "platform/system/tests/allocationcount.h"
 
 #include <gtest/gtest.h>
 
-#include <cmath>
-#include <numbers>
-
 namespace {
-
-using Contours = std::vector<std::vector<Dbxy>>;
-
-// A closed wavy ring of n segments around (0, 0) with mean radius r.
-std::vector<Dbxy> Wavy(int n, double r)
-{
-    std::vector<Dbxy> pts;
-    for (int i = 0; i <= n; ++i) {
-        const double a = 2 * std::numbers::pi * (i % n) / n;
-        const double rr = r * (1 + 0.2 * std::sin(12 * a));
-        pts.emplace_back(rr * std::cos(a), rr * std::sin(a));
-    }
-    return pts;
-}
 
 struct CFillCount {
     int64_t allocations = 0;
@@ -30,18 +13,9 @@ struct CFillCount {
 
 CFillCount CountFill(const Contours& contours, double spacing)
 {
-    DbRect box;
-    for (const auto& c : contours)
-        for (const Dbxy& p : c)
-            ExtendRect(box, p);
-    CFillPar par;
-    par.m_bFill = true;
-    par.m_LineGap = spacing;
-    par.m_Angle = 30;
-    std::vector<CSequentialPoint> lines;
     CAllocationCount count;
-    ObjFillGenerator(par, box, contours, lines);
-    return {count.Since(), lines.size()};
+    const size_t lineCnt = FillOf(contours, spacing, 30).size();
+    return {count.Since(), lineCnt};
 }
 
 TEST(ObjFillAllocations, AFillAllocatesTheSameWhateverItsLineCount)
