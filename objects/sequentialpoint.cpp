@@ -7,6 +7,7 @@
 #include "objects/transformpar.h"
 
 #include <algorithm>
+#include <cstring>
 
 CDataPoint CPointRange::Iterator::operator*() const { return (*m_pList)[m_Idx]; }
 
@@ -66,7 +67,7 @@ void CSequentialPoint::TakeFrom(CSequentialPoint& other) noexcept
 {
     static_assert(kInlineBytes == BlockBytes(kInlineCap));
     if (other.IsInline()) {
-        std::copy(std::begin(other.m_Inline), std::end(other.m_Inline), m_Inline);
+        std::memcpy(m_Inline, other.m_Inline, sizeof m_Inline);
     } else {
         m_pPts = other.m_pPts;
         m_Cap = other.m_Cap;
