@@ -15,6 +15,7 @@
 //   table.
 // Usage: bench_dxfimport [rounds] [benchmark options]
 #include "bench/benchratio.h"
+#include "bench/freshpages.h"
 #include "core/filemgr.h"
 #include "objects/dxfreadmgr.h"
 #include "objects/objlist.h"
@@ -25,7 +26,6 @@
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/mman.h>
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -188,14 +188,6 @@ long PeakKb()
         if (line.rfind("VmHWM:", 0) == 0)
             return std::atol(line.c_str() + 6);
     return 0;
-}
-
-// Page faults without a read from disk so far: in a fresh process, the fresh pages it touched.
-long FreshPageFaults()
-{
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_minflt;
 }
 
 // Touches pageCnt fresh pages of a new mapping, one byte each: what each of an import's fresh pages costs on
