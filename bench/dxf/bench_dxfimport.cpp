@@ -327,7 +327,8 @@ void CompareWholeProcess(int rounds)
                 "import)\n",
                 usPerPage);
     std::printf("ratio import dorvi / dxflib %.2f (goal <= 1.0)\n", Median(importS[2]) / Median(importS[1]));
-    std::printf("ratio import less its fresh pages dorvi / dxflib %.2f\n", lessFreshMs[2] / lessFreshMs[1]);
+    std::printf("ratio import less its fresh pages dorvi / dxflib %.2f (estimate: page faults x the cost a page)\n",
+                lessFreshMs[2] / lessFreshMs[1]);
     std::printf("ratio process dorvi / dxflib %.2f (goal <= 1.0)\n", Median(processS[2]) / Median(processS[1]));
     const double pts = static_cast<double>(last[2].ptCnt);
     std::printf("peak dorvi %.1f MB, %.1f bytes a point (goal <= 24); dxflib %.1f MB; empty process %.1f MB\n",
