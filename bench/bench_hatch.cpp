@@ -1,8 +1,12 @@
 // Hatch fill: a closed wavy outline of 10,000 segments, 50 mm across, at 0.05 mm, 0.01 mm and 0.0005 mm
-// (2.9k, 14k and 289k lines), and 1,000
-// glyph outlines (5 mm characters) at 0.05 mm, all at angle 0 (goal: at most 3 times the edge table). Anchors
-// in the same run: a sorted-edge-table scanline fill written here and Clipper 6 clipping the hatch lines as
-// open paths (even-odd).
+// (2.9k, 14k and 289k lines), and 1,000 glyph outlines (5 mm characters) at 0.05 mm, all at angle 0 (goal: at
+// most 2 times the edge table at every size). Anchors in the same run: a sorted-edge-table scanline fill
+// written here and Clipper 6 clipping the hatch lines as open paths (even-odd). The ratios to both are printed
+// after the table. Each run counts the fresh pages it touches an iteration: the fill at 0.0005 mm builds tens of
+// megabytes, and where the allocator hands it fresh pages their first touch can take most of its time (the
+// edge table's 289k lines take from under 10 ms to over 200 ms by that alone).
+#include "bench/benchratio.h"
+#include "bench/freshpages.h"
 #include "objects/objfill.h"
 #include "platform/font/fontoutline.h"
 #include "platform/system/gbkcodec.h"
@@ -146,9 +150,12 @@ void BM_Wavy(benchmark::State& state)
     const Contours outline = WavyOutline();
     const double spacing = state.range(0) / 10000.0;
     size_t lines = 0;
+    const long faults0 = FreshPageFaults();
     for (auto _ : state)
         benchmark::DoNotOptimize(lines = Fill(outline, spacing));
     state.counters["lines"] = static_cast<double>(lines);
+    state.counters["fresh pages"] =
+        benchmark::Counter(static_cast<double>(FreshPageFaults() - faults0), benchmark::Counter::kAvgIterations);
 }
 
 template <size_t (*Fill)(const Contours&, double)>
@@ -156,6 +163,7 @@ void BM_Glyphs(benchmark::State& state)
 {
     static const std::vector<Contours> glyphs = GlyphOutlines();
     size_t lines = 0;
+    const long faults0 = FreshPageFaults();
     for (auto _ : state) {
         lines = 0;
         for (const Contours& g : glyphs)
@@ -163,6 +171,8 @@ void BM_Glyphs(benchmark::State& state)
         benchmark::DoNotOptimize(lines);
     }
     state.counters["lines"] = static_cast<double>(lines);
+    state.counters["fresh pages"] =
+        benchmark::Counter(static_cast<double>(FreshPageFaults() - faults0), benchmark::Counter::kAvgIterations);
 }
 
 BENCHMARK(BM_Wavy<FillHatch>)->Name("HatchWavy_spacing/10000")->Arg(500)->Arg(100)->Arg(5)->Unit(benchmark::kMillisecond);
@@ -174,4 +184,15 @@ BENCHMARK(BM_Glyphs<FillClipper>)->Name("AnchorClipperGlyphs1000")->Unit(benchma
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    std::vector<CBenchRatio> ratios;
+    for (const char* size : {"/500", "/100", "/5"}) {
+        const std::string hatch = std::string("HatchWavy_spacing/10000") + size;
+        ratios.push_back({hatch, std::string("AnchorEdgeTableWavy_spacing/10000") + size, 2.0});
+        ratios.push_back({hatch, std::string("AnchorClipperWavy_spacing/10000") + size});
+    }
+    ratios.push_back({"HatchGlyphs1000", "AnchorEdgeTableGlyphs1000", 2.0});
+    ratios.push_back({"HatchGlyphs1000", "AnchorClipperGlyphs1000"});
+    return RunBenchmarksWithRatios(argc, argv, ratios);
+}

@@ -1,4 +1,7 @@
-// Load and save of a mark file of 100,000 objects (the DXF import has its own benchmark in dxf/).
+// Load and save of a mark file of 100,000 objects (the DXF import has its own benchmark in dxf/), beside anchors
+// in the same run: a plain write and read of as many bytes, and a plain reader that parses the file's records
+// and builds the same objects as plain structs. The ratios to them are printed after the table.
+#include "bench/benchratio.h"
 #include "core/filemgr.h"
 #include "core/taggedstream.h"
 #include "core/modulemgr.h"
@@ -12,6 +15,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -106,10 +110,154 @@ void BM_MarkFileLoad(benchmark::State& state)
     CTaggedFile().SaveTemplateFile(path);
     for (auto _ : state)
         CTaggedFile().LoadFile(path);
-    state.counters["objects"] = g_pTemplateMgr->GetDefaultTemplate().m_ObjList.GetCount();
+    const CObjList& list = g_pTemplateMgr->GetDefaultTemplate().m_ObjList;
+    size_t ptCnt = 0;
+    for (const auto& obj : list.GetObjVec())
+        ptCnt += obj->GetPtCnt();
+    state.counters["objects"] = list.GetCount();
+    state.counters["points"] = static_cast<double>(ptCnt);
     std::filesystem::remove(path);
 }
 BENCHMARK(BM_MarkFileLoad)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+// The objects of a mark file as plain structs: what a plain reader builds from the same records.
+struct CPlainPoint {
+    double x = 0, y = 0;
+    bool bNode = false;
+};
+struct CPlainObject {
+    int32_t type = 0, pen = 0;
+    bool bRect = false;
+    std::vector<CPlainPoint> pts;
+    double cutX = 0, cutY = 0;                   // polyline
+    double radius = 0, diameter = 0;             // circle
+    int32_t edgeCnt = 0;
+};
+
+// Reads the records of a mark file in one pass, each value where it belongs: an object per object record of the
+// template blocks (the drawing holds polylines and circles, none nested), a point per point record. The file
+// is read as the load reads it: part by part (CTaggedRecordStream::kPartBytes) into one buffer.
+class CPlainMarkFileReader {
+public:
+    explicit CPlainMarkFileReader(FILE* pFile) : m_pFile(pFile), m_Part(CTaggedRecordStream::kPartBytes) {}
+
+    std::vector<CPlainObject> Read()
+    {
+        std::vector<CPlainObject> objects;
+        CPlainObject* pObj = nullptr;
+        CPlainPoint* pPt = nullptr;
+        for (uint32_t n = Take<uint32_t>(); n > 0 && !m_bEnd; --n) {
+            const int32_t kind = Take<int32_t>(), tag = Take<int32_t>();
+            int32_t i = 0;
+            double d = 0;
+            bool b = false;
+            switch (kind) {
+            case 1: i = Take<int32_t>(); break;
+            case 2: d = Take<double>(); break;
+            case 3: SkipText(); break;
+            case 4: b = Take<uint8_t>() != 0; break;
+            default: break;
+            }
+            switch (tag) {
+            case 6: pObj = &objects.emplace_back(); break;
+            case 7: pObj = nullptr; break;
+            case 10: pPt = pObj ? &pObj->pts.emplace_back() : nullptr; break;
+            case 11: pPt = nullptr; break;
+            default: Put(pObj, pPt, tag, i, d, b); break;
+            }
+        }
+        return objects;
+    }
+
+private:
+    // At least `cnt` bytes after m_Pos, the rest of the part moved to its front before the next part is read;
+    // false at the end of the file.
+    bool Need(size_t cnt)
+    {
+        if (m_Fill - m_Pos >= cnt)
+            return true;
+        std::memmove(m_Part.data(), m_Part.data() + m_Pos, m_Fill - m_Pos);
+        m_Fill -= m_Pos;
+        m_Pos = 0;
+        m_Fill += std::fread(m_Part.data() + m_Fill, 1, m_Part.size() - m_Fill, m_pFile);
+        m_bEnd = m_Fill < cnt;
+        return !m_bEnd;
+    }
+    template <class T> T Take()
+    {
+        T v{};
+        if (Need(sizeof(T))) {
+            std::memcpy(&v, m_Part.data() + m_Pos, sizeof(T));
+            m_Pos += sizeof(T);
+        }
+        return v;
+    }
+    void SkipText()
+    {
+        uint32_t len = Take<uint8_t>();
+        if (len == 0xFF)
+            len = Take<uint16_t>();
+        if (len == 0xFFFF)
+            len = Take<uint32_t>();
+        for (; len > 0 && Need(1); --len)
+            ++m_Pos;
+    }
+    static void Put(CPlainObject* pObj, CPlainPoint* pPt, int32_t tag, int32_t i, double d, bool b)
+    {
+        if (pPt) {
+            if (tag == 12)
+                pPt->x = d;
+            else if (tag == 13)
+                pPt->y = d;
+            else if (tag == 14)
+                pPt->bNode = b;
+            return;
+        }
+        if (!pObj)
+            return;
+        switch (tag) {
+        case 8: pObj->type = i; break;
+        case 9: pObj->pen = i; break;
+        case 64: pObj->bRect = b; break;
+        case 62: pObj->cutX = d; break;
+        case 63: pObj->cutY = d; break;
+        case 24: pObj->radius = d; break;
+        case 25: pObj->diameter = d; break;
+        case 26: pObj->edgeCnt = i; break;
+        default: break;
+        }
+    }
+
+    FILE* m_pFile;
+    std::vector<uint8_t> m_Part;
+    size_t m_Pos = 0, m_Fill = 0;
+    bool m_bEnd = false;
+};
+
+// The load's anchor that does the load's work: the file read, its records parsed and the same objects built as
+// plain structs, in one vector.
+void BM_MarkFileLoadAnchorParseAndBuild(benchmark::State& state)
+{
+    FillDrawing(static_cast<int>(state.range(0)));
+    std::string path = TempPath("dorvi_bench_anchor.mak");
+    CTaggedFile().SaveTemplateFile(path);
+    size_t objCnt = 0, ptCnt = 0;
+    for (auto _ : state) {
+        FILE* f = std::fopen(path.c_str(), "rb");
+        std::setvbuf(f, nullptr, _IONBF, 0);
+        const std::vector<CPlainObject> objects = CPlainMarkFileReader(f).Read();
+        std::fclose(f);
+        objCnt = objects.size();
+        ptCnt = 0;
+        for (const CPlainObject& obj : objects)
+            ptCnt += obj.pts.size();
+        benchmark::DoNotOptimize(objects.data());
+    }
+    state.counters["objects"] = static_cast<double>(objCnt);
+    state.counters["points"] = static_cast<double>(ptCnt);
+    std::filesystem::remove(path);
+}
+BENCHMARK(BM_MarkFileLoadAnchorParseAndBuild)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 // The load's anchor: a plain read of the same bytes into the kind of buffer the load reads into, one part of
 // CTaggedRecordStream::kPartBytes made for each read and refilled from part to part, unbuffered stdio.
@@ -153,4 +301,13 @@ BENCHMARK(BM_MarkFileLoadAnchorReusedBuffer)->Arg(100000)->Unit(benchmark::kMill
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    return RunBenchmarksWithRatios(
+        argc, argv,
+        {{"BM_MarkFileSave/100000", "BM_MarkFileSaveAnchorPlainWrite/100000"},
+         {"BM_MarkFileSave/100000", "BM_MarkFileSaveAnchorPlainWriteSync/100000"},
+         {"BM_MarkFileLoad/100000", "BM_MarkFileLoadAnchorParseAndBuild/100000"},
+         {"BM_MarkFileLoad/100000", "BM_MarkFileLoadAnchorPlainRead/100000"},
+         {"BM_MarkFileLoad/100000", "BM_MarkFileLoadAnchorReusedBuffer/100000"}});
+}

@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <iterator>
 
 void ObjFillGenerator(const CFillPar& par, const DbRect& box, const std::vector<std::vector<Dbxy>>& outlines,
                       std::vector<CSequentialPoint>& fillLines)
@@ -24,8 +23,7 @@ void CObjFill::WorkLists::ReleaseIfLarge()
 {
     const size_t bytes = edges.capacity() * sizeof(Edge) +
                          (sorted.capacity() + active.capacity()) * sizeof(const Edge*) +
-                         pts.capacity() * sizeof(Crossing) + pieces.capacity() * sizeof(Dbxy) +
-                         lines.capacity() * sizeof(CSequentialPoint);
+                         pts.capacity() * sizeof(Crossing) + pieces.capacity() * sizeof(Dbxy);
     if (bytes > kKeptWorkBytes)
         *this = WorkLists();
 }
@@ -113,20 +111,15 @@ void CObjFill::AddPieces(std::vector<Crossing>& pts)
 
 void CObjFill::MakeFillLines()
 {
-    // The point lists are made before the caller's list grows: a fill that follows the freeing of another's
-    // lines then reuses their blocks on the allocator's quick path, and the one large block of the list is
-    // taken after them instead of sending them all through the slow path first.
-    std::vector<CSequentialPoint>& lines = m_Work.lines;
-    lines.clear();
-    lines.resize(m_Work.pieces.size() / 2);
-    for (size_t i = 0; i < lines.size(); ++i) {
-        lines[i].Reserve(2);
-        lines[i].AddPt(CDataPoint(m_Work.pieces[2 * i]));
-        lines[i].AddPt(CDataPoint(m_Work.pieces[2 * i + 1]));
+    const std::vector<Dbxy>& pieces = m_Work.pieces;
+    const size_t need = m_FillLines.size() + pieces.size() / 2;
+    if (need > m_FillLines.capacity())
+        m_FillLines.reserve(std::max(need, 2 * m_FillLines.capacity()));
+    for (size_t i = 0; i + 1 < pieces.size(); i += 2) {
+        CSequentialPoint& line = m_FillLines.emplace_back();
+        line.AddPt(CDataPoint(pieces[i]));
+        line.AddPt(CDataPoint(pieces[i + 1]));
     }
-    m_FillLines.insert(m_FillLines.end(), std::make_move_iterator(lines.begin()),
-                       std::make_move_iterator(lines.end()));
-    lines.clear();
 }
 
 void CObjFill::Fill(const std::vector<std::vector<Dbxy>>& contours, double left, double right, double top,

@@ -41,7 +41,7 @@ private:
     Cross GetCrossPts(double t, const std::vector<const Edge*>& active, std::vector<Crossing>& pts) const;
     // Sorts the crossings along the line and keeps every other gap between them as a piece.
     void AddPieces(std::vector<Crossing>& pts);
-    // One two-point fill line per piece, appended to the caller's list grown once.
+    // One two-point fill line per piece, appended to the caller's list (grown at most once a fill).
     void MakeFillLines();
     double Across(const Dbxy& p) const { return p.x * m_Normal.x + p.y * m_Normal.y; }
     double Along(const Dbxy& p) const { return p.x * m_Dir.x + p.y * m_Dir.y; }
@@ -52,15 +52,14 @@ private:
     Dbxy m_Normal;  // unit vector from one line to the next
     DbRect m_Box;
     // The working lists of a fill, kept from one fill to the next (per thread): filling the many small
-    // outlines of a text then allocates nothing but the fill lines themselves. Lists grown past
-    // kKeptWorkBytes by a large fill are given back after it.
+    // outlines of a text then allocates nothing but the growth of the callers' lists (a two-point fill line
+    // needs no block of its own). Lists grown past kKeptWorkBytes by a large fill are given back after it.
     struct WorkLists {
         std::vector<Edge> edges;
         std::vector<const Edge*> sorted;
         std::vector<const Edge*> active;
         std::vector<Crossing> pts;            // crossings of one hatch line
         std::vector<Dbxy> pieces;             // start and end of every piece, in fill order
-        std::vector<CSequentialPoint> lines;  // the fill lines before they are handed over
         void ReleaseIfLarge();
     };
     static constexpr size_t kKeptWorkBytes = size_t(4) << 20;

@@ -7,6 +7,7 @@
 #include "objects/transformpar.h"
 
 #include <algorithm>
+#include <cstring>
 
 CDataPoint CPointRange::Iterator::operator*() const { return (*m_pList)[m_Idx]; }
 
@@ -18,12 +19,7 @@ CDataPoint CPointRange::operator[](size_t idx) const { return m_List[static_cast
 
 CSequentialPoint::CSequentialPoint(const CSequentialPoint& other) { *this = other; }
 
-CSequentialPoint::CSequentialPoint(CSequentialPoint&& other) noexcept
-    : m_pPts(other.m_pPts), m_Cnt(other.m_Cnt), m_Cap(other.m_Cap)
-{
-    other.m_pPts = nullptr;
-    other.m_Cnt = other.m_Cap = 0;
-}
+CSequentialPoint::CSequentialPoint(CSequentialPoint&& other) noexcept { TakeFrom(other); }
 
 CSequentialPoint& CSequentialPoint::operator=(const CSequentialPoint& other)
 {
@@ -35,7 +31,8 @@ CSequentialPoint& CSequentialPoint::operator=(const CSequentialPoint& other)
     }
     if (m_Cap < other.m_Cnt || m_Cap > 2 * other.m_Cnt) {
         Release();
-        Reallocate(other.m_Cnt);
+        if (other.m_Cnt > m_Cap)
+            Reallocate(other.m_Cnt);
     }
     m_Cnt = 0;
     Append(other);
@@ -46,20 +43,39 @@ CSequentialPoint& CSequentialPoint::operator=(CSequentialPoint&& other) noexcept
 {
     if (this != &other) {
         Release();
-        std::swap(m_pPts, other.m_pPts);
-        std::swap(m_Cnt, other.m_Cnt);
-        std::swap(m_Cap, other.m_Cap);
+        TakeFrom(other);
     }
     return *this;
 }
 
-CSequentialPoint::~CSequentialPoint() { Release(); }
+CSequentialPoint::~CSequentialPoint()
+{
+    if (!IsInline())
+        ::operator delete(m_pPts);
+}
 
 void CSequentialPoint::Release()
 {
-    ::operator delete(m_pPts);
-    m_pPts = nullptr;
-    m_Cnt = m_Cap = 0;
+    if (!IsInline())
+        ::operator delete(m_pPts);
+    m_pPts = InlinePts();
+    m_Cnt = 0;
+    m_Cap = kInlineCap;
+}
+
+void CSequentialPoint::TakeFrom(CSequentialPoint& other) noexcept
+{
+    static_assert(kInlineBytes == BlockBytes(kInlineCap));
+    if (other.IsInline()) {
+        std::memcpy(m_Inline, other.m_Inline, sizeof m_Inline);
+    } else {
+        m_pPts = other.m_pPts;
+        m_Cap = other.m_Cap;
+        other.m_pPts = other.InlinePts();
+        other.m_Cap = kInlineCap;
+    }
+    m_Cnt = other.m_Cnt;
+    other.m_Cnt = 0;
 }
 
 void CSequentialPoint::Reserve(int cnt)
@@ -68,7 +84,7 @@ void CSequentialPoint::Reserve(int cnt)
         Reallocate(cnt);
 }
 
-void CSequentialPoint::Grow(int cnt) { Reallocate(std::max({cnt, 2 * m_Cap, 2})); }
+void CSequentialPoint::Grow(int cnt) { Reallocate(std::max(cnt, 2 * m_Cap)); }
 
 void CSequentialPoint::Reallocate(int cap)
 {
@@ -79,7 +95,8 @@ void CSequentialPoint::Reallocate(int cap)
         std::copy(m_pPts, m_pPts + m_Cnt, pNew);
         std::copy(Bits(), Bits() + (m_Cnt + kWordBits - 1) / kWordBits, pNewBits);
     }
-    ::operator delete(m_pPts);
+    if (!IsInline())
+        ::operator delete(m_pPts);
     m_pPts = pNew;
     m_Cap = cap;
 }

@@ -2,12 +2,14 @@
 // An ordered list of outline points: the drawing and marking order; a closed outline repeats its first
 // point at the end. Objects keep their outline, snap points and fill lines in it, and overlays use it on its
 // own as a drawable polyline.
-// The points lie in one block: the positions, then one node bit a point (16 bytes and a bit a point, one
-// allocation a list). A copy takes room for its points only.
+// The points lie in one block: the positions, then one node bit a point (16 bytes and a bit a point). A list of
+// up to two points (a fill line) keeps its block inside itself and allocates nothing; a longer one allocates
+// its block. A copy takes room for its points only.
 #include "core/drawcontext.h"
 #include "core/taggedvalue.h"
 #include "objects/datapoint.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <iterator>
 #include <vector>
@@ -119,7 +121,14 @@ public:
 
 private:
     static constexpr int kWordBits = 64;
-    static size_t BlockBytes(int cap) { return cap * sizeof(Dbxy) + (cap + kWordBits - 1) / kWordBits * 8; }
+    static constexpr int kInlineCap = 2;
+    static constexpr size_t kInlineBytes = kInlineCap * sizeof(Dbxy) + sizeof(uint64_t);  // one word of node bits
+    static constexpr size_t BlockBytes(int cap)
+    {
+        return cap * sizeof(Dbxy) + (cap + kWordBits - 1) / kWordBits * 8;
+    }
+    Dbxy* InlinePts() { return reinterpret_cast<Dbxy*>(m_Inline); }
+    bool IsInline() const { return m_pPts == reinterpret_cast<const Dbxy*>(m_Inline); }
     uint64_t* Bits() const { return reinterpret_cast<uint64_t*>(m_pPts + m_Cap); }
     bool IsNodeAt(int idx) const { return (Bits()[idx / kWordBits] >> (idx % kWordBits)) & 1u; }
     void SetNodeAt(int idx, bool bNode)
@@ -135,13 +144,17 @@ private:
     }
     // Room for at least cnt points: doubles the room, at least cnt.
     void Grow(int cnt);
-    // Moves the points into a block of room cap (cap >= count).
+    // Moves the points into an allocated block of room cap (cap >= count, cap > kInlineCap).
     void Reallocate(int cap);
+    // Empty, in the inline block.
     void Release();
+    // Takes the points of other, leaving it empty; this list is empty and inline.
+    void TakeFrom(CSequentialPoint& other) noexcept;
 
-    Dbxy* m_pPts = nullptr;  // the block: m_Cap positions, then the node bits
+    Dbxy* m_pPts = InlinePts();  // the block: m_Cap positions, then the node bits
     int m_Cnt = 0;
-    int m_Cap = 0;
+    int m_Cap = kInlineCap;
+    alignas(Dbxy) std::byte m_Inline[kInlineBytes]{};
 };
 
 // The two diagonals of the box, (left, top)-(right, bottom) and (right, top)-(left, bottom), each drawn as a

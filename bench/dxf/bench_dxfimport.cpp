@@ -2,12 +2,20 @@
 // bulge; about 13 MB, 8.4 million points once built), beside dxflib reading the same file in the same run.
 // - Whole process: each reader runs in a fresh process of this program (posix_spawn, then waitpid), so the
 //   first import pays for every fresh page it touches. Reported: the import call as timed inside the child,
-//   the whole process from spawn to exit, and the child's peak resident size (VmHWM). An empty child (start and
-//   exit only) is reported too. Goal: the import at most 1.0 times dxflib, at most 24 bytes a point at peak.
+//   the fresh pages it touched (its page faults), the whole process from spawn to exit, and the child's peak
+//   resident size (VmHWM). An empty child (start and exit only) is reported too. Goal: the import at most 1.0
+//   times dxflib, at most 24 bytes a point at peak.
+// - The fresh-page cost of the machine, in the same rounds: a fresh child touching as many fresh pages as the
+//   dorvi import did, one byte each. A first touch costs from under one to tens of microseconds a page by the
+//   machine and its load, and the dorvi import builds far more than dxflib keeps, so the fresh-process ratio
+//   moves with it; the ratio of the imports with the cost of their fresh pages taken out is printed beside it.
 // - The dxflib anchor: DL_Dxf::in with a creation adapter that keeps every line, circle, arc and polyline
 //   vertex (with its bulge) in vectors, as an importer that builds nothing more would.
-// - In process: the repeated import with Google Benchmark (warm pages), for profiling.
+// - In process: the repeated import with Google Benchmark (warm pages), its ratio to dxflib printed after the
+//   table.
 // Usage: bench_dxfimport [rounds] [benchmark options]
+#include "bench/benchratio.h"
+#include "bench/freshpages.h"
 #include "core/filemgr.h"
 #include "objects/dxfreadmgr.h"
 #include "objects/objlist.h"
@@ -17,6 +25,7 @@
 #include <dxflib/dl_dxf.h>
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/mman.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -181,26 +190,54 @@ long PeakKb()
     return 0;
 }
 
-// The child: one import; its time (s), object and point count and peak (kB) on stdout.
-int RunChild(const std::string& reader, const std::string& path)
+// Touches pageCnt fresh pages of a new mapping, one byte each: what each of an import's fresh pages costs on
+// this machine, apart from any work. Returns its page faults.
+long TouchFreshPages(long pageCnt)
+{
+    const long pageBytes = sysconf(_SC_PAGESIZE);
+    const size_t bytes = static_cast<size_t>(pageCnt * pageBytes);
+    void* pMap = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (pMap == MAP_FAILED)
+        return 0;
+    madvise(pMap, bytes, MADV_NOHUGEPAGE);  // one fault a page, as the importer's small blocks take them
+    const long faults0 = FreshPageFaults();
+    auto* p = static_cast<volatile char*>(pMap);
+    for (long i = 0; i < pageCnt; ++i)
+        p[i * pageBytes] = 1;
+    const long faults = FreshPageFaults() - faults0;
+    munmap(pMap, bytes);
+    return faults;
+}
+
+// The child: one import (or, for "pages", one touch of as many fresh pages as the argument says); its time (s),
+// object and point count, peak (kB) and fresh-page faults during the timed call on stdout.
+int RunChild(const std::string& reader, const std::string& arg)
 {
     const auto t0 = std::chrono::steady_clock::now();
+    const long faults0 = FreshPageFaults();
     if (reader == "dorvi") {
         CObjList list;
-        const bool bRead = CDxfReadMgr().ReadDxfFile(path, list);
+        const bool bRead = CDxfReadMgr().ReadDxfFile(arg, list);
         const double s = SecondsSince(t0);
-        std::printf("%.6f %zu %zu %ld\n", s, list.GetObjVec().size(), PtCnt(list), PeakKb());
+        const long faults = FreshPageFaults() - faults0;
+        std::printf("%.6f %zu %zu %ld %ld\n", s, list.GetObjVec().size(), PtCnt(list), PeakKb(), faults);
         return bRead ? 0 : 1;
     }
     if (reader == "dxflib") {
         CKeepAllAdapter adapter;
         DL_Dxf dxf;
-        const bool bRead = dxf.in(path, &adapter);
+        const bool bRead = dxf.in(arg, &adapter);
         const double s = SecondsSince(t0);
-        std::printf("%.6f %zu %zu %ld\n", s, adapter.EntityCnt(), adapter.VertexCnt(), PeakKb());
+        const long faults = FreshPageFaults() - faults0;
+        std::printf("%.6f %zu %zu %ld %ld\n", s, adapter.EntityCnt(), adapter.VertexCnt(), PeakKb(), faults);
         return bRead ? 0 : 1;
     }
-    std::printf("0 0 0 %ld\n", PeakKb());
+    if (reader == "pages") {
+        const long faults = TouchFreshPages(std::atol(arg.c_str()));
+        std::printf("%.6f 0 0 %ld %ld\n", SecondsSince(t0), PeakKb(), faults);
+        return 0;
+    }
+    std::printf("0 0 0 %ld 0\n", PeakKb());
     return 0;
 }
 
@@ -210,16 +247,17 @@ struct ChildRun {
     double peakMB = 0;    // VmHWM
     size_t objCnt = 0;
     size_t ptCnt = 0;
+    long faults = 0;      // fresh pages touched by the import call
 };
 
-ChildRun SpawnChild(const std::string& reader, const std::string& path)
+ChildRun SpawnChild(const std::string& reader, const std::string& arg)
 {
     const std::string out = TempPath("dorvi_bench_import_child.txt");
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
-    std::vector<std::string> args = {self, "--child", reader, path};
+    std::vector<std::string> args = {self, "--child", reader, arg};
     std::vector<char*> argv;
     for (std::string& a : args)
         argv.push_back(a.data());
@@ -237,7 +275,7 @@ ChildRun SpawnChild(const std::string& reader, const std::string& path)
     posix_spawn_file_actions_destroy(&actions);
     std::ifstream in(out);
     long peakKb = 0;
-    in >> run.importS >> run.objCnt >> run.ptCnt >> peakKb;
+    in >> run.importS >> run.objCnt >> run.ptCnt >> peakKb >> run.faults;
     run.peakMB = peakKb / 1024.0;
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
         std::fprintf(stderr, "child %s failed\n", reader.c_str());
@@ -253,11 +291,14 @@ double Median(std::vector<double> v)
     return v[v.size() / 2];
 }
 
+// Each round spawns the empty child, both readers and the page toucher (as many fresh pages as the dorvi
+// import touched in that round); the medians of the rounds are printed, and the imports once more with the
+// cost of their fresh pages (their page faults at the toucher's cost a page) taken out.
 void CompareWholeProcess(int rounds)
 {
     const std::string path = WriteSampleFile();
     const char* readers[] = {"none", "dxflib", "dorvi"};
-    std::vector<double> importS[3], processS[3], peakMB[3];
+    std::vector<double> importS[3], processS[3], peakMB[3], faults[3], pageUs;
     ChildRun last[3];
     for (int round = 0; round < rounds; ++round) {
         for (int r = 0; r < 3; ++r) {
@@ -265,31 +306,55 @@ void CompareWholeProcess(int rounds)
             importS[r].push_back(last[r].importS);
             processS[r].push_back(last[r].processS);
             peakMB[r].push_back(last[r].peakMB);
+            faults[r].push_back(static_cast<double>(last[r].faults));
         }
+        const ChildRun pages = SpawnChild("pages", std::to_string(last[2].faults));
+        pageUs.push_back(pages.faults > 0 ? pages.importS * 1e6 / static_cast<double>(pages.faults) : 0);
     }
+    const double usPerPage = Median(pageUs);
+    double freshMs[3], lessFreshMs[3];
     std::printf("DXF import, %d entities, %.1f MB, fresh process each, median of %d rounds\n", kEntityCnt,
                 std::filesystem::file_size(path) / 1e6, rounds);
-    for (int r = 0; r < 3; ++r)
-        std::printf("  %-7s import %8.1f ms  process %8.1f ms  peak %7.1f MB  (%zu objects, %zu points)\n",
-                    readers[r], Median(importS[r]) * 1e3, Median(processS[r]) * 1e3, Median(peakMB[r]),
-                    last[r].objCnt, last[r].ptCnt);
-    const double pts = static_cast<double>(last[2].ptCnt);
+    for (int r = 0; r < 3; ++r) {
+        freshMs[r] = Median(faults[r]) * usPerPage / 1e3;
+        lessFreshMs[r] = Median(importS[r]) * 1e3 - freshMs[r];
+        std::printf("  %-7s import %8.1f ms  fresh pages %7.0f (%7.1f ms)  process %8.1f ms  peak %7.1f MB"
+                    "  (%zu objects, %zu points)\n",
+                    readers[r], Median(importS[r]) * 1e3, Median(faults[r]), freshMs[r], Median(processS[r]) * 1e3,
+                    Median(peakMB[r]), last[r].objCnt, last[r].ptCnt);
+    }
+    std::printf("fresh page cost of this machine %.2f us a page (a fresh process touching as many pages as the dorvi "
+                "import)\n",
+                usPerPage);
     std::printf("ratio import dorvi / dxflib %.2f (goal <= 1.0)\n", Median(importS[2]) / Median(importS[1]));
+    std::printf("ratio import less its fresh pages dorvi / dxflib %.2f (estimate: page faults x the cost a page)\n",
+                lessFreshMs[2] / lessFreshMs[1]);
     std::printf("ratio process dorvi / dxflib %.2f (goal <= 1.0)\n", Median(processS[2]) / Median(processS[1]));
-    std::printf("peak dorvi %.1f bytes a point (goal <= 24)\n", Median(peakMB[2]) * 1024 * 1024 / pts);
+    const double pts = static_cast<double>(last[2].ptCnt);
+    std::printf("peak dorvi %.1f MB, %.1f bytes a point (goal <= 24); dxflib %.1f MB; empty process %.1f MB\n",
+                Median(peakMB[2]), Median(peakMB[2]) * 1024 * 1024 / pts, Median(peakMB[1]), Median(peakMB[0]));
     std::filesystem::remove(path);
 }
 
+// The in-process imports: one import before the timing, so that the process holds the pages the import takes;
+// the fresh pages a timed import still touches are counted.
 void BM_DxfImportWarm(benchmark::State& state)
 {
     const std::string path = WriteSampleFile();
+    {
+        CObjList warm;
+        CDxfReadMgr().ReadDxfFile(path, warm);
+    }
     size_t ptCnt = 0;
+    const long faults0 = FreshPageFaults();
     for (auto _ : state) {
         CObjList list;
         CDxfReadMgr().ReadDxfFile(path, list);
         ptCnt = PtCnt(list);
     }
     state.counters["points"] = static_cast<double>(ptCnt);
+    state.counters["fresh pages"] = benchmark::Counter(static_cast<double>(FreshPageFaults() - faults0),
+                                                       benchmark::Counter::kAvgIterations);
     std::filesystem::remove(path);
 }
 BENCHMARK(BM_DxfImportWarm)->Unit(benchmark::kMillisecond);
@@ -297,13 +362,20 @@ BENCHMARK(BM_DxfImportWarm)->Unit(benchmark::kMillisecond);
 void BM_DxflibAnchorWarm(benchmark::State& state)
 {
     const std::string path = WriteSampleFile();
+    {
+        CKeepAllAdapter warm;
+        DL_Dxf().in(path, &warm);
+    }
     size_t vertexCnt = 0;
+    const long faults0 = FreshPageFaults();
     for (auto _ : state) {
         CKeepAllAdapter adapter;
         DL_Dxf().in(path, &adapter);
         vertexCnt = adapter.VertexCnt();
     }
     state.counters["vertices"] = static_cast<double>(vertexCnt);
+    state.counters["fresh pages"] = benchmark::Counter(static_cast<double>(FreshPageFaults() - faults0),
+                                                       benchmark::Counter::kAvgIterations);
     std::filesystem::remove(path);
 }
 BENCHMARK(BM_DxflibAnchorWarm)->Unit(benchmark::kMillisecond);
@@ -321,8 +393,5 @@ int main(int argc, char** argv)
         ++argv;
     }
     CompareWholeProcess(rounds);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return RunBenchmarksWithRatios(argc, argv, {{"BM_DxfImportWarm", "BM_DxflibAnchorWarm"}});
 }

@@ -2,9 +2,11 @@
 // field correction.
 // Anchor: the same node lookup written as a plain array index and add.
 // Loading grid_data.dat (40 MB, generated here): the engine's cold read and its unchanged-file read, beside
-// two anchors: the file mapped (mmap) and every value parsed with std::from_chars into a fresh table, the
-// least a plain reader of the text needs; and an fread of the whole file with a strtod parse of every value,
-// the way a plain reader would do it.
+// two anchors doing the same work, every whole number of the file into two fresh tables of 16-bit values, each
+// value checked to fit: the file mapped (mmap) and parsed with std::from_chars, the least a plain reader of the
+// text needs; and an fread of the whole file with a strtol parse of every value, the way a plain reader would
+// do it. The ratios to the anchors are printed after the table.
+#include "bench/benchratio.h"
 #include "platform/system/fileio.h"
 #include "scan_engine/calibrationgrid.h"
 
@@ -15,10 +17,12 @@
 #include <unistd.h>
 
 #include <charconv>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -93,7 +97,22 @@ std::string GridFile()
     return path;
 }
 
-void FreadStrtodAnchor(benchmark::State& state)
+// The file's values read into two fresh 16-bit tables, as the engine reads them, each value checked to fit.
+struct CPlainTables {
+    std::vector<int16_t> x = std::vector<int16_t>(kGridEntries);
+    std::vector<int16_t> y = std::vector<int16_t>(kGridEntries);
+    int32_t bad = 0;  // values that were no number or did not fit
+};
+
+const char* SkipHeadLines(const char* p, const char* end)
+{
+    for (int line = 0; line < 2; ++line)
+        while (p < end && *p++ != '\n') {
+        }
+    return p;
+}
+
+void FreadStrtolAnchor(benchmark::State& state)
 {
     std::string path = GridFile();
     for (auto _ : state) {
@@ -104,21 +123,22 @@ void FreadStrtodAnchor(benchmark::State& state)
         std::string bytes(static_cast<size_t>(size), '\0');
         size_t got = std::fread(bytes.data(), 1, bytes.size(), f);
         std::fclose(f);
-        const char* p = bytes.c_str();
-        const char* end = p + got;
-        for (int line = 0; line < 2; ++line)
-            while (p < end && *p++ != '\n') {
-            }
-        double sum = 0;
+        const char* p = SkipHeadLines(bytes.c_str(), bytes.c_str() + got);
+        CPlainTables tables;
         char* next = nullptr;
-        for (int32_t e = 0; e < 2 * kGridEntries && p < end; ++e) {
-            sum += std::strtod(p, &next);
-            p = next + 1;
+        for (int32_t e = 0; e < kGridEntries; ++e) {
+            for (std::vector<int16_t>* table : {&tables.x, &tables.y}) {
+                const long v = std::strtol(p, &next, 10);
+                tables.bad += next == p || v < INT16_MIN || v > INT16_MAX;
+                (*table)[e] = static_cast<int16_t>(v);
+                p = next + 1;
+            }
         }
-        benchmark::DoNotOptimize(sum);
+        benchmark::DoNotOptimize(tables.x.data());
+        benchmark::DoNotOptimize(tables.bad);
     }
 }
-BENCHMARK(FreadStrtodAnchor)->Unit(benchmark::kMillisecond);
+BENCHMARK(FreadStrtolAnchor)->Unit(benchmark::kMillisecond);
 
 void MmapFromCharsAnchor(benchmark::State& state)
 {
@@ -131,19 +151,21 @@ void MmapFromCharsAnchor(benchmark::State& state)
         const size_t size = static_cast<size_t>(st.st_size);
         void* pMap = mmap(nullptr, size, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0);
         close(fd);
-        const char* p = static_cast<const char*>(pMap);
-        const char* const end = p + size;
-        for (int line = 0; line < 2; ++line)
-            while (p < end && *p++ != '\n') {
+        const char* const end = static_cast<const char*>(pMap) + size;
+        const char* p = SkipHeadLines(static_cast<const char*>(pMap), end);
+        CPlainTables tables;
+        for (int32_t e = 0; e < kGridEntries; ++e) {
+            for (std::vector<int16_t>* table : {&tables.x, &tables.y}) {
+                while (p < end && isGap(*p))
+                    ++p;
+                const std::from_chars_result r = std::from_chars(p, end, (*table)[e]);
+                tables.bad += r.ec != std::errc();
+                p = r.ptr;
             }
-        std::vector<double> values(2 * static_cast<size_t>(kGridEntries));
-        for (double& v : values) {
-            while (p < end && isGap(*p))
-                ++p;
-            p = std::from_chars(p, end, v).ptr;
         }
         munmap(pMap, size);
-        benchmark::DoNotOptimize(values.data());
+        benchmark::DoNotOptimize(tables.x.data());
+        benchmark::DoNotOptimize(tables.bad);
     }
 }
 BENCHMARK(MmapFromCharsAnchor)->Unit(benchmark::kMillisecond);
@@ -167,4 +189,10 @@ BENCHMARK(GridFileUnchanged)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    return RunBenchmarksWithRatios(argc, argv,
+                                   {{"GridCorrection/1", "PlainLookupAnchor"},
+                                    {"GridFileColdLoad", "MmapFromCharsAnchor"},
+                                    {"GridFileColdLoad", "FreadStrtolAnchor"}});
+}

@@ -1,5 +1,7 @@
 // Hatch fill of 1,000 hanzi outlines (WenQuanYi Zen Hei, 10 mm at 333.3 counts per mm, 0.05 mm spacing)
-// beside Clipper 6.4.2 cutting the same vertical scan lines with the same outlines, even-odd.
+// beside Clipper 6.4.2 cutting the same vertical scan lines with the same outlines, even-odd; the ratio is printed
+// after the table.
+#include "bench/benchratio.h"
 #include "bench/scan/glyphoutlines.h"
 
 #include <benchmark/benchmark.h>
@@ -81,4 +83,4 @@ void ClipperScanLines(benchmark::State& state)
 BENCHMARK(ClipperScanLines)->Unit(benchmark::kMillisecond);
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) { return RunBenchmarksWithRatios(argc, argv, {{"HatchFill", "ClipperScanLines"}}); }

@@ -1,31 +1,17 @@
 // The vector walk of the PCI path: 1,000 segments of 10 mm marked at 15,000 mm/s with su 4 (250 counts per
 // mm, 53-count steps) on the simulated card, the virtual counter making every wait due at once, with the
-// card's trace off and on. A counting allocator reports the allocations per step (expected 0).
-// Anchor: a plain Bresenham loop writing the same four DAC bytes per step into an array.
+// card's trace off and on. A counting allocator reports the allocations per step (goal 0; the walk's allocation
+// test asserts it).
+// Anchor: a plain Bresenham loop writing the same four DAC bytes per step into an array; the ratios to it are
+// printed after the table.
+#include "bench/benchratio.h"
 #include "platform/ch365/ch365dll.h"
 #include "platform/com/hostservices.h"
+#include "platform/system/tests/allocationcount.h"
 #include "scan_engine/cardparams.h"
 #include "scan_engine/vectoroutput.h"
 
 #include <benchmark/benchmark.h>
-
-#include <atomic>
-#include <cstdlib>
-#include <new>
-
-namespace {
-std::atomic<int64_t> g_Allocations{0};
-}  // namespace
-
-void* operator new(size_t size)
-{
-    g_Allocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(size ? size : 1))
-        return p;
-    throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, size_t) noexcept { std::free(p); }
 
 namespace {
 
@@ -84,12 +70,12 @@ void EngineVectorWalk(benchmark::State& state)
     CVectorOutput out(engine);
     int64_t steps = 0, allocations = 0;
     for (auto _ : state) {
-        int64_t before = g_Allocations.load();
+        CAllocationCount count;
         for (int s = 0; s < kSegments; ++s) {
             float from = (s % 2) ? kSegmentMm : 0.0f;
             out.MoveMarkTo(from, 0, kSegmentMm - from, 0);
         }
-        allocations += g_Allocations.load() - before;
+        allocations += count.Since();
         steps += kSegments * (2500 / engine.m_Mark.m_MarkStep + 1);
         if (state.range(0))
             CH365Sim_ClearTrace();
@@ -103,4 +89,9 @@ BENCHMARK(EngineVectorWalk)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    return RunBenchmarksWithRatios(argc, argv,
+                                   {{"EngineVectorWalk/0", "PlainBresenhamAnchor"},
+                                    {"EngineVectorWalk/1", "PlainBresenhamAnchor"}});
+}

@@ -1,31 +1,14 @@
 #include "objects/commandmodifi.h"
 #include "objects/commandstack.h"
 #include "objects/objfill.h"
+#include "objects/tests/filltest.h"
 #include "objects/tests/texttest.h"
 
 #include <polyclipping/clipper.hpp>
 
 #include <cmath>
-#include <numbers>
 
 namespace {
-
-using Contours = std::vector<std::vector<Dbxy>>;
-
-std::vector<CSequentialPoint> FillOf(const Contours& contours, double spacing, double angle)
-{
-    DbRect box;
-    for (const auto& c : contours)
-        for (const Dbxy& p : c)
-            ExtendRect(box, p);
-    std::vector<CSequentialPoint> lines;
-    CFillPar par;
-    par.m_bFill = true;
-    par.m_LineGap = spacing;
-    par.m_Angle = angle;
-    ObjFillGenerator(par, box, contours, lines);
-    return lines;
-}
 
 double TotalLength(const std::vector<CSequentialPoint>& lines)
 {
@@ -38,18 +21,6 @@ double TotalLength(const std::vector<CSequentialPoint>& lines)
 std::vector<Dbxy> Square(double x0, double y0, double size)
 {
     return {{x0, y0}, {x0 + size, y0}, {x0 + size, y0 + size}, {x0, y0 + size}, {x0, y0}};
-}
-
-// A closed wavy ring of n segments around (0, 0) with mean radius r.
-std::vector<Dbxy> Wavy(int n, double r)
-{
-    std::vector<Dbxy> pts;
-    for (int i = 0; i <= n; ++i) {
-        const double a = 2 * std::numbers::pi * (i % n) / n;
-        const double rr = r * (1 + 0.2 * std::sin(12 * a));
-        pts.emplace_back(rr * std::cos(a), rr * std::sin(a));
-    }
-    return pts;
 }
 
 class ObjFillTest : public CTextTest {};

@@ -293,6 +293,40 @@ TEST(SequentialPoint, NodeMarksSkipTheClosingPoint)
     EXPECT_EQ(5u, dc.Ops().size());
 }
 
+// Lists of up to two points keep them inside the list, longer ones in a block of their own; copies and moves
+// between the two kinds keep points and node flags (70 points take two words of node bits).
+TEST(SequentialPoint, CopiesAndMovesKeepPointsAndNodeFlagsWhateverTheLength)
+{
+    auto listOf = [](int cnt) {
+        CSequentialPoint list;
+        for (int i = 0; i < cnt; ++i)
+            list.AddPt(CDataPoint(i, -i, i % 3 == 0));
+        return list;
+    };
+    const int lengths[] = {0, 1, 2, 3, 70};
+    for (int from : lengths) {
+        const CSequentialPoint source = listOf(from);
+        for (int onto : lengths) {
+            SCOPED_TRACE(std::to_string(from) + " points onto " + std::to_string(onto));
+            CSequentialPoint copied = listOf(onto);
+            copied = source;
+            CSequentialPoint moved = listOf(onto);
+            CSequentialPoint taken = listOf(from);
+            moved = std::move(taken);
+            for (const CSequentialPoint* list : {&copied, &moved}) {
+                EXPECT_EQ(PtsOf(source), PtsOf(*list));
+                EXPECT_EQ(NodeFlagsOf(source), NodeFlagsOf(*list));
+            }
+            EXPECT_TRUE(taken.IsEmpty());
+            taken.AddPt(CDataPoint(5, 5, true));  // a moved-from list is usable
+            EXPECT_EQ(std::vector<Dbxy>{Dbxy(5, 5)}, PtsOf(taken));
+        }
+        CSequentialPoint movedNew(listOf(from));
+        EXPECT_EQ(PtsOf(source), PtsOf(movedNew));
+        EXPECT_EQ(NodeFlagsOf(source), NodeFlagsOf(CSequentialPoint(source)));
+    }
+}
+
 TEST(SequentialPoint, PointRecordsRoundTrip)
 {
     CSequentialPoint list;

@@ -54,23 +54,20 @@ void CCh365Bus::Locked(const std::function<void()>& accesses) { CCh365LatchShado
 
 bool CCh365Bus::SetPage(uint8_t page) const
 {
-    bool bOk = false;
-    Locked([&] { bOk = m_Lib.m_pSetPage(0, page) != 0; });
-    return bOk;
+    CCh365CardLock lock;
+    return m_Lib.m_pSetPage(0, page) != 0;
 }
 
 bool CCh365Bus::Write(uint8_t address, uint8_t value) const
 {
-    bool bOk = false;
-    Locked([&] { bOk = m_Lib.m_pWrite(0, address, value) != 0; });
-    return bOk;
+    CCh365CardLock lock;
+    return m_Lib.m_pWrite(0, address, value) != 0;
 }
 
 bool CCh365Bus::Read(uint8_t address, uint8_t& value) const
 {
-    bool bOk = false;
-    Locked([&] { bOk = m_Lib.m_pRead(0, address, &value) != 0; });
-    return bOk;
+    CCh365CardLock lock;
+    return m_Lib.m_pRead(0, address, &value) != 0;
 }
 
 bool CCh365Bus::AtBus(uint32_t busAddress, const std::function<bool(uint8_t address)>& access) const

@@ -10,6 +10,10 @@ std::array<uint8_t, 2> g_Shadows{};
 uint8_t& Shadow(ECh365Latch latch) { return g_Shadows[latch == ECh365Latch::Low ? 0 : 1]; }
 }  // namespace
 
+CCh365CardLock::CCh365CardLock() { g_CardLock.lock(); }
+
+CCh365CardLock::~CCh365CardLock() { g_CardLock.unlock(); }
+
 uint8_t CCh365LatchShadows::Get(ECh365Latch latch)
 {
     std::lock_guard<std::recursive_mutex> lock(g_CardLock);

@@ -11,6 +11,16 @@ enum class ECh365Latch {
     High,  // outputs 8-15, I/O address 0xDD
 };
 
+// Holds the card lock while it lives, without a call through a function object: single accesses on the
+// vector walk's path take it once a byte. The lock may be taken again by the same thread inside.
+class CCh365CardLock {
+public:
+    CCh365CardLock();
+    ~CCh365CardLock();
+    CCh365CardLock(const CCh365CardLock&) = delete;
+    CCh365CardLock& operator=(const CCh365CardLock&) = delete;
+};
+
 class CCh365LatchShadows {
 public:
     static uint8_t Get(ECh365Latch latch);
