@@ -6,6 +6,7 @@
 #include "app/simulatedline.h"
 #include "app/tests/startupscenario.h"
 #include "core/tests/tempdir.h"
+#include "motion/axiswait.h"
 #include "motion/motioncard_pci1245.h"
 #include "motion/motor.h"
 #include "platform/camera/simcameractrl.h"
@@ -267,7 +268,12 @@ TEST(TwinTrackLine, AFailedCatchOfOneTrackLeavesTheOtherTracksConveyorMoving)
         CMissingMarkCameraCtrl cameraCtrl;
         std::string error;
         ASSERT_TRUE(line.Start(ui, &cameraCtrl, error)) << error;
-        constexpr double kLoadX2 = -600;
+        // X2 runs the length of the sample machine's travel (±200 mm between its limit switches) to its load
+        // position: from near the one end to near the other.
+        constexpr double kStartX2 = 190;
+        constexpr double kLoadX2 = -190;
+        ASSERT_TRUE(g_pMotionCard->MoveAsixTo(g_pMotorX2, kStartX2));
+        ASSERT_EQ(CAxisWait({g_pMotorX2}).Wait(), EAxisWaitEnd::Arrived);
         g_pProgram_QM_ZQ->m_MotorX2LoadCoord = kLoadX2;
 
         ASSERT_TRUE(line.RunBothTracks(2, 1200000));

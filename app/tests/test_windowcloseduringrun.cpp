@@ -121,6 +121,8 @@ TEST(WindowCloseDuringRun, ClosingTheWindowDuringTheLineInitialisationEndsTheRun
         WireShell(ui);
         CSimulatedLine line;
         line.Prepare(dir.Path());
+        // X has no homing distance (0.0 mm), so the line's initialisation fails at the start of X's homing.
+        dir.WriteBytes("Parameter/motorX/m_bReverseMoveDis.var", std::vector<uint8_t>(sizeof(double), 0));
         CRegSettings settings(dir.File("DorviLaser.reg"));
         auto pFrame = std::make_unique<CMainFrame>(settings);
         std::string error;
@@ -133,8 +135,8 @@ TEST(WindowCloseDuringRun, ClosingTheWindowDuringTheLineInitialisationEndsTheRun
         ASSERT_NE(pInit, nullptr);
         SetUiServices(&ui);
 
-        // The operator presses "初始化" and, while its run works, closes the window. The simulated line's motors
-        // have no homing distance, so homing X fails and the run ends with its error box.
+        // The operator presses "初始化" and, while its run works, closes the window. Homing X fails, so the run
+        // ends with its error box.
         QMetaObject::invokeMethod(pInit, &QAbstractButton::click, Qt::QueuedConnection);
         QMetaObject::invokeMethod(pFrame.get(), &QWidget::close, Qt::QueuedConnection);
         {
