@@ -201,7 +201,7 @@ bool DlgCutDeviceCtrl::ParseTexts(const CCutParTexts& texts, CCutParValues& v)
     };
     for (const auto& [bOk, pLabel] : fields) {
         if (!bOk) {
-            CTipMsg().ShowMsg(std::string("参数无效: ") + pLabel + ", 参数未应用", true);
+            ShowInvalidParMsg(pLabel);
             return false;
         }
     }

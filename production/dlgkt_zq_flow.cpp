@@ -2,6 +2,7 @@
 
 #include "core/authoritymgr.h"
 #include "core/logmgr.h"
+#include "core/numbertext.h"
 #include "core/tipmsg.h"
 #include "editor/viewmodel.h"
 #include "flows/commonflowmgr.h"
@@ -258,7 +259,7 @@ bool CDlgKT_ZQ_Flow::ParseTexts(const CLineParTexts& texts, int& speed, int& cut
     else if (!ParsePanelNumber(texts.m_OffsetY, offset.y))
         pBad = "切割偏移Y";
     if (pBad) {
-        CTipMsg().ShowMsg(std::string("参数无效: ") + pBad + ", 参数未应用", true);
+        ShowInvalidParMsg(pBad);
         return false;
     }
     speed = static_cast<int>(speedValue);
