@@ -285,6 +285,7 @@ void CDlgKT_ZQ_Flow::OnApplyPar(const CLineParTexts& texts)
         m_SpecialCutCnt = specialCnt;
         m_CycleCnt = cycleCnt;
         m_Offset = offset;
+        Show();
         std::string path;
         if (!g_pProgram_QM_ZQ->GetCutParFilePath("par", path)) {
             CTipMsg().ShowMsg("没有加工程序, 参数文件未保存", true);

@@ -104,7 +104,8 @@ public:
     void OnMarkArea();                     // "加工区域"
     void OnAdjustPos();                    // "位置调整"
     // "应用参数": nothing is applied when a field is not a finite number or the cut speed is below 1 mm/s;
-    // "参数应用成功" only once both cutting files were written.
+    // otherwise the fields show the values as kept (the cut speed in whole mm/s), and "参数应用成功" follows
+    // only once both cutting files were written.
     void OnApplyPar(const CLineParTexts& texts);
     // The program's .par and .are files into the line and the common flows; the fields from the flows.
     void LoadPar();
