@@ -27,6 +27,12 @@ CParamDecl& CParamDecl::Options(std::vector<std::string> options)
     return *this;
 }
 
+CParamDecl& CParamDecl::Range(const CNumberRange& range)
+{
+    m_Item.SetRange(range);
+    return *this;
+}
+
 CParamDecl& CParamDecl::ExistsWhen(std::function<bool()> exists)
 {
     m_Exists = std::move(exists);

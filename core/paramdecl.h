@@ -27,6 +27,9 @@ public:
     CParamDecl& ReportAt(int place);
     // The page line offers only these values; free text is refused.
     CParamDecl& Options(std::vector<std::string> options);
+    // An int or double parameter takes only values within the range: an edit outside is refused with the range
+    // message, a file value outside keeps the member's value.
+    CParamDecl& Range(const CNumberRange& range);
     // The parameter exists (on the page, in the report, loaded from its file) only while `exists` says so;
     // asked when the page or report reaches it, so it may depend on parameters declared before it.
     CParamDecl& ExistsWhen(std::function<bool()> exists);

@@ -189,9 +189,10 @@ bool DlgCutDeviceCtrl::ParseTexts(const CCutParTexts& texts, CCutParValues& v)
     // In the order of the edits; each parse runs, the first failure is reported.
     const std::pair<bool, const char*> fields[] = {
         {ParsePanelNumber(texts.m_LaserCurrent, v.m_LaserCurrent), "激光电流%"},
-        {ParsePanelInt(texts.m_LaserFre, v.m_LaserFre), "激光频率khz"},
+        {ParsePanelInt(texts.m_LaserFre, v.m_LaserFre) && CLaserDeviceMgr::kFreRange.Contains(v.m_LaserFre),
+         "激光频率khz"},
         {ParsePanelNumber(texts.m_PenSpeed, v.m_PenSpeed) && v.m_PenSpeed > 0, "切割速度(mm/s)"},
-        {ParsePanelInt(texts.m_CutCnt, v.m_CutCnt), "切割次数"},
+        {ParsePanelInt(texts.m_CutCnt, v.m_CutCnt) && kCutCntRange.Contains(v.m_CutCnt), "切割次数"},
         {ParsePanelInt(texts.m_CycleCnt, v.m_CycleCnt), "循环次数"},
         {ParsePanelNumber(texts.m_AdjustOffsetX, v.m_AdjustOffset.x), "偏移调整X(mm)"},
         {ParsePanelNumber(texts.m_AdjustOffsetY, v.m_AdjustOffset.y), "偏移调整Y(mm)"},

@@ -248,9 +248,9 @@ bool CDlgKT_ZQ_Flow::ParseTexts(const CLineParTexts& texts, int& speed, int& cut
     const char* pBad = nullptr;
     if (!ParsePanelNumber(texts.m_CutSpeed, speedValue) || speedValue < 1 || speedValue > 1e9)
         pBad = "切割速度";
-    else if (!ParsePanelInt(texts.m_CutCnt, cutCnt))
+    else if (!ParsePanelInt(texts.m_CutCnt, cutCnt) || !kCutCntRange.Contains(cutCnt))
         pBad = "切割刀数";
-    else if (!ParsePanelInt(texts.m_SpecialCutCnt, specialCnt))
+    else if (!ParsePanelInt(texts.m_SpecialCutCnt, specialCnt) || !kSpecialCutCntRange.Contains(specialCnt))
         pBad = "特殊对象刀数调整";
     else if (!ParsePanelInt(texts.m_CycleCnt, cycleCnt))
         pBad = "循环次数";

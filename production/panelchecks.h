@@ -2,6 +2,12 @@
 // Checks that the production panels ("设备控制", "流程控制", "调试窗口") make before an action: the user's
 // level (the numbers typed into fields are read by ParsePanelNumber of core/numbertext.h). Whether the machine
 // may be commanded is the machine gate's (motion/machinegate.h).
+#include "core/numbertext.h"
+
+// Cut passes the panels take: every workpiece is cut at least once, and 100 passes cut through any sheet these
+// machines are made for. Special objects take from none (no extra passes) to the same 100.
+constexpr CNumberRange kCutCntRange{1, 100};
+constexpr CNumberRange kSpecialCutCntRange{0, 100};
 
 // True when the logged-in user has `level`; otherwise the rights message is shown and the result is false.
 bool PanelHasRight(int level);

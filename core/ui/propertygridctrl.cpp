@@ -1,6 +1,7 @@
 #include "core/ui/propertygridctrl.h"
 
 #include "core/filemgr.h"
+#include "platform/system/uiservices.h"
 
 #include <QCheckBox>
 #include <QColorDialog>
@@ -72,6 +73,19 @@ CPropertyGridProperty* LineOf(QTreeWidgetItem* pItem)
     if (!pItem)
         return nullptr;
     return reinterpret_cast<CPropertyGridProperty*>(pItem->data(0, kLineRole).value<quintptr>());
+}
+
+// True unless the line has a range and the int or double value lies outside it.
+bool IsInRange(const CPropertyGridProperty* pProp, const CPropValue& value)
+{
+    const std::optional<CNumberRange>& range = pProp->GetRange();
+    if (!range)
+        return true;
+    if (const int* pInt = std::get_if<int>(&value))
+        return range->Contains(*pInt);
+    if (const double* pDouble = std::get_if<double>(&value))
+        return range->Contains(*pDouble);
+    return true;
 }
 
 void ShowColor(QPushButton* pButton, COLORREF color)
@@ -325,6 +339,11 @@ void CPropertyGridCtrl::CommitValue(CPropertyGridProperty* pProp, const CPropVal
     const CPropValue value = GetPropType(newValue) == type ? newValue : ValueFromText(type, ValueText(newValue));
     if (value == pProp->GetValue()) {
         ShowValue(pProp);
+        return;
+    }
+    if (!IsInRange(pProp, value)) {
+        ShowValue(pProp);
+        GetUiServices().ShowMsg(pProp->GetRange()->GetRangeMsg(type == PROP_INT));
         return;
     }
     pProp->SetValue(value);

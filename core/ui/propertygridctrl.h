@@ -28,8 +28,9 @@ public:
     bool IsAlphabeticMode() const { return m_bAlphabetic; }
 
     // What an editor does with a new value: the value is taken as the line's kind, the line takes it, the
-    // editor shows it, and PropertyChanged follows when it differs from the line's value. Lines that are not
-    // shown are ignored.
+    // editor shows it, and PropertyChanged follows when it differs from the line's value. A value outside the
+    // line's range is refused with the range message and the editor shows the line's value again. Lines that
+    // are not shown are ignored.
     void CommitValue(CPropertyGridProperty* pProp, const CPropValue& value);
     // The editor widget of a shown value line, or null.
     QWidget* GetEditor(CPropertyGridProperty* pProp) const;

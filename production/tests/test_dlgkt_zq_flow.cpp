@@ -321,6 +321,36 @@ TEST_F(LineFlowPanel, BadFieldsApplyNothing)
     EXPECT_FALSE(std::filesystem::exists(m_Dir.File("CutPar/P.par")));
 }
 
+// Cut passes must lie within 1..100 and special-object passes within 0..100: outside them nothing is applied.
+TEST_F(LineFlowPanel, PassCountsOutOfRangeApplyNothing)
+{
+    const struct {
+        CLineParTexts texts;
+        const char* field;
+    } cases[] = {
+        {{"800", "0", "3", "4", "0", "0"}, "切割刀数"},
+        {{"800", "-3", "3", "4", "0", "0"}, "切割刀数"},
+        {{"800", "101", "3", "4", "0", "0"}, "切割刀数"},
+        {{"800", "2", "-1", "4", "0", "0"}, "特殊对象刀数调整"},
+        {{"800", "2", "101", "4", "0", "0"}, "特殊对象刀数调整"},
+    };
+    const int cutCnt = g_pCommonFlowMgr->m_CutCnt;
+    const int specialCnt = g_pCommonFlowMgr->m_SpecialCutCnt;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.texts.m_CutCnt + "/" + c.texts.m_SpecialCutCnt);
+        m_Ui.Clear();
+        m_Panel.OnApplyPar(c.texts);
+        EXPECT_EQ(m_Ui.Messages(), std::vector<std::string>{std::string("参数无效: ") + c.field + ", 参数未应用"});
+        EXPECT_EQ(g_pCommonFlowMgr->m_CutCnt, cutCnt);
+        EXPECT_EQ(g_pCommonFlowMgr->m_SpecialCutCnt, specialCnt);
+    }
+    m_Panel.OnApplyPar({"800", "100", "0", "4", "0", "0"});
+    EXPECT_EQ(g_pCommonFlowMgr->m_CutCnt, 100);
+    EXPECT_EQ(g_pCommonFlowMgr->m_SpecialCutCnt, 0);
+    g_pCommonFlowMgr->m_CutCnt = cutCnt;
+    g_pCommonFlowMgr->m_SpecialCutCnt = specialCnt;
+}
+
 TEST_F(LineFlowPanel, WithoutAProgramTheValuesAreNotReportedAsSaved)
 {
     m_Panel.OnApplyPar({"600", "2", "3", "4", "0", "0"});

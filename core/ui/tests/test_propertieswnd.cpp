@@ -33,7 +33,8 @@ public:
         const char* section = "TestModule";
         AddParam(pGroup, m_Map, this, section, "m_Speed", m_Speed, "速度", "运行速度(mm/s)", 0);
         AddParam(pGroup, m_Map, this, section, "m_Factory", m_Factory, "厂家值", "厂家调试用", 3);
-        AddParam(pGroup, m_Map, this, section, "m_Gap", m_Gap, "间距", "mm", 1);
+        if (CPropertyGridProperty* pGap = AddParam(pGroup, m_Map, this, section, "m_Gap", m_Gap, "间距", "mm", 1))
+            pGap->SetRange({0.1, 10});
         AddParam(pGroup, m_Map, this, section, "m_Name", m_Name, "名称", "", 1);
         AddParam(pGroup, m_Map, this, section, "m_bUse", m_bUse, "启用", "", 1);
         AddParam(pGroup, m_Map, this, section, "m_Color", m_Color, "颜色", "", 1);
@@ -169,6 +170,26 @@ TEST_F(PropertiesPaneTest, UnparsableNumberAndUnchangedValueWriteNothing)
     EXPECT_EQ(0, m_pModule->m_Changes);
     EXPECT_FALSE(m_Dir.ReadBytes("Parameter/TestModule/m_Gap.var").size());
     EXPECT_FALSE(m_Dir.ReadBytes("Parameter/TestModule/m_Speed.var").size());
+}
+
+// A number outside the line's range is refused with the range message; the editor shows the old value again.
+TEST_F(PropertiesPaneTest, NumberOutsideTheLinesRangeIsRefusedWithTheRangeMessage)
+{
+    CPaneDevicePar pane(nullptr, m_Mgr, m_Map);
+    pane.SelectPage(7);
+    auto* pGap = qobject_cast<QLineEdit*>(pane.GetGrid()->GetEditor(Line(pane, "间距")));
+    for (const char* text : {"-100", "0", "10.5"}) {
+        m_Ui.Clear();
+        pGap->setText(text);
+        emit pGap->editingFinished();
+        EXPECT_EQ(m_Ui.Messages(), std::vector<std::string>{"请输入一个介于 0.1 和 10 之间的数字。"}) << text;
+        EXPECT_EQ("0.5", pGap->text()) << text;
+    }
+    EXPECT_EQ(0, m_pModule->m_Changes);
+    EXPECT_FALSE(m_Dir.ReadBytes("Parameter/TestModule/m_Gap.var").size());
+    pGap->setText("10");
+    emit pGap->editingFinished();
+    EXPECT_DOUBLE_EQ(10.0, m_pModule->m_Gap);
 }
 
 TEST_F(PropertiesPaneTest, SwitchingPagesShowsFreshItemsThatStillReachTheModule)
