@@ -2,6 +2,7 @@
 #include "core/exceptionmsg.h"
 #include "core/propertie.h"
 #include "core/tests/logcapture.h"
+#include "core/tests/pagemapscope.h"
 #include "core/tests/tempdir.h"
 #include "core/workerthreads.h"
 #include "marking/laserdevicemgr.h"
@@ -408,6 +409,7 @@ TEST(LaserDeviceModule, FrequencyOutsideTheSourcesRangeIsRefused)
     EXPECT_EQ(laser.GetFrequency(), 1);
 
     dir.WriteBytes("Parameter/SpectraPhysicsLaser/m_Fre.var", {0xFB, 0xFF, 0xFF, 0xFF});  // -5
+    CPageMapScope pageMap(g_DevicePropertieMap);
     const int level = g_pAuthorityMgr->GetCurLevel();
     g_pAuthorityMgr->SetCurLevel(3);
     CLaserDeviceMgr loaded;

@@ -1,5 +1,6 @@
 #include "core/propertie.h"
 #include "core/propertygrid.h"
+#include "core/tests/pagemapscope.h"
 #include "marking/mirror.h"
 #include "marking/tests/markingtest.h"
 
@@ -84,6 +85,7 @@ TEST_F(MirrorTest, RangeCheckLogsTheFirstPointOutside)
 // The galvo field sizes the mark areas made on it: its width and height take 0.1..1000 mm like an area's.
 TEST_F(MirrorTest, FieldSizeLinesTakeTheMarkAreaSizes)
 {
+    CPageMapScope pageMap(g_DevicePropertieMap);
     CMirror mirror;
     g_pAuthorityMgr->SetCurLevel(3);
     std::unique_ptr<CPropertyGridProperty> pGroup(mirror.CreatePropertyGroup());

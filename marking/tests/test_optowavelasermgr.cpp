@@ -1,5 +1,6 @@
 #include "core/authoritymgr.h"
 #include "core/propertygrid.h"
+#include "core/tests/pagemapscope.h"
 #include "core/taggedvalue.h"
 #include "marking/optowavelasermgr.h"
 #include "marking/tests/serialfixture.h"
@@ -235,6 +236,7 @@ TEST(OptoWaveModule, FrequencyOutsideTheRangeIsNotRead)
         EXPECT_DOUBLE_EQ(laser.m_PowerCurr, COptoWaveLaserMgr().m_PowerCurr) << fre;
     }
     CTempDir dir;
+    CPageMapScope pageMap(g_DevicePropertieMap);
     COptoWaveLaserMgr laser;
     const int level = g_pAuthorityMgr->GetCurLevel();
     g_pAuthorityMgr->SetCurLevel(3);
