@@ -275,6 +275,17 @@ CPropertyGridProperty* AddParam(CPropertyGridProperty* pGroup, CPropertieMap& ma
     return AddBoundParam(pGroup, map, pModule, section, key, pItem, caption, description);
 }
 
+CPropertyGridProperty* AddColorParam(CPropertyGridProperty* pGroup, CPropertieMap& map, CModule* pModule,
+                                     const std::string& section, const std::string& key, COLORREF& member,
+                                     COLORREF defaultColor, const std::string& caption,
+                                     const std::string& description, int level)
+{
+    CPropertyGridProperty* pLine = AddParam(pGroup, map, pModule, section, key, member, caption, description, level);
+    if (pLine)
+        pLine->SetAutoColor(defaultColor);
+    return pLine;
+}
+
 CPropertyGridProperty* AddParam(CPropertyGridProperty* pGroup, CPropertieMap& map, CModule* pModule,
                                 const std::string& section, const std::string& key, std::atomic<bool>& member,
                                 const std::string& caption, const std::string& description, int level)

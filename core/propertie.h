@@ -105,6 +105,11 @@ template <class T>
 CPropertyGridProperty* AddParam(CPropertyGridProperty* pGroup, CPropertieMap& map, CModule* pModule,
                                 const std::string& section, const std::string& key, T& member,
                                 const std::string& caption, const std::string& description, int level);
+// The same for a colour whose line offers "默认" with `defaultColor`, the parameter's own default.
+CPropertyGridProperty* AddColorParam(CPropertyGridProperty* pGroup, CPropertieMap& map, CModule* pModule,
+                                     const std::string& section, const std::string& key, COLORREF& member,
+                                     COLORREF defaultColor, const std::string& caption,
+                                     const std::string& description, int level);
 // The same for an on/off flag that other threads read.
 CPropertyGridProperty* AddParam(CPropertyGridProperty* pGroup, CPropertieMap& map, CModule* pModule,
                                 const std::string& section, const std::string& key, std::atomic<bool>& member,

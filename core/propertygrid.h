@@ -40,6 +40,9 @@ public:
     // The values an int or double line takes; an edit outside is refused with the range message.
     void SetRange(const CNumberRange& range) { m_Range = range; }
     const std::optional<CNumberRange>& GetRange() const { return m_Range; }
+    // The colour a colour line's "默认" entry gives: the parameter's own default.
+    void SetAutoColor(COLORREF color) { m_AutoColor = color; }
+    const std::optional<COLORREF>& GetAutoColor() const { return m_AutoColor; }
 
     // The group owns its lines.
     void AddSubItem(CPropertyGridProperty* pItem);
@@ -56,6 +59,7 @@ private:
     bool m_bAllowEdit = true;
     std::vector<std::string> m_Options;
     std::optional<CNumberRange> m_Range;
+    std::optional<COLORREF> m_AutoColor;
     std::vector<std::unique_ptr<CPropertyGridProperty>> m_SubItems;
 };
 

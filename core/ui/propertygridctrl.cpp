@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
+#include <QMenu>
 #include <QPixmap>
 #include <QPushButton>
 #include <QSpinBox>
@@ -292,11 +293,20 @@ QWidget* CPropertyGridCtrl::MakeColorEditor(CPropertyGridProperty* pProp)
     pButton->setFlat(true);
     pButton->setStyleSheet("text-align: left");
     pButton->setEnabled(pProp->IsAllowEdit());
-    connect(pButton, &QPushButton::clicked, this, [this, pProp] {
+    auto* pMenu = new QMenu(pButton);
+    if (const std::optional<COLORREF>& autoColor = pProp->GetAutoColor()) {
+        QPixmap swatch(14, 14);
+        swatch.fill(ToQColor(*autoColor));
+        const COLORREF color = *autoColor;
+        connect(pMenu->addAction(QIcon(swatch), "默认"), &QAction::triggered, this,
+                [this, pProp, color] { CommitValue(pProp, color); });
+    }
+    connect(pMenu->addAction("其他..."), &QAction::triggered, this, [this, pProp] {
         QColor c = QColorDialog::getColor(ToQColor(std::get<COLORREF>(pProp->GetValue())), this);
         if (c.isValid())
             CommitValue(pProp, RGB(c.red(), c.green(), c.blue()));
     });
+    pButton->setMenu(pMenu);
     return pButton;
 }
 

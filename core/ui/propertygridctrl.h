@@ -1,6 +1,7 @@
 #pragma once
 // The property grid of a property pane: groups of lines (caption and value) in a tree, a typed editor on each
-// value line (int spin box, number or text field, check box, colour button, drop-down for lines with options),
+// value line (int spin box, number or text field, check box, colour button with "默认" for the line's own
+// default colour and "其他..." for the colour dialog, drop-down for lines with options),
 // and a description area for the selected line. The grid shows groups it does not own; the pane keeps them
 // alive until RemoveAll.
 #include "core/propertygrid.h"
