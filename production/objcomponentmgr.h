@@ -150,9 +150,9 @@ public:
 
 private:
     void CopyFrom(const CObjComponentMgr& other);
-    bool BuildGrid(std::vector<CObjComponent>& out) const;
-    bool BuildEven(std::vector<CObjComponent>& out) const;
-    bool BuildEvenLine(const Dbxy& start, const CObjComponent& t, std::vector<CObjComponent>& out) const;
+    bool CreateGridArray(std::vector<CObjComponent>& out) const;
+    bool CreateEvenArray(std::vector<CObjComponent>& out) const;
+    bool CreateEvenLine(const Dbxy& start, const CObjComponent& t, std::vector<CObjComponent>& out) const;
     void SetMarks(int left, int right, int third, size_t circleCnt, const std::vector<size_t>& circles);
 
     mutable std::recursive_mutex m_Mutex;
