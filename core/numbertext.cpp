@@ -1,7 +1,9 @@
 #include "core/numbertext.h"
 
 #include <charconv>
+#include <climits>
 #include <cmath>
+#include <string_view>
 #include <system_error>
 
 double TextToDouble(const std::string& text)
@@ -39,4 +41,37 @@ std::string DoubleToStr(double value)
             text.pop_back();
     }
     return text.empty() ? "0" : text;
+}
+
+std::string CNumberRange::GetRangeMsg(bool bInt) const
+{
+    return "请输入一个介于 " + DoubleToStr(m_Min) + " 和 " + DoubleToStr(m_Max) + " 之间的" + (bInt ? "整数。" : "数字。");
+}
+
+bool ParsePanelNumber(const std::string& text, double& value)
+{
+    const size_t first = text.find_first_not_of(" \t");
+    if (first == std::string::npos)
+        return false;
+    const size_t last = text.find_last_not_of(" \t");
+    std::string_view body(text.data() + first, last - first + 1);
+    if (body.find_first_not_of("+-.0123456789eE") != std::string_view::npos)
+        return false;
+    if (body.size() > 1 && body.front() == '+' && body[1] != '-')
+        body.remove_prefix(1);
+    double v = 0.0;
+    const auto res = std::from_chars(body.data(), body.data() + body.size(), v, std::chars_format::general);
+    if (res.ec != std::errc() || res.ptr != body.data() + body.size() || !std::isfinite(v))
+        return false;
+    value = v;
+    return true;
+}
+
+bool ParsePanelInt(const std::string& text, int& value)
+{
+    double v = 0;
+    if (!ParsePanelNumber(text, v) || v != std::floor(v) || v < INT_MIN || v > INT_MAX)
+        return false;
+    value = static_cast<int>(v);
+    return true;
 }

@@ -14,3 +14,18 @@ std::string IntToTwoDigitStr(long value);
 // "%lf" with trailing zeros after the point removed, then the point when nothing follows it: 2.500000 gives
 // 2.5, 3.000000 gives 3; an empty result gives "0".
 std::string DoubleToStr(double value);
+// The closed range a number field or parameter may take.
+struct CNumberRange {
+    double m_Min;
+    double m_Max;
+
+    bool Contains(double value) const { return value >= m_Min && value <= m_Max; }
+    // The refusal of a value outside: "请输入一个介于 1 和 4000 之间的整数。" (bInt) or "...之间的数字。".
+    std::string GetRangeMsg(bool bInt) const;
+};
+
+// A field's text as a number: the whole text (blanks around it allowed) must be a finite decimal number in plain
+// notation ("1.5", "-2", "3e2"; no hexadecimal, "inf" or "nan"). False, value unchanged, otherwise.
+bool ParsePanelNumber(const std::string& text, double& value);
+// The same for an int field: a finite whole number within the range of int.
+bool ParsePanelInt(const std::string& text, int& value);

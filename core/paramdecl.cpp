@@ -27,6 +27,18 @@ CParamDecl& CParamDecl::Options(std::vector<std::string> options)
     return *this;
 }
 
+CParamDecl& CParamDecl::Range(const CNumberRange& range)
+{
+    m_Item.SetRange(range);
+    return *this;
+}
+
+CParamDecl& CParamDecl::AutoColor(COLORREF color)
+{
+    m_AutoColor = color;
+    return *this;
+}
+
 CParamDecl& CParamDecl::ExistsWhen(std::function<bool()> exists)
 {
     m_Exists = std::move(exists);
@@ -85,6 +97,8 @@ void AddDeclaredLine(CPropertyGridProperty* pGroup, CPropertieMap& map, const CP
 {
     CPropertyGridProperty* pProp =
         AddPropertieLine(pGroup, map, new CPropertie(decl.GetItem()), decl.GetCaption(), decl.GetDescription());
+    if (decl.GetAutoColor())
+        pProp->SetAutoColor(*decl.GetAutoColor());
     if (decl.GetOptions().empty())
         return;
     for (const std::string& option : decl.GetOptions())

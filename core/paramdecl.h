@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <functional>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -27,6 +28,11 @@ public:
     CParamDecl& ReportAt(int place);
     // The page line offers only these values; free text is refused.
     CParamDecl& Options(std::vector<std::string> options);
+    // An int or double parameter takes only values within the range: an edit outside is refused with the range
+    // message, a file value outside keeps the member's value.
+    CParamDecl& Range(const CNumberRange& range);
+    // A colour parameter's page line offers "默认" with this colour, the parameter's own default.
+    CParamDecl& AutoColor(COLORREF color);
     // The parameter exists (on the page, in the report, loaded from its file) only while `exists` says so;
     // asked when the page or report reaches it, so it may depend on parameters declared before it.
     CParamDecl& ExistsWhen(std::function<bool()> exists);
@@ -43,6 +49,7 @@ public:
     int GetSubGroup() const { return m_SubGroup; }
     const std::string& GetSubGroupTitle() const { return m_SubGroupTitle; }
     const std::vector<std::string>& GetOptions() const { return m_Options; }
+    const std::optional<COLORREF>& GetAutoColor() const { return m_AutoColor; }
     // The item that binds the member to its file.
     const CPropertie& GetItem() const { return m_Item; }
     const std::string& GetReportCaption() const { return m_ReportCaption.empty() ? m_Caption : m_ReportCaption; }
@@ -66,6 +73,7 @@ private:
     std::string m_ReportName;
     int m_ReportPlace = 0;
     std::vector<std::string> m_Options;
+    std::optional<COLORREF> m_AutoColor;
     std::function<bool()> m_Exists;
 };
 

@@ -157,9 +157,15 @@ bool CPropertie::LoadFromFile(const std::string& path)
     std::vector<uint8_t> bytes;
     if (!CFileMgr().ReadFileBytes(path, bytes))
         return false;
-    if (DecodeMember(bytes))
+    const CPropValue kept = GetMemberValue();
+    if (!DecodeMember(bytes)) {
+        GetLog().Log("参数文件损坏, 保留默认值: " + path, 1);
+        return false;
+    }
+    if (IsInRange(GetMemberValue()))
         return true;
-    GetLog().Log("参数文件损坏, 保留默认值: " + path, 1);
+    AssignMember(kept);
+    GetLog().Log("参数文件的值超出范围, 保留默认值: " + path, 1);
     return false;
 }
 
@@ -168,14 +174,28 @@ CPropValue CPropertie::GetMemberValue() const
     return VisitMember(m_Type, m_bAtomicBool, m_pMember, [](auto& member) { return GridValueOf(member); });
 }
 
-void CPropertie::SetValue(const CPropValue& value)
+bool CPropertie::IsInRange(const CPropValue& value) const
+{
+    const PropType type = GetPropType(value);
+    return !m_Range || (type != PROP_INT && type != PROP_DOUBLE) || m_Range->Contains(NumberOf(value));
+}
+
+void CPropertie::AssignMember(const CPropValue& value)
 {
     VisitMember(m_Type, m_bAtomicBool, m_pMember,
                 [&value](auto& member) { member = CodecOf<decltype(member)>::FromGrid(value); });
+}
+
+bool CPropertie::SetValue(const CPropValue& value)
+{
+    if (!IsInRange(value))
+        return false;
+    AssignMember(value);
     if (!m_Name.empty())
         LoadSave(false);
     if (m_pModule)
         m_pModule->OnParamChanged();
+    return true;
 }
 
 CPropertieMap::~CPropertieMap()
@@ -225,6 +245,8 @@ CPropertyGridProperty* AddPropertieLine(CPropertyGridProperty* pGroup, CProperti
 {
     pItem->LoadSave(true);
     auto* pProp = new CPropertyGridProperty(caption, pItem->GetMemberValue(), description);
+    if (pItem->GetRange())
+        pProp->SetRange(*pItem->GetRange());
     pGroup->AddSubItem(pProp);
     map.AddPropertie(pProp, pItem);
     return pProp;
@@ -254,6 +276,17 @@ CPropertyGridProperty* AddParam(CPropertyGridProperty* pGroup, CPropertieMap& ma
     CPropertie* pItem = new CPropertie;
     pItem->SetMember(&member).SetType(GetPropType(typed));
     return AddBoundParam(pGroup, map, pModule, section, key, pItem, caption, description);
+}
+
+CPropertyGridProperty* AddColorParam(CPropertyGridProperty* pGroup, CPropertieMap& map, CModule* pModule,
+                                     const std::string& section, const std::string& key, COLORREF& member,
+                                     COLORREF defaultColor, const std::string& caption,
+                                     const std::string& description, int level)
+{
+    CPropertyGridProperty* pLine = AddParam(pGroup, map, pModule, section, key, member, caption, description, level);
+    if (pLine)
+        pLine->SetAutoColor(defaultColor);
+    return pLine;
 }
 
 CPropertyGridProperty* AddParam(CPropertyGridProperty* pGroup, CPropertieMap& map, CModule* pModule,

@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,9 @@ public:
     CPropertie& SetName(const std::string& name) { m_Name = name; return *this; }
     // The bool member is a std::atomic<bool> (a flag other threads read).
     CPropertie& SetAtomicBool() { m_bAtomicBool = true; return *this; }
+    // An int or double member takes only values within the range, from its file and from edits.
+    CPropertie& SetRange(const CNumberRange& range) { m_Range = range; return *this; }
+    const std::optional<CNumberRange>& GetRange() const { return m_Range; }
 
     int GetType() const { return m_Type; }
     void* GetMember() const { return m_pMember; }
@@ -30,10 +34,12 @@ public:
     bool LoadSave(bool bLoad);
     // A failed save leaves the old file as it was and logs an error line.
     bool SaveToFile(const std::string& path);
-    // A missing file keeps the member; a short or damaged one keeps it too and logs an error line.
+    // A missing file keeps the member; a short or damaged one, or one whose value lies outside the range, keeps
+    // it too and logs an error line.
     bool LoadFromFile(const std::string& path);
     // Takes an edited grid value by the item's type, saves it when the item has a key, tells the module.
-    void SetValue(const CPropValue& value);
+    // False, nothing changed, for a value outside the range.
+    bool SetValue(const CPropValue& value);
     // The member's value as a grid value of the item's type.
     CPropValue GetMemberValue() const;
 
@@ -45,6 +51,8 @@ public:
 
 private:
     std::string FilePath() const;
+    bool IsInRange(const CPropValue& value) const;
+    void AssignMember(const CPropValue& value);
 
     void* m_pMember = nullptr;
     int m_Type = PROP_INT;
@@ -52,6 +60,7 @@ private:
     std::string m_Group;
     std::string m_Name;
     bool m_bAtomicBool = false;
+    std::optional<CNumberRange> m_Range;
 };
 
 // The parameters of one property pane: the items of the shown page by grid line, and the save list.
@@ -97,6 +106,11 @@ template <class T>
 CPropertyGridProperty* AddParam(CPropertyGridProperty* pGroup, CPropertieMap& map, CModule* pModule,
                                 const std::string& section, const std::string& key, T& member,
                                 const std::string& caption, const std::string& description, int level);
+// The same for a colour whose line offers "默认" with `defaultColor`, the parameter's own default.
+CPropertyGridProperty* AddColorParam(CPropertyGridProperty* pGroup, CPropertieMap& map, CModule* pModule,
+                                     const std::string& section, const std::string& key, COLORREF& member,
+                                     COLORREF defaultColor, const std::string& caption,
+                                     const std::string& description, int level);
 // The same for an on/off flag that other threads read.
 CPropertyGridProperty* AddParam(CPropertyGridProperty* pGroup, CPropertieMap& map, CModule* pModule,
                                 const std::string& section, const std::string& key, std::atomic<bool>& member,

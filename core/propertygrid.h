@@ -3,8 +3,10 @@
 // Modules build it (CModule::CreatePropertyGroup); the Qt pane renders it and writes edits back into the
 // line's value before it tells the pane's parameter map.
 #include "core/drawcontext.h"
+#include "core/numbertext.h"
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <variant>
 #include <vector>
@@ -35,6 +37,12 @@ public:
     const std::vector<std::string>& GetOptions() const { return m_Options; }
     void AllowEdit(bool bAllow) { m_bAllowEdit = bAllow; }
     bool IsAllowEdit() const { return m_bAllowEdit; }
+    // The values an int or double line takes; an edit outside is refused with the range message.
+    void SetRange(const CNumberRange& range) { m_Range = range; }
+    const std::optional<CNumberRange>& GetRange() const { return m_Range; }
+    // The colour a colour line's "默认" entry gives: the parameter's own default.
+    void SetAutoColor(COLORREF color) { m_AutoColor = color; }
+    const std::optional<COLORREF>& GetAutoColor() const { return m_AutoColor; }
 
     // The group owns its lines.
     void AddSubItem(CPropertyGridProperty* pItem);
@@ -50,6 +58,8 @@ private:
     bool m_bGroup;
     bool m_bAllowEdit = true;
     std::vector<std::string> m_Options;
+    std::optional<CNumberRange> m_Range;
+    std::optional<COLORREF> m_AutoColor;
     std::vector<std::unique_ptr<CPropertyGridProperty>> m_SubItems;
 };
 

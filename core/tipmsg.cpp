@@ -13,3 +13,5 @@ void CTipMsg::ShowMsg(const std::string& text, bool bError)
 }
 
 bool CTipMsg::AskOkCancel(const std::string& text) { return GetUiServices().AskOkCancel(text); }
+
+void ShowInvalidParMsg(const std::string& label) { CTipMsg().ShowMsg("参数无效: " + label + ", 参数未应用", true); }

@@ -10,3 +10,6 @@ public:
     // True on OK. The question is not logged.
     bool AskOkCancel(const std::string& text);
 };
+
+// The refusal of a field that holds no valid value: "参数无效: <label>, 参数未应用", shown as an error.
+void ShowInvalidParMsg(const std::string& label);

@@ -5,6 +5,7 @@
 // Document values (tags 58-61, 53, 54) travel in the cutting program's parameter file.
 #include "core/geometry.h"
 #include "core/module.h"
+#include "core/numbertext.h"
 #include "flows/workcmd.h"
 
 #include <atomic>
@@ -16,13 +17,6 @@
 
 class CCamera;
 class CProduct;
-
-// The range a count has at every entry (panes, the work-parameter file, documents).
-struct CCountRange {
-    int m_Min;
-    int m_Max;
-    bool Contains(int n) const { return n >= m_Min && n <= m_Max; }
-};
 
 // The cutting values that the line-flow pane and the cutting program's documents set together.
 struct CCutPar {
@@ -36,9 +30,10 @@ struct CCutPar {
 class CCommonFlowMgr : public CModule {
 public:
     static constexpr int kModuleId = 43;
-    static constexpr CCountRange kCutCntRange{1, 1000};
-    static constexpr CCountRange kSpecialCutCntRange{0, 1000};
-    static constexpr CCountRange kCycleCntRange{1, 1000};
+    // The ranges the counts have at every entry (panes, the work-parameter file, documents).
+    static constexpr CNumberRange kCutCntRange{1, 1000};
+    static constexpr CNumberRange kSpecialCutCntRange{0, 1000};
+    static constexpr CNumberRange kCycleCntRange{1, 1000};
     // Most points a side of the galvo measuring grid.
     static constexpr int kMaxVisionGridSide = 201;
     enum : int { TAG_OFFSET_X = 53, TAG_OFFSET_Y = 54, TAG_CUT_CNT = 58, TAG_SPECIAL_CUT_CNT = 59, TAG_CYCLE_CNT = 60,

@@ -94,6 +94,18 @@ void CLaserDeviceMgr::Init()
         GetLog().Log("激光器串口打开失败!", 0);
 }
 
+bool CLaserDeviceMgr::SetFrequency(int fre)
+{
+    if (!kFreRange.Contains(fre)) {
+        GetLog().Log("激光频率超出范围(" + DoubleToStr(kFreRange.m_Min) + "~" + DoubleToStr(kFreRange.m_Max) +
+                         " kHz), 未设置: " + std::to_string(fre),
+                     1);
+        return false;
+    }
+    m_Fre = fre;
+    return true;
+}
+
 void CLaserDeviceMgr::DeclareParams(CParamDecls& decls)
 {
     decls.Section("SpectraPhysicsLaser");
@@ -102,7 +114,7 @@ void CLaserDeviceMgr::DeclareParams(CParamDecls& decls)
     decls.Add("m_Com", m_Com, "通信串口", "激光器和PC 通信使用的串口编号", 3).Report("串口号");
     decls.Add("m_ComBaudrate", m_ComBaudrate, "通信波特率", "激光器串口通信波特率", 3);
     decls.Add("m_Diode", m_Diode, "激光功率", "激光器功率", 3);
-    decls.Add("m_Fre", m_Fre, "激光频率", "激光器的频率(hz)", 3);
+    decls.Add("m_Fre", m_Fre, "激光频率", "激光器的频率(hz)", 3).Range(kFreRange);
     decls.Add("m_LaserSleepTimeMinutes", m_LaserSleepTimeMinutes, "休眠计时",
               "加工完成后开始计时这个时间后激光器进入休眠状态(分钟)", 3);
 }

@@ -5,6 +5,7 @@
 // Kind 0, Spectra-Physics: CR LF text commands on a port opened for each exchange at 9600 baud, 200 ms after
 // each command. Kind 1, Innolase: binary frames on a port the module keeps open. The kind stays 0.
 #include "core/module.h"
+#include "core/numbertext.h"
 #include "marking/commportclass.h"
 #include "marking/worktime.h"
 
@@ -26,6 +27,10 @@ double GetInnolaseScale(int type);
 
 class CLaserDeviceMgr : public CModule {
 public:
+    // Pulse frequencies (kHz) a source and a pen take: pulsed sources of these machines run from a few kHz up
+    // to a few MHz; 4000 kHz stays below what an Innolase frame carries (a 16-bit word of kHz x 10).
+    static constexpr CNumberRange kFreRange{1.0, 4000.0};
+
     CLaserDeviceMgr();
 
     void Init() override;
@@ -42,7 +47,8 @@ public:
     double GetCurrent() const { return m_Diode; }
     void SetCurrent(double current) { m_Diode = current; }
     int GetFrequency() const { return m_Fre; }
-    void SetFrequency(int fre) { m_Fre = fre; }
+    // False, frequency unchanged and logged, outside kFreRange.
+    bool SetFrequency(int fre);
     // The last values read from or sent to an Innolase source; NaN while unknown.
     double GetRealCurrent() const { return m_RealCurrent; }
     double GetRealFrequency() const { return m_RealFrequency; }

@@ -256,8 +256,11 @@ bool CMarkArea::Load(CArchive& ar)
     }
     if (!ar.IsOk() || !std::all_of(std::begin(v), std::end(v), [](double d) { return std::isfinite(d); }))
         return false;
+    const DbSize size(bTwoOffsets ? v[2] - kTwoOffsetMark : v[2], v[3]);
+    if (!IsValidSize(size))
+        return false;
     SetBasePt({v[0], v[1]});
-    m_Size = {bTwoOffsets ? v[2] - kTwoOffsetMark : v[2], v[3]};
+    m_Size = size;
     m_Track1Offset = {v[4], v[5]};
     m_Track2Offset = {v[6], v[7]};
     return true;

@@ -3,6 +3,7 @@
 // the galvo, with the polylines collected for it relative to that centre. A plain value, copied freely.
 #include "core/drawcontext.h"
 #include "core/geometry.h"
+#include "core/numbertext.h"
 #include "marking/markingservices.h"
 
 class CArchive;
@@ -16,6 +17,10 @@ class CMarkArea {
 public:
     // Marker added to the width in area files: the area carries both track offsets.
     static constexpr double kTwoOffsetMark = 10000.0;
+    // Widths and heights (mm) an area and the galvo field take: above 0, so that the rectangle holds something,
+    // and up to 1000 mm, beyond the largest galvo fields and platforms of these machines, which keeps the
+    // 1 mm hatch of a selected area finite.
+    static constexpr CNumberRange kSizeRange{0.1, 1000.0};
     static constexpr COLORREF kCurColor = 0x0000FF;
     static constexpr COLORREF kColor = 0x7837FF;
 
@@ -36,6 +41,8 @@ public:
     bool IsSel() const { return m_bSel; }
     // Edges included.
     bool IsPtInArea(const Dbxy& pt) const;
+    // Width and height within kSizeRange.
+    static bool IsValidSize(const DbSize& size) { return kSizeRange.Contains(size.w) && kSizeRange.Contains(size.h); }
     void SetSizeToMirrorRange();
 
     // Builds the lists to mark. bSel: from the selected components in the area (first list the normal, second
@@ -74,7 +81,8 @@ public:
 
     // Stores the area in the area-file layout (eight doubles).
     void Store(CArchive& ar) const;
-    // Reads one area of either layout into this area; false (area unchanged) on a short or non-finite record.
+    // Reads one area of either layout into this area; false (area unchanged) on a short or non-finite record or
+    // a size outside kSizeRange.
     bool Load(CArchive& ar);
 
     bool m_bSel = false;

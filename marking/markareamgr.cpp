@@ -2,6 +2,7 @@
 
 #include "core/filemgr.h"
 #include "core/logmgr.h"
+#include "core/numbertext.h"
 #include "core/tipmsg.h"
 #include "editor/viewmodel.h"
 #include "marking/mirror.h"
@@ -188,7 +189,14 @@ void CMarkAreaMgr::LoadFromDocument(TaggedValueBlock& block)
             continue;
         }
         const int i = b.GetBeginIdx();
-        CMarkArea area({b.GetDouble(i), b.GetDouble(i + 1)}, {b.GetDouble(i + 2), b.GetDouble(i + 3)});
+        const DbSize size(b.GetDouble(i + 2), b.GetDouble(i + 3));
+        if (!CMarkArea::IsValidSize(size)) {
+            GetLog().Log("区域尺寸超出范围(" + DoubleToStr(CMarkArea::kSizeRange.m_Min) + "~" +
+                             DoubleToStr(CMarkArea::kSizeRange.m_Max) + " mm),已跳过",
+                         1);
+            continue;
+        }
+        CMarkArea area({b.GetDouble(i), b.GetDouble(i + 1)}, size);
         area.m_Track1Offset = {b.GetDouble(i + 4), b.GetDouble(i + 5)};
         area.m_Track2Offset = used == kFullBlockValues ? Dbxy(b.GetDouble(i + 6), b.GetDouble(i + 7))
                                                        : area.m_Track1Offset;

@@ -3,6 +3,7 @@
 #include "core/filemgr.h"
 #include "core/logmgr.h"
 #include "core/numberrange.h"
+#include "marking/laserdevicemgr.h"
 #include "objects/taggedfile.h"
 #include "platform/system/archive.h"
 
@@ -66,10 +67,11 @@ CMarkPar ReadPen(CArchive& ar)
     return par;
 }
 
-bool IsFinitePen(const CMarkPar& par)
+// Finite values and a laser frequency the sources take.
+bool IsReadablePen(const CMarkPar& par)
 {
-    return std::isfinite(par.m_Speed) && std::isfinite(par.m_MoveSpeed) && std::isfinite(par.m_LaserFre) &&
-           std::isfinite(par.m_LaserPower) && std::isfinite(par.m_MaxLaserPower);
+    return std::isfinite(par.m_Speed) && std::isfinite(par.m_MoveSpeed) && std::isfinite(par.m_LaserPower) &&
+           std::isfinite(par.m_MaxLaserPower) && CLaserDeviceMgr::kFreRange.Contains(par.m_LaserFre);
 }
 
 // A block value as a number whichever kind it was stored as.
@@ -85,8 +87,8 @@ int BlockInt(const TaggedValueBlock& block, int idx)
     return v.m_Kind == TaggedValue::KIND_DOUBLE ? static_cast<int>(v.m_Double) : v.m_Int;
 }
 
-// The pen values of a block; false (pen unchanged) for a block too short or holding a value that its field
-// cannot hold (the five delays are ints, the others floats).
+// The pen values of a block; false (pen unchanged) for a block too short, holding a value that its field cannot
+// hold (the five delays are ints, the others floats) or a laser frequency the sources do not take.
 bool ReadPenBlock(const TaggedValueBlock& block, CMarkPar& par)
 {
     const int first = block.GetBeginIdx();
@@ -98,6 +100,8 @@ bool ReadPenBlock(const TaggedValueBlock& block, CMarkPar& par)
     for (int i = 2; i <= 6; ++i)
         if (!FitsInt(BlockDouble(block, first + i)))
             return false;
+    if (!CLaserDeviceMgr::kFreRange.Contains(static_cast<float>(BlockDouble(block, first + 7))))
+        return false;
     par.m_Speed = static_cast<float>(BlockDouble(block, first));
     par.m_MoveSpeed = static_cast<float>(BlockDouble(block, first + 1));
     par.m_Tcf = BlockInt(block, first + 2);
@@ -204,7 +208,7 @@ bool CMarkParMgr::DecodeTable(const std::vector<uint8_t>& bytes)
     {
         std::lock_guard lock(m_Mutex);
         for (int i = 0; i < kPenCnt; ++i) {
-            if (IsFinitePen(pens[i]))
+            if (IsReadablePen(pens[i]))
                 m_ParVec[i] = pens[i];
             else
                 damaged.push_back(i);

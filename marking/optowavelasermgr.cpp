@@ -4,6 +4,7 @@
 #include "core/logmgr.h"
 #include "core/paramdecl.h"
 #include "core/tipmsg.h"
+#include "marking/laserdevicemgr.h"
 #include "platform/system/clock.h"
 
 #include <cmath>
@@ -38,7 +39,7 @@ void COptoWaveLaserMgr::DeclareParams(CParamDecls& decls)
     decls.Section("OptoWaveLaserMgr");
     decls.Add("m_Com", m_Com, "通信串口", "激光器和PC 通信使用的串口编号", 3).Report("串口号");
     decls.Add("m_PowerCurr", m_PowerCurr, "电流", "激光电流值(单位:A)", 3);
-    decls.Add("m_Fre", m_Fre, "频率", "激光频率(单位:kHz)", 3);
+    decls.Add("m_Fre", m_Fre, "频率", "激光频率(单位:kHz)", 3).Range(CLaserDeviceMgr::kFreRange);
     decls.Add("m_SendDelay", m_SendDelay, "指令延时", "发送给激光器的指令延时(单位:ms)", 3);
     decls.Add("m_CurrUpTime", m_CurrUpTime, "电流上升时间", "激光器初始化时电流上升等待时间(秒)", 3);
 }
@@ -67,7 +68,8 @@ void COptoWaveLaserMgr::LoadFromDocument(TaggedValueBlock& block)
         return;
     const TaggedValue& power = block.GetValue(idIdx + 1);
     const TaggedValue& fre = block.GetValue(idIdx + 2);
-    if (power.m_Kind != TaggedValue::KIND_DOUBLE || fre.m_Kind != TaggedValue::KIND_INT) {
+    if (power.m_Kind != TaggedValue::KIND_DOUBLE || fre.m_Kind != TaggedValue::KIND_INT ||
+        !CLaserDeviceMgr::kFreRange.Contains(fre.m_Int)) {
         GetLog().Log("COptoWaveLaserMgr: 文件中的电流和频率记录无效", 1);
         return;
     }

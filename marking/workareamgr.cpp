@@ -29,7 +29,7 @@ void CWorkAreaMgr::DeclareParams(CParamDecls& decls)
     decls.Section(kSection);
     decls.Add("m_bDrawWorkArea", m_bDrawWorkArea, "显示工作范围", "是否显示工作范围,工作数据需要在工作范围之内", 3)
         .Report();
-    decls.Add("m_WorkRectColor", m_WorkRectColor, "范围边框颜色", "工作范围边框的颜色", 3);
+    decls.Add("m_WorkRectColor", m_WorkRectColor, "范围边框颜色", "工作范围边框的颜色", 3).AutoColor(kDefaultWorkRectColor);
     decls.Add("m_WorkRectSize_w", m_WorkRectSize_w, "宽度", "工作范围的宽度(单位:mm)", 3)
         .Report("宽度", "m_WorkRectSize.w");
     decls.Add("m_WorkRectSize_h", m_WorkRectSize_h, "高度", "工作范围的高度(单位:mm)", 3)

@@ -28,8 +28,11 @@ public:
     // shows "数据不在安全范围之内！" and gives false.
     bool CheckDataInWorkArea(const std::vector<std::vector<Dbxy>>& data) const;
 
+    // The frame colour's default, also what its page line's "默认" gives.
+    static constexpr COLORREF kDefaultWorkRectColor = 0x0000FF;
+
     bool m_bDrawWorkArea = true;
-    COLORREF m_WorkRectColor = 0x0000FF;
+    COLORREF m_WorkRectColor = kDefaultWorkRectColor;
     double m_CenterPt_x = 0.0;        // mm
     double m_CenterPt_y = 0.0;        // mm
     double m_WorkRectSize_w = 100.0;  // mm

@@ -4,6 +4,8 @@
 #include "core/exceptionmsg.h"
 #include "core/filemgr.h"
 #include "core/logmgr.h"
+#include "core/numbertext.h"
+#include "core/tipmsg.h"
 #include "motion/cameralumivex.h"
 
 #include <cstdio>
@@ -58,10 +60,15 @@ void CLumivexCameraPanel::SaveImage()
     GetLog().Log("Lumivex : SaveBmp", 0);
 }
 
-void CLumivexCameraPanel::SetExposure(long value)
+void CLumivexCameraPanel::SetExposure(const std::string& text)
 {
     if (!MayEdit())
         return;
+    int value = 0;
+    if (!ParsePanelInt(text, value) || value < kExposureMin || value > kExposureMax) {
+        ShowInvalidParMsg("曝光值");
+        return;
+    }
     m_Ctrl.SetExposure(value);
     GetLog().Log("Lumivex : SetExpore", 0);
 }

@@ -5,12 +5,15 @@
 #include "platform/camera/cameractrl.h"
 
 #include <functional>
+#include <string>
 
 class CCameraLumivex;
 
 class CLumivexCameraPanel {
 public:
     static constexpr long kStartExposure = 60000;
+    static constexpr int kExposureMin = 0;
+    static constexpr int kExposureMax = 2000000;
 
     CLumivexCameraPanel(ICameraCtrl& ctrl, CCameraLumivex& camera) : m_Ctrl(ctrl), m_Camera(camera) {}
 
@@ -22,7 +25,9 @@ public:
     void GrabContinue(bool bShowCross);
     void ReadImageFile();
     void SaveImage();
-    void SetExposure(long value);
+    // The exposure field's text: a whole number within kExposureMin..kExposureMax goes to the control; any other
+    // text is refused with the message.
+    void SetExposure(const std::string& text);
     void FitWindow();
     void ZoomIn();
     void ZoomOut();

@@ -121,22 +121,30 @@ public:
     bool IsEof() const { return m_bEof; }
     bool IsToken(std::string_view s) const { return m_Token == s; }
     std::string_view Token() const { return m_Token; }
+    // The line (from 1) the current token stands on.
+    int TokenLine() const { return m_TokenLine; }
     float Number() const { return m_Number; }
     bool IsEnded() const { return m_bEnded; }
-    // True when a number of the current entity lay outside single precision (or was no finite number).
-    bool HasBadNumber() const { return m_bBadNumber; }
+    // True when a value of the current entity was no number, or none of single precision.
+    bool HasBadNumber() const { return !m_BadNumber.empty(); }
+    // Which value of the current entity was bad and why ("第 31 行的值 "abc" 不是数字").
+    const std::string& GetBadNumber() const { return m_BadNumber; }
     void BeginEntity()
     {
         m_bEnded = false;
-        m_bBadNumber = false;
+        m_BadNumber.clear();
     }
 
     // The next token; empty (and the end flag set) at the end of the text.
     std::string_view NextToken()
     {
         size_t n = m_Text.size();
-        while (m_Pos < n && IsSpace(m_Text[m_Pos]))
+        while (m_Pos < n && IsSpace(m_Text[m_Pos])) {
+            if (m_Text[m_Pos] == '\n')
+                ++m_Line;
             ++m_Pos;
+        }
+        m_TokenLine = m_Line;
         size_t start = m_Pos;
         while (m_Pos < n && !IsSpace(m_Text[m_Pos]))
             ++m_Pos;
@@ -171,23 +179,24 @@ public:
         return false;
     }
 
-    // The next token as a number; a token that is no number leaves the last number. A number beyond single
-    // precision, an infinity or a NaN leaves it too and marks the entity bad; one too small for it reads as 0.
+    // The next token as a number. A token that is no number (in whole), a number beyond single precision, an
+    // infinity or a NaN leaves the last number and marks the entity bad; one too small for it reads as 0.
     float ReadNumber()
     {
         if (m_bEnded)
             return m_Number;
         std::string_view t = NextToken();
-        if (!t.empty() && t.front() == '+')
-            t.remove_prefix(1);
-        float v = 0.0f;
-        auto [ptr, ec] = std::from_chars(t.data(), t.data() + t.size(), v);
-        if (ptr == t.data())
+        if (t.empty())
             return m_Number;
-        if (ec == std::errc::result_out_of_range && IsUnderflow(t))
+        std::string_view digits = t.front() == '+' ? t.substr(1) : t;
+        float v = 0.0f;
+        auto [ptr, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), v);
+        if (ptr != digits.data() + digits.size())
+            MarkBadNumber("不是数字");
+        else if (ec == std::errc::result_out_of_range && IsUnderflow(digits))
             m_Number = 0.0f;
         else if (ec != std::errc() || !std::isfinite(v))
-            m_bBadNumber = true;
+            MarkBadNumber("超出范围");
         else
             m_Number = v;
         return m_Number;
@@ -220,6 +229,13 @@ public:
 private:
     static bool IsSpace(char c) { return c == ' ' || c == '\n' || c == '\r' || c == '\t' || c == '\v' || c == '\f'; }
 
+    // Keeps the entity's first bad value: the current token, its line and why.
+    void MarkBadNumber(const char* why)
+    {
+        if (m_BadNumber.empty())
+            m_BadNumber = "第 " + std::to_string(m_TokenLine) + " 行的值 \"" + std::string(m_Token) + "\" " + why;
+    }
+
     // For a number out of single range: true when it is too small rather than too large.
     static bool IsUnderflow(std::string_view t)
     {
@@ -232,31 +248,34 @@ private:
 
     std::string_view m_Text;
     size_t m_Pos = 0;
+    int m_Line = 1;
+    int m_TokenLine = 1;
     std::string_view m_Token;
     float m_Number = 0.0f;
     bool m_bEof = false;
     bool m_bEnded = false;
-    bool m_bBadNumber = false;
+    std::string m_BadNumber;
 };
 
-enum class EDxfRead { kComplete, kEndedInEntity, kTooManyPts, kFailed };
+enum class EDxfRead { kComplete, kEndedInEntity, kTooManyPts, kNoEntities, kNoEndSec };
 
-// Reads the ENTITIES section of one file into a list, at most `maxPtCnt` points in all.
+// Reads the ENTITIES section of one file into a list, at most `maxPtCnt` points in all; the entities it
+// leaves out go into the report.
 class CDxfEntityReader {
 public:
-    CDxfEntityReader(std::string_view text, CObjList& out, size_t maxPtCnt)
-        : m_Scan(text), m_Out(out), m_MaxPtCnt(maxPtCnt)
+    CDxfEntityReader(std::string_view text, CObjList& out, size_t maxPtCnt, CDxfReadReport& report)
+        : m_Scan(text), m_Out(out), m_MaxPtCnt(maxPtCnt), m_Report(report)
     {
     }
 
-    // kFailed when the file ends before the ENTITIES section or between entities before its ENDSEC;
-    // kEndedInEntity when it ends inside an entity (the entities before it go into the list). Every entity's
-    // points are counted as it is read; the objects are built only once the whole file fits the budget (by
-    // BuildEntities), so a file beyond it is refused before anything is built.
+    // kNoEntities when the file ends before the ENTITIES section, kNoEndSec when it ends between entities before
+    // its ENDSEC; kEndedInEntity when it ends inside an entity (the entities before it go into the list). Every
+    // entity's points are counted as it is read; the objects are built only once the whole file fits the budget
+    // (by BuildEntities), so a file beyond it is refused before anything is built.
     EDxfRead ScanEntities()
     {
         if (!m_Scan.SkipTo("ENTITIES"))
-            return EDxfRead::kFailed;
+            return EDxfRead::kNoEntities;
         m_Scan.NextToken();
         do {
             m_Scan.NextToken();
@@ -265,8 +284,11 @@ public:
             if (m_bTooManyPts)
                 return EDxfRead::kTooManyPts;
         } while (!m_Scan.IsEof() && !m_Scan.IsToken("ENDSEC"));
-        return m_Scan.IsEof() ? EDxfRead::kFailed : EDxfRead::kComplete;
+        return m_Scan.IsEof() ? EDxfRead::kNoEndSec : EDxfRead::kComplete;
     }
+
+    // The entity being read when the file ended: "第 16 行的 LINE".
+    std::string GetEntityText() const { return "第 " + std::to_string(m_EntityLine) + " 行的 " + m_EntityName; }
 
     // Builds the entities of a scan that came to `result` into the list. The builders hold their own values:
     // the text may be gone. Each builder is let go once it has built, so its memory serves the next points.
@@ -288,6 +310,7 @@ private:
     {
         m_Scan.BeginEntity();
         m_EntityName = name;
+        m_EntityLine = m_Scan.TokenLine();
         if (name == "LINE")
             ReadLine();
         else if (name == "CIRCLE")
@@ -308,15 +331,13 @@ private:
     }
 
     // Keeps the builder of an entity of ptCnt points. An entity cut off by the end of the file builds nothing;
-    // one with a number beyond single precision is skipped with a log line; one beyond the import's point budget
-    // stops the import.
+    // one with a bad value is left out and reported; one beyond the import's point budget stops the import.
     void Add(size_t ptCnt, Builder build)
     {
         if (m_Scan.IsEof())
             return;
         if (m_Scan.HasBadNumber()) {
-            GetLog().Log("Func : ReadDxfFile ---->Dxf Number Out Of Range, Entity Skipped: " + std::string(m_EntityName),
-                         1);
+            m_Report.Add(GetEntityText() + " 未读取: " + m_Scan.GetBadNumber());
             return;
         }
         if (TakePts(ptCnt))
@@ -517,8 +538,10 @@ private:
 
     CDxfScanner m_Scan;
     CObjList& m_Out;
-    std::string_view m_EntityName;
+    std::string m_EntityName;
+    int m_EntityLine = 0;
     size_t m_MaxPtCnt;
+    CDxfReadReport& m_Report;
     size_t m_PtCnt = 0;
     bool m_bTooManyPts = false;
     bool m_bFirstArc = true;
@@ -528,8 +551,31 @@ private:
 
 }  // namespace
 
+void CDxfReadReport::Clear()
+{
+    m_Lines.clear();
+    m_Cnt = 0;
+}
+
+void CDxfReadReport::Add(const std::string& line)
+{
+    GetLog().Log(line, 1);
+    if (m_Lines.size() < kShownCnt)
+        m_Lines.push_back(line);
+    ++m_Cnt;
+}
+
+std::string CDxfReadReport::GetText() const
+{
+    std::string text;
+    for (const std::string& line : m_Lines)
+        text += (text.empty() ? "" : "\n") + line;
+    return m_Cnt > m_Lines.size() ? text + "\n..." : text;
+}
+
 bool CDxfReadMgr::ReadDxfFile(const std::string& path, CObjList& out)
 {
+    m_Report.Clear();
     if (path.empty()) {
         GetLog().Log("Func : ReadDxfFile ---->Dxf File Path Empty!", 0);
         return false;
@@ -537,24 +583,40 @@ bool CDxfReadMgr::ReadDxfFile(const std::string& path, CObjList& out)
     std::vector<uint8_t> bytes;
     if (!CFileMgr().ReadFileBytes(path, bytes)) {
         GetLog().Log("Func : ReadDxfFile ---->Dxf File Open Error!", 0);
+        m_Report.Add("DXF 文件打不开: " + path);
         return false;
     }
     std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    // Files of R12 and before carry no subclass marker, the entity readers find nothing of them.
+    const bool bNoSubclassMarkers = text.find("AcDb") == std::string_view::npos;
     CObjList read;
-    CDxfEntityReader reader(text, read, m_MaxImportPtCnt);
+    CDxfEntityReader reader(text, read, m_MaxImportPtCnt, m_Report);
     const EDxfRead result = reader.ScanEntities();
     std::vector<uint8_t>().swap(bytes);  // read through: its room serves the points built next
     reader.BuildEntities(result);
-    if (result == EDxfRead::kTooManyPts) {
-        GetLog().Log("Func : ReadDxfFile ---->Dxf File Has Too Many Points! " + path, 1);
+    const std::string refused = ", 未读取: " + path;
+    switch (result) {
+    case EDxfRead::kTooManyPts:
+        m_Report.Add("DXF 文件的点数超过 " + std::to_string(m_MaxImportPtCnt) + refused);
         return false;
-    }
-    if (result == EDxfRead::kFailed || (result == EDxfRead::kEndedInEntity && read.GetCount() == 0)) {
-        GetLog().Log("Func : ReadDxfFile ---->Dxf File Format Error! " + path, 1);
+    case EDxfRead::kNoEntities:
+        m_Report.Add("DXF 文件没有图形段(ENTITIES)" + refused);
         return false;
+    case EDxfRead::kNoEndSec:
+        m_Report.Add("DXF 文件的图形段没有结束(ENDSEC)" + refused);
+        return false;
+    case EDxfRead::kEndedInEntity:
+        if (read.GetCount() > 0) {
+            m_Report.Add("DXF 文件在" + reader.GetEntityText() + " 中意外结束, 其后的内容未读取");
+            break;
+        }
+        if (bNoSubclassMarkers)
+            m_Report.Add("DXF 文件没有子类标记(R12 或更早的格式), 未读取; 请另存为 R2000 或更新的 DXF 格式: " + path);
+        else
+            m_Report.Add("DXF 文件在" + reader.GetEntityText() + " 中意外结束" + refused);
+        return false;
+    case EDxfRead::kComplete: break;
     }
-    if (result == EDxfRead::kEndedInEntity)
-        GetLog().Log("Func : ReadDxfFile ---->Dxf File Ended Early, Objects Before The End Are Kept! " + path, 1);
     read.CopyObjTo(out, false);
     GetLog().Log("Func : ReadDxfFile ---->" + path, 0);
     return true;
@@ -568,8 +630,11 @@ bool CDxfReadMgr::OpenDxfFile(double angle)
     if (!GetUiServices().GetOpenFilePath("dxf 文件 (*.dxf)", path))
         return false;
     CObjList read;
-    if (!ReadDxfFile(path, read))
+    if (!ReadDxfFile(path, read)) {
+        if (m_Report.GetCnt() > 0)
+            GetUiServices().ShowErrorMsg(m_Report.GetText());
         return false;
+    }
     CObjContainer& container = GetObjContainer();
     container.SelectAll();
     container.DelSelObj();
@@ -588,5 +653,8 @@ bool CDxfReadMgr::OpenDxfFile(double angle)
     g_CurMarkFilePath.clear();
     GetUiServices().SetDocTitle(path);
     NotifyFileOpened(path, true);
+    if (m_Report.GetCnt() > 0)
+        GetUiServices().ShowErrorMsg("DXF 文件中有 " + std::to_string(m_Report.GetCnt()) + " 处未读取:\n" +
+                                     m_Report.GetText());
     return true;
 }

@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <string>
+#include <vector>
 
 class CObjList;
 
@@ -24,6 +25,24 @@ struct CCirclePar {
 // Points one import may build in all; a file beyond it is refused (the largest circle alone has 100,000).
 constexpr size_t kMaxDxfImportPtCnt = 20'000'000;
 
+// What a DXF read left out and why, in the program's language, one line each: the reason a refused file was not
+// read, or each entity (and an early end) a read file did not give. Every line is logged as an error when added.
+class CDxfReadReport {
+public:
+    static constexpr size_t kShownCnt = 10;  // lines kept for the operator; the others are only counted
+
+    void Clear();
+    void Add(const std::string& line);
+    size_t GetCnt() const { return m_Cnt; }
+    const std::vector<std::string>& GetLines() const { return m_Lines; }
+    // The kept lines, one a line, and "..." when more were added.
+    std::string GetText() const;
+
+private:
+    std::vector<std::string> m_Lines;
+    size_t m_Cnt = 0;
+};
+
 // Not registered with a module manager; used directly by the import commands.
 class CDxfReadMgr : public CModule {
 public:
@@ -31,17 +50,22 @@ public:
 
     // The import with its dialog, after the close question over a changed drawing: reads the file into a new
     // list and, only when it was read, replaces the drawing with it, turned by `angle` (degrees) and centred on
-    // the origin; clears the undo history.
+    // the origin; clears the undo history. The operator is shown why a file was refused, or what a read file did
+    // not give.
     bool OpenDxfFile(double angle);
-    // Scans the file and appends its objects to `out`. False (logged) for an empty path, an unreadable or
-    // malformed file, or one with more than the import's point budget; `out` is then unchanged. A file that
-    // ends inside an entity gives the objects before it, with an error line.
+    // Scans the file and appends its objects to `out`. False for an empty path, an unreadable or malformed file
+    // (one without subclass markers included), or one with more than the import's point budget; `out` is then
+    // unchanged. A file that ends inside an entity gives the objects before it. An entity with a value that is
+    // no number, or none of single precision, is not read. The report tells what was left out.
     bool ReadDxfFile(const std::string& path, CObjList& out);
+    // What the last ReadDxfFile left out.
+    const CDxfReadReport& GetReport() const { return m_Report; }
     // The point budget of one import (kMaxDxfImportPtCnt unless set).
     void SetMaxImportPtCnt(size_t cnt) { m_MaxImportPtCnt = cnt; }
 
 private:
     size_t m_MaxImportPtCnt = kMaxDxfImportPtCnt;
+    CDxfReadReport m_Report;
 };
 
 extern CDxfReadMgr* g_pDxfReadMgr;

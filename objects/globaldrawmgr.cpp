@@ -83,9 +83,10 @@ CPropertyGridProperty* CGlobalDrawMgr::CreatePropertyGroup()
 {
     CPropertieMap& map = g_DrawPropertieMap;
     auto* pGroup = new CPropertyGridProperty("显示");
-    AddParam(pGroup, map, this, kSection, "m_BkgndColor", m_BkgndColor, "背景颜色", "视图背景颜色", 2);
-    AddParam(pGroup, map, this, kSection, "m_ButtomDefaultColor", m_ButtomDefaultColor, "按钮颜色",
-             "按钮的默认颜色", 2);
+    AddColorParam(pGroup, map, this, kSection, "m_BkgndColor", m_BkgndColor, kDefaultBkgndColor, "背景颜色",
+                  "视图背景颜色", 2);
+    AddColorParam(pGroup, map, this, kSection, "m_ButtomDefaultColor", m_ButtomDefaultColor, kDefaultButtomColor,
+                  "按钮颜色", "按钮的默认颜色", 2);
     AddParam(pGroup, map, this, kSection, "m_WorkAreaViewScale", m_WorkAreaViewScale, "默认观察比例",
              "工作区域观察的默认比例", 3);
     AddParam(pGroup, map, this, kSection, "m_MouseWheelScale", m_MouseWheelScale, "鼠标滚动比例",
@@ -106,7 +107,8 @@ CPropertyGridProperty* CGlobalDrawMgr::CreatePropertyGroup()
     if (g_pAuthorityMgr->HasRight(3, false)) {
         auto* pAxis = new CPropertyGridProperty("坐标轴");
         AddParam(pAxis, map, this, kSection, "m_bDrawAxis", m_bDrawAxis, "显示坐标轴", "是否显示坐标轴", 3);
-        AddParam(pAxis, map, this, kSection, "m_AxisColor", m_AxisColor, "坐标轴颜色", "视图坐标轴的颜色", 3);
+        AddColorParam(pAxis, map, this, kSection, "m_AxisColor", m_AxisColor, kDefaultAxisColor, "坐标轴颜色",
+                      "视图坐标轴的颜色", 3);
         pGroup->AddSubItem(pAxis);
 
         auto* pDlg = new CPropertyGridProperty("对话框view");

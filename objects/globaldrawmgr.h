@@ -102,9 +102,14 @@ public:
     void SetClearBeforeLoad(bool b) { m_bClearBeforeLoad = b; }
     bool IsClearBeforeLoad() const { return m_bClearBeforeLoad; }
 
+    // The colour parameters' defaults, also what their page lines' "默认" gives.
+    static constexpr COLORREF kDefaultBkgndColor = 0xFFFFFF;
+    static constexpr COLORREF kDefaultButtomColor = 0xFF0000;
+    static constexpr COLORREF kDefaultAxisColor = 0x00FF00;
+
     // Parameters of section "ViewDraw" (keys are the member names).
-    COLORREF m_BkgndColor = 0xFFFFFF;
-    COLORREF m_ButtomDefaultColor = 0xFF0000;  // shown and stored only
+    COLORREF m_BkgndColor = kDefaultBkgndColor;
+    COLORREF m_ButtomDefaultColor = kDefaultButtomColor;  // shown and stored only
     double m_WorkAreaViewScale = 0.000461;
     double m_MouseWheelScale = 1.25;
     double m_KeyboardMoveDis = 1.0;  // mm
@@ -114,7 +119,7 @@ public:
     int m_ProgressDlgPos_x = 0;  // pixels
     int m_ProgressDlgPos_y = 0;  // pixels
     bool m_bDrawAxis = true;
-    COLORREF m_AxisColor = 0x00FF00;
+    COLORREF m_AxisColor = kDefaultAxisColor;
     int m_DlgLogicCenter_x = 0;  // shown and stored only
     int m_DlgLogicCenter_y = 0;  // shown and stored only
     double m_DlgViewScale = 5.0; // shown and stored only

@@ -189,7 +189,8 @@ bool DlgCutDeviceCtrl::ParseTexts(const CCutParTexts& texts, CCutParValues& v)
     // In the order of the edits; each parse runs, the first failure is reported.
     const std::pair<bool, const char*> fields[] = {
         {ParsePanelNumber(texts.m_LaserCurrent, v.m_LaserCurrent), "激光电流%"},
-        {ParsePanelInt(texts.m_LaserFre, v.m_LaserFre), "激光频率khz"},
+        {ParsePanelInt(texts.m_LaserFre, v.m_LaserFre) && CLaserDeviceMgr::kFreRange.Contains(v.m_LaserFre),
+         "激光频率khz"},
         {ParsePanelNumber(texts.m_PenSpeed, v.m_PenSpeed) && v.m_PenSpeed > 0, "切割速度(mm/s)"},
         {ParsePanelInt(texts.m_CutCnt, v.m_CutCnt) && CCommonFlowMgr::kCutCntRange.Contains(v.m_CutCnt), "切割次数"},
         {ParsePanelInt(texts.m_CycleCnt, v.m_CycleCnt) && CCommonFlowMgr::kCycleCntRange.Contains(v.m_CycleCnt),
@@ -202,7 +203,7 @@ bool DlgCutDeviceCtrl::ParseTexts(const CCutParTexts& texts, CCutParValues& v)
     };
     for (const auto& [bOk, pLabel] : fields) {
         if (!bOk) {
-            CTipMsg().ShowMsg(std::string("参数无效: ") + pLabel + ", 参数未应用", true);
+            ShowInvalidParMsg(pLabel);
             return false;
         }
     }

@@ -68,8 +68,9 @@ public:
     void OnStart();               // "开始加工"
     void OnStation(int idx);      // "工位1" .. "工位4", idx 0..3
     void OnAdjustPos();           // "位置调整"
-    // "应用参数": nothing is applied when a field (the hidden adjustments included) is not a finite number or
-    // the speed is not above 0. "参数应用成功" only once the pen file, the laser source and the work-parameter
+    // "应用参数": nothing is applied when a field (the hidden adjustments included) is not a finite number, the
+    // speed is not above 0, the laser frequency lies outside CLaserDeviceMgr::kFreRange or the cut count
+    // outside kCutCntRange. "参数应用成功" only once the pen file, the laser source and the work-parameter
     // file took the values; each failure is shown instead.
     void OnApplyPar(const CCutParTexts& texts);
     // The parameter fields as their edits show them. The hidden adjustments keep every digit: nobody sees

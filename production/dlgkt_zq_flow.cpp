@@ -2,6 +2,7 @@
 
 #include "core/authoritymgr.h"
 #include "core/logmgr.h"
+#include "core/numbertext.h"
 #include "core/tipmsg.h"
 #include "editor/viewmodel.h"
 #include "flows/commonflowmgr.h"
@@ -260,7 +261,7 @@ bool CDlgKT_ZQ_Flow::ParseTexts(const CLineParTexts& texts, int& speed, int& cut
     else if (!ParsePanelNumber(texts.m_OffsetY, offset.y))
         pBad = "切割偏移Y";
     if (pBad) {
-        CTipMsg().ShowMsg(std::string("参数无效: ") + pBad + ", 参数未应用", true);
+        ShowInvalidParMsg(pBad);
         return false;
     }
     speed = static_cast<int>(speedValue);
@@ -281,6 +282,7 @@ void CDlgKT_ZQ_Flow::OnApplyPar(const CLineParTexts& texts)
         m_SpecialCutCnt = specialCnt;
         m_CycleCnt = cycleCnt;
         m_Offset = offset;
+        Show();
         std::string path;
         if (!g_pProgram_QM_ZQ->GetCutParFilePath("par", path)) {
             CTipMsg().ShowMsg("没有加工程序, 参数文件未保存", true);

@@ -231,13 +231,13 @@ bool CObjComponentMgr::CreateObjArray()
 {
     std::lock_guard<std::recursive_mutex> lock(m_Mutex);
     std::vector<CObjComponent> array;
-    if (!(m_bEvenLayout ? BuildEven(array) : BuildGrid(array)))
+    if (!(m_bEvenLayout ? CreateEvenArray(array) : CreateGridArray(array)))
         return false;
     m_ComponentVec = std::move(array);
     return true;
 }
 
-bool CObjComponentMgr::BuildGrid(std::vector<CObjComponent>& out) const
+bool CObjComponentMgr::CreateGridArray(std::vector<CObjComponent>& out) const
 {
     const double cols = std::max(0.0, static_cast<double>(m_XPlusCnt) + m_XMinusCnt + 1.0);
     const double rows = std::max(0.0, static_cast<double>(m_YPlusCnt) + m_YMinusCnt + 1.0);
@@ -274,7 +274,7 @@ bool CObjComponentMgr::BuildGrid(std::vector<CObjComponent>& out) const
     return true;
 }
 
-bool CObjComponentMgr::BuildEven(std::vector<CObjComponent>& out) const
+bool CObjComponentMgr::CreateEvenArray(std::vector<CObjComponent>& out) const
 {
     if (m_TemplateObjVec.empty() || !m_bUseRange)
         return true;
@@ -288,10 +288,10 @@ bool CObjComponentMgr::BuildEven(std::vector<CObjComponent>& out) const
         GetLog().Log("CObjComponentMgr::CreateEvenArray ---->阵列数量超出范围", 1);
         return false;
     }
-    for (Dbxy c = t.GetBasePt(); BuildEvenLine(c, t, out); c.x += pitch)
+    for (Dbxy c = t.GetBasePt(); CreateEvenLine(c, t, out); c.x += pitch)
         if (out.size() > kMaxLayoutCnt)
             break;
-    for (Dbxy c = t.GetBasePt() - Dbxy(pitch, 0.0); out.size() <= kMaxLayoutCnt && BuildEvenLine(c, t, out);
+    for (Dbxy c = t.GetBasePt() - Dbxy(pitch, 0.0); out.size() <= kMaxLayoutCnt && CreateEvenLine(c, t, out);
          c.x -= pitch) {
     }
     if (out.size() > kMaxLayoutCnt) {
@@ -301,7 +301,7 @@ bool CObjComponentMgr::BuildEven(std::vector<CObjComponent>& out) const
     return true;
 }
 
-bool CObjComponentMgr::BuildEvenLine(const Dbxy& start, const CObjComponent& t, std::vector<CObjComponent>& out) const
+bool CObjComponentMgr::CreateEvenLine(const Dbxy& start, const CObjComponent& t, std::vector<CObjComponent>& out) const
 {
     const double h = (t.GetSize().w + m_Spacing) / 2.0;
     const Dbxy step(h, kSqrt3 * h);

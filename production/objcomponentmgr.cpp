@@ -83,11 +83,14 @@ CPropertyGridProperty* CObjComponentMgr::CreatePropertyGroup()
     AddParam(pGroup, map, this, kSection, "m_bShowRealObj", m_bShowRealObj, "显示obj 实际位置", "显示obj 实际位置", 2);
     AddParam(pGroup, map, this, kSection, "m_bDrawBindingObj", m_bDrawBindingObj, "显示绑定obj",
              "是否绘制绑定layer obj 的数据", 2);
-    AddParam(pGroup, map, this, kSection, "m_NoSelColor", m_NoSelColor, "元件颜色", "未被选中的元件的颜色", 2);
-    AddParam(pGroup, map, this, kSection, "m_SelColor", m_SelColor, "选中元件颜色", "被选中的元件的颜色", 2);
-    AddParam(pGroup, map, this, kSection, "m_ViewObjColor", m_ViewObjColor, "观察元件颜色", "正在观察元件的颜色", 2);
-    AddParam(pGroup, map, this, kSection, "m_ViewedObjColor", m_ViewedObjColor, "观察过的元件颜色",
-             "已经观察过元件的颜色", 2);
+    AddColorParam(pGroup, map, this, kSection, "m_NoSelColor", m_NoSelColor, kDefaultNoSelColor, "元件颜色",
+                  "未被选中的元件的颜色", 2);
+    AddColorParam(pGroup, map, this, kSection, "m_SelColor", m_SelColor, kDefaultSelColor, "选中元件颜色",
+                  "被选中的元件的颜色", 2);
+    AddColorParam(pGroup, map, this, kSection, "m_ViewObjColor", m_ViewObjColor, kDefaultViewObjColor, "观察元件颜色",
+                  "正在观察元件的颜色", 2);
+    AddColorParam(pGroup, map, this, kSection, "m_ViewedObjColor", m_ViewedObjColor, kDefaultViewedObjColor,
+                  "观察过的元件颜色", "已经观察过元件的颜色", 2);
     AddParam(pGroup, map, this, kSection, "m_bDrawFillColor", m_bDrawFillColor, "元件填充", "是否显示元件的填充色", 2);
     return pGroup;
 }

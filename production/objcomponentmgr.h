@@ -138,20 +138,26 @@ public:
     DbSize m_RangeSize{50.0, 50.0};  // mm
     double m_RangeRadius = 150.0;    // mm
 
+    // The colour parameters' defaults, also what their page lines' "默认" gives.
+    static constexpr COLORREF kDefaultNoSelColor = 0x00FF00;
+    static constexpr COLORREF kDefaultSelColor = 0x0000FF;
+    static constexpr COLORREF kDefaultViewObjColor = 0x00FFFF;
+    static constexpr COLORREF kDefaultViewedObjColor = 0x00FF00;
+
     // Parameters (section "ObjComponent").
-    COLORREF m_NoSelColor = 0x00FF00;
-    COLORREF m_SelColor = 0x0000FF;
-    COLORREF m_ViewObjColor = 0x00FFFF;
-    COLORREF m_ViewedObjColor = 0x00FF00;
+    COLORREF m_NoSelColor = kDefaultNoSelColor;
+    COLORREF m_SelColor = kDefaultSelColor;
+    COLORREF m_ViewObjColor = kDefaultViewObjColor;
+    COLORREF m_ViewedObjColor = kDefaultViewedObjColor;
     bool m_bDrawBindingObj = true;
     bool m_bDrawFillColor = false;
     bool m_bShowRealObj = false;
 
 private:
     void CopyFrom(const CObjComponentMgr& other);
-    bool BuildGrid(std::vector<CObjComponent>& out) const;
-    bool BuildEven(std::vector<CObjComponent>& out) const;
-    bool BuildEvenLine(const Dbxy& start, const CObjComponent& t, std::vector<CObjComponent>& out) const;
+    bool CreateGridArray(std::vector<CObjComponent>& out) const;
+    bool CreateEvenArray(std::vector<CObjComponent>& out) const;
+    bool CreateEvenLine(const Dbxy& start, const CObjComponent& t, std::vector<CObjComponent>& out) const;
     void SetMarks(int left, int right, int third, size_t circleCnt, const std::vector<size_t>& circles);
 
     mutable std::recursive_mutex m_Mutex;

@@ -100,4 +100,48 @@ TEST(NumberText, IntToTwoDigitStrPadsOnlyZeroToNine)
         EXPECT_EQ(IntToTwoDigitStr(value), text) << value;
 }
 
+// A field's whole text must be a finite decimal number; anything else leaves the value as it was.
+TEST(NumberText, ParsePanelNumberTakesOnlyAWholeFiniteDecimal)
+{
+    const std::pair<const char*, double> good[] = {
+        {"1.5", 1.5}, {" -2 ", -2.0}, {"+7", 7.0}, {"3e2", 300.0}, {".5", 0.5}, {"\t10\t", 10.0},
+    };
+    for (const auto& [text, value] : good) {
+        double v = -1.0;
+        EXPECT_TRUE(ParsePanelNumber(text, v)) << text;
+        EXPECT_DOUBLE_EQ(v, value) << text;
+    }
+    for (const char* text : {"", "  ", "abc", "1x", "1.5mm", "0x10", "inf", "nan", "1e999", "+-7", "1 2", "1,5"}) {
+        double v = -1.0;
+        EXPECT_FALSE(ParsePanelNumber(text, v)) << text;
+        EXPECT_EQ(v, -1.0) << text;
+    }
+}
+
+TEST(NumberText, ParsePanelIntTakesOnlyWholeNumbersOfInt)
+{
+    const std::pair<const char*, int> good[] = {{"3", 3}, {"-4", -4}, {"2.0", 2}, {"2147483647", INT_MAX}};
+    for (const auto& [text, value] : good) {
+        int v = -1;
+        EXPECT_TRUE(ParsePanelInt(text, v)) << text;
+        EXPECT_EQ(v, value) << text;
+    }
+    for (const char* text : {"2.5", "abc", "", "2147483648", "-2147483649", "1e20"}) {
+        int v = -1;
+        EXPECT_FALSE(ParsePanelInt(text, v)) << text;
+        EXPECT_EQ(v, -1) << text;
+    }
+}
+
+// The window's locale may use a decimal comma; a field still reads with the point.
+TEST(NumberText, ParsePanelNumberReadsThePointInACommaLocale)
+{
+    CCommaLocale comma;
+    if (!comma.IsActive())
+        GTEST_SKIP() << "no comma-decimal locale on this machine";
+    double v = 0.0;
+    EXPECT_TRUE(ParsePanelNumber("1.25", v));
+    EXPECT_DOUBLE_EQ(v, 1.25);
+}
+
 }  // namespace

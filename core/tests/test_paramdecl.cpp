@@ -1,6 +1,7 @@
 #include "core/authoritymgr.h"
 #include "core/module.h"
 #include "core/paramdecl.h"
+#include "core/tests/logcapture.h"
 #include "core/tests/pagemapscope.h"
 #include "core/tests/tempdir.h"
 
@@ -14,15 +15,16 @@ namespace {
 using Bytes = std::vector<uint8_t>;
 
 // A module whose declarations use every kind of line: plain, renamed in the report, reported elsewhere than
-// declared, report-only, in sub-groups, with options, and lines that exist only while a count allows them.
+// declared, report-only, in sub-groups, with options, with a range, and lines that exist only while a count
+// allows them.
 class CDeclModule : public CModule {
 public:
     void DeclareParams(CParamDecls& decls) override
     {
         decls.Section("Decl");
-        decls.Add("m_Port", m_Port, "通信串口", "", 3).Report("串口号").ReportAt(1);
+        decls.Add("m_Port", m_Port, "通信串口", "", 3).Report("串口号").ReportAt(1).Range({1, 256});
         decls.Add("m_bOn", m_bOn, "开关", "", 1).Report();
-        decls.Add("m_Size_w", m_Size_w, "宽度", "", 3).Report("宽", "m_Size.w").ReportAt(1);
+        decls.Add("m_Size_w", m_Size_w, "宽度", "", 3).Report("宽", "m_Size.w").ReportAt(1).Range({0.5, 100});
         decls.Add("m_Cnt", m_Cnt, "数量", "", 3);
         for (int i = 0; i < 3; ++i) {
             decls.SubGroup("卡" + std::to_string(i + 1));
@@ -93,6 +95,32 @@ TEST_F(ParamDeclTest, PageFollowsTheDeclarationsAndLoadsWhatItShows)
     EXPECT_EQ(m_Module.m_Port, 9);
     EXPECT_EQ(m_Module.m_Changes, 1);
     EXPECT_EQ(m_Dir.ReadBytes("Parameter/Decl/m_Port.var"), (Bytes{9, 0, 0, 0}));
+}
+
+// A ranged parameter keeps its value when its file holds one outside the range (logged) and refuses such an
+// edit; its page line carries the range for the grid.
+TEST_F(ParamDeclTest, RangeRefusesFileValuesAndEditsOutsideIt)
+{
+    CLogCapture log;
+    m_Dir.WriteBytes("Parameter/Decl/m_Port.var", {0, 0, 0, 0});
+    m_Dir.WriteBytes("Parameter/Decl/m_Size_w.var", {0, 0, 0, 0, 0, 0, 0xD0, 0x3F});  // 0.25
+    g_pAuthorityMgr->SetCurLevel(3);
+    std::unique_ptr<CPropertyGridProperty> pGroup(CreateDeclaredGroup(m_Module, "声明", g_DrawPropertieMap));
+    EXPECT_EQ(m_Module.m_Port, 4);
+    EXPECT_EQ(m_Module.m_Size_w, 2.5);
+    EXPECT_TRUE(log.HasLine("[Error]参数文件的值超出范围, 保留默认值: " + m_Dir.File("Parameter/Decl/m_Port.var")));
+    CPropertyGridProperty* pPort = pGroup->FindByName("通信串口");
+    ASSERT_TRUE(pPort->GetRange());
+    EXPECT_EQ(pPort->GetRange()->m_Min, 1);
+    EXPECT_EQ(pPort->GetRange()->m_Max, 256);
+    pPort->SetValue(CPropValue(300));
+    g_DrawPropertieMap.OnPropertyChanged(pPort);
+    EXPECT_EQ(m_Module.m_Port, 4);
+    EXPECT_EQ(m_Module.m_Changes, 0);
+    EXPECT_EQ(m_Dir.ReadBytes("Parameter/Decl/m_Port.var"), (Bytes{0, 0, 0, 0}));
+    pPort->SetValue(CPropValue(256));
+    g_DrawPropertieMap.OnPropertyChanged(pPort);
+    EXPECT_EQ(m_Module.m_Port, 256);
 }
 
 // The user level hides page lines (and so leaves their files unread) and empty sub-groups; the report does

@@ -1,6 +1,7 @@
 #include "core/ui/propertygridctrl.h"
 
 #include "core/filemgr.h"
+#include "platform/system/uiservices.h"
 
 #include <QCheckBox>
 #include <QColorDialog>
@@ -10,6 +11,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
+#include <QMenu>
 #include <QPixmap>
 #include <QPushButton>
 #include <QSpinBox>
@@ -72,6 +74,19 @@ CPropertyGridProperty* LineOf(QTreeWidgetItem* pItem)
     if (!pItem)
         return nullptr;
     return reinterpret_cast<CPropertyGridProperty*>(pItem->data(0, kLineRole).value<quintptr>());
+}
+
+// True unless the line has a range and the int or double value lies outside it.
+bool IsInRange(const CPropertyGridProperty* pProp, const CPropValue& value)
+{
+    const std::optional<CNumberRange>& range = pProp->GetRange();
+    if (!range)
+        return true;
+    if (const int* pInt = std::get_if<int>(&value))
+        return range->Contains(*pInt);
+    if (const double* pDouble = std::get_if<double>(&value))
+        return range->Contains(*pDouble);
+    return true;
 }
 
 void ShowColor(QPushButton* pButton, COLORREF color)
@@ -278,11 +293,20 @@ QWidget* CPropertyGridCtrl::MakeColorEditor(CPropertyGridProperty* pProp)
     pButton->setFlat(true);
     pButton->setStyleSheet("text-align: left");
     pButton->setEnabled(pProp->IsAllowEdit());
-    connect(pButton, &QPushButton::clicked, this, [this, pProp] {
+    auto* pMenu = new QMenu(pButton);
+    if (const std::optional<COLORREF>& autoColor = pProp->GetAutoColor()) {
+        QPixmap swatch(14, 14);
+        swatch.fill(ToQColor(*autoColor));
+        const COLORREF color = *autoColor;
+        connect(pMenu->addAction(QIcon(swatch), "默认"), &QAction::triggered, this,
+                [this, pProp, color] { CommitValue(pProp, color); });
+    }
+    connect(pMenu->addAction("其他..."), &QAction::triggered, this, [this, pProp] {
         QColor c = QColorDialog::getColor(ToQColor(std::get<COLORREF>(pProp->GetValue())), this);
         if (c.isValid())
             CommitValue(pProp, RGB(c.red(), c.green(), c.blue()));
     });
+    pButton->setMenu(pMenu);
     return pButton;
 }
 
@@ -325,6 +349,11 @@ void CPropertyGridCtrl::CommitValue(CPropertyGridProperty* pProp, const CPropVal
     const CPropValue value = GetPropType(newValue) == type ? newValue : ValueFromText(type, ValueText(newValue));
     if (value == pProp->GetValue()) {
         ShowValue(pProp);
+        return;
+    }
+    if (!IsInRange(pProp, value)) {
+        ShowValue(pProp);
+        GetUiServices().ShowMsg(pProp->GetRange()->GetRangeMsg(type == PROP_INT));
         return;
     }
     pProp->SetValue(value);

@@ -1,6 +1,7 @@
 #pragma once
 // The property grid of a property pane: groups of lines (caption and value) in a tree, a typed editor on each
-// value line (int spin box, number or text field, check box, colour button, drop-down for lines with options),
+// value line (int spin box, number or text field, check box, colour button with "默认" for the line's own
+// default colour and "其他..." for the colour dialog, drop-down for lines with options),
 // and a description area for the selected line. The grid shows groups it does not own; the pane keeps them
 // alive until RemoveAll.
 #include "core/propertygrid.h"
@@ -28,8 +29,9 @@ public:
     bool IsAlphabeticMode() const { return m_bAlphabetic; }
 
     // What an editor does with a new value: the value is taken as the line's kind, the line takes it, the
-    // editor shows it, and PropertyChanged follows when it differs from the line's value. Lines that are not
-    // shown are ignored.
+    // editor shows it, and PropertyChanged follows when it differs from the line's value. A value outside the
+    // line's range is refused with the range message and the editor shows the line's value again. Lines that
+    // are not shown are ignored.
     void CommitValue(CPropertyGridProperty* pProp, const CPropValue& value);
     // The editor widget of a shown value line, or null.
     QWidget* GetEditor(CPropertyGridProperty* pProp) const;

@@ -14,6 +14,7 @@
 #include <climits>
 #include <cmath>
 #include <limits>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -355,4 +356,25 @@ TEST(GlobalDrawMgrModule, ParametersLoadFromTheirFiles)
     EXPECT_EQ(0x0000FFu, mgr.m_AxisColor);
     EXPECT_TRUE(mgr.IsCatchObjLine());
     EXPECT_DOUBLE_EQ(1.25, mgr.GetMouseWheelScale());  // no file: the default stays
+}
+
+// Every colour line offers "默认", which gives the parameter's own default colour.
+TEST(GlobalDrawMgrModule, ColourLinesOfferTheirOwnDefault)
+{
+    CTempDir dir;
+    CPageMapScope pageMap;
+    CLevelScope scope(3);
+    CGlobalDrawMgr mgr;
+    mgr.m_BkgndColor = mgr.m_ButtomDefaultColor = mgr.m_AxisColor = 0x123456;
+    std::unique_ptr<CPropertyGridProperty> pGroup(mgr.CreatePropertyGroup());
+    const CGlobalDrawMgr defaults;
+    const std::pair<const char*, COLORREF> lines[] = {{"背景颜色", defaults.m_BkgndColor},
+                                                      {"按钮颜色", defaults.m_ButtomDefaultColor},
+                                                      {"坐标轴颜色", defaults.m_AxisColor}};
+    for (const auto& [caption, color] : lines) {
+        const CPropertyGridProperty* pLine = pGroup->FindByName(caption);
+        ASSERT_TRUE(pLine) << caption;
+        ASSERT_TRUE(pLine->GetAutoColor()) << caption;
+        EXPECT_EQ(*pLine->GetAutoColor(), color) << caption;
+    }
 }

@@ -1,6 +1,9 @@
 #include "core/authoritymgr.h"
 #include "core/exceptionmsg.h"
 #include "core/propertie.h"
+#include "core/tests/logcapture.h"
+#include "core/tests/pagemapscope.h"
+#include "core/tests/tempdir.h"
 #include "core/workerthreads.h"
 #include "marking/laserdevicemgr.h"
 #include "marking/tests/serialfixture.h"
@@ -388,6 +391,35 @@ TEST(LaserDeviceModule, PageReportAndDefaults)
     laser.WriteSettingsReport(os);
     EXPECT_EQ(os.str(), "[模块] [CLaserDeviceMgr]------------------------------------------------\r\n"
                         "[是否使用][m_bUse] = 1\r\n[串口号][m_Com] = 12\r\n");
+}
+
+// The pulse frequency takes 1..4000 kHz wherever it comes from: the setter, the page line and its file.
+TEST(LaserDeviceModule, FrequencyOutsideTheSourcesRangeIsRefused)
+{
+    CTempDir dir;
+    CLogCapture log;
+    CLaserDeviceMgr laser;
+    for (int fre : {-5, 0, 4001}) {
+        EXPECT_FALSE(laser.SetFrequency(fre)) << fre;
+        EXPECT_EQ(laser.GetFrequency(), 50) << fre;
+    }
+    EXPECT_TRUE(log.HasLine("[Error]激光频率超出范围(1~4000 kHz), 未设置: -5"));
+    EXPECT_TRUE(laser.SetFrequency(4000));
+    EXPECT_TRUE(laser.SetFrequency(1));
+    EXPECT_EQ(laser.GetFrequency(), 1);
+
+    dir.WriteBytes("Parameter/SpectraPhysicsLaser/m_Fre.var", {0xFB, 0xFF, 0xFF, 0xFF});  // -5
+    CPageMapScope pageMap(g_DevicePropertieMap);
+    const int level = g_pAuthorityMgr->GetCurLevel();
+    g_pAuthorityMgr->SetCurLevel(3);
+    CLaserDeviceMgr loaded;
+    std::unique_ptr<CPropertyGridProperty> group(loaded.CreatePropertyGroup());
+    g_pAuthorityMgr->SetCurLevel(level);
+    EXPECT_EQ(loaded.GetFrequency(), 50) << "a file outside the range keeps the default";
+    const CPropertyGridProperty* pFre = group->FindByName("激光频率");
+    ASSERT_TRUE(pFre && pFre->GetRange());
+    EXPECT_EQ(pFre->GetRange()->m_Min, 1);
+    EXPECT_EQ(pFre->GetRange()->m_Max, 4000);
 }
 
 }  // namespace

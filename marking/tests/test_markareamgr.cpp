@@ -131,13 +131,15 @@ TEST_F(MarkAreaMgrTest, LegacyFileGivesTrack2FromTrack1ThenCentres)
     EXPECT_TRUE(m_Log.HasLine("MoveAllAreaToTargetPt  [Offset_x]= -20.000000,[Offset_y]= -15.000000"));
 }
 
-TEST_F(MarkAreaMgrTest, WidthOfExactlyTheMarkerIsATwoOffsetAreaOfWidth0)
+// A width field from the marker on is a two-offset area; exactly the marker would be width 0, which no area
+// takes (AreaFileWithASizeOutOfRangeIsNotRead).
+TEST_F(MarkAreaMgrTest, WidthFromTheMarkerOnIsATwoOffsetArea)
 {
     const std::string path = m_Dir.File("a.par");
-    m_Dir.WriteBytes("a.par", Bytes({0, 0, 10000.0, 5, 1, 1, 2, 2}, 1));
+    m_Dir.WriteBytes("a.par", Bytes({0, 0, 10000.5, 5, 1, 1, 2, 2}, 1));
     CMarkAreaMgr mgr;
     ASSERT_TRUE(mgr.LoadAreaFile(path));
-    EXPECT_DOUBLE_EQ(mgr.GetArea(0).GetSize().w, 0.0);
+    EXPECT_DOUBLE_EQ(mgr.GetArea(0).GetSize().w, 0.5);
     EXPECT_EQ(mgr.GetArea(0).GetTrack2Offset(), Dbxy(2, 2));
 }
 
@@ -161,6 +163,28 @@ TEST_F(MarkAreaMgrTest, ShortOrDamagedAreaFilesLeaveTheList)
         ASSERT_EQ(mgr.GetAreaCnt(), 1);
         EXPECT_EQ(mgr.GetArea(0).GetBasePt(), Dbxy(7, 7));
         EXPECT_EQ(mgr.GetCurIdx(), 0);
+    }
+    EXPECT_TRUE(m_Log.HasLine("[Error]区域文件不完整或已损坏,未读取: " + m_Dir.File("bad.par")));
+}
+
+// An area file with a width or height outside 0.1..1000 mm is not read; the areas stay as they were.
+TEST_F(MarkAreaMgrTest, AreaFileWithASizeOutOfRangeIsNotRead)
+{
+    const std::vector<std::vector<double>> areas = {
+        {0, 0, 10000 - 100, 5, 1, 1, 2, 2},  // width -100
+        {0, 0, 10000, 5, 1, 1, 2, 2},        // width 0
+        {0, 0, 10010, 0, 1, 1, 2, 2},        // height 0
+        {0, 0, 10010, -5, 1, 1, 2, 2},       // height -5
+        {0, 0, 11000.5, 5, 1, 1, 2, 2},      // width 1000.5
+        {0, 0, 0.05, 5, 1, 1},               // an old file's width 0.05
+    };
+    for (const std::vector<double>& values : areas) {
+        CMarkAreaMgr mgr;
+        mgr.AddArea(Area(7, 7, 1, 1));
+        m_Dir.WriteBytes("bad.par", Bytes(values, 1));
+        EXPECT_FALSE(mgr.LoadAreaFile(m_Dir.File("bad.par"))) << values[2] << " x " << values[3];
+        ASSERT_EQ(mgr.GetAreaCnt(), 1);
+        EXPECT_EQ(mgr.GetArea(0).GetSize().w, 1);
     }
     EXPECT_TRUE(m_Log.HasLine("[Error]区域文件不完整或已损坏,未读取: " + m_Dir.File("bad.par")));
 }
@@ -229,6 +253,25 @@ TEST_F(MarkAreaMgrTest, SixValueBlockGivesTrack2FromTrack1AndShortBlocksAreSkipp
     ASSERT_EQ(mgr.GetAreaCnt(), 1);
     EXPECT_EQ(mgr.GetArea(0).GetTrack2Offset(), Dbxy(3, 4));
     EXPECT_TRUE(m_Log.HasLine("[Error]区域数据块不完整,已跳过"));
+}
+
+// An area block whose width or height lies outside 0.1..1000 mm is skipped; the other areas are read.
+TEST_F(MarkAreaMgrTest, AreaBlocksWithASizeOutOfRangeAreSkipped)
+{
+    std::vector<TaggedValue> values;
+    for (const std::vector<double>& v : std::vector<std::vector<double>>{
+             {1, 1, -100, 10, 0, 0}, {2, 2, 0, 10, 0, 0}, {3, 3, 10, 1001, 0, 0}, {4, 4, 10, 20, 0, 0}}) {
+        values.emplace_back(CMarkAreaMgr::kAreaBegin);
+        for (double d : v)
+            values.emplace_back(0, d);
+        values.emplace_back(CMarkAreaMgr::kAreaEnd);
+    }
+    CMarkAreaMgr mgr;
+    TaggedValueBlock all(&values, 0, static_cast<int>(values.size()) - 1);
+    mgr.LoadFromDocument(all);
+    ASSERT_EQ(mgr.GetAreaCnt(), 1);
+    EXPECT_EQ(mgr.GetArea(0).GetBasePt(), Dbxy(4, 4));
+    EXPECT_TRUE(m_Log.HasLine("[Error]区域尺寸超出范围(0.1~1000 mm),已跳过"));
 }
 
 TEST_F(MarkAreaMgrTest, DocumentWithoutAreaBlocksLeavesTheAreas)

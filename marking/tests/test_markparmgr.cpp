@@ -280,6 +280,29 @@ TEST_F(MarkParMgrTest, APenBlockValueBeyondItsFieldsRangeSkipsOnlyThatPen)
     }
 }
 
+// A pen frequency outside 1..4000 kHz is not read, neither from MarkPar.par nor from a mark file's pen block;
+// only that pen keeps its values.
+TEST_F(MarkParMgrTest, PenFrequencyOutOfRangeIsNotRead)
+{
+    CMarkParMgr source;
+    CMarkPar par = source.GetMarkPar(3);
+    par.m_LaserFre = -5.0f;
+    ASSERT_TRUE(source.SetMarkPar(3, par));
+    CMarkParMgr mgr;
+    EXPECT_TRUE(mgr.SaveLoadFile(false));
+    EXPECT_EQ(mgr.GetMarkPar(3).m_LaserFre, 10.0f);
+    EXPECT_EQ(mgr.GetMarkPar(2), source.GetMarkPar(2));
+    EXPECT_TRUE(m_Log.HasLine("[Error]笔参数已损坏,未读取: 3"));
+
+    std::vector<TaggedValue> values;
+    source.SaveToDocument(values);
+    CMarkParMgr loaded;
+    TaggedValueBlock block(&values, 0, static_cast<int>(values.size()) - 1);
+    loaded.LoadFromDocument(block);
+    EXPECT_EQ(loaded.GetMarkPar(3).m_LaserFre, 10.0f);
+    EXPECT_TRUE(m_Log.HasLine("[Error]笔参数块不完整,已跳过: 3"));
+}
+
 TEST_F(MarkParMgrTest, DocumentLoadTellsThePaneAndNotTheFile)
 {
     CMarkParMgr mgr;

@@ -1,5 +1,6 @@
 #include "core/propertie.h"
 #include "core/propertygrid.h"
+#include "core/tests/pagemapscope.h"
 #include "marking/mirror.h"
 #include "marking/tests/markingtest.h"
 
@@ -79,6 +80,21 @@ TEST_F(MirrorTest, RangeCheckLogsTheFirstPointOutside)
     EXPECT_FALSE(mirror.CheckDataInRange({{{1, 1}, {7, 2}, {9, 9}}}));
     EXPECT_TRUE(m_Log.HasLine("[ptX] = [7.000000] ,[ptY] = [2.000000]"));
     EXPECT_FALSE(m_Log.HasLine("[ptX] = [9.000000] ,[ptY] = [9.000000]"));
+}
+
+// The galvo field sizes the mark areas made on it: its width and height take 0.1..1000 mm like an area's.
+TEST_F(MirrorTest, FieldSizeLinesTakeTheMarkAreaSizes)
+{
+    CPageMapScope pageMap(g_DevicePropertieMap);
+    CMirror mirror;
+    g_pAuthorityMgr->SetCurLevel(3);
+    std::unique_ptr<CPropertyGridProperty> pGroup(mirror.CreatePropertyGroup());
+    for (const char* caption : {"振镜范围宽", "振镜范围高"}) {
+        const CPropertyGridProperty* pLine = pGroup->FindByName(caption);
+        ASSERT_TRUE(pLine && pLine->GetRange()) << caption;
+        EXPECT_EQ(pLine->GetRange()->m_Min, 0.1) << caption;
+        EXPECT_EQ(pLine->GetRange()->m_Max, 1000) << caption;
+    }
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "core/authoritymgr.h"
 #include "core/propertygrid.h"
+#include "core/tests/pagemapscope.h"
 #include "core/taggedvalue.h"
 #include "marking/optowavelasermgr.h"
 #include "marking/tests/serialfixture.h"
@@ -219,6 +220,32 @@ TEST(OptoWaveModule, PageAndReport)
     laser.WriteSettingsReport(os);
     EXPECT_EQ(os.str(), "[模块] [COptoWaveLaserMgr]------------------------------------------------\r\n"
                         "[串口号][m_Com] = 2\r\n");
+}
+
+// The 532 nm source's frequency takes 1..4000 kHz: a mark file with another keeps the module's values, and the
+// page line carries the range.
+TEST(OptoWaveModule, FrequencyOutsideTheRangeIsNotRead)
+{
+    for (int fre : {-5, 0, 4001}) {
+        std::vector<TaggedValue> values = {TaggedValue(TAG_MODULE_BEGIN), TaggedValue(TAG_MODULE_ID, 34),
+                                           TaggedValue(0, 12.5), TaggedValue(0, fre), TaggedValue(TAG_MODULE_END)};
+        COptoWaveLaserMgr laser;
+        TaggedValueBlock block(&values, 1, 3);
+        laser.LoadFromDocument(block);
+        EXPECT_EQ(laser.m_Fre, 30) << fre;
+        EXPECT_DOUBLE_EQ(laser.m_PowerCurr, COptoWaveLaserMgr().m_PowerCurr) << fre;
+    }
+    CTempDir dir;
+    CPageMapScope pageMap(g_DevicePropertieMap);
+    COptoWaveLaserMgr laser;
+    const int level = g_pAuthorityMgr->GetCurLevel();
+    g_pAuthorityMgr->SetCurLevel(3);
+    std::unique_ptr<CPropertyGridProperty> group(laser.CreatePropertyGroup());
+    g_pAuthorityMgr->SetCurLevel(level);
+    const CPropertyGridProperty* pFre = group->FindByName("频率");
+    ASSERT_TRUE(pFre && pFre->GetRange());
+    EXPECT_EQ(pFre->GetRange()->m_Min, 1);
+    EXPECT_EQ(pFre->GetRange()->m_Max, 4000);
 }
 
 }  // namespace

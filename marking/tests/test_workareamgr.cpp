@@ -1,5 +1,6 @@
 #include "core/drawcontext.h"
 #include "core/propertygrid.h"
+#include "core/tests/pagemapscope.h"
 #include "marking/tests/markingtest.h"
 #include "marking/workareamgr.h"
 #include "objects/globaldrawmgr.h"
@@ -72,6 +73,18 @@ TEST_F(WorkAreaMgrTest, PageAndReport)
                         "[高度][m_WorkRectSize.h] = 100\r\n"
                         "[中心坐标][m_CenterPt.x] = 0\r\n"
                         "[中心坐标][m_CenterPt.y] = 0\r\n");
+}
+
+// The frame colour line offers "默认", which gives the colour's own default.
+TEST_F(WorkAreaMgrTest, ColourLineOffersItsOwnDefault)
+{
+    CPageMapScope pageMap(g_DevicePropertieMap);
+    CWorkAreaMgr mgr;
+    mgr.m_WorkRectColor = 0x123456;
+    std::unique_ptr<CPropertyGridProperty> pGroup(mgr.CreatePropertyGroup());
+    const CPropertyGridProperty* pLine = pGroup->FindByName("范围边框颜色");
+    ASSERT_TRUE(pLine && pLine->GetAutoColor());
+    EXPECT_EQ(*pLine->GetAutoColor(), CWorkAreaMgr().m_WorkRectColor);
 }
 
 }  // namespace

@@ -40,13 +40,14 @@ struct CAreaField {
     const char* m_pLabel;
     int m_LabelX, m_LabelY, m_EditY;
     double& (*m_pValue)(CMarkArea& area);
+    const CNumberRange* m_pRange = nullptr;  // the values the edit takes; null: any number
 };
 
 const CAreaField kAreaFields[] = {
     {ID_BASE_X, "中心X", 348, 12, 9, [](CMarkArea& a) -> double& { return a.m_BasePt.x; }},
     {ID_BASE_Y, "中心Y", 348, 28, 26, [](CMarkArea& a) -> double& { return a.m_BasePt.y; }},
-    {ID_WIDTH, "宽度", 348, 47, 44, [](CMarkArea& a) -> double& { return a.m_Size.w; }},
-    {ID_HEIGHT, "高度", 348, 63, 61, [](CMarkArea& a) -> double& { return a.m_Size.h; }},
+    {ID_WIDTH, "宽度", 348, 47, 44, [](CMarkArea& a) -> double& { return a.m_Size.w; }, &CMarkArea::kSizeRange},
+    {ID_HEIGHT, "高度", 348, 63, 61, [](CMarkArea& a) -> double& { return a.m_Size.h; }, &CMarkArea::kSizeRange},
     {ID_T1X, "轨道1偏移X", 327, 82, 79, [](CMarkArea& a) -> double& { return a.m_Track1Offset.x; }},
     {ID_T1Y, "轨道1偏移Y", 327, 99, 96, [](CMarkArea& a) -> double& { return a.m_Track1Offset.y; }},
     {ID_T2X, "轨道2偏移X", 327, 116, 113, [](CMarkArea& a) -> double& { return a.m_Track2Offset.x; }},
@@ -215,7 +216,7 @@ bool CDlgMarkArea::ReadFields()
     int cols = m_Model.m_ColCnt;
     int rows = m_Model.m_RowCnt;
     for (const CAreaField& field : kAreaFields)
-        if (!ReadDoubleEdit(m_Edits[field.m_Id], field.m_pValue(area)))
+        if (!ReadDoubleEdit(m_Edits[field.m_Id], field.m_pValue(area), field.m_pRange))
             return false;
     if (!ReadDoubleEdit(m_Edits[ID_STEP], step) || !ReadIntEdit(m_Edits[ID_COLS], cols) ||
         !ReadIntEdit(m_Edits[ID_ROWS], rows))

@@ -2,6 +2,7 @@
 
 #include "core/authoritymgr.h"
 #include "core/tipmsg.h"
+#include "marking/laserdevicemgr.h"
 #include "marking/ui/editfield.h"
 
 #include <QColor>
@@ -129,7 +130,7 @@ bool CDlgMarkPar::ReadFields()
                      ReadIntEdit(m_Edits[ID_TOF], par.m_Tof) && ReadIntEdit(m_Edits[ID_TOH], par.m_Toh) &&
                      ReadIntEdit(m_Edits[ID_TCF], par.m_Tcf) && ReadIntEdit(m_Edits[ID_TCH], par.m_Tch) &&
                      ReadIntEdit(m_Edits[ID_DR_TIME], par.m_DrTime) &&
-                     ReadFloatEdit(m_Edits[ID_LASER_FRE], par.m_LaserFre) &&
+                     ReadFloatEdit(m_Edits[ID_LASER_FRE], par.m_LaserFre, &CLaserDeviceMgr::kFreRange) &&
                      ReadFloatEdit(m_Edits[ID_LASER_POWER], par.m_LaserPower);
     if (bOk)
         m_MarkPar = par;

@@ -7,7 +7,7 @@
 
 namespace {
 
-bool Refuse(QLineEdit* pEdit, const char* text)
+bool Refuse(QLineEdit* pEdit, const std::string& text)
 {
     GetUiServices().ShowMsg(text);
     pEdit->setFocus();
@@ -21,20 +21,22 @@ void ShowDoubleEdit(QLineEdit* pEdit, double value) { pEdit->setText(QString::nu
 
 void ShowIntEdit(QLineEdit* pEdit, int value) { pEdit->setText(QString::number(value)); }
 
-bool ReadDoubleEdit(QLineEdit* pEdit, double& value)
+bool ReadDoubleEdit(QLineEdit* pEdit, double& value, const CNumberRange* pRange)
 {
     bool bOk = false;
     const double parsed = pEdit->text().trimmed().toDouble(&bOk);
     if (!bOk || !std::isfinite(parsed))
         return Refuse(pEdit, "请输入一个数字。");
+    if (pRange && !pRange->Contains(parsed))
+        return Refuse(pEdit, pRange->GetRangeMsg(false).c_str());
     value = parsed;
     return true;
 }
 
-bool ReadFloatEdit(QLineEdit* pEdit, float& value)
+bool ReadFloatEdit(QLineEdit* pEdit, float& value, const CNumberRange* pRange)
 {
     double parsed = 0.0;
-    if (!ReadDoubleEdit(pEdit, parsed))
+    if (!ReadDoubleEdit(pEdit, parsed, pRange))
         return false;
     if (std::fabs(parsed) > std::numeric_limits<float>::max())
         return Refuse(pEdit, "请输入一个数字。");

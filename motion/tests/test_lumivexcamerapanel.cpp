@@ -19,7 +19,7 @@ TEST_F(PanelTest, ButtonsDriveTheControlAndLog)
     m_Panel.GrabOneFrame();
     m_Panel.GrabContinue(true);
     m_Panel.SaveImage();
-    m_Panel.SetExposure(1234);
+    m_Panel.SetExposure("1234");
     m_Panel.EditTemplate();
     m_Panel.SaveTemplate();
     m_Panel.LoadTemplate();
@@ -55,7 +55,7 @@ TEST_F(PanelTest, EditingNeedsLevelTwo)
 {
     g_pAuthorityMgr->SetCurLevel(1);
     m_Panel.SaveImage();
-    m_Panel.SetExposure(5);
+    m_Panel.SetExposure("5");
     m_Panel.EditTemplate();
     m_Panel.SaveTemplate();
     m_Panel.LoadTemplate();
@@ -77,6 +77,22 @@ TEST_F(PanelTest, TestTemplateCatchesOnceAndLogsThePoint)
     m_Panel.SetTestTemplateHook([&] { calls++; });
     m_Panel.TestTemplate();
     EXPECT_EQ(calls, 1);
+}
+
+// The exposure field must hold a whole number within the camera's 0..2000000; anything else is refused with
+// the message and the camera keeps its exposure.
+TEST_F(PanelTest, ExposureFieldThatIsNoWholeNumberInRangeIsRefused)
+{
+    for (const char* text : {"abc", "", "12x", "1.5", "-1", "2000001"}) {
+        SCOPED_TRACE(text);
+        m_Ui.Clear();
+        m_Panel.SetExposure(text);
+        EXPECT_EQ(m_Ui.Messages(), std::vector<std::string>{"参数无效: 曝光值, 参数未应用"});
+    }
+    EXPECT_TRUE(m_Ctrl.m_Calls.empty());
+    m_Panel.SetExposure(" 2000000 ");
+    m_Panel.SetExposure("0");
+    EXPECT_EQ(m_Ctrl.m_Calls, (Calls{"SetExposure 2000000", "SetExposure 0"}));
 }
 
 }  // namespace

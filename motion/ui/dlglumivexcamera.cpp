@@ -39,9 +39,10 @@ DlgLumivexCamera::DlgLumivexCamera(CLumivexCameraPanel& panel, QWidget* pView, Q
     AddButton(pGrid, 0, 3, "连续采集", kGrab, [this] { m_Panel.GrabContinue(m_pShowCross->isChecked()); });
     AddButton(pGrid, 1, 0, "读取文件", kDefault, [&p] { p.ReadImageFile(); });
     AddButton(pGrid, 1, 1, "保存文件", kDefault, [&p] { p.SaveImage(); });
-    AddButton(pGrid, 1, 2, "设置曝光", kDefault, [this] { m_Panel.SetExposure(m_pExposure->text().toLong()); });
+    AddButton(pGrid, 1, 2, "设置曝光", kDefault, [this] { m_Panel.SetExposure(m_pExposure->text().toStdString()); });
     m_pExposure = new QLineEdit(QString::number(CLumivexCameraPanel::kStartExposure), pBox);
-    m_pExposure->setValidator(new QIntValidator(0, 2000000, m_pExposure));
+    m_pExposure->setValidator(
+        new QIntValidator(CLumivexCameraPanel::kExposureMin, CLumivexCameraPanel::kExposureMax, m_pExposure));
     pGrid->addWidget(m_pExposure, 1, 3);
     AddButton(pGrid, 2, 0, "放大显示", kDefault, [&p] { p.ZoomIn(); });
     AddButton(pGrid, 2, 1, "缩小显示", kDefault, [&p] { p.ZoomOut(); });

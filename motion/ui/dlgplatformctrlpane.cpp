@@ -1,6 +1,7 @@
 #include "motion/ui/dlgplatformctrlpane.h"
 
 #include "core/numbertext.h"
+#include "core/tipmsg.h"
 #include "core/ui/mybttom.h"
 
 #include <QCheckBox>
@@ -21,7 +22,14 @@ int DluY(int y) { return y * 13 / 8; }
 
 QString NumberText(double v) { return QString::number(v, 'g', 15); }
 
-double EditValue(const QLineEdit* pEdit) { return TextToDouble(pEdit->text().toStdString()); }
+// The edit's number into `value`; a text that is none is refused with the message.
+bool ReadEdit(const QLineEdit* pEdit, const char* label, double& value)
+{
+    if (ParsePanelNumber(pEdit->text().toStdString(), value))
+        return true;
+    ShowInvalidParMsg(label);
+    return false;
+}
 
 }  // namespace
 
@@ -51,11 +59,7 @@ CDlgPlatformCtrlPane::CDlgPlatformCtrlPane(DlgPlatformCtrl* pModel, QWidget* pPa
         pButton->setArrowType(a.m_Arrow);
         Place(pButton, a.m_Id, a.m_X, a.m_Y, 28, 25, false);
         int dir = a.m_Dir;
-        connect(pButton, &QToolButton::clicked, this, [this, dir] {
-            UpdateData(true);
-            m_pModel->OnArrow(dir);
-            UpdateData(false);
-        });
+        connect(pButton, &QToolButton::clicked, this, [this, dir] { Act([this, dir] { m_pModel->OnArrow(dir); }); });
     }
     m_pXYStep = AddEdit(1132, 39, 48, 28, 14);
     AddText(-1, "坐标X : ", 14, 98, 28, 8);
@@ -82,11 +86,7 @@ CDlgPlatformCtrlPane::CDlgPlatformCtrlPane(DlgPlatformCtrl* pModel, QWidget* pPa
         pButton->setArrowType(a.m_Arrow);
         Place(pButton, a.m_Id, a.m_X, a.m_Y, 28, 25, false);
         bool bUp = a.m_bUp;
-        connect(pButton, &QToolButton::clicked, this, [this, bUp] {
-            UpdateData(true);
-            m_pModel->JogZ(bUp);
-            UpdateData(false);
-        });
+        connect(pButton, &QToolButton::clicked, this, [this, bUp] { Act([this, bUp] { m_pModel->JogZ(bUp); }); });
     }
     AddText(-1, "坐标Z : ", 46, 182, 28, 8);
     m_pShowZ = AddText(1055, "z_coord", 75, 182, 52, 8);
@@ -127,8 +127,8 @@ CDlgPlatformCtrlPane::CDlgPlatformCtrlPane(DlgPlatformCtrl* pModel, QWidget* pPa
     };
     for (const auto& b : buttons) {
         QAbstractButton* pButton = AddButton(b.m_Id, b.m_Text, b.m_X, b.m_Y, b.m_W, 14, b.m_bHidden);
-        auto pAction = b.m_pAction;
-        connect(pButton, &QAbstractButton::clicked, this, [this, pAction] { Act(pAction); });
+        std::function<void()> action = [pModel = m_pModel, pAction = b.m_pAction] { (pModel->*pAction)(); };
+        connect(pButton, &QAbstractButton::clicked, this, [this, action] { Act(action); });
     }
     m_Items[1058]->setEnabled(false);
     for (int id : {1052, 1063, 1056})
@@ -183,23 +183,20 @@ QWidget* CDlgPlatformCtrlPane::GetDlgItem(int id) const
     return it == m_Items.end() ? nullptr : it->second;
 }
 
-void CDlgPlatformCtrlPane::Act(void (DlgPlatformCtrl::*pAction)())
+void CDlgPlatformCtrlPane::Act(const std::function<void()>& action)
 {
-    UpdateData(true);
-    (m_pModel->*pAction)();
+    if (UpdateData(true))
+        action();
     UpdateData(false);
 }
 
-void CDlgPlatformCtrlPane::UpdateData(bool bSave)
+bool CDlgPlatformCtrlPane::UpdateData(bool bSave)
 {
     DlgPlatformCtrl& m = *m_pModel;
     if (bSave) {
-        m.m_XYStep = EditValue(m_pXYStep);
-        m.m_ZStep = EditValue(m_pZStep);
-        m.m_TargetX = EditValue(m_pTargetX);
-        m.m_TargetY = EditValue(m_pTargetY);
         m.m_bDistanceMode = m_pDistance->isChecked();
-        return;
+        return ReadEdit(m_pXYStep, "XY平台移动距离", m.m_XYStep) && ReadEdit(m_pZStep, "Z轴移动距离", m.m_ZStep) &&
+               ReadEdit(m_pTargetX, "目标坐标X", m.m_TargetX) && ReadEdit(m_pTargetY, "目标坐标Y", m.m_TargetY);
     }
     m_pXYStep->setText(NumberText(m.m_XYStep));
     m_pZStep->setText(NumberText(m.m_ZStep));
@@ -212,6 +209,7 @@ void CDlgPlatformCtrlPane::UpdateData(bool bSave)
     m_pDistance->setChecked(m.m_bDistanceMode);
     m_pPulse->setChecked(!m.m_bDistanceMode);
     m_pX2->setChecked(m.IsX2Current());
+    return true;
 }
 
 void CDlgPlatformCtrlPane::EnableButtons(bool bEnable)

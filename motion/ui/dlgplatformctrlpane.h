@@ -6,6 +6,7 @@
 #include "motion/dlgplatformctrl.h"
 
 #include <QString>
+#include <functional>
 #include <map>
 
 class QAbstractButton;
@@ -24,8 +25,9 @@ public:
     int GetIDD() const override { return DlgPlatformCtrl::IDD; }
     // Any thread: the timer starts on the user-interface thread.
     void ArmTimer(int id, int ms) override;
-    // Edits into the state (bSave) or the state into the controls.
-    void UpdateData(bool bSave);
+    // Edits into the state (bSave) or the state into the controls. False, with the refusal shown, when an edit
+    // holds no number; the edits before it are taken.
+    bool UpdateData(bool bSave);
     // Enables or disables the buttons 1049, 1053, 1054, 1057 and 1058 together.
     void EnableButtons(bool bEnable);
     // The control of a template id (tests), or null.
@@ -36,8 +38,8 @@ private:
     QLabel* AddText(int id, const QString& text, int x, int y, int w, int h, bool bHidden = false);
     QLineEdit* AddEdit(int id, int x, int y, int w, int h, bool bHidden = false);
     void Place(QWidget* pWidget, int id, int x, int y, int w, int h, bool bHidden);
-    // Reads the edits, runs the action, writes the state back.
-    void Act(void (DlgPlatformCtrl::*pAction)());
+    // Reads the edits, runs the action unless one was refused, writes the state back.
+    void Act(const std::function<void()>& action);
 
     DlgPlatformCtrl* m_pModel;
     std::map<int, QWidget*> m_Items;

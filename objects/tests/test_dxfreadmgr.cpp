@@ -4,6 +4,7 @@
 #include "objects/tests/drawingtest.h"
 #include "objects/tests/objectsservicesscope.h"
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 
@@ -261,31 +262,38 @@ TEST_F(CDxfTest, LongTokensAreRead)
     EXPECT_EQ(out.GetObjVec()[0]->GetLastPt(), Dbxy(3, 4));
 }
 
+// Each refusal is logged and shown to the operator with its reason.
 TEST_F(CDxfTest, MalformedFilesFailAndLeaveTheDrawing)
 {
     const std::string line = Line("0.0", "0.0", "10.0", "0.0");
     struct Case {
         const char* name;
         std::string text;
+        std::string reason;
     };
     const Case cases[] = {
-        {"no entities", Lines({"0", "SECTION", "2", "HEADER", "0", "ENDSEC", "0", "EOF"})},
-        {"no ENDSEC", Lines({"0", "SECTION", "2", "ENTITIES"}) + line},
-        {"cut inside an entity", Lines({"0", "SECTION", "2", "ENTITIES", "0", "LINE", "100", "AcDbLine", "10", "1.0"})},
-        {"no subclass marker", Lines({"0", "SECTION", "2", "ENTITIES", "0", "LINE", "8", "0", "10", "1.0", "0",
-                                      "ENDSEC"})},
-        {"empty file", ""},
+        {"no entities", Lines({"0", "SECTION", "2", "HEADER", "0", "ENDSEC", "0", "EOF"}),
+         "DXF 文件没有图形段(ENTITIES), 未读取: "},
+        {"no ENDSEC", Lines({"0", "SECTION", "2", "ENTITIES"}) + line, "DXF 文件的图形段没有结束(ENDSEC), 未读取: "},
+        {"cut inside an entity", Lines({"0", "SECTION", "2", "ENTITIES", "0", "LINE", "100", "AcDbLine", "10", "1.0"}),
+         "DXF 文件在第 6 行的 LINE 中意外结束, 未读取: "},
+        {"no subclass marker",
+         Lines({"0", "SECTION", "2", "ENTITIES", "0", "LINE", "8", "0", "10", "1.0", "0", "ENDSEC"}),
+         "DXF 文件没有子类标记(R12 或更早的格式), 未读取; 请另存为 R2000 或更新的 DXF 格式: "},
+        {"empty file", "", "DXF 文件没有图形段(ENTITIES), 未读取: "},
     };
     for (const Case& c : cases) {
         GetObjContainer().DelAllObj();
         GetObjContainer().AddNewObj(new CObjPline);
         g_CurMarkFilePath = "/work/old.mak";
+        m_Ui.Clear();
         CLogCapture log;
         EXPECT_FALSE(Import(c.text, 0.0)) << c.name;
         EXPECT_EQ(Drawing().GetCount(), 1) << c.name;
         EXPECT_EQ(g_CurMarkFilePath, "/work/old.mak") << c.name;
-        EXPECT_TRUE(log.HasLine("[Error]Func : ReadDxfFile ---->Dxf File Format Error! " + m_Dir.File("in.dxf")))
-            << c.name;
+        const std::string reason = c.reason + m_Dir.File("in.dxf");
+        EXPECT_TRUE(log.HasLine("[Error]" + reason)) << c.name;
+        EXPECT_EQ(m_Ui.Messages(), std::vector<std::string>{reason}) << c.name;
     }
 }
 
@@ -338,7 +346,7 @@ TEST_F(CDxfTest, FileBeyondThePointBudgetIsRefusedBeforeAnythingIsBuilt)
     const std::string path = Write("huge.dxf", DxfFile(entities));
     EXPECT_FALSE(CDxfReadMgr().ReadDxfFile(path, out));
     EXPECT_EQ(out.GetCount(), 1);
-    EXPECT_TRUE(m_Log.HasLine("[Error]Func : ReadDxfFile ---->Dxf File Has Too Many Points! " + path));
+    EXPECT_TRUE(m_Log.HasLine("[Error]DXF 文件的点数超过 20000000, 未读取: " + path));
     for (const std::string& line : m_Log.Lines())
         EXPECT_EQ(line.find("ArcRadius"), std::string::npos) << line;
 }
@@ -388,7 +396,7 @@ TEST_F(CDxfTest, ImportBeyondItsPointBudgetStopsAndLeavesTheDrawing)
     const std::string path = Write("over.dxf", DxfFile(circles));
     EXPECT_FALSE(reader.ReadDxfFile(path, over));
     EXPECT_EQ(over.GetCount(), 1);
-    EXPECT_TRUE(m_Log.HasLine("[Error]Func : ReadDxfFile ---->Dxf File Has Too Many Points! " + path));
+    EXPECT_TRUE(m_Log.HasLine("[Error]DXF 文件的点数超过 " + std::to_string(4 * perCircle - 1) + ", 未读取: " + path));
 
     // Bulge arcs of one polyline count before the polyline is built.
     reader.SetMaxImportPtCnt(50);
@@ -414,8 +422,9 @@ TEST_F(CDxfTest, FileEndingInsideAnEntityKeepsTheObjectsBeforeIt)
     for (const std::string& line : m_Log.Lines())
         errors += line.find("[Error]") != std::string::npos;
     EXPECT_EQ(errors, 1);
-    EXPECT_TRUE(m_Log.HasLine("[Error]Func : ReadDxfFile ---->Dxf File Ended Early, Objects Before The End Are Kept! " +
-                              m_Dir.File("in.dxf")));
+    const std::string ended = "DXF 文件在第 60 行的 LINE 中意外结束, 其后的内容未读取";
+    EXPECT_TRUE(m_Log.HasLine("[Error]" + ended));
+    EXPECT_EQ(m_Ui.Messages(), std::vector<std::string>{"DXF 文件中有 1 处未读取:\n" + ended});
 }
 
 TEST_F(CDxfTest, NumbersBeyondSinglePrecisionSkipTheirEntity)
@@ -432,7 +441,7 @@ TEST_F(CDxfTest, NumbersBeyondSinglePrecisionSkipTheirEntity)
         ASSERT_TRUE(Read(DxfFile(Line("7.0", "0.0", c.number, "0.0") + Line("0.0", "0.0", "1.0", "0.0")), out))
             << c.number;
         EXPECT_EQ(out.GetCount(), c.bSkipped ? 1 : 2) << c.number;
-        EXPECT_EQ(log.HasLine("[Error]Func : ReadDxfFile ---->Dxf Number Out Of Range, Entity Skipped: LINE"),
+        EXPECT_EQ(log.HasLine(std::string("[Error]第 16 行的 LINE 未读取: 第 32 行的值 \"") + c.number + "\" 超出范围"),
                   c.bSkipped)
             << c.number;
         if (!c.bSkipped) {
@@ -465,4 +474,60 @@ TEST_F(CDxfTest, AnImportedFileIsAnnouncedByItsName)
     m_Ui.QueueFilePath(Write("bad.dxf", "nonsense"));
     CDxfReadMgr().OpenDxfFile(0.0);
     EXPECT_EQ(opened.m_Names, std::vector<std::string>{"in:dxf"}) << "cancelled and unreadable opens name nothing";
+}
+
+// A file without subclass markers (R12 and older) is refused, and the operator is told so in the program's
+// language; the drawing stays.
+TEST_F(CDxfTest, FileWithoutSubclassMarkersIsRefusedAndTheOperatorToldWhy)
+{
+    const std::string r12 = Lines({"0", "SECTION", "2", "HEADER", "9", "$ACADVER", "1", "AC1009", "0", "ENDSEC", "0",
+                                   "SECTION", "2", "ENTITIES", "0", "LINE", "8", "0", "10", "0.0", "20", "0.0", "30",
+                                   "0.0", "11", "10.0", "21", "0.0", "31", "0.0", "0", "CIRCLE", "8", "0", "10",
+                                   "5.0", "20", "5.0", "30", "0.0", "40", "1.0", "0", "ENDSEC", "0", "EOF"});
+    GetObjContainer().AddNewObj(new CObjPline);
+    EXPECT_FALSE(Import(r12, 0.0));
+    EXPECT_EQ(Drawing().GetCount(), 1);
+    const std::string reason = "DXF 文件没有子类标记(R12 或更早的格式), 未读取; 请另存为 R2000 或更新的 DXF 格式: " +
+                               m_Dir.File("in.dxf");
+    EXPECT_EQ(m_Ui.Messages(), std::vector<std::string>{reason});
+    EXPECT_TRUE(m_Log.HasLine("[Error]" + reason));
+}
+
+// An entity with a value that is no number is not read (no circle of the previous number's size, which would
+// become a locating mark); the others are, and the operator is told which entity was left out and why.
+TEST_F(CDxfTest, EntityWithAValueThatIsNoNumberIsRefusedAndTheOperatorTold)
+{
+    const struct {
+        const char* radius;
+        const char* why;
+    } cases[] = {{"abc", "不是数字"}, {"2.5mm", "不是数字"}, {"1e39", "超出范围"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.radius);
+        m_Ui.Clear();
+        GetObjContainer().DelAllObj();
+        // The circle's name stands on line 16 and its radius on line 30.
+        ASSERT_TRUE(Import(DxfFile(Circle("5.0", "5.0", c.radius) + Circle("-5.0", "5.0", "1.0") +
+                                   Line("0.0", "0.0", "1.0", "0.0")),
+                           0.0));
+        ASSERT_EQ(Drawing().GetCount(), 2);
+        EXPECT_NE(dynamic_cast<const CObjCircle*>(Drawing().GetObjVec()[0].GetPtr()), nullptr);
+        EXPECT_GT(Drawing().GetObjVec()[0]->GetRect().Width(), 1.9);
+        const std::string line = std::string("第 16 行的 CIRCLE 未读取: 第 30 行的值 \"") + c.radius + "\" " + c.why;
+        EXPECT_EQ(m_Ui.Messages(), std::vector<std::string>{"DXF 文件中有 1 处未读取:\n" + line});
+        EXPECT_TRUE(m_Log.HasLine("[Error]" + line));
+    }
+}
+
+// More refused entities than a box can list: the first ten and how many there were.
+TEST_F(CDxfTest, ManyRefusedEntitiesAreCountedAndTheFirstTenListed)
+{
+    std::string entities;
+    for (int i = 0; i < 12; ++i)
+        entities += Circle("0.0", "0.0", "x");
+    ASSERT_TRUE(Import(DxfFile(entities + Line("0.0", "0.0", "1.0", "0.0")), 0.0));
+    ASSERT_EQ(m_Ui.Messages().size(), 1u);
+    const std::string text = m_Ui.Messages()[0];
+    EXPECT_EQ(text.rfind("DXF 文件中有 12 处未读取:\n", 0), 0u) << text;
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 11);
+    EXPECT_EQ(text.substr(text.size() - 4), "\n...");
 }

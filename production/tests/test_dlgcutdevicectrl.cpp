@@ -185,6 +185,41 @@ TEST_F(DeviceCtrlPanel, CountsOutsideTheirRangesApplyNothing)
     g_pCommonFlowMgr->SetCycleCnt(1);
 }
 
+// Cut passes outside 1..1000 and a laser frequency outside 1..4000 kHz are refused like a field that holds
+// no number: nothing is applied or saved.
+TEST_F(DeviceCtrlPanel, CutPassesAndLaserFrequencyOutOfRangeApplyNothing)
+{
+    using T = CCutParTexts;
+    const struct {
+        std::string T::*field;
+        const char* text;
+        const char* label;
+    } cases[] = {
+        {&T::m_CutCnt, "0", "切割次数"},       {&T::m_CutCnt, "-3", "切割次数"},
+        {&T::m_CutCnt, "1001", "切割次数"},     {&T::m_LaserFre, "-5", "激光频率khz"},
+        {&T::m_LaserFre, "0", "激光频率khz"},  {&T::m_LaserFre, "4001", "激光频率khz"},
+    };
+    m_Panel.LoadPar();
+    const int cutCnt = g_pCommonFlowMgr->GetCutCnt();
+    const int fre = g_pLaserDeviceMgr->GetFrequency();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.label) + " " + c.text);
+        CCutParTexts texts = Typed("7.25", "50", "300", "2", "1");
+        texts.*c.field = c.text;
+        m_Ui.Clear();
+        m_Panel.OnApplyPar(texts);
+        EXPECT_EQ(m_Ui.Messages(), std::vector<std::string>{std::string("参数无效: ") + c.label + ", 参数未应用"});
+        EXPECT_EQ(g_pCommonFlowMgr->GetCutCnt(), cutCnt);
+        EXPECT_EQ(g_pLaserDeviceMgr->GetFrequency(), fre);
+    }
+    m_Ui.Clear();
+    m_Panel.OnApplyPar(Typed("7.25", "4000", "300", "1000", "1"));
+    EXPECT_EQ(g_pCommonFlowMgr->GetCutCnt(), 1000);
+    EXPECT_EQ(g_pLaserDeviceMgr->GetFrequency(), 4000);
+    g_pCommonFlowMgr->SetCutCnt(cutCnt);
+    g_pLaserDeviceMgr->SetFrequency(fre);
+}
+
 // The hidden adjustment edits carry the common flow's values: loaded by LoadPar, handed back by "应用参数"
 // unchanged to the last digit, and applied like the visible fields when their texts change.
 TEST_F(DeviceCtrlPanel, HiddenAdjustmentsAreLoadedAndAppliedBack)

@@ -1,5 +1,6 @@
 #include "core/propertie.h"
 #include "core/propertygrid.h"
+#include "core/tests/pagemapscope.h"
 #include "marking/markareamgr.h"
 #include "objects/objcircle.h"
 #include "objects/objpline.h"
@@ -151,6 +152,26 @@ TEST_F(ObjComponentMgrTest, TheParameterPageNeedsLevelTwo)
     std::unique_ptr<CPropertyGridProperty> hidden(Mgr().CreatePropertyGroup());
     EXPECT_EQ(hidden->GetSubItemsCount(), 0u);
     g_DrawPropertieMap.DeleteMapItems();
+}
+
+// Every colour line offers "默认", which gives the parameter's own default colour.
+TEST_F(ObjComponentMgrTest, ColourLinesOfferTheirOwnDefault)
+{
+    CPageMapScope pageMap;
+    g_pAuthorityMgr->SetCurLevel(2);
+    CObjComponentMgr mgr;
+    mgr.m_NoSelColor = mgr.m_SelColor = mgr.m_ViewObjColor = mgr.m_ViewedObjColor = 0x123456;
+    std::unique_ptr<CPropertyGridProperty> page(mgr.CreatePropertyGroup());
+    const CObjComponentMgr defaults;
+    const std::pair<const char*, COLORREF> lines[] = {{"元件颜色", defaults.m_NoSelColor},
+                                                      {"选中元件颜色", defaults.m_SelColor},
+                                                      {"观察元件颜色", defaults.m_ViewObjColor},
+                                                      {"观察过的元件颜色", defaults.m_ViewedObjColor}};
+    for (const auto& [caption, color] : lines) {
+        const CPropertyGridProperty* pLine = page->FindByName(caption);
+        ASSERT_TRUE(pLine && pLine->GetAutoColor()) << caption;
+        EXPECT_EQ(*pLine->GetAutoColor(), color) << caption;
+    }
 }
 
 TEST_F(ObjComponentMgrTest, TheOverlayLabelsMarksAndDrawsNothingWhileDisabled)

@@ -11,6 +11,8 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
 #include <QSpinBox>
 #include <QTreeWidget>
 
@@ -33,10 +35,12 @@ public:
         const char* section = "TestModule";
         AddParam(pGroup, m_Map, this, section, "m_Speed", m_Speed, "速度", "运行速度(mm/s)", 0);
         AddParam(pGroup, m_Map, this, section, "m_Factory", m_Factory, "厂家值", "厂家调试用", 3);
-        AddParam(pGroup, m_Map, this, section, "m_Gap", m_Gap, "间距", "mm", 1);
+        if (CPropertyGridProperty* pGap = AddParam(pGroup, m_Map, this, section, "m_Gap", m_Gap, "间距", "mm", 1))
+            pGap->SetRange({0.1, 10});
         AddParam(pGroup, m_Map, this, section, "m_Name", m_Name, "名称", "", 1);
         AddParam(pGroup, m_Map, this, section, "m_bUse", m_bUse, "启用", "", 1);
-        AddParam(pGroup, m_Map, this, section, "m_Color", m_Color, "颜色", "", 1);
+        if (CPropertyGridProperty* pColor = AddParam(pGroup, m_Map, this, section, "m_Color", m_Color, "颜色", "", 1))
+            pColor->SetAutoColor(RGB(0, 0, 255));
         if (CPropertyGridProperty* pMode = AddParam(pGroup, m_Map, this, section, "m_Mode", m_Mode, "模式", "", 1)) {
             for (const char* option : {"0", "1", "2"})
                 pMode->AddOption(option);
@@ -169,6 +173,44 @@ TEST_F(PropertiesPaneTest, UnparsableNumberAndUnchangedValueWriteNothing)
     EXPECT_EQ(0, m_pModule->m_Changes);
     EXPECT_FALSE(m_Dir.ReadBytes("Parameter/TestModule/m_Gap.var").size());
     EXPECT_FALSE(m_Dir.ReadBytes("Parameter/TestModule/m_Speed.var").size());
+}
+
+// A number outside the line's range is refused with the range message; the editor shows the old value again.
+TEST_F(PropertiesPaneTest, NumberOutsideTheLinesRangeIsRefusedWithTheRangeMessage)
+{
+    CPaneDevicePar pane(nullptr, m_Mgr, m_Map);
+    pane.SelectPage(7);
+    auto* pGap = qobject_cast<QLineEdit*>(pane.GetGrid()->GetEditor(Line(pane, "间距")));
+    for (const char* text : {"-100", "0", "10.5"}) {
+        m_Ui.Clear();
+        pGap->setText(text);
+        emit pGap->editingFinished();
+        EXPECT_EQ(m_Ui.Messages(), std::vector<std::string>{"请输入一个介于 0.1 和 10 之间的数字。"}) << text;
+        EXPECT_EQ("0.5", pGap->text()) << text;
+    }
+    EXPECT_EQ(0, m_pModule->m_Changes);
+    EXPECT_FALSE(m_Dir.ReadBytes("Parameter/TestModule/m_Gap.var").size());
+    pGap->setText("10");
+    emit pGap->editingFinished();
+    EXPECT_DOUBLE_EQ(10.0, m_pModule->m_Gap);
+}
+
+// A colour line's button offers "默认" (the line's automatic colour) and "其他..." (the colour dialog); "默认"
+// stores the automatic colour like any edit.
+TEST_F(PropertiesPaneTest, ColourLineOffersItsAutomaticColourAsDefault)
+{
+    CPaneDevicePar pane(nullptr, m_Mgr, m_Map);
+    pane.SelectPage(7);
+    auto* pButton = qobject_cast<QPushButton*>(pane.GetGrid()->GetEditor(Line(pane, "颜色")));
+    ASSERT_TRUE(pButton && pButton->menu());
+    QStringList texts;
+    for (QAction* pAction : pButton->menu()->actions())
+        texts << pAction->text();
+    EXPECT_EQ(texts, (QStringList{"默认", "其他..."}));
+    pButton->menu()->actions()[0]->trigger();
+    EXPECT_EQ(RGB(0, 0, 255), m_pModule->m_Color);
+    EXPECT_EQ((std::vector<uint8_t>{0x00, 0x00, 0xFF, 0x00}), VarBytes("m_Color"));
+    EXPECT_EQ(1, m_pModule->m_Changes);
 }
 
 TEST_F(PropertiesPaneTest, SwitchingPagesShowsFreshItemsThatStillReachTheModule)

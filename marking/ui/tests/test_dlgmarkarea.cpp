@@ -116,6 +116,26 @@ TEST_F(DlgMarkAreaTest, TextThatIsNoNumberStopsTheCommand)
     EXPECT_EQ(m_Mgr.GetArea(0).GetBasePt(), Dbxy(0, 0));
 }
 
+// A width or height outside 0.1..1000 mm is refused with the range message; the area keeps its size.
+TEST_F(DlgMarkAreaTest, SizeOutOfRangeIsRefused)
+{
+    CDlgMarkArea dlg(&m_Mgr);
+    dlg.OnListClick(0);
+    const DbSize size = m_Mgr.GetArea(0).GetSize();
+    for (int id : {1078, 1079}) {
+        for (const char* text : {"-100", "0", "1000.5"}) {
+            SCOPED_TRACE(std::to_string(id) + " " + text);
+            m_Ui.Clear();
+            Edit(dlg, id)->setText(text);
+            Press(dlg, 1115);  // 应用
+            EXPECT_EQ(m_Ui.Messages(), std::vector<std::string>({"请输入一个介于 0.1 和 1000 之间的数字。"}));
+            EXPECT_EQ(m_Mgr.GetArea(0).GetSize().w, size.w);
+            EXPECT_EQ(m_Mgr.GetArea(0).GetSize().h, size.h);
+        }
+        Edit(dlg, id)->setText("20");
+    }
+}
+
 TEST_F(DlgMarkAreaTest, OkWritesTheAreaFile)
 {
     CDlgMarkArea dlg(&m_Mgr);

@@ -112,6 +112,20 @@ TEST_F(DlgMarkParTest, TextThatIsNoNumberIsRefusedAndNothingStored)
     EXPECT_FALSE(std::filesystem::exists(m_Dir.File("Parameter/MarkPar/MarkPar.par")));
 }
 
+// A laser frequency outside 1..4000 kHz is refused with the range message and nothing is stored.
+TEST_F(DlgMarkParTest, LaserFrequencyOutOfRangeIsRefusedAndNothingStored)
+{
+    CDlgMarkPar dlg;
+    for (const char* text : {"-5", "0", "4000.5"}) {
+        m_Ui.Clear();
+        Edit(dlg, 1128)->setText(text);
+        dlg.OnApply();
+        EXPECT_EQ(m_Ui.Messages(), std::vector<std::string>({"请输入一个介于 1 和 4000 之间的数字。"})) << text;
+    }
+    EXPECT_FALSE(std::filesystem::exists(m_Dir.File("Parameter/MarkPar/MarkPar.par")));
+    EXPECT_EQ(g_pMarkParMgr->GetMarkPar(0).m_LaserFre, 10.0f);
+}
+
 TEST_F(DlgMarkParTest, AMarkFileLoadShowsTheCurrentPenAgain)
 {
     CDlgMarkPar dlg;

@@ -61,4 +61,15 @@ TEST_F(DlgCameraTest, OffscreenScreenshot)
     EXPECT_TRUE(shot.save(QString::fromStdString(m_Dir.File("camera_panel.png"))));
 }
 
+// Letters in the exposure field do not set an exposure of 0: the field is refused with the message.
+TEST_F(DlgCameraTest, ExposureFieldWithLettersSetsNothing)
+{
+    DlgLumivexCamera dlg(m_Panel, nullptr);
+    m_Ctrl.m_Calls.clear();
+    dlg.ExposureEdit()->setText("abc");
+    dlg.Button("设置曝光")->click();
+    EXPECT_TRUE(m_Ctrl.m_Calls.empty());
+    EXPECT_EQ(m_Ui.Messages(), std::vector<std::string>{"参数无效: 曝光值, 参数未应用"});
+}
+
 }  // namespace

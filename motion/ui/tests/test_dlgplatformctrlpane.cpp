@@ -2,6 +2,7 @@
 #include "core/ui/tests/qttestapp.h"
 #include "motion/devicestate.h"
 #include "motion/motor.h"
+#include "motion/tests/motionfixture.h"
 #include "motion/tests/motionservicesfake.h"
 #include "motion/ui/dlgplatformctrlpane.h"
 
@@ -10,6 +11,7 @@
 #include <QLabel>
 #include <QLineEdit>
 
+#include <memory>
 #include <thread>
 
 namespace {
@@ -78,6 +80,69 @@ TEST_F(CPlatformPaneTest, RefreshTimerShowsThePositionsOnce)
     loop.exec();
     EXPECT_EQ(Item<QLabel>(1055)->text(), "3.5");
     g_pMotorZ->SetCurCoord(0);
+}
+
+// The pane over a machine of its own (platform without a safe box, motors, started card; jogs recorded).
+class CPlatformPaneMachineTest : public CMotionTest {
+protected:
+    void SetUp() override
+    {
+        EnsureQtApp();
+        CMotionTest::SetUp();
+        StartCard();
+        m_Platform->m_bUsed = true;
+        m_Platform->m_bUseMoveRange = false;
+        m_Services.m_Jog = [this](const CMotorJog& jog) { m_Jogs.push_back(jog); };
+        g_DeviceState.SetInited(true);
+        m_pPane = std::make_unique<CDlgPlatformCtrlPane>(&m_Model);
+    }
+    void TearDown() override
+    {
+        m_pPane.reset();
+        CMotionTest::TearDown();
+    }
+    template <class T>
+    T* Item(int id)
+    {
+        return qobject_cast<T*>(m_pPane->GetDlgItem(id));
+    }
+
+    DlgPlatformCtrl m_Model;
+    std::unique_ptr<CDlgPlatformCtrlPane> m_pPane;
+    std::vector<CMotorJog> m_Jogs;
+};
+
+// A field that holds no number refuses its button with the message and moves nothing: the XY and Z steps and
+// the target of "移动到指定坐标".
+TEST_F(CPlatformPaneMachineTest, FieldsThatHoldNoNumberMoveNothing)
+{
+    const struct {
+        int m_Edit;
+        int m_Button;
+        const char* m_Label;
+    } cases[] = {{1132, 1037, "XY平台移动距离"}, {1132, 1034, "XY平台移动距离"}, {1133, 1048, "Z轴移动距离"},
+                 {1133, 1098, "Z轴移动距离"},    {1158, 1061, "目标坐标X"},      {1159, 1061, "目标坐标Y"}};
+    for (const auto& c : cases) {
+        for (const char* text : {"abc", "", "2mm"}) {
+            SCOPED_TRACE(std::to_string(c.m_Button) + " " + text);
+            m_Ui.Clear();
+            Item<QLineEdit>(c.m_Edit)->setText(text);
+            Item<QAbstractButton>(c.m_Button)->click();
+            EXPECT_EQ(m_Ui.Messages(), std::vector<std::string>{std::string("参数无效: ") + c.m_Label + ", 参数未应用"});
+        }
+    }
+    EXPECT_TRUE(m_Jogs.empty());
+    EXPECT_FALSE(m_Log.Mentions("MovePt"));
+    // The same buttons with numbers do move.
+    Item<QLineEdit>(1132)->setText("0.5");
+    Item<QAbstractButton>(1037)->click();
+    Item<QLineEdit>(1133)->setText("0.25");
+    Item<QAbstractButton>(1048)->click();
+    ASSERT_EQ(m_Jogs.size(), 2u);
+    EXPECT_EQ(m_Jogs[0].m_Dis, 0.5);
+    EXPECT_EQ(m_Jogs[1].m_Dis, 0.25);
+    Item<QAbstractButton>(1061)->click();
+    EXPECT_TRUE(m_Log.Mentions("MovePt"));
 }
 
 }  // namespace

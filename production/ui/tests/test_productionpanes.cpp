@@ -209,6 +209,28 @@ TEST_F(ProductionPanesTest, LineFlowPaneShowsBothTracksAndTheInitialFields)
     EXPECT_EQ(qobject_cast<CMyBttom*>(pane.GetDlgItem(1209))->text(), QString("开始"));
 }
 
+// After "应用参数" the fields show what the flows keep: the cut speed is kept as whole mm/s.
+TEST_F(ProductionPanesTest, LineFlowPaneShowsTheStoredValuesAfterApply)
+{
+    CCommonFlowMgr& flows = *g_pCommonFlowMgr;
+    const CCutPar saved = flows.GetCutPar();
+    CDlgKT_ZQ_FlowPane pane;
+    auto edit = [&pane](int id) { return qobject_cast<QLineEdit*>(pane.GetDlgItem(id)); };
+    const struct {
+        int id;
+        const char* typed;
+        const char* shown;
+    } fields[] = {{1160, "1234.56", "1234"}, {1161, "2.0", "2"}, {1162, " 3 ", "3"},
+                  {1168, "4", "4"},          {1165, "+0.50", "0.5"}, {1166, "-1e-1", "-0.1"}};
+    for (const auto& f : fields)
+        edit(f.id)->setText(f.typed);
+    qobject_cast<CMyBttom*>(pane.GetDlgItem(1054))->click();
+    EXPECT_EQ(flows.GetCutSpeed(), 1234);
+    for (const auto& f : fields)
+        EXPECT_EQ(edit(f.id)->text().toStdString(), f.shown) << f.id;
+    flows.SetCutPar(saved);
+}
+
 // A refresh with an unchanged state repaints no button.
 TEST_F(ProductionPanesTest, AnUnchangedStateRepaintsNoButton)
 {
