@@ -155,39 +155,9 @@ TEST_F(DeviceCtrlPanel, BadFieldsApplyNothing)
     }
 }
 
-// The cut and cycle counts have a range: a count outside it is reported and nothing is applied.
-TEST_F(DeviceCtrlPanel, CountsOutsideTheirRangesApplyNothing)
-{
-    const struct {
-        const char* cutCnt;
-        const char* cycleCnt;
-        const char* label;
-    } cases[] = {
-        {"20000000", "1", "切割次数"}, {"0", "1", "切割次数"}, {"1001", "1", "切割次数"},
-        {"1", "20000000", "循环次数"}, {"1", "0", "循环次数"}, {"1", "1001", "循环次数"},
-    };
-    m_Panel.OnApplyPar(Typed("7.25", "50", "300", "3", "2"));
-    for (const auto& c : cases) {
-        SCOPED_TRACE(std::string(c.cutCnt) + " " + c.cycleCnt);
-        m_Ui.Clear();
-        m_Panel.OnApplyPar(Typed("8.5", "50", "300", c.cutCnt, c.cycleCnt));
-        EXPECT_EQ(m_Ui.Messages(), std::vector<std::string>{std::string("参数无效: ") + c.label + ", 参数未应用"});
-        EXPECT_EQ(g_pLaserDeviceMgr->GetCurrent(), 7.25);
-        EXPECT_EQ(g_pCommonFlowMgr->GetCutCnt(), 3);
-        EXPECT_EQ(g_pCommonFlowMgr->GetCycleCnt(), 2);
-    }
-    m_Ui.Clear();
-    m_Panel.OnApplyPar(Typed("7.25", "50", "300", "1000", "1000"));
-    EXPECT_EQ(m_Ui.Messages(), std::vector<std::string>{"参数应用成功"});
-    EXPECT_EQ(g_pCommonFlowMgr->GetCutCnt(), 1000);
-    EXPECT_EQ(g_pCommonFlowMgr->GetCycleCnt(), 1000);
-    g_pCommonFlowMgr->SetCutCnt(1);
-    g_pCommonFlowMgr->SetCycleCnt(1);
-}
-
-// Cut passes outside 1..1000 and a laser frequency outside 1..4000 kHz are refused like a field that holds
-// no number: nothing is applied or saved.
-TEST_F(DeviceCtrlPanel, CutPassesAndLaserFrequencyOutOfRangeApplyNothing)
+// The cut and cycle counts have a range of 1..1000 and the laser frequency one of 1..4000 kHz: a value outside
+// them is refused like a field that holds no number, nothing is applied or saved; the bounds themselves apply.
+TEST_F(DeviceCtrlPanel, CountsAndLaserFrequencyOutsideTheirRangesApplyNothing)
 {
     using T = CCutParTexts;
     const struct {
@@ -195,28 +165,34 @@ TEST_F(DeviceCtrlPanel, CutPassesAndLaserFrequencyOutOfRangeApplyNothing)
         const char* text;
         const char* label;
     } cases[] = {
-        {&T::m_CutCnt, "0", "切割次数"},       {&T::m_CutCnt, "-3", "切割次数"},
-        {&T::m_CutCnt, "1001", "切割次数"},     {&T::m_LaserFre, "-5", "激光频率khz"},
-        {&T::m_LaserFre, "0", "激光频率khz"},  {&T::m_LaserFre, "4001", "激光频率khz"},
+        {&T::m_CutCnt, "20000000", "切割次数"}, {&T::m_CutCnt, "0", "切割次数"},
+        {&T::m_CutCnt, "-3", "切割次数"},       {&T::m_CutCnt, "1001", "切割次数"},
+        {&T::m_CycleCnt, "20000000", "循环次数"}, {&T::m_CycleCnt, "0", "循环次数"},
+        {&T::m_CycleCnt, "1001", "循环次数"},   {&T::m_LaserFre, "-5", "激光频率khz"},
+        {&T::m_LaserFre, "0", "激光频率khz"},   {&T::m_LaserFre, "4001", "激光频率khz"},
     };
-    m_Panel.LoadPar();
-    const int cutCnt = g_pCommonFlowMgr->GetCutCnt();
+    m_Panel.OnApplyPar(Typed("7.25", "50", "300", "3", "2"));
     const int fre = g_pLaserDeviceMgr->GetFrequency();
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.label) + " " + c.text);
-        CCutParTexts texts = Typed("7.25", "50", "300", "2", "1");
+        CCutParTexts texts = Typed("8.5", "60", "300", "1", "1");
         texts.*c.field = c.text;
         m_Ui.Clear();
         m_Panel.OnApplyPar(texts);
         EXPECT_EQ(m_Ui.Messages(), std::vector<std::string>{std::string("参数无效: ") + c.label + ", 参数未应用"});
-        EXPECT_EQ(g_pCommonFlowMgr->GetCutCnt(), cutCnt);
+        EXPECT_EQ(g_pLaserDeviceMgr->GetCurrent(), 7.25);
         EXPECT_EQ(g_pLaserDeviceMgr->GetFrequency(), fre);
+        EXPECT_EQ(g_pCommonFlowMgr->GetCutCnt(), 3);
+        EXPECT_EQ(g_pCommonFlowMgr->GetCycleCnt(), 2);
     }
     m_Ui.Clear();
-    m_Panel.OnApplyPar(Typed("7.25", "4000", "300", "1000", "1"));
+    m_Panel.OnApplyPar(Typed("7.25", "4000", "300", "1000", "1000"));
+    EXPECT_EQ(m_Ui.Messages(), std::vector<std::string>{"参数应用成功"});
     EXPECT_EQ(g_pCommonFlowMgr->GetCutCnt(), 1000);
+    EXPECT_EQ(g_pCommonFlowMgr->GetCycleCnt(), 1000);
     EXPECT_EQ(g_pLaserDeviceMgr->GetFrequency(), 4000);
-    g_pCommonFlowMgr->SetCutCnt(cutCnt);
+    g_pCommonFlowMgr->SetCutCnt(1);
+    g_pCommonFlowMgr->SetCycleCnt(1);
     g_pLaserDeviceMgr->SetFrequency(fre);
 }
 
