@@ -153,6 +153,15 @@ void CDlgTest::OnPciMark(bool bSel)
 {
     if (!PanelHasRight(3) || g_bPciMarking || !CMachineGate::Allow(EMachineAction::SwitchLaser))
         return;
+    // The copies are built in memory before anything is marked: the counts keep the cut counts' ranges.
+    if (!CCommonFlowMgr::kCutCntRange.Contains(m_MarkTimes)) {
+        ShowInvalidParMsg("次数");
+        return;
+    }
+    if (!CCommonFlowMgr::kCycleCntRange.Contains(m_MarkLoops)) {
+        ShowInvalidParMsg("循环");
+        return;
+    }
     g_bPciMarking = true;
     g_pCommonFlowMgr->NormalMarkByPciCard(bSel, m_MarkTimes, m_MarkLoops);
     g_bPciMarking = false;

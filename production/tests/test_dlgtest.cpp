@@ -51,6 +51,34 @@ TEST_F(DebugPanel, PortTestsNeedTheFactoryLevel)
     EXPECT_FALSE(m_Log.Mentions("打开端口"));
 }
 
+// "PCI Mark" copies every polyline 次数 times in memory and marks 循环 times: each has the range of the
+// cut and cycle counts; outside it the button is refused with the field named and nothing is marked.
+TEST_F(DebugPanel, PciMarkCountsOutsideTheirRangesMarkNothing)
+{
+    const struct {
+        int times;
+        int loops;
+        const char* label;
+    } cases[] = {{0, 1, "次数"},    {1001, 1, "次数"},    {20000000, 1, "次数"},
+                 {1, 0, "循环"},    {1, 1001, "循环"},    {1, 20000000, "循环"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.times) + " " + std::to_string(c.loops));
+        m_Panel.m_MarkTimes = c.times;
+        m_Panel.m_MarkLoops = c.loops;
+        m_Ui.Clear();
+        m_Log.ClearLines();
+        m_Panel.OnPciMark(false);
+        EXPECT_EQ(m_Ui.Messages(), std::vector<std::string>{std::string("参数无效: ") + c.label + ", 参数未应用"});
+        EXPECT_FALSE(m_Log.Mentions("NormalMarkByPciCard"));
+    }
+    m_Panel.m_MarkTimes = 1000;
+    m_Panel.m_MarkLoops = 1000;
+    m_Ui.Clear();
+    m_Panel.OnPciMark(false);
+    EXPECT_TRUE(m_Ui.Messages().empty());
+    EXPECT_TRUE(m_Log.Mentions("NormalMarkByPciCard"));
+}
+
 // Enter is swallowed; Ctrl, Esc, the arrows, Delete, A, Y and Z go to the view on key-down, only Ctrl on
 // key-up; everything else stays with the panel.
 TEST_F(DebugPanel, KeyRouting)

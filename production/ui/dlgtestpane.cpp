@@ -1,6 +1,7 @@
 #include "production/ui/dlgtestpane.h"
 
 #include "core/numbertext.h"
+#include "core/tipmsg.h"
 #include "core/ui/mybttom.h"
 #include "editor/ui/dorvilaserview.h"
 
@@ -10,6 +11,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QWheelEvent>
+
+#include <utility>
 
 namespace {
 
@@ -125,35 +128,41 @@ bool CDlgTestPane::IsSelectedChecked() const
 
 void CDlgTestPane::Act(const std::function<void()>& action)
 {
-    UpdateData(true);
+    if (!UpdateData(true))
+        return;
     RunPanelAction(action);
     UpdateData(false);
 }
 
-void CDlgTestPane::UpdateData(bool bSave)
+bool CDlgTestPane::UpdateData(bool bSave)
 {
     CDlgTest& m = *m_pModel;
     auto edit = [this](int id) { return m_Controls.Edit(id); };
     if (bSave) {
-        // A field that is not a whole number leaves its value as it was.
-        auto readInt = [&](int id, int& value) {
-            int v = 0;
-            bool bOk = false;
-            v = edit(id)->text().trimmed().toInt(&bOk);
-            if (bOk)
-                value = v;
+        auto text = [&](int id) { return edit(id)->text().toStdString(); };
+        int portNum = 0, comNum = 0, markTimes = 0, markLoops = 0;
+        double input1 = 0;
+        const std::pair<bool, const char*> parsed[] = {
+            {ParsePanelInt(text(1068), comNum), "串口号"},
+            {ParsePanelInt(text(1039), portNum), "端口"},
+            {ParsePanelNumber(text(1044), input1), "输入1(int)"},
+            {ParsePanelInt(text(1158), markTimes), "次数"},
+            {ParsePanelInt(text(1159), markLoops), "循环"},
         };
-        readInt(1039, m.m_PortNum);
-        readInt(1068, m.m_ComNum);
-        readInt(1158, m.m_MarkTimes);
-        readInt(1159, m.m_MarkLoops);
-        bool bOk = false;
-        const double input = edit(1044)->text().trimmed().toDouble(&bOk);
-        if (bOk)
-            m.m_Input1 = input;
-        m.m_strSend = edit(1069)->text().toStdString();
-        m.m_strRecv = edit(1070)->text().toStdString();
-        return;
+        for (const auto& [bOk, pLabel] : parsed) {
+            if (!bOk) {
+                ShowInvalidParMsg(pLabel);
+                return false;
+            }
+        }
+        m.m_PortNum = portNum;
+        m.m_ComNum = comNum;
+        m.m_MarkTimes = markTimes;
+        m.m_MarkLoops = markLoops;
+        m.m_Input1 = input1;
+        m.m_strSend = text(1069);
+        m.m_strRecv = text(1070);
+        return true;
     }
     edit(1039)->setText(QString::number(m.m_PortNum));
     edit(1068)->setText(QString::number(m.m_ComNum));
@@ -163,6 +172,7 @@ void CDlgTestPane::UpdateData(bool bSave)
     edit(1069)->setText(Text(m.m_strSend));
     edit(1070)->setText(Text(m.m_strRecv));
     CPanelControls::SetTextIfChanged(m_Controls.Get(1043), Text(m.m_strState));
+    return true;
 }
 
 void CDlgTestPane::FocusCmdEdit() { m_pCmdEdit->setFocus(Qt::OtherFocusReason); }

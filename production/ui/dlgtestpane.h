@@ -24,8 +24,9 @@ public:
     void FocusCmdEdit();
     QLineEdit* GetCmdEdit() const { return m_pCmdEdit; }
     QWidget* GetDlgItem(int id) const { return m_Controls.Get(id); }
-    // The fields into the controls (bSave false) or the controls into the fields.
-    void UpdateData(bool bSave);
+    // The fields into the controls (bSave false) or the controls into the fields: false, with the message
+    // naming the field and nothing stored, when a number field holds no number.
+    bool UpdateData(bool bSave);
 
 protected:
     bool eventFilter(QObject* pWatched, QEvent* pEvent) override;

@@ -190,6 +190,33 @@ TEST_F(ProductionPanesTest, NoPaneButtonLetsAnExceptionEscape)
     SetUiServices(&m_Ui);
 }
 
+// A debug-pane field that holds no number refuses every button with the field named: nothing runs, the stored
+// value stays and the typed text is left for correction.
+TEST_F(ProductionPanesTest, DebugPaneFieldThatHoldsNoNumberRunsNoButton)
+{
+    CDlgTestPane pane;
+    CDlgTest& model = *GetDlgTest();
+    const struct {
+        int id;
+        const char* text;
+        const char* label;
+    } cases[] = {{1068, "abc", "串口号"}, {1039, "", "端口"},        {1158, "1.5", "次数"},
+                 {1159, "0x10", "循环"}, {1044, "nan", "输入1(int)"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        pane.UpdateData(false);
+        auto* pEdit = qobject_cast<QLineEdit*>(pane.GetDlgItem(c.id));
+        pEdit->setText(c.text);
+        m_Ui.Clear();
+        qobject_cast<CMyBttom*>(pane.GetDlgItem(1101))->click();
+        EXPECT_EQ(m_Ui.Messages(), std::vector<std::string>{std::string("参数无效: ") + c.label + ", 参数未应用"});
+        EXPECT_EQ(pEdit->text().toStdString(), c.text);
+    }
+    EXPECT_EQ(model.m_MarkTimes, 1);
+    EXPECT_EQ(model.m_MarkLoops, 1);
+    EXPECT_EQ(model.m_PortNum, 0);
+}
+
 TEST_F(ProductionPanesTest, LineFlowPaneShowsBothTracksAndTheInitialFields)
 {
     CDlgKT_ZQ_FlowPane pane;
