@@ -96,3 +96,12 @@ bool CAxisWait::IsPastTimeLimit(CMotor* pMotor, int64_t waitStart) const
     GetLog().Log(pMotor->GetName() + " still runs at its time limit", 1);
     return true;
 }
+
+EAxisWaitEnd WaitOwnAxis(CMotor* pMotor)
+{
+    CAxisWait wait({pMotor});
+    const EAxisWaitEnd end = wait.Wait();
+    if (end != EAxisWaitEnd::Arrived && g_pMotionCard)
+        g_pMotionCard->StopAxis(pMotor);
+    return end;
+}

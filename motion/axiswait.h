@@ -55,3 +55,7 @@ private:
     std::function<bool()> m_StopRequested;
     CMotor* m_pFailed = nullptr;
 };
+
+// The wait for one axis the caller moved itself: stopped however the wait ended when it did not arrive (short,
+// past its time limit, at the exit).
+EAxisWaitEnd WaitOwnAxis(CMotor* pMotor);

@@ -27,11 +27,8 @@ namespace {
 // read back and the platform's observers are told.
 void WaitJogEnd(CMotor* pMotor)
 {
-    CAxisWait wait({pMotor});
-    if (wait.Wait() != EAxisWaitEnd::Arrived) {
-        g_pMotionCard->StopAxis(pMotor);
+    if (WaitOwnAxis(pMotor) != EAxisWaitEnd::Arrived)
         throw CExceptionMsg(pMotor->GetName() + "电机移动失败!");
-    }
     std::optional<double> coord = g_pMotionCard->GetAsixCoord(pMotor);
     if (!coord)
         throw CExceptionMsg(pMotor->GetName() + "电机移动失败!");

@@ -168,7 +168,11 @@ void CDlgKT_ZQ_Flow::OpenProgram(bool bDxf)
 void CDlgKT_ZQ_Flow::LoadPar()
 {
     g_pProgram_QM_ZQ->LoadCutPar();
-    const CCutPar par = g_pCommonFlowMgr->GetCutPar();
+    ShowCutPar(g_pCommonFlowMgr->GetCutPar());
+}
+
+void CDlgKT_ZQ_Flow::ShowCutPar(const CCutPar& par)
+{
     m_CutSpeed = static_cast<float>(par.m_CutSpeed);
     m_CutCnt = par.m_CutCnt;
     m_SpecialCutCnt = par.m_SpecialCutCnt;
@@ -242,29 +246,29 @@ void CDlgKT_ZQ_Flow::OnAdjustPos()
 
 // ---------------------------------------------------------------- parameters
 
-bool CDlgKT_ZQ_Flow::ParseTexts(const CLineParTexts& texts, int& speed, int& cutCnt, int& specialCnt,
-                                int& cycleCnt, Dbxy& offset)
+bool CDlgKT_ZQ_Flow::ParseTexts(const CLineParTexts& texts, CCutPar& par)
 {
     double speedValue = 0;
     const char* pBad = nullptr;
     if (!ParsePanelNumber(texts.m_CutSpeed, speedValue) || speedValue < 1 || speedValue > 1e9)
         pBad = "切割速度";
-    else if (!ParsePanelInt(texts.m_CutCnt, cutCnt) || !CCommonFlowMgr::kCutCntRange.Contains(cutCnt))
+    else if (!ParsePanelInt(texts.m_CutCnt, par.m_CutCnt) || !CCommonFlowMgr::kCutCntRange.Contains(par.m_CutCnt))
         pBad = "切割刀数";
-    else if (!ParsePanelInt(texts.m_SpecialCutCnt, specialCnt) ||
-             !CCommonFlowMgr::kSpecialCutCntRange.Contains(specialCnt))
+    else if (!ParsePanelInt(texts.m_SpecialCutCnt, par.m_SpecialCutCnt) ||
+             !CCommonFlowMgr::kSpecialCutCntRange.Contains(par.m_SpecialCutCnt))
         pBad = "特殊对象刀数调整";
-    else if (!ParsePanelInt(texts.m_CycleCnt, cycleCnt) || !CCommonFlowMgr::kCycleCntRange.Contains(cycleCnt))
+    else if (!ParsePanelInt(texts.m_CycleCnt, par.m_CycleCnt) ||
+             !CCommonFlowMgr::kCycleCntRange.Contains(par.m_CycleCnt))
         pBad = "循环次数";
-    else if (!ParsePanelNumber(texts.m_OffsetX, offset.x))
+    else if (!ParsePanelNumber(texts.m_OffsetX, par.m_OffsetPt.x))
         pBad = "切割偏移X";
-    else if (!ParsePanelNumber(texts.m_OffsetY, offset.y))
+    else if (!ParsePanelNumber(texts.m_OffsetY, par.m_OffsetPt.y))
         pBad = "切割偏移Y";
     if (pBad) {
         ShowInvalidParMsg(pBad);
         return false;
     }
-    speed = static_cast<int>(speedValue);
+    par.m_CutSpeed = static_cast<int>(speedValue);
     return true;
 }
 
@@ -273,16 +277,9 @@ void CDlgKT_ZQ_Flow::OnApplyPar(const CLineParTexts& texts)
     if (m_bApplying || !PanelHasRight(1) || !CMachineGate::Allow(EMachineAction::ChangeSettings))
         return;
     m_bApplying = true;
-    int speed = 0, cutCnt = 0, specialCnt = 0, cycleCnt = 0;
-    Dbxy offset;
-    if (ParseTexts(texts, speed, cutCnt, specialCnt, cycleCnt, offset) &&
-        g_pCommonFlowMgr->SetCutPar({speed, cutCnt, specialCnt, cycleCnt, offset})) {
-        m_CutSpeed = static_cast<float>(speed);
-        m_CutCnt = cutCnt;
-        m_SpecialCutCnt = specialCnt;
-        m_CycleCnt = cycleCnt;
-        m_Offset = offset;
-        Show();
+    CCutPar par;
+    if (ParseTexts(texts, par) && g_pCommonFlowMgr->SetCutPar(par)) {
+        ShowCutPar(par);
         std::string path;
         if (!g_pProgram_QM_ZQ->GetCutParFilePath("par", path)) {
             CTipMsg().ShowMsg("没有加工程序, 参数文件未保存", true);

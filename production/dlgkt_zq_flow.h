@@ -12,6 +12,8 @@
 #include <functional>
 #include <string>
 
+struct CCutPar;
+
 // The texts of the parameter edits as the operator typed them.
 struct CLineParTexts {
     std::string m_CutSpeed;        // mm/s
@@ -130,8 +132,11 @@ private:
     static int TrackIdx(int track) { return track == 1 ? 0 : 1; }
     void RefreshTrack(int track, CLineFlowView& view) const;
     void Show();
-    bool ParseTexts(const CLineParTexts& texts, int& speed, int& cutCnt, int& specialCnt, int& cycleCnt,
-                    Dbxy& offset);
+    // The fields' texts as cutting values; false (the field named in a message) when one holds no number or
+    // leaves its range.
+    bool ParseTexts(const CLineParTexts& texts, CCutPar& par);
+    // The cutting values into the pane's fields, shown.
+    void ShowCutPar(const CCutPar& par);
 
     std::function<void()> m_RunLoginDialog;
     std::function<void()> m_RunMarkAreaDialog;

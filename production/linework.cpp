@@ -44,11 +44,8 @@ void CLineWork::MoveAxis(const std::string& motor, double coord)
     pCard->SetMotorSpeed(pMotor, 1);
     if (!pMotor->MoveTo(coord))
         throw CExceptionMsg(motor + "电机移动失败!");
-    CAxisWait wait({pMotor});
-    const EAxisWaitEnd end = wait.Wait();
+    const EAxisWaitEnd end = WaitOwnAxis(pMotor);
     if (end != EAxisWaitEnd::Arrived) {
-        // The axis is this move's own: stopped however the wait ended (short, past its time, at the exit).
-        pCard->StopAxis(pMotor);
         if (end == EAxisWaitEnd::Exit)
             GetLog().Log(motor + " move ended by the program's exit");
         throw CExceptionMsg(motor + "电机移动失败!");

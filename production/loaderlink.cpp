@@ -148,10 +148,6 @@ void CProgram_QM_ZQ::ReadLoaderState()
 {
     if (!TryTakeRequestClaim())
         return;
-    if (IsExitSilenced()) {
-        FreeRequestClaim();
-        return;
-    }
     DrainLoaderInput();
     WriteLoaderFrame(ReadStateFrame());
     const std::string answer = WaitLoaderAnswer(kPollAnswerMs).substr(0, kStateAnswerLen);
@@ -185,14 +181,19 @@ bool CProgram_QM_ZQ::TakeRequestClaim()
             return false;
         GetClock().SleepMs(kRequestWaitMs);
     }
+    return true;
+}
+
+bool CProgram_QM_ZQ::TryTakeRequestClaim()
+{
+    if (m_bRequestBusy.exchange(true))
+        return false;
     // Looked at once more under the claim: the exit's reset, which holds it while it runs, is the last pulse.
     if (!IsExitSilenced())
         return true;
     FreeRequestClaim();
     return false;
 }
-
-bool CProgram_QM_ZQ::TryTakeRequestClaim() { return !m_bRequestBusy.exchange(true); }
 
 void CProgram_QM_ZQ::WriteLoaderFrame(const std::string& frame)
 {

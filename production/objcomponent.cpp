@@ -6,6 +6,7 @@
 #include "objects/transformpar.h"
 
 #include <algorithm>
+#include <iterator>
 
 CObjComponent::CObjComponent() : m_Size(5.0, 4.2) {}
 
@@ -42,8 +43,9 @@ bool CObjComponent::CollectWorkData(const DbRect& area, PolylineList& list, cons
         if (ptCnt > 0 && passCnt > ptBudget / ptCnt)
             return false;
         ptBudget -= ptCnt * passCnt;
-        for (size_t i = 0; i < passCnt; ++i)
+        for (size_t i = 1; i < passCnt; ++i)
             list.insert(list.end(), pass.begin(), pass.end());
+        list.insert(list.end(), std::make_move_iterator(pass.begin()), std::make_move_iterator(pass.end()));
     }
     if (!bSpecial)
         m_bCollected = true;

@@ -264,12 +264,6 @@ CTransformPar StretchRecord(int axis, const Dbxy& base, double oldSize, double r
 
 }  // namespace
 
-void CProduct::CalStretchPar(const DbRect& enabledBox)
-{
-    std::lock_guard lock(m_Mutex);
-    CalStretchRecords(enabledBox);
-}
-
 void CProduct::CalStretchRecords(const DbRect& enabledBox)
 {
     const Dbxy ratio = StretchRatio();
@@ -314,8 +308,9 @@ struct CStretchFactor {
 
 void CProduct::StretchData(PolylineList& data) const
 {
-    const CStretchFactor x(GetStretchX());
-    const CStretchFactor y(GetStretchY());
+    const CProductData d = Snapshot();
+    const CStretchFactor x(d.m_StretchX);
+    const CStretchFactor y(d.m_StretchY);
     for (std::vector<Dbxy>& line : data) {
         for (Dbxy& pt : line) {
             x.Apply(pt);

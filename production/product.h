@@ -82,7 +82,6 @@ public:
     CTransformPar GetStretchY() const;
 
     // ---- Correction
-    void CalStretchPar(const DbRect& enabledBox);
     void GetStretchRatio(Dbxy& ratio) const;
     // Measured over theoretical spacing; 1 (logged) when the theoretical points coincide.
     static double GetSpacingRatio(const Dbxy& t1, const Dbxy& t2, const Dbxy& r1, const Dbxy& r2);

@@ -21,7 +21,6 @@ namespace {
 
 constexpr int kBetweenTracksMs = 500;  // between the two tracks' frames of a panel operation
 const char* const kSection = "PGM_KT_ZQ";
-constexpr int kFlowModuleId = 43;  // the common flows: the only block of a program's .par file
 
 CPropertyGridProperty* AddSubGroup(CPropertyGridProperty* pGroup, const std::string& caption, int level)
 {
@@ -254,7 +253,7 @@ void CProgram_QM_ZQ::LoadFlowBlock(const std::string& path)
     for (TaggedValueBlock& block : blocks) {
         const int idx = block.FindTag(TAG_MODULE_ID);
         const int id = idx < 0 ? -1 : block.GetInt(idx);
-        if (id == kFlowModuleId && g_ModuleDeviceMgr.LoadModuleBlock(block))
+        if (id == CTaggedFile::kFlowModuleId && g_ModuleDeviceMgr.LoadModuleBlock(block))
             continue;
         GetLog().Log("LoadCutPar: block of module " + std::to_string(id) + " skipped: " + path, 1);
     }

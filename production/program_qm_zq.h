@@ -142,6 +142,7 @@ private:
     // Waits (100 ms a look) until this caller holds the request claim; false (claim not held) once the exit
     // began, except for the exit's own reset.
     bool TakeRequestClaim();
+    // The claim if it is free and the exit has not silenced this thread; false (claim not held) otherwise.
     bool TryTakeRequestClaim();
     void FreeRequestClaim() { m_bRequestBusy = false; }
     void WriteLoaderFrame(const std::string& frame);

@@ -76,7 +76,6 @@ public:
     const CPtyPair& LoaderPty() const { return m_Loader; }
     const CPtyPair& TrackPty(int track) const { return track == 1 ? m_Track1 : m_Track2; }
     const CPtyPair& LaserPty() const { return m_Laser; }
-    const CPtyPair& Laser532Pty() const { return m_Laser532; }
     // "COMn=<device>" of each peer, as written into ComPorts.txt.
     std::vector<std::string> ComPortLines() const;
     // Called with each frame as it is recorded (the tool prints it).
