@@ -150,6 +150,15 @@ void CCreaterCutFlow::Create()
         AddCmd(cmd);
 }
 
+void CCreaterMarkFlow::AddFocusStep(CMotor* pZ, double dis)
+{
+    // Each step from Z at rest: the card refuses a move of a running axis.
+    AddCmd(new CWorkCmdMoveMotor(pZ, dis));
+    auto* pWaitZ = new CWorkCmdWaitMotorStop;
+    pWaitZ->SetWaitZ(true);
+    AddCmd(pWaitZ);
+}
+
 void CCreaterMarkFlow::Create()
 {
     CFlowsServices& services = GetFlowsServices();
@@ -175,16 +184,12 @@ void CCreaterMarkFlow::Create()
             pWait->SetWaitZ(bFocus);
             AddCmd(pWait);
             for (int k = 0; k <= n; ++k) {
-                if (k > 0 && bFocus) {
-                    AddCmd(new CWorkCmdMoveMotor(pZ, d));
-                    auto* pWaitZ = new CWorkCmdWaitMotorStop;
-                    pWaitZ->SetWaitZ(true);
-                    AddCmd(pWaitZ);
-                }
+                if (k > 0 && bFocus)
+                    AddFocusStep(pZ, d);
                 AddCmd(new CWorkCmdMarkArea(int(a)));
             }
             for (int k = 0; bFocus && k < n; ++k)
-                AddCmd(new CWorkCmdMoveMotor(pZ, -d));
+                AddFocusStep(pZ, -d);
         }
     }
 }

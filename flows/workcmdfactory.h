@@ -85,6 +85,10 @@ class CCreaterMarkFlow : public CCreaterWorkCmd {
 public:
     using CCreaterWorkCmd::CCreaterWorkCmd;
     void Create() override;
+
+private:
+    // A relative Z move of `dis` mm and the wait for Z after it.
+    void AddFocusStep(CMotor* pZ, double dis);
 };
 
 // Recognised; builds nothing.

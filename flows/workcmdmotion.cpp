@@ -157,7 +157,9 @@ bool CWorkCmdMoveMotor::Execute()
     if (DebugWait() || !m_pMotor || !g_pMotionCard)
         return true;
     NoteWorkMotor(m_pMotor);
-    m_pMotor->MoveTo(m_bRelative ? ReadCardCoord(m_pMotor) + m_MoveDis : m_MoveDis);
+    // Refused by the card (a running axis, no card in use): the run fails rather than going on from elsewhere.
+    if (!m_pMotor->MoveTo(m_bRelative ? ReadCardCoord(m_pMotor) + m_MoveDis : m_MoveDis))
+        throw CExceptionMsg(MotorName(m_pMotor) + "电机移动失败!");
     return true;
 }
 

@@ -179,7 +179,7 @@ TEST_F(FactoryTest, MarkFlowMovesEachAreasRealBasePointUnderTheLaser)
     }
     using S = std::vector<std::string>;
     S one{"Move(11,1>50,20)", "WaitXYZ", "Mark0", "Z+=0.5", "WaitZ", "Mark0", "Z+=0.5", "WaitZ", "Mark0",
-          "Z+=-0.5", "Z+=-0.5"};
+          "Z+=-0.5", "WaitZ", "Z+=-0.5", "WaitZ"};
     S two = one;
     two.insert(two.end(), one.begin(), one.end());
     EXPECT_EQ(Build({"CmdName[CMD_MARK_FLOW]"}), two);
@@ -191,7 +191,8 @@ TEST_F(FactoryTest, MarkFlowMovesEachAreasRealBasePointUnderTheLaser)
 }
 
 // Every mark of a command line's marking flow follows a wait for the axes moved since the last wait: the
-// platform (with Z while focus steps are in use) after each area's move, Z after each focus step.
+// platform (with Z while focus steps are in use) after each area's move, Z after each focus step. A focus step
+// is sent only to a Z at rest (the card refuses a move of a running axis), and the flow ends with Z at rest.
 TEST_F(FactoryTest, MarkFlowMarksOnlyAtStandstill)
 {
     CProductServices products;
@@ -211,6 +212,7 @@ TEST_F(FactoryTest, MarkFlowMarksOnlyAtStandstill)
             if (cmd.rfind("Move", 0) == 0) {
                 moved.insert({'X', 'Y'});
             } else if (cmd.rfind("Z+=", 0) == 0) {
+                EXPECT_EQ(moved.count('Z'), 0u) << cnt << ": " << cmd << " while Z may still move";
                 moved.insert('Z');
             } else if (cmd.rfind("Wait", 0) == 0) {
                 std::erase_if(moved, [&](char axis) { return cmd.find(axis) != std::string::npos; });
@@ -218,6 +220,7 @@ TEST_F(FactoryTest, MarkFlowMarksOnlyAtStandstill)
                 EXPECT_TRUE(moved.empty()) << cnt << ": " << cmd << " while an axis may still move";
             }
         }
+        EXPECT_TRUE(moved.empty()) << cnt << ": the flow ends with an axis moving";
     }
 }
 

@@ -196,7 +196,8 @@ TEST_F(MotionCmdTest, AFailedRunStopsOnlyTheAxesItCommanded)
     EXPECT_NEAR(m_Card->GetAsixCoord(m_X2.get()).value_or(0), -600, m_X2->GetOnePulseDis());
 }
 
-// A run that is stopped by the operator or ends by an error stops its axes and returns only once they stand.
+// A run that is stopped by the operator or ends by an error stops its axes and returns only once they stand;
+// a later wait for one of them does not fail on the target of the move that was stopped.
 TEST_F(MotionCmdTest, AStoppedRunReturnsWithTheAxesItStoppedAtRest)
 {
     for (const bool bOperator : {true, false}) {
@@ -222,6 +223,16 @@ TEST_F(MotionCmdTest, AStoppedRunReturnsWithTheAxesItStoppedAtRest)
         EXPECT_TRUE(m_Card->IsMotorXStop()) << bOperator;
         EXPECT_LT(m_Card->GetAsixCoord(m_X.get()).value_or(-300), 0) << bOperator;
         EXPECT_GT(m_Card->GetAsixCoord(m_X.get()).value_or(-300), -300) << bOperator;
+        // The next run only waits for X: the stopped move's target is not X's any more.
+        GetWorkCmdList().clear();
+        auto* pWait = new CWorkCmdWaitMotorStop;
+        pWait->SetWaitX(true);
+        AddWorkCmd(GetWorkCmdList(), pWait);
+        m_Ui.Clear();
+        CWorkCmdInvoker next;
+        next.Excute(false);
+        EXPECT_FALSE(next.IsStop()) << bOperator;
+        EXPECT_TRUE(m_Ui.Messages().empty()) << bOperator;
     }
 }
 
@@ -239,6 +250,18 @@ TEST_F(MotionCmdTest, AnAxisAtRestShortOfItsTargetFailsTheWait)
     EXPECT_TRUE(invoker.IsStop());
     EXPECT_EQ(m_Ui.Messages(), S{"X电机移动失败!"});
     EXPECT_TRUE(m_Log.Mentions("X stands at 50.000000 mm, its target is 60.000000 mm"));
+}
+
+// A move the card refuses (here: sent to a running axis) fails the run instead of passing for done.
+TEST_F(MotionCmdTest, AMoveTheCardRefusesFailsTheRun)
+{
+    m_Card->SetMotorSpeed(m_X.get(), 1);
+    ASSERT_TRUE(m_X->MoveTo(-300));
+    AddWorkCmd(GetWorkCmdList(), new CWorkCmdMoveMotor(m_X.get(), 10));
+    CWorkCmdInvoker invoker;
+    invoker.Excute(true);
+    EXPECT_TRUE(invoker.IsStop());
+    EXPECT_EQ(m_Ui.Messages(), S{"X电机移动失败!"});
 }
 
 TEST_F(MotionCmdTest, AnUnknownPortFailsTheCheck)
