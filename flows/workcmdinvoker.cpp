@@ -59,7 +59,8 @@ private:
     std::vector<CMotor*>& m_Motors;
 };
 
-// Stops the axes, then waits (bounded) until they stand still.
+// Stops the axes, then waits (bounded) until they stand still; a later wait on one of them does not take it
+// as short of the target its stopped move had.
 void StopMotors(const std::vector<CMotor*>& motors)
 {
     if (motors.empty() || !g_pMotionCard || !g_pMotionCard->IsStarted())
@@ -70,6 +71,8 @@ void StopMotors(const std::vector<CMotor*>& motors)
     wait.SetStandstillOnly();
     if (wait.Wait() == EAxisWaitEnd::TimeLimit)
         GetLog().Log(wait.GetFailedMotor()->GetName() + " does not stand still after its stop", 1);
+    for (CMotor* pMotor : motors)
+        g_pMotionCard->ForgetMoveTarget(pMotor);
 }
 
 // Marks the held working state as executing for one run: the starter waits, its buttons are refused.
@@ -118,23 +121,13 @@ void CWorkCmdInvoker::RequestStopByOperator()
     }
 }
 
-void CWorkCmdInvoker::ExcuteAllCmd()
-{
-    CWorkRunGuard guard;
-    if (!guard) {
-        m_bStop = true;
-        return;
-    }
-    CExecutingScope executing;
-    RunList(WorkCmdList(GetWorkCmdList()));
-    GetWorkCmdList().clear();
-}
+void CWorkCmdInvoker::ExcuteAllCmd() { Excute(false); }
 
 void CWorkCmdInvoker::RunList(const WorkCmdList& list)
 {
     CRunnerScope scope(this);
-    m_DrivenMotors.clear();
-    CDrivenScope driven(m_DrivenMotors);
+    std::vector<CMotor*> drivenMotors;
+    CDrivenScope driven(drivenMotors);
     GetLog().Log("func : ExcuteAllCmd ---------->Start");
     m_bStop = false;
     std::string error;
@@ -145,7 +138,7 @@ void CWorkCmdInvoker::RunList(const WorkCmdList& list)
             NotifyRunObserver();
     }
     if (m_bStop)
-        EndStoppedRun();
+        EndStoppedRun(drivenMotors);
     if (!error.empty())
         CTipMsg().ShowMsg(error);
     GetLog().Log("func : ExcuteAllCmd ---------->End");
@@ -174,11 +167,11 @@ bool CWorkCmdInvoker::RunOne(CWorkCmd& cmd, std::string& error)
 }
 
 // A stopped or failed run leaves no laser on and none of its axes running.
-void CWorkCmdInvoker::EndStoppedRun()
+void CWorkCmdInvoker::EndStoppedRun(const std::vector<CMotor*>& drivenMotors)
 {
     if (g_pPciCh365Mgr && g_pPciCh365Mgr->IsInit())
         g_pPciCh365Mgr->CloseLaserPort();
-    StopMotors(m_DrivenMotors);
+    StopMotors(drivenMotors);
 }
 
 void CWorkCmdInvoker::Excute(bool bThread)

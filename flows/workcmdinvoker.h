@@ -50,12 +50,11 @@ private:
     void RunList(const WorkCmdList& list);
     // Runs one command; false when it threw (the error text kept, the run stopped).
     bool RunOne(CWorkCmd& cmd, std::string& error);
-    void EndStoppedRun();
+    // Closes the laser port and stops the motors the run's commands drove.
+    void EndStoppedRun(const std::vector<CMotor*>& drivenMotors);
 
     std::atomic<bool> m_bStop{false};
     WorkCmdList m_RunList;
-    // The motors the current or last run's commands drove; written by the thread that runs the list.
-    std::vector<CMotor*> m_DrivenMotors;
 };
 
 // The observer told after each completed command (the device-control pane's refresh); null: none. Not

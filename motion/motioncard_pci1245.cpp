@@ -392,10 +392,8 @@ void MotionCard_PCI1245::SetCoord(double x, double y)
     AcmHandle hy = AxisOf(pY);
     if (!hx || !hy || !CheckPulseDis(pX) || !CheckPulseDis(pY))
         return;
-    m_Lib.AxSetCmdPosition(hx, x / pX->GetOnePulseDis() * (pX->IsReverseDir() ? -1 : 1));
-    m_Lib.AxSetCmdPosition(hy, y / pY->GetOnePulseDis() * (pY->IsReverseDir() ? -1 : 1));
-    SetMoveTarget(pX, std::nullopt);
-    SetMoveTarget(pY, std::nullopt);
+    SetCmdPosition(pX, hx, x / pX->GetOnePulseDis() * (pX->IsReverseDir() ? -1 : 1));
+    SetCmdPosition(pY, hy, y / pY->GetOnePulseDis() * (pY->IsReverseDir() ? -1 : 1));
     GetLog().Log("Fuc---->SetCoord 1245L Success");
 }
 
@@ -454,6 +452,12 @@ void MotionCard_PCI1245::SetMoveTarget(const CMotor* pMotor, std::optional<doubl
         return;
     std::lock_guard lock(m_TargetMutex);
     m_MoveTarget[pMotor->GetAsixIdx()] = target;
+}
+
+void MotionCard_PCI1245::SetCmdPosition(const CMotor* pMotor, AcmHandle h, double pulses)
+{
+    m_Lib.AxSetCmdPosition(h, pulses);
+    SetMoveTarget(pMotor, std::nullopt);
 }
 
 std::optional<double> MotionCard_PCI1245::GetMoveTarget(const CMotor* pMotor) const
@@ -539,8 +543,7 @@ bool MotionCard_PCI1245::FindOrigin(CMotor* pMotor)
     if (!h)
         return false;
     pMotor->SetHomingState(EHomingState::Running);
-    SetMoveTarget(pMotor, std::nullopt);
-    m_Lib.AxSetCmdPosition(h, 0.0);
+    SetCmdPosition(pMotor, h, 0.0);
     if (uint32_t code = m_Lib.AxHome(h, kHomeMode, pMotor->GetFindOriginDir() ? 1 : 0)) {
         LogCode("Home Failed With Error Code: %x", code);
         return false;
@@ -577,9 +580,8 @@ bool MotionCard_PCI1245::FindOriginByLimit(CMotor* pMotor)
         GetLog().Log(pMotor->GetName() + " m_bReverseMoveDis = 0", 1);
         return false;
     }
-    m_Lib.AxSetCmdPosition(h, 0.0);
+    SetCmdPosition(pMotor, h, 0.0);
     pMotor->SetHomingState(EHomingState::Running);
-    SetMoveTarget(pMotor, std::nullopt);
     // The homing direction is the switch's: a reversed motor is not negated here.
     if (!MoveAxisRaw(pMotor, d))
         return false;
@@ -603,10 +605,8 @@ void MotionCard_PCI1245::ResetAllAsixCoord()
 {
     GetLog().Log("ResetAllAsixCoord");
     for (CMotor* pMotor : {g_pMotorX, g_pMotorX2, g_pMotorY, g_pMotorZ})
-        if (AcmHandle h = AxisOf(pMotor)) {
-            m_Lib.AxSetCmdPosition(h, 0.0);
-            SetMoveTarget(pMotor, std::nullopt);
-        }
+        if (AcmHandle h = AxisOf(pMotor))
+            SetCmdPosition(pMotor, h, 0.0);
     for (CMotor* pMotor : {g_pMotorX, g_pMotorX2, g_pMotorY})
         if (AcmHandle h = AxisOf(pMotor))
             m_Lib.AxSetActualPosition(h, 0.0);
@@ -726,8 +726,7 @@ bool MotionCard_PCI1245::MoveToOriginOffset(CMotor* pMotor)
         return false;
     if (!MoveAsixTo(pMotor, pMotor->GetOriginOffsetDis() * (pMotor->GetFindOriginDir() ? 1 : -1)))
         return false;
-    m_Lib.AxSetCmdPosition(h, 0.0);
-    SetMoveTarget(pMotor, std::nullopt);
+    SetCmdPosition(pMotor, h, 0.0);
     pMotor->SetCurCoord(0);
     GetLog().Log(FormatInt("Fuc---->MoveToOriginOffset Success[Asix Idx]: %lld", pMotor->GetAsixIdx()));
     return true;

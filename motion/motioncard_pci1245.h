@@ -113,6 +113,8 @@ public:
     // The coordinate (mm, as GetAsixCoord reports it) the axis's last move was sent to; empty when none is
     // known: no move since the start, a homing since, or the axis's position overwritten since.
     std::optional<double> GetMoveTarget(const CMotor* pMotor) const;
+    // The axis's last move was stopped on purpose: it has no target to arrive at any more.
+    void ForgetMoveTarget(const CMotor* pMotor) { SetMoveTarget(pMotor, std::nullopt); }
     // Seconds a move of `dis` mm takes with the speed last loaded into the motor's axis.
     double GetTravelTime(CMotor* pMotor, double dis);
     // One pass of the polling thread: four state reads, four flags, then the homing watch.
@@ -165,6 +167,8 @@ private:
     // state before the start does not overwrite that.
     void MarkAxisStarted(int axis);
     void SetMoveTarget(const CMotor* pMotor, std::optional<double> target);
+    // The axis's command position overwritten: its last move's target no longer applies.
+    void SetCmdPosition(const CMotor* pMotor, AcmHandle h, double pulses);
     void StopPolling();
     // Why the input (axis, bit) gave no level, for the log.
     std::string UnreadableInputReason(int axis, int bit) const;
