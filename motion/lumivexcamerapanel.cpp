@@ -65,7 +65,7 @@ void CLumivexCameraPanel::SetExposure(const std::string& text)
     if (!MayEdit())
         return;
     int value = 0;
-    if (!ParsePanelInt(text, value) || value < kExposureMin || value > kExposureMax) {
+    if (!ParsePanelInt(text, value) || !kExposureRange.Contains(value)) {
         ShowInvalidParMsg("曝光值");
         return;
     }

@@ -2,6 +2,7 @@
 // What the camera panel "CCD 相机" does, without its window: one operation per button, each driving the
 // camera control and logging as the panel shows it. Template and image changes and the exposure need
 // level 2.
+#include "core/numbertext.h"
 #include "platform/camera/cameractrl.h"
 
 #include <functional>
@@ -12,8 +13,7 @@ class CCameraLumivex;
 class CLumivexCameraPanel {
 public:
     static constexpr long kStartExposure = 60000;
-    static constexpr int kExposureMin = 0;
-    static constexpr int kExposureMax = 2000000;
+    static constexpr CNumberRange kExposureRange{0, 2000000};
 
     CLumivexCameraPanel(ICameraCtrl& ctrl, CCameraLumivex& camera) : m_Ctrl(ctrl), m_Camera(camera) {}
 
@@ -25,7 +25,7 @@ public:
     void GrabContinue(bool bShowCross);
     void ReadImageFile();
     void SaveImage();
-    // The exposure field's text: a whole number within kExposureMin..kExposureMax goes to the control; any other
+    // The exposure field's text: a whole number within kExposureRange goes to the control; any other
     // text is refused with the message.
     void SetExposure(const std::string& text);
     void FitWindow();

@@ -42,7 +42,8 @@ DlgLumivexCamera::DlgLumivexCamera(CLumivexCameraPanel& panel, QWidget* pView, Q
     AddButton(pGrid, 1, 2, "设置曝光", kDefault, [this] { m_Panel.SetExposure(m_pExposure->text().toStdString()); });
     m_pExposure = new QLineEdit(QString::number(CLumivexCameraPanel::kStartExposure), pBox);
     m_pExposure->setValidator(
-        new QIntValidator(CLumivexCameraPanel::kExposureMin, CLumivexCameraPanel::kExposureMax, m_pExposure));
+        new QIntValidator(int(CLumivexCameraPanel::kExposureRange.m_Min),
+                           int(CLumivexCameraPanel::kExposureRange.m_Max), m_pExposure));
     pGrid->addWidget(m_pExposure, 1, 3);
     AddButton(pGrid, 2, 0, "放大显示", kDefault, [&p] { p.ZoomIn(); });
     AddButton(pGrid, 2, 1, "缩小显示", kDefault, [&p] { p.ZoomOut(); });
