@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Fuzzes the file readers by hand with libFuzzer (clang from Debian): builds the fuzz targets in build/fuzz
-# and runs each for the given seconds (default 120) from its seed corpus. New inputs go to build/fuzz/corpus;
-# crashes to build/fuzz/crashes. Not part of the test command, which only replays the seed corpora.
+# Fuzzes the readers of files, command lines and PLC frames by hand with libFuzzer (clang from Debian): builds
+# the fuzz targets in build/fuzz and runs each for the given seconds (default 120) from its seed corpus. New
+# inputs go to build/fuzz/corpus; crashes to build/fuzz/crashes. Not part of the test command, which only
+# replays the seed corpora.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-120}
@@ -16,8 +17,11 @@ if [ -n "${missing:-}" ]; then
 fi
 CC=clang CXX=clang++ cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DDORVI_SANITIZE=ON \
   -DDORVI_FUZZ=ON -DDORVI_BUILD_TESTS=OFF
-targets=(varfile authority markfile dxf plt bmp nccmodel shapemodel slfont marktemplate calibrationgrid markpar markarea
-         cmdlines cutpar workpar objcomponent product trackrecord loaderframes trackframes)
+# Every target has its seed corpus in fuzz/corpus/<name>.
+targets=()
+for d in fuzz/corpus/*/; do
+  targets+=("$(basename "$d")")
+done
 cmake --build build/fuzz -j "${JOBS:-3}" --target "${targets[@]/#/fuzz_}"
 export ASAN_OPTIONS=detect_leaks=1
 export LSAN_OPTIONS="suppressions=$PWD/scripts/lsan-suppressions.txt"
