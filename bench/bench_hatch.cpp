@@ -7,7 +7,7 @@
 // edge table's 289k lines take from under 10 ms to over 200 ms by that alone).
 #include "bench/benchratio.h"
 #include "bench/freshpages.h"
-#include "objects/objfill.h"
+#include "objects/tests/filltest.h"
 #include "platform/font/fontoutline.h"
 #include "platform/system/gbkcodec.h"
 
@@ -19,8 +19,6 @@
 #include <numbers>
 
 namespace {
-
-using Contours = std::vector<std::vector<Dbxy>>;
 
 Contours WavyOutline()
 {
@@ -71,16 +69,7 @@ DbRect BoxOf(const Contours& contours)
     return box;
 }
 
-size_t FillHatch(const Contours& contours, double spacing)
-{
-    std::vector<CSequentialPoint> lines;
-    CFillPar par;
-    par.m_bFill = true;
-    par.m_LineGap = spacing;
-    par.m_Angle = 0;
-    ObjFillGenerator(par, BoxOf(contours), contours, lines);
-    return lines.size();
-}
+size_t FillHatch(const Contours& contours, double spacing) { return FillOf(contours, spacing, 0).size(); }
 
 using Segments = std::vector<std::pair<Dbxy, Dbxy>>;
 
@@ -154,8 +143,7 @@ void BM_Wavy(benchmark::State& state)
     for (auto _ : state)
         benchmark::DoNotOptimize(lines = Fill(outline, spacing));
     state.counters["lines"] = static_cast<double>(lines);
-    state.counters["fresh pages"] =
-        benchmark::Counter(static_cast<double>(FreshPageFaults() - faults0), benchmark::Counter::kAvgIterations);
+    CountFreshPages(state, faults0);
 }
 
 template <size_t (*Fill)(const Contours&, double)>
@@ -171,8 +159,7 @@ void BM_Glyphs(benchmark::State& state)
         benchmark::DoNotOptimize(lines);
     }
     state.counters["lines"] = static_cast<double>(lines);
-    state.counters["fresh pages"] =
-        benchmark::Counter(static_cast<double>(FreshPageFaults() - faults0), benchmark::Counter::kAvgIterations);
+    CountFreshPages(state, faults0);
 }
 
 BENCHMARK(BM_Wavy<FillHatch>)->Name("HatchWavy_spacing/10000")->Arg(500)->Arg(100)->Arg(5)->Unit(benchmark::kMillisecond);

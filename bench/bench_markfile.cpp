@@ -3,8 +3,9 @@
 // and builds the same objects as plain structs. The ratios to them are printed after the table.
 #include "bench/benchratio.h"
 #include "core/filemgr.h"
-#include "core/taggedstream.h"
 #include "core/modulemgr.h"
+#include "core/taggedstream.h"
+#include "core/taggedvalue.h"
 #include "objects/objcircle.h"
 #include "objects/objlist.h"
 #include "objects/objpline.h"
@@ -152,17 +153,17 @@ public:
             double d = 0;
             bool b = false;
             switch (kind) {
-            case 1: i = Take<int32_t>(); break;
-            case 2: d = Take<double>(); break;
-            case 3: SkipText(); break;
-            case 4: b = Take<uint8_t>() != 0; break;
+            case TaggedValue::KIND_INT: i = Take<int32_t>(); break;
+            case TaggedValue::KIND_DOUBLE: d = Take<double>(); break;
+            case TaggedValue::KIND_TEXT: SkipText(); break;
+            case TaggedValue::KIND_FLAG: b = Take<uint8_t>() != 0; break;
             default: break;
             }
             switch (tag) {
-            case 6: pObj = &objects.emplace_back(); break;
-            case 7: pObj = nullptr; break;
-            case 10: pPt = pObj ? &pObj->pts.emplace_back() : nullptr; break;
-            case 11: pPt = nullptr; break;
+            case TAG_OBJ_BEGIN: pObj = &objects.emplace_back(); break;
+            case TAG_OBJ_END: pObj = nullptr; break;
+            case TAG_PT_BEGIN: pPt = pObj ? &pObj->pts.emplace_back() : nullptr; break;
+            case TAG_PT_END: pPt = nullptr; break;
             default: Put(pObj, pPt, tag, i, d, b); break;
             }
         }
@@ -205,25 +206,25 @@ private:
     static void Put(CPlainObject* pObj, CPlainPoint* pPt, int32_t tag, int32_t i, double d, bool b)
     {
         if (pPt) {
-            if (tag == 12)
+            if (tag == TAG_PT_X)
                 pPt->x = d;
-            else if (tag == 13)
+            else if (tag == TAG_PT_Y)
                 pPt->y = d;
-            else if (tag == 14)
+            else if (tag == TAG_PT_NODE)
                 pPt->bNode = b;
             return;
         }
         if (!pObj)
             return;
         switch (tag) {
-        case 8: pObj->type = i; break;
-        case 9: pObj->pen = i; break;
-        case 64: pObj->bRect = b; break;
-        case 62: pObj->cutX = d; break;
-        case 63: pObj->cutY = d; break;
-        case 24: pObj->radius = d; break;
-        case 25: pObj->diameter = d; break;
-        case 26: pObj->edgeCnt = i; break;
+        case TAG_OBJ_TYPE: pObj->type = i; break;
+        case TAG_OBJ_PEN: pObj->pen = i; break;
+        case TAG_RECT_OBJ: pObj->bRect = b; break;
+        case TAG_CUT_OFFSET_X: pObj->cutX = d; break;
+        case TAG_CUT_OFFSET_Y: pObj->cutY = d; break;
+        case TAG_CIRCLE_RADIUS: pObj->radius = d; break;
+        case TAG_CIRCLE_DIAMETER: pObj->diameter = d; break;
+        case TAG_CIRCLE_EDGE_CNT: pObj->edgeCnt = i; break;
         default: break;
         }
     }

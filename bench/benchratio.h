@@ -11,6 +11,13 @@
 #include <string>
 #include <vector>
 
+// The median of the values (the upper one of an even count); `v` holds at least one.
+inline double Median(std::vector<double> v)
+{
+    std::nth_element(v.begin(), v.begin() + v.size() / 2, v.end());
+    return v[v.size() / 2];
+}
+
 struct CBenchRatio {
     std::string name;    // the result's run name as the table prints it ("HatchGlyphs1000", "Walk/0")
     std::string anchor;  // the anchor's run name
@@ -37,7 +44,7 @@ public:
     {
         ConsoleReporter::Finalize();
         for (const CBenchRatio& r : m_Ratios) {
-            const double result = Median(r.name), anchor = Median(r.anchor);
+            const double result = MedianSeconds(r.name), anchor = MedianSeconds(r.anchor);
             if (result <= 0 || anchor <= 0)
                 continue;  // left out by the filter
             std::printf("ratio %s / %s %.2fx", r.name.c_str(), r.anchor.c_str(), result / anchor);
@@ -49,14 +56,11 @@ public:
     }
 
 private:
-    double Median(const std::string& name) const
+    // The median time of the run `name`; 0 when it did not run.
+    double MedianSeconds(const std::string& name) const
     {
         auto it = m_Seconds.find(name);
-        if (it == m_Seconds.end())
-            return 0;
-        std::vector<double> v = it->second;
-        std::nth_element(v.begin(), v.begin() + v.size() / 2, v.end());
-        return v[v.size() / 2];
+        return it == m_Seconds.end() ? 0 : Median(it->second);
     }
 
     std::vector<CBenchRatio> m_Ratios;

@@ -2,42 +2,26 @@
 // the program started there again and again while the same peers keep running.
 #include "app/simulatedline.h"
 #include "app/tests/startupscenario.h"
+#include "core/filemgr.h"
 #include "core/tests/tempdir.h"
 #include "platform/system/clock.h"
-#include "platform/system/gbkcodec.h"
 #include "platform/system/sharedclock.h"
 #include "platform/system/uiservices.h"
 #include "production/tools/linepeers.h"
-#include "production/track.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <sstream>
 #include <string>
 #include <vector>
 
 namespace fs = std::filesystem;
 
 namespace {
-
-std::vector<std::string> DebugLines(const std::string& dir)
-{
-    std::ifstream in(dir + "/Debug.txt", std::ios::binary);
-    std::istringstream text(GbkToUtf8(std::string(std::istreambuf_iterator<char>(in), {})));
-    std::vector<std::string> lines;
-    for (std::string line; std::getline(text, line);) {
-        if (!line.empty() && line.back() == '\r')
-            line.pop_back();
-        lines.push_back(line);
-    }
-    return lines;
-}
 
 bool IsErrorLine(const std::string& line)
 {
@@ -60,7 +44,8 @@ TEST(FirstRun, EveryStartAgainstTheSamePeersComesUpWithoutAnErrorLine)
         SCOPED_TRACE("start " + std::to_string(start));
         const std::string command = "'" + dir.File("DorviLaser") + "' --headless > '" + dir.File("out.txt") + "' 2>&1";
         ASSERT_EQ(std::system(command.c_str()), 0);
-        const std::vector<std::string> lines = DebugLines(dir.Path());
+        std::vector<std::string> lines;
+        CFileMgr().ReadFileLines(dir.File("Debug.txt"), lines);
         ASSERT_FALSE(lines.empty());
         bool bLinkUp = false;
         for (const std::string& line : lines) {
@@ -92,7 +77,9 @@ TEST(FirstRun, TheSampleMachineRunsTheLineWithoutAnErrorLineAndRecordsEveryPiece
         ASSERT_TRUE(line.Start(ui, nullptr, error)) << error;
         ASSERT_TRUE(line.RunBothTracks(1, 600000));
         line.Stop();
-        for (const std::string& l : DebugLines(dir.Path()))
+        std::vector<std::string> lines;
+        CFileMgr().ReadFileLines(dir.File("Debug.txt"), lines);
+        for (const std::string& l : lines)
             EXPECT_FALSE(IsErrorLine(l)) << l;
         std::vector<std::string> records;
         for (const auto& entry : fs::directory_iterator(line.RecordFolder()))

@@ -285,12 +285,6 @@ ChildRun SpawnChild(const std::string& reader, const std::string& arg)
     return run;
 }
 
-double Median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
-
 // Each round spawns the empty child, both readers and the page toucher (as many fresh pages as the dorvi
 // import touched in that round); the medians of the rounds are printed, and the imports once more with the
 // cost of their fresh pages (their page faults at the toucher's cost a page) taken out.
@@ -353,8 +347,7 @@ void BM_DxfImportWarm(benchmark::State& state)
         ptCnt = PtCnt(list);
     }
     state.counters["points"] = static_cast<double>(ptCnt);
-    state.counters["fresh pages"] = benchmark::Counter(static_cast<double>(FreshPageFaults() - faults0),
-                                                       benchmark::Counter::kAvgIterations);
+    CountFreshPages(state, faults0);
     std::filesystem::remove(path);
 }
 BENCHMARK(BM_DxfImportWarm)->Unit(benchmark::kMillisecond);
@@ -374,8 +367,7 @@ void BM_DxflibAnchorWarm(benchmark::State& state)
         vertexCnt = adapter.VertexCnt();
     }
     state.counters["vertices"] = static_cast<double>(vertexCnt);
-    state.counters["fresh pages"] = benchmark::Counter(static_cast<double>(FreshPageFaults() - faults0),
-                                                       benchmark::Counter::kAvgIterations);
+    CountFreshPages(state, faults0);
     std::filesystem::remove(path);
 }
 BENCHMARK(BM_DxflibAnchorWarm)->Unit(benchmark::kMillisecond);

@@ -1,7 +1,8 @@
 // A product's marking run: MultipleAreaMark over 10 mark areas of ten 10 mm squares each, on a virtual clock
 // with the simulated PCI card and the real scan engine (moves, waits and light-tower commands included).
 // Anchor, in the same run: the same 10 StartMarkPci jobs called one after the other on one thread. Bound: the
-// flow within 1.1 times the anchor (wall time).
+// flow within 1.1 times the anchor (wall time; the ratio is printed after the table).
+#include "bench/benchratio.h"
 #include "core/tests/logcapture.h"
 #include "core/tests/tempdir.h"
 #include "flows/commonflowmgr.h"
@@ -124,4 +125,9 @@ void BM_MultipleAreaMark(benchmark::State& state)
 
 BENCHMARK(BM_AnchorTenStartMarkPci)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_MultipleAreaMark)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK_MAIN();
+
+int main(int argc, char** argv)
+{
+    return RunBenchmarksWithRatios(argc, argv,
+                                   {{"BM_MultipleAreaMark/real_time", "BM_AnchorTenStartMarkPci/real_time", 1.1}});
+}

@@ -1,6 +1,8 @@
 // The command runner's own cost: 100,000 commands that do nothing run through ExcuteAllCmd (stop test,
 // skip test, delays, log hook, refresh hook per command, the run's copy of the list). Anchor, in the same
-// run: a plain loop calling Execute on the same commands. Bound: the runner within 20 times the anchor.
+// run: a plain loop calling Execute on the same commands. Bound: the runner within 20 times the anchor (the ratio
+// is printed after the table).
+#include "bench/benchratio.h"
 #include "core/tests/logcapture.h"
 #include "flows/workcmd.h"
 #include "flows/workcmdinvoker.h"
@@ -63,4 +65,8 @@ void BM_ExcuteAllCmd(benchmark::State& state)
 
 BENCHMARK(BM_AnchorPlainExecuteLoop)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ExcuteAllCmd)->Unit(benchmark::kMillisecond);
-BENCHMARK_MAIN();
+
+int main(int argc, char** argv)
+{
+    return RunBenchmarksWithRatios(argc, argv, {{"BM_ExcuteAllCmd", "BM_AnchorPlainExecuteLoop", 20.0}});
+}
