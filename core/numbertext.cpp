@@ -48,6 +48,8 @@ std::string CNumberRange::GetRangeMsg(bool bInt) const
     return "请输入一个介于 " + DoubleToStr(m_Min) + " 和 " + DoubleToStr(m_Max) + " 之间的" + (bInt ? "整数。" : "数字。");
 }
 
+std::string CNumberRange::GetBoundsText() const { return DoubleToStr(m_Min) + "~" + DoubleToStr(m_Max); }
+
 bool ParsePanelNumber(const std::string& text, double& value)
 {
     const size_t first = text.find_first_not_of(" \t");

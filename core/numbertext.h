@@ -22,6 +22,8 @@ struct CNumberRange {
     bool Contains(double value) const { return value >= m_Min && value <= m_Max; }
     // The refusal of a value outside: "请输入一个介于 1 和 4000 之间的整数。" (bInt) or "...之间的数字。".
     std::string GetRangeMsg(bool bInt) const;
+    // The bounds as log lines give them: "1~4000".
+    std::string GetBoundsText() const;
 };
 
 // A field's text as a number: the whole text (blanks around it allowed) must be a finite decimal number in plain

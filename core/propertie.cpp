@@ -157,14 +157,14 @@ bool CPropertie::LoadFromFile(const std::string& path)
     std::vector<uint8_t> bytes;
     if (!CFileMgr().ReadFileBytes(path, bytes))
         return false;
-    const CPropValue kept = GetMemberValue();
+    const std::optional<CPropValue> kept = m_Range ? std::optional(GetMemberValue()) : std::nullopt;
     if (!DecodeMember(bytes)) {
         GetLog().Log("参数文件损坏, 保留默认值: " + path, 1);
         return false;
     }
-    if (IsInRange(GetMemberValue()))
+    if (!kept || IsInRange(m_Range, GetMemberValue()))
         return true;
-    AssignMember(kept);
+    AssignMember(*kept);
     GetLog().Log("参数文件的值超出范围, 保留默认值: " + path, 1);
     return false;
 }
@@ -174,28 +174,21 @@ CPropValue CPropertie::GetMemberValue() const
     return VisitMember(m_Type, m_bAtomicBool, m_pMember, [](auto& member) { return GridValueOf(member); });
 }
 
-bool CPropertie::IsInRange(const CPropValue& value) const
-{
-    const PropType type = GetPropType(value);
-    return !m_Range || (type != PROP_INT && type != PROP_DOUBLE) || m_Range->Contains(NumberOf(value));
-}
-
 void CPropertie::AssignMember(const CPropValue& value)
 {
     VisitMember(m_Type, m_bAtomicBool, m_pMember,
                 [&value](auto& member) { member = CodecOf<decltype(member)>::FromGrid(value); });
 }
 
-bool CPropertie::SetValue(const CPropValue& value)
+void CPropertie::SetValue(const CPropValue& value)
 {
-    if (!IsInRange(value))
-        return false;
+    if (!IsInRange(m_Range, value))
+        return;
     AssignMember(value);
     if (!m_Name.empty())
         LoadSave(false);
     if (m_pModule)
         m_pModule->OnParamChanged();
-    return true;
 }
 
 CPropertieMap::~CPropertieMap()

@@ -38,8 +38,8 @@ public:
     // it too and logs an error line.
     bool LoadFromFile(const std::string& path);
     // Takes an edited grid value by the item's type, saves it when the item has a key, tells the module.
-    // False, nothing changed, for a value outside the range.
-    bool SetValue(const CPropValue& value);
+    // A value outside the range changes nothing.
+    void SetValue(const CPropValue& value);
     // The member's value as a grid value of the item's type.
     CPropValue GetMemberValue() const;
 
@@ -51,7 +51,6 @@ public:
 
 private:
     std::string FilePath() const;
-    bool IsInRange(const CPropValue& value) const;
     void AssignMember(const CPropValue& value);
 
     void* m_pMember = nullptr;

@@ -1,5 +1,16 @@
 #include "core/propertygrid.h"
 
+bool IsInRange(const std::optional<CNumberRange>& range, const CPropValue& value)
+{
+    if (!range)
+        return true;
+    if (const int* pInt = std::get_if<int>(&value))
+        return range->Contains(*pInt);
+    if (const double* pDouble = std::get_if<double>(&value))
+        return range->Contains(*pDouble);
+    return true;
+}
+
 CPropertyGridProperty::CPropertyGridProperty(std::string caption) : m_Caption(std::move(caption)), m_bGroup(true) {}
 
 CPropertyGridProperty::CPropertyGridProperty(std::string caption, CPropValue value, std::string description)

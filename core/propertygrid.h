@@ -18,6 +18,9 @@ using CPropValue = std::variant<int, double, std::string, bool, COLORREF>;
 
 inline PropType GetPropType(const CPropValue& v) { return static_cast<PropType>(v.index()); }
 
+// True unless there is a range and the value is an int or double outside it.
+bool IsInRange(const std::optional<CNumberRange>& range, const CPropValue& value);
+
 class CPropertyGridProperty {
 public:
     // A group line.

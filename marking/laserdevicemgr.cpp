@@ -97,9 +97,7 @@ void CLaserDeviceMgr::Init()
 bool CLaserDeviceMgr::SetFrequency(int fre)
 {
     if (!kFreRange.Contains(fre)) {
-        GetLog().Log("激光频率超出范围(" + DoubleToStr(kFreRange.m_Min) + "~" + DoubleToStr(kFreRange.m_Max) +
-                         " kHz), 未设置: " + std::to_string(fre),
-                     1);
+        GetLog().Log("激光频率超出范围(" + kFreRange.GetBoundsText() + " kHz), 未设置: " + std::to_string(fre), 1);
         return false;
     }
     m_Fre = fre;

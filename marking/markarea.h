@@ -5,13 +5,14 @@
 #include "core/geometry.h"
 #include "core/numbertext.h"
 #include "marking/markingservices.h"
+#include "objects/dxfreadmgr.h"
 
 class CArchive;
 class CObjBoxIndex;
 
 // Most points one collection of cut data (every area, both lists) may build from the placed workpieces: as
 // many as a drawing import may hold.
-constexpr size_t kMaxCollectPtCnt = 20'000'000;
+constexpr size_t kMaxCollectPtCnt = kMaxDxfImportPtCnt;
 
 class CMarkArea {
 public:

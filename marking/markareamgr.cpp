@@ -191,9 +191,7 @@ void CMarkAreaMgr::LoadFromDocument(TaggedValueBlock& block)
         const int i = b.GetBeginIdx();
         const DbSize size(b.GetDouble(i + 2), b.GetDouble(i + 3));
         if (!CMarkArea::IsValidSize(size)) {
-            GetLog().Log("区域尺寸超出范围(" + DoubleToStr(CMarkArea::kSizeRange.m_Min) + "~" +
-                             DoubleToStr(CMarkArea::kSizeRange.m_Max) + " mm),已跳过",
-                         1);
+            GetLog().Log("区域尺寸超出范围(" + CMarkArea::kSizeRange.GetBoundsText() + " mm),已跳过", 1);
             continue;
         }
         CMarkArea area({b.GetDouble(i), b.GetDouble(i + 1)}, size);

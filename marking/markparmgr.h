@@ -70,8 +70,8 @@ public:
     void SetPen0LaserPower(double power);
 
     // The whole table as MarkPar.par holds it, and back: false (nothing changed) for bytes that are not 100
-    // whole records; a record holding a value that is no number (NaN, inf) leaves its pen as it was and is
-    // logged, the other pens are read.
+    // whole records; a record holding a value that is no number (NaN, inf) or a laser frequency outside
+    // CLaserDeviceMgr::kFreRange leaves its pen as it was and is logged, the other pens are read.
     std::vector<uint8_t> EncodeTable();
     bool DecodeTable(const std::vector<uint8_t>& bytes);
     static std::string GetFilePath();

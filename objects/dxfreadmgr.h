@@ -34,7 +34,6 @@ public:
     void Clear();
     void Add(const std::string& line);
     size_t GetCnt() const { return m_Cnt; }
-    const std::vector<std::string>& GetLines() const { return m_Lines; }
     // The kept lines, one a line, and "..." when more were added.
     std::string GetText() const;
 
@@ -58,8 +57,6 @@ public:
     // unchanged. A file that ends inside an entity gives the objects before it. An entity with a value that is
     // no number, or none of single precision, is not read. The report tells what was left out.
     bool ReadDxfFile(const std::string& path, CObjList& out);
-    // What the last ReadDxfFile left out.
-    const CDxfReadReport& GetReport() const { return m_Report; }
     // The point budget of one import (kMaxDxfImportPtCnt unless set).
     void SetMaxImportPtCnt(size_t cnt) { m_MaxImportPtCnt = cnt; }
 

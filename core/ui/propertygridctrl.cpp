@@ -76,19 +76,6 @@ CPropertyGridProperty* LineOf(QTreeWidgetItem* pItem)
     return reinterpret_cast<CPropertyGridProperty*>(pItem->data(0, kLineRole).value<quintptr>());
 }
 
-// True unless the line has a range and the int or double value lies outside it.
-bool IsInRange(const CPropertyGridProperty* pProp, const CPropValue& value)
-{
-    const std::optional<CNumberRange>& range = pProp->GetRange();
-    if (!range)
-        return true;
-    if (const int* pInt = std::get_if<int>(&value))
-        return range->Contains(*pInt);
-    if (const double* pDouble = std::get_if<double>(&value))
-        return range->Contains(*pDouble);
-    return true;
-}
-
 void ShowColor(QPushButton* pButton, COLORREF color)
 {
     QColor c = ToQColor(color);
@@ -351,7 +338,7 @@ void CPropertyGridCtrl::CommitValue(CPropertyGridProperty* pProp, const CPropVal
         ShowValue(pProp);
         return;
     }
-    if (!IsInRange(pProp, value)) {
+    if (!IsInRange(pProp->GetRange(), value)) {
         ShowValue(pProp);
         GetUiServices().ShowMsg(pProp->GetRange()->GetRangeMsg(type == PROP_INT));
         return;

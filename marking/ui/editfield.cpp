@@ -1,9 +1,9 @@
 #include "marking/ui/editfield.h"
 
+#include "core/numberrange.h"
 #include "platform/system/uiservices.h"
 
 #include <cmath>
-#include <limits>
 
 namespace {
 
@@ -28,7 +28,7 @@ bool ReadDoubleEdit(QLineEdit* pEdit, double& value, const CNumberRange* pRange)
     if (!bOk || !std::isfinite(parsed))
         return Refuse(pEdit, "请输入一个数字。");
     if (pRange && !pRange->Contains(parsed))
-        return Refuse(pEdit, pRange->GetRangeMsg(false).c_str());
+        return Refuse(pEdit, pRange->GetRangeMsg(false));
     value = parsed;
     return true;
 }
@@ -38,7 +38,7 @@ bool ReadFloatEdit(QLineEdit* pEdit, float& value, const CNumberRange* pRange)
     double parsed = 0.0;
     if (!ReadDoubleEdit(pEdit, parsed, pRange))
         return false;
-    if (std::fabs(parsed) > std::numeric_limits<float>::max())
+    if (!FitsFloat(parsed))
         return Refuse(pEdit, "请输入一个数字。");
     value = static_cast<float>(parsed);
     return true;

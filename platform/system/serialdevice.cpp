@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <charconv>
 #include <chrono>
+#include <iterator>
 #include <vector>
 
 namespace {
@@ -65,32 +66,40 @@ bool ParseInt(const std::string& text, int& value)
     return !text.empty() && res.ec == std::errc() && res.ptr == end;
 }
 
-bool ParseParity(const std::string& text, int& parity)
+// The setting text of each parity and stop-bit value, indexed by SerialParity and SerialStopBits.
+constexpr const char* kParityTexts[] = {"n", "o", "e", "m", "s"};
+constexpr const char* kStopBitsTexts[] = {"1", "1.5", "2"};
+static_assert(std::size(kParityTexts) == SPACEPARITY + 1 && std::size(kStopBitsTexts) == TWOSTOPBITS + 1);
+
+// The index of text in the table; false when the table does not hold it.
+template <size_t N>
+bool FindText(const char* const (&table)[N], const std::string& text, int& index)
 {
-    if (text.size() != 1)
-        return false;
-    switch (std::tolower(static_cast<unsigned char>(text[0]))) {
-    case 'n': parity = NOPARITY; return true;
-    case 'o': parity = ODDPARITY; return true;
-    case 'e': parity = EVENPARITY; return true;
-    case 'm': parity = MARKPARITY; return true;
-    case 's': parity = SPACEPARITY; return true;
-    default: return false;
+    for (size_t i = 0; i < N; ++i) {
+        if (text == table[i]) {
+            index = static_cast<int>(i);
+            return true;
+        }
     }
+    return false;
 }
 
-bool ParseStopBits(const std::string& text, int& stopBits)
+// The table's text at index; null outside the table.
+template <size_t N>
+const char* TextAt(const char* const (&table)[N], int index)
 {
-    if (text == "1")
-        stopBits = ONESTOPBIT;
-    else if (text == "1.5")
-        stopBits = ONE5STOPBITS;
-    else if (text == "2")
-        stopBits = TWOSTOPBITS;
-    else
-        return false;
-    return true;
+    return index >= 0 && static_cast<size_t>(index) < N ? table[index] : nullptr;
 }
+
+bool ParseParity(const std::string& text, int& parity)
+{
+    std::string lower = text;
+    for (char& c : lower)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return FindText(kParityTexts, lower, parity);
+}
+
+bool ParseStopBits(const std::string& text, int& stopBits) { return FindText(kStopBitsTexts, text, stopBits); }
 
 int64_t MsLeft(std::chrono::steady_clock::time_point deadline)
 {
@@ -132,14 +141,12 @@ bool ParseLineSettings(const std::string& text, CLineSettings& out)
 
 std::string LineSettingsText(const CLineSettings& settings)
 {
-    static constexpr const char* kParities[] = {"n", "o", "e", "m", "s"};
-    static constexpr const char* kStopBits[] = {"1", "1.5", "2"};
-    const bool bKnown = settings.m_Parity >= NOPARITY && settings.m_Parity <= SPACEPARITY &&
-                        settings.m_StopBits >= ONESTOPBIT && settings.m_StopBits <= TWOSTOPBITS;
-    if (!bKnown)
+    const char* pParity = TextAt(kParityTexts, settings.m_Parity);
+    const char* pStopBits = TextAt(kStopBitsTexts, settings.m_StopBits);
+    if (!pParity || !pStopBits)
         return "?";
-    return std::to_string(settings.m_Baud) + "," + kParities[settings.m_Parity] + "," +
-           std::to_string(settings.m_DataBits) + "," + kStopBits[settings.m_StopBits];
+    return std::to_string(settings.m_Baud) + "," + pParity + "," + std::to_string(settings.m_DataBits) + "," +
+           pStopBits;
 }
 
 bool CSerialDevice::Open(const std::string& path)

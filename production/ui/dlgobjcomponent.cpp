@@ -1,8 +1,8 @@
 #include "production/ui/dlgobjcomponent.h"
 
-#include "core/ui/mainfrm.h"
 #include "core/ui/tablerows.h"
 #include "marking/ui/editfield.h"
+#include "platform/system/uiservices.h"
 #include "production/ui/dlgobjcomponentarr.h"
 
 #include <QGridLayout>
@@ -23,17 +23,12 @@ enum ControlId {
     ID_ZOOM_OUT = 1101, ID_ZOOM_IN = 1102, ID_OK = 1048, ID_CANCEL = 2, ID_WIDTH_LABEL = 1161, ID_HEIGHT_LABEL = 1162,
 };
 
-bool AskFrame()
-{
-    CMainFrame* pFrame = GetMainFrame();
-    return !pFrame || pFrame->ConfirmClose();
-}
-
 }  // namespace
 
 CDlgObjComponent::CDlgObjComponent(CObjComponentMgr* pMgr, QWidget* pParent,
                                    CObjComponentDlgModel::ConfirmDiscard confirm)
-    : QDialog(pParent), m_Model(pMgr, confirm ? std::move(confirm) : AskFrame)
+    : QDialog(pParent),
+      m_Model(pMgr, confirm ? std::move(confirm) : [] { return GetUiServices().ConfirmCloseDrawing(); })
 {
     setObjectName("dlg330");
     setWindowTitle("元件管理");
