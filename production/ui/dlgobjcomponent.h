@@ -2,8 +2,8 @@
 // The component list dialog "元件管理" (resource 330), modal: the template list, the edited template's fields
 // and shape, and the commands of CObjComponentDlgModel. Each control carries its id in its object name
 // ("list1116", "edit1073", "radio1071", "button1114", "label1161").
-// Before it empties a changed drawing it asks the main frame's save question; a cancelled question keeps the
-// dialog from opening (exec returns Rejected at once).
+// Before it empties a changed drawing it asks the program's save question (the UI services'
+// ConfirmCloseDrawing); a cancelled question keeps the dialog from opening (exec returns Rejected at once).
 #include "production/objcomponentdlgmodels.h"
 
 #include <QDialog>
@@ -20,7 +20,7 @@ class QTableWidget;
 class CDlgObjComponent : public QDialog {
     Q_OBJECT
 public:
-    // confirm: the save question (null: the main frame's).
+    // confirm: the save question (null: GetUiServices().ConfirmCloseDrawing).
     explicit CDlgObjComponent(CObjComponentMgr* pMgr, QWidget* pParent = nullptr,
                               CObjComponentDlgModel::ConfirmDiscard confirm = nullptr);
 
