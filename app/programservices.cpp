@@ -24,8 +24,11 @@
 #include "production/workrecordmgr.h"
 #include "production/dlgcutdevicectrl.h"
 #include "production/dlgkt_zq_flow.h"
+#include "platform/system/clock.h"
 
 namespace {
+
+constexpr int kWorkEndLookMs = 10;  // the exit's look at the running work
 
 CProgramCoreServices g_CoreServices;
 CProgramObjectsServices g_ObjectsServices;
@@ -43,6 +46,18 @@ int CProgramCoreServices::CirclePtCnt(double radius)
 }
 
 void CProgramCoreServices::OnStartDone() { GetFontTypeMgr().CreatFontTypes(); }
+
+bool CProgramCoreServices::WaitWorkEnd(int64_t timeoutMs)
+{
+    CClock& clock = GetClock();
+    const int64_t end = clock.NowMs() + timeoutMs;
+    while (GetDeviceState()->GetState() == 1 || g_pProgram_QM_ZQ->GetWorkingTrack() != 0) {
+        if (clock.NowMs() >= end)
+            return false;
+        clock.SleepMs(kWorkEndLookMs);
+    }
+    return true;
+}
 
 COLORREF CProgramObjectsServices::GetPenColor(int idx) { return g_pMarkParMgr->GetPenColor(idx); }
 
@@ -173,7 +188,7 @@ bool CProgramMarkingServices::GetFocusZCoord(double& coord)
 
 void CProgramMarkingServices::AddFocusZMove(double target)
 {
-    CWorkRunGuard guard;
+    CWorkRunGuard guard(EMachineAction::MoveAxis);
     if (!guard)
         return;
     auto* pMove = new CWorkCmdMoveMotor(GetMotorByName("Z"), target);
@@ -183,7 +198,7 @@ void CProgramMarkingServices::AddFocusZMove(double target)
 
 void CProgramMotionServices::RunJog(const CMotorJog& jog)
 {
-    CWorkRunGuard guard;
+    CWorkRunGuard guard(EMachineAction::MoveAxis);
     if (!guard || !jog.m_pMotor)
         return;
     auto named = [](const std::vector<CMotor*>& motors, const char* name) {
@@ -332,6 +347,8 @@ bool CProgramMarkingServices::MayChangeWork() { return CMachineGate::Allow(EMach
 bool CProgramMotionServices::IsAutoRun() { return g_pProgram_QM_ZQ->IsAutoRun(); }
 
 int CProgramMotionServices::GetGantryHolder() { return g_CurWorkTrack; }
+
+int CProgramMotionServices::GetWorkingTrack() { return g_pProgram_QM_ZQ->GetWorkingTrack(); }
 
 bool CProgramMotionServices::IsCheckUnloadState() { return g_pProgram_QM_ZQ->IsCheckUnloadState(); }
 

@@ -10,11 +10,13 @@
 #include "objects/objectsservices.h"
 #include "production/productionservices.h"
 
-// The display settings' arc density; the font list built at the end of the start.
+// The display settings' arc density; the font list built at the end of the start; the end of the work at exit
+// (no run holds the working state, no track's step runs).
 class CProgramCoreServices : public CCoreServices {
 public:
     int CirclePtCnt(double radius) override;
     void OnStartDone() override;
+    bool WaitWorkEnd(int64_t timeoutMs) override;
 };
 
 // The pens of the marking settings, the editor's pointer tool and trace simulation, the hatch fill, the undo
@@ -91,6 +93,7 @@ public:
     // The line's automatic run, the track holding the gantry claim and the line's unloader check.
     bool IsAutoRun() override;
     int GetGantryHolder() override;
+    int GetWorkingTrack() override;
     bool IsCheckUnloadState() override;
 };
 

@@ -1,6 +1,8 @@
 #pragma once
 // What the core needs of the layers above it. The program installs its implementation before the modules
 // start; until then (and in tests) the defaults hold.
+#include <cstdint>
+
 class CCoreServices {
 public:
     virtual ~CCoreServices() = default;
@@ -8,6 +10,9 @@ public:
     virtual int CirclePtCnt(double radius);
     // The last step of StartModules, after the logout (the program builds its font list there). Default: none.
     virtual void OnStartDone() {}
+    // At exit, once the exit flag stops the work: waits until no work run and no track step works any more,
+    // at most timeoutMs of the clock; false when work still runs then. Default: nothing works, true.
+    virtual bool WaitWorkEnd(int64_t timeoutMs) { (void)timeoutMs; return true; }
 };
 
 // Not owned; nullptr restores the defaults.

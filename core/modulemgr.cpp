@@ -1,6 +1,7 @@
 #include "core/modulemgr.h"
 
 #include "core/appexit.h"
+#include "core/coreservices.h"
 #include "core/logmgr.h"
 #include "platform/system/clock.h"
 #include "core/propertie.h"
@@ -117,11 +118,14 @@ void CModuleMgr::OnWorkEndAll()
 
 void CModuleMgr::OnExitAll()
 {
-    // The flag first, so that no worker sends anything after the modules' exit frames; the exit itself still
-    // logs them and shows its messages.
+    // The flag first: it stops the running work, and no worker sends anything after the modules' exit frames;
+    // the exit itself still logs them and shows its messages. The modules make the machine safe (the laser
+    // off first of all) once the work has ended, or its time is up.
     g_bAppExit = true;
     {
         CAppExitScope exitWork;
+        if (!GetCoreServices().WaitWorkEnd(kWorkEndTimeoutMs))
+            GetLog().Log("Exit: the running work has not ended in time", 1);
         for (CModule* pModule : m_Modules)
             pModule->OnExit();
     }

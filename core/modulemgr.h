@@ -50,9 +50,11 @@ public:
     void DrawAll(CDrawContext* pDC);
     void OnWorkStartAll();
     void OnWorkEndAll();
-    // Sets g_bAppExit, calls OnExit of every module as the exit's own work (its lines are logged, its messages
-    // shown; core/appexit.h), then waits 2000 ms for worker threads to see the flag.
+    // Sets g_bAppExit, which stops the running work, waits (at most kWorkEndTimeoutMs of the clock) for the work
+    // to end (CCoreServices::WaitWorkEnd), calls OnExit of every module as the exit's own work (its lines are
+    // logged, its messages shown; core/appexit.h), then waits 2000 ms for worker threads to see the flag.
     void OnExitAll();
+    static constexpr int kWorkEndTimeoutMs = 5000;
     void DeleteAllModules();
 
     void AddModule(CModule* pModule) { m_Modules.push_back(pModule); }

@@ -52,9 +52,9 @@ void CCommonFlowMgr::CatchTwoMarkOfProduct(CProduct* pProduct)
 bool CCommonFlowMgr::CameraCatchTwoMark(CProduct* pProduct)
 {
     GetLog().Log("Fuc---->CameraCatchTwoMark");
-    CWorkRunGuard guard;
+    CWorkRunGuard guard(EMachineAction::MoveAxis);
     if (!guard)
-        return true;
+        return false;
     CFlowsServices& services = GetFlowsServices();
     Dbxy mark1, mark2;
     services.GetTheoryMarkPt(pProduct, mark1, mark2);
@@ -76,7 +76,7 @@ bool CCommonFlowMgr::CameraCatchTwoMark(CProduct* pProduct)
 bool CCommonFlowMgr::CameraCatchMark3(CProduct* pProduct)
 {
     GetLog().Log("Fuc---->CameraCatchMark3");
-    CWorkRunGuard guard;
+    CWorkRunGuard guard(EMachineAction::MoveAxis);
     if (!guard)
         return false;
     CFlowsServices& services = GetFlowsServices();
@@ -105,9 +105,9 @@ bool CCommonFlowMgr::CameraCatchMark3(CProduct* pProduct)
 
 bool CCommonFlowMgr::CatchMarkToMeasure()
 {
-    CWorkRunGuard guard;
+    CWorkRunGuard guard(EMachineAction::UseCamera);
     if (!guard)
-        return true;
+        return false;
     std::vector<Dbxy> found;
     WorkCmdList& list = GetWorkCmdList();
     list.clear();
@@ -132,7 +132,7 @@ void CCommonFlowMgr::MoveSelObjToCamera(CProduct* pProduct)
 
 void CCommonFlowMgr::MovePtToCamera(const Dbxy& pt)
 {
-    CWorkRunGuard guard;
+    CWorkRunGuard guard(EMachineAction::MoveAxis);
     if (!guard)
         return;
     WorkCmdList& list = GetWorkCmdList();
@@ -145,7 +145,7 @@ void CCommonFlowMgr::MovePtToCamera(const Dbxy& pt)
 
 bool CCommonFlowMgr::CatchPtsByPlatform(const std::vector<Dbxy>& pts, std::vector<Dbxy>& found, bool bCatch)
 {
-    CWorkRunGuard guard;
+    CWorkRunGuard guard(EMachineAction::MoveAxis);
     if (!guard)
         return false;
     WorkCmdList& list = GetWorkCmdList();

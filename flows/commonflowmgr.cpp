@@ -309,7 +309,7 @@ bool CCommonFlowMgr::InitDevice()
 {
     if (m_bIniConfirmMsgBox && !CTipMsg().AskOkCancel("初始化设备?"))
         return false;
-    CWorkRunGuard guard;
+    CWorkRunGuard guard(EMachineAction::InitDevice);
     if (!guard)
         return false;
     GetDeviceState()->SetInited(false);

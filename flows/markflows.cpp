@@ -58,7 +58,7 @@ void CCommonFlowMgr::AddAreaMarkCmds(WorkCmdList& list, bool bSel)
 bool CCommonFlowMgr::MultipleAreaMark(CProduct* pProduct, bool bSel)
 {
     GetLog().Log(std::string("Fuc---->MultipleAreaMark : bSel = ") + BoolText(bSel));
-    CWorkRunGuard guard;
+    CWorkRunGuard guard(EMachineAction::SwitchLaser);
     if (!guard)
         return false;
     try {
@@ -98,7 +98,7 @@ bool CCommonFlowMgr::MultipleAreaMark(CProduct* pProduct, bool bSel)
 bool CCommonFlowMgr::NormalMarkByPciCard(bool bSel, int copyCnt, int repeatCnt)
 {
     GetLog().Log(std::string("Fuc---->NormalMarkByPciCard : bSel = ") + BoolText(bSel));
-    CWorkRunGuard guard;
+    CWorkRunGuard guard(EMachineAction::SwitchLaser);
     if (!guard)
         return false;
     CMarkArea area({0, 0}, DbSize(100, 100));
@@ -124,7 +124,7 @@ bool CCommonFlowMgr::NormalMarkByPciCard(bool bSel, int copyCnt, int repeatCnt)
 bool CCommonFlowMgr::CutShapeByPlatform(CProduct* pProduct, bool bSel)
 {
     GetLog().Log(std::string("Fuc---->CutShapeByPlatform : bSel = ") + BoolText(bSel));
-    CWorkRunGuard guard;
+    CWorkRunGuard guard(EMachineAction::MoveAxis);
     if (!guard)
         return false;
     g_pMarkAreaMgr->CollectWorkData(bSel, pProduct);

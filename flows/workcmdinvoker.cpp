@@ -121,6 +121,12 @@ void CWorkCmdInvoker::RequestStopByOperator()
     }
 }
 
+void CWorkCmdInvoker::StopOnExit()
+{
+    if (g_bAppExit)
+        m_bStop = true;
+}
+
 void CWorkCmdInvoker::ExcuteAllCmd() { Excute(false); }
 
 void CWorkCmdInvoker::RunList(const WorkCmdList& list)
@@ -134,9 +140,12 @@ void CWorkCmdInvoker::RunList(const WorkCmdList& list)
     for (const Sptr<CWorkCmd>& pCmd : list) {
         if (IsShiftDown() && !m_bStop)
             RequestStopByOperator();
+        StopOnExit();
         if (RunOne(*pCmd, error))
             NotifyRunObserver();
     }
+    // A run that the exit met while its last command worked is not a complete run either.
+    StopOnExit();
     if (m_bStop)
         EndStoppedRun(drivenMotors);
     if (!error.empty())
@@ -176,7 +185,7 @@ void CWorkCmdInvoker::EndStoppedRun(const std::vector<CMotor*>& drivenMotors)
 
 void CWorkCmdInvoker::Excute(bool bThread)
 {
-    CWorkRunGuard guard;
+    CWorkRunGuard guard(EMachineAction::MoveAxis);
     if (!guard) {
         m_bStop = true;
         return;
@@ -207,7 +216,7 @@ unsigned CWorkCmdInvoker::ExcuteThread(void* pParam)
 void CWorkCmdInvoker::ExcuteCmd(CWorkCmd* pCmd)
 {
     Sptr<CWorkCmd> cmd(pCmd);
-    CWorkRunGuard guard;
+    CWorkRunGuard guard(EMachineAction::MoveAxis);
     if (!guard) {
         m_bStop = true;
         return;
@@ -235,7 +244,7 @@ void CWorkCmdInvoker::ExcuteCmdLines(const std::vector<std::string>& lines)
 {
     if (lines.empty())
         return;
-    CWorkRunGuard guard;
+    CWorkRunGuard guard(EMachineAction::MoveAxis);
     if (!guard) {
         m_bStop = true;
         return;

@@ -4,7 +4,8 @@
 // keeps being served (CUiServices::WaitThreadEnd). Every run holds the device's working state: a run that
 // cannot take it is refused ("error : 设备工作中") and counts as stopped.
 //
-// Within a run: a held Shift asks "停止执行?" before each command (OK stops, Cancel goes on); a command's
+// Within a run: a held Shift asks "停止执行?" before each command (OK stops, Cancel goes on); the program's
+// exit stops the run the same way, and a run that was working when the exit began ends stopped; a command's
 // exception (CExceptionMsg or any other) is logged at once and puts the run into the stopped mode, in which
 // only the never-skipped commands still run; the last error text is shown after the list. A stopped or
 // failed run ends with the laser output off and the axes its commands drove (NoteWorkMotor) stopped and, bounded,
@@ -48,6 +49,8 @@ public:
 private:
     // Runs the list under the run protocol on the calling thread.
     void RunList(const WorkCmdList& list);
+    // Puts the run into the stopped mode once the program's exit has begun.
+    void StopOnExit();
     // Runs one command; false when it threw (the error text kept, the run stopped).
     bool RunOne(CWorkCmd& cmd, std::string& error);
     // Closes the laser port and stops the motors the run's commands drove.

@@ -1,10 +1,12 @@
 #include "marking/laserdevicemgr.h"
 
+#include "core/appexit.h"
 #include "core/exceptionmsg.h"
 #include "core/geometry.h"
 #include "core/logmgr.h"
 #include "core/numbertext.h"
 #include "core/paramdecl.h"
+#include "core/tipmsg.h"
 #include "core/workerthreads.h"
 #include "platform/system/clock.h"
 
@@ -18,6 +20,10 @@ namespace {
 
 constexpr int kSpectraBaud = 9600;
 constexpr int64_t kSpectraCmdDelayMs = 200;
+// How long the emission off waits for an exchange of the module that holds the source's port (a work start
+// sends four commands), and how often it looks.
+constexpr int64_t kPortBusyWaitMs = 3000;
+constexpr int64_t kPortBusyLookMs = 20;
 constexpr int64_t kInnolaseReplyMs = 100;
 constexpr int64_t kStatusPollMs = 200;
 constexpr int64_t kSleepTimerPollMs = 600;
@@ -133,10 +139,13 @@ void CLaserDeviceMgr::OnExit()
 {
     if (!m_bExitAppCloseLaser)
         return;
-    if (m_LaserKind == 1)
-        InnolaseCmd(INNOLASE_CURRENT, true, 0.0, true);
-    else
-        TurnOffEmission();
+    const bool bOff = m_LaserKind == 1 ? TurnOffInnolase() : TurnOffEmission();
+    if (bOff)
+        return;
+    const std::string text = std::string("退出时激光器关闭失败: ") + (m_LaserKind == 1 ? "Innolase" : "Spectra-Physics") +
+                             " COM" + std::to_string(m_Com);
+    GetLog().Log(text, 1);
+    CTipMsg().ShowMsg(text, true);
 }
 
 void CLaserDeviceMgr::SetParToLaser(bool bThrow)
@@ -166,6 +175,10 @@ bool CLaserDeviceMgr::OpenSpectraPort(CCommPortMgr& port)
 void CLaserDeviceMgr::SetParToLaserSpectraPhysics()
 {
     GetLog().Log("func ; CLaserDeviceMgr---->SetParToLaserSpectraPhysics", 0);
+    std::lock_guard lock(m_SpectraMutex);
+    // Once the exit began, only its own emission off goes to the source.
+    if (IsExitSilenced())
+        return;
     CCommPortMgr port;
     if (!OpenSpectraPort(port))
         return;
@@ -178,18 +191,30 @@ void CLaserDeviceMgr::SetParToLaserSpectraPhysics()
     SendSpectraCmd(port, "Q:" + std::to_string(static_cast<int64_t>(m_Fre) * 1000));
 }
 
-void CLaserDeviceMgr::TurnOffEmission()
+bool CLaserDeviceMgr::TurnOffEmission()
 {
+    std::unique_lock lock(m_SpectraMutex, std::defer_lock);
+    CClock& clock = GetClock();
+    const int64_t end = clock.NowMs() + kPortBusyWaitMs;
+    while (!lock.try_lock()) {
+        if (clock.NowMs() >= end) {
+            GetLog().Log(std::string(kPortFailText) + ": Spectra-Physics COM" + std::to_string(m_Com) + " 占用中", 1);
+            return false;
+        }
+        clock.SleepMs(kPortBusyLookMs);
+    }
     CCommPortMgr port;
     if (!OpenSpectraPort(port))
-        return;
+        return false;
     SendSpectraCmd(port, "OFF");
     port.Close();
+    return true;
 }
 
 void CLaserDeviceMgr::TurnOnEmission()
 {
     GetLog().Log("func ; CLaserDeviceMgr---->TurnOnEmission", 0);
+    std::lock_guard lock(m_SpectraMutex);
     CCommPortMgr port;
     if (!OpenSpectraPort(port))
         return;
@@ -199,6 +224,7 @@ void CLaserDeviceMgr::TurnOnEmission()
 
 std::string CLaserDeviceMgr::GetFault()
 {
+    std::lock_guard lock(m_SpectraMutex);
     CCommPortMgr port;
     if (!port.Open(m_Com, kSpectraBaud))
         return "串口通信失败";
@@ -208,6 +234,7 @@ std::string CLaserDeviceMgr::GetFault()
 
 std::string CLaserDeviceMgr::GetWarmUpTime()
 {
+    std::lock_guard lock(m_SpectraMutex);
     CCommPortMgr port;
     if (!port.Open(m_Com, kSpectraBaud))
         return "0";
@@ -243,6 +270,12 @@ double CLaserDeviceMgr::InnolaseCmd(int type, bool bWrite, double value, bool bT
     m_Port.ReadStringToBuf(reply, sizeof reply);
     const unsigned word = static_cast<uint8_t>(reply[8]) * 256u + static_cast<uint8_t>(reply[9]);
     return word / GetInnolaseScale(type);
+}
+
+bool CLaserDeviceMgr::TurnOffInnolase()
+{
+    std::lock_guard<std::mutex> lock(m_InnolaseMutex);
+    return SendInnolaseFrame(INNOLASE_CURRENT, true, 0.0, false);
 }
 
 void CLaserDeviceMgr::SetParToLaserInnolase(bool bThrow)

@@ -1,6 +1,7 @@
 #pragma once
 // Laser-device module: sends the diode current and pulse frequency set-points of the cutting laser source
-// over a serial port at every work start and switches its emission off at exit.
+// over a serial port at every work start and switches its emission off at exit (an emission off that cannot be
+// sent is logged and shown with the port).
 //
 // Kind 0, Spectra-Physics: CR LF text commands on a port opened for each exchange at 9600 baud, 200 ms after
 // each command. Kind 1, Innolase: binary frames on a port the module keeps open. The kind stays 0.
@@ -53,8 +54,11 @@ public:
     double GetRealCurrent() const { return m_RealCurrent; }
     double GetRealFrequency() const { return m_RealFrequency; }
 
+    // Nothing once the exit began (the exit's emission off is the last command the source gets).
     void SetParToLaserSpectraPhysics();
-    void TurnOffEmission();
+    // Waits (at most 3 s of the clock) while another exchange of this module holds the source's port; false
+    // (logged) when the port stayed busy or did not open, else the "OFF" command was sent.
+    bool TurnOffEmission();
     void TurnOnEmission();
     std::string GetFault();
     std::string GetWarmUpTime();
@@ -90,9 +94,12 @@ private:
     // Checks the port and the value, then writes the frame; false when nothing was sent.
     bool SendInnolaseFrame(int type, bool bWrite, double value, bool bThrow);
     void SleepTimerLoop(unsigned generation);
+    // Current 0 to the Innolase source; false when nothing was sent (port closed).
+    bool TurnOffInnolase();
 
     CCommPortMgr m_Port;
     std::mutex m_InnolaseMutex;  // one exchange at a time on the Innolase port
+    std::mutex m_SpectraMutex;   // one exchange at a time on the Spectra-Physics port
     std::atomic<double> m_RealCurrent;
     std::atomic<double> m_RealFrequency;
     std::atomic<bool> m_bStatusThreadStarted{false};

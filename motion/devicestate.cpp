@@ -1,7 +1,6 @@
 #include "motion/devicestate.h"
 
 #include "core/logmgr.h"
-#include "core/tipmsg.h"
 
 CDeviceState g_DeviceState;
 
@@ -26,13 +25,6 @@ std::string CDeviceState::GetStateText() const
     }
 }
 
-bool CDeviceState::CheckInited()
-{
-    if (!m_bInited)
-        CTipMsg().ShowMsg("error : 设备未初始化");
-    return m_bInited;
-}
-
 bool CDeviceState::TryStartWork()
 {
     int idle = 0;
@@ -41,6 +33,7 @@ bool CDeviceState::TryStartWork()
         return false;
     }
     m_Owner = std::this_thread::get_id();
+    m_OwnerTrack = CMachineGate::GetActingTrack();
     m_bExecuting = false;
     return true;
 }
@@ -48,6 +41,7 @@ bool CDeviceState::TryStartWork()
 void CDeviceState::EndWork()
 {
     m_Owner = std::thread::id();
+    m_OwnerTrack = 0;
     m_bExecuting = false;
     m_State = 0;
 }
@@ -57,13 +51,15 @@ bool CDeviceState::IsWorkOwner() const
     return m_State == 1 && m_Owner.load() == std::this_thread::get_id() && !m_bExecuting;
 }
 
-CWorkRunGuard::CWorkRunGuard()
+CWorkRunGuard::CWorkRunGuard(EMachineAction kind, EInitNeed need)
 {
     CDeviceState* pState = GetDeviceState();
     if (pState->IsWorkOwner()) {
         m_bHeld = true;
         return;
     }
+    if (!CMachineGate::Allow(kind, need))
+        return;
     m_bTaken = m_bHeld = pState->TryStartWork();
 }
 

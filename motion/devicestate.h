@@ -6,7 +6,10 @@
 // before it changes anything (the global work-command list included) and gives it back when it ends; any
 // other run, on any thread, is refused meanwhile. The taker's thread may take it again (a flow whose list
 // the runner then executes) except while that run is executing: a button pressed while the starting thread
-// waits for its runner is refused too.
+// waits for its runner is refused too. Whether a run may begin at all is the machine gate's
+// (motion/machinegate.h): CWorkRunGuard asks it with the run's kind before it takes the state.
+#include "motion/machinegate.h"
+
 #include <atomic>
 #include <string>
 #include <thread>
@@ -22,10 +25,9 @@ public:
     std::string GetStateText() const;
     void SetInited(bool bInited) { m_bInited = bInited; }
     bool IsInited() const { return m_bInited; }
-    // False, after telling the operator "error : 设备未初始化", while not initialised.
-    bool CheckInited();
 
-    // 0 -> 1 for the calling thread; false (logged "error : 设备工作中") when a run holds it.
+    // 0 -> 1 for the calling thread (noting the track whose step it is, 0 for the operator); false (logged
+    // "error : 设备工作中") when a run holds it.
     bool TryStartWork();
     // 1 -> 0; only the taker calls it.
     void EndWork();
@@ -33,22 +35,26 @@ public:
     bool IsWorkOwner() const;
     // Set while the taker's list executes (the taker then waits for its runner).
     void SetExecuting(bool bExecuting) { m_bExecuting = bExecuting; }
+    // The track whose step took the state; 0 for the operator's runs (or while the state is free).
+    int GetOwnerTrack() const { return m_OwnerTrack; }
 
 private:
     std::atomic<int> m_State{0};
     std::atomic<bool> m_bInited{false};
     std::atomic<std::thread::id> m_Owner{};
     std::atomic<bool> m_bExecuting{false};
+    std::atomic<int> m_OwnerTrack{0};
 };
 
 extern CDeviceState g_DeviceState;
 CDeviceState* GetDeviceState();
 
-// Holds the working state for one scope: taken when free, borrowed when the calling thread already holds it
-// (and is not executing), refused otherwise. Only a taking guard gives it back.
+// Holds the working state for one scope: borrowed when the calling thread already holds it (and is not
+// executing); otherwise taken when the machine gate allows a run of this kind and the state is free (a
+// refusal of the gate is shown as the gate shows it), refused otherwise. Only a taking guard gives it back.
 class CWorkRunGuard {
 public:
-    CWorkRunGuard();
+    explicit CWorkRunGuard(EMachineAction kind, EInitNeed need = EInitNeed::Any);
     ~CWorkRunGuard();
     CWorkRunGuard(const CWorkRunGuard&) = delete;
     CWorkRunGuard& operator=(const CWorkRunGuard&) = delete;

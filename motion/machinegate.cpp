@@ -1,5 +1,6 @@
 #include "motion/machinegate.h"
 
+#include "core/logmgr.h"
 #include "core/tipmsg.h"
 #include "motion/devicestate.h"
 #include "motion/motioncard_pci1245.h"
@@ -9,31 +10,76 @@
 
 namespace {
 
-// The guards a kind passes and the words of its refusals.
+thread_local int t_ActingTrack = 0;
+
+// The guards a kind passes, the words of its refusals, and whether a track needs the gantry claim for it.
 struct CGuards {
     const char* m_pAction;
-    bool m_bAutoRun, m_bUnloader, m_bWorking, m_bGantry;
+    bool m_bAutoRun, m_bUnloader, m_bWorking, m_bTracks, m_bInited, m_bTrackNeedsGantry;
 };
 
 // In the order of EMachineAction.
 const CGuards kGuards[] = {
-    {"初始化设备", true, true, true, true},    // InitDevice
-    {"移动电机", true, true, true, true},      // MoveAxis
-    {"开关激光", true, true, true, true},      // SwitchLaser
-    {"修改加工数据", true, false, true, true}, // ChangeWork
-    {"", false, false, true, false},           // ChangeSettings
+    {"初始化设备", true, true, true, true, false, true},    // InitDevice
+    {"移动电机", true, true, true, true, false, true},      // MoveAxis
+    {"开关激光", true, true, true, true, false, true},      // SwitchLaser
+    {"修改加工数据", true, false, true, true, false, true}, // ChangeWork
+    {"", false, false, true, false, false, false},          // ChangeSettings
+    {"使用相机", true, false, true, true, false, true},     // UseCamera
+    {"移动电机", true, true, true, true, false, false},     // MoveTrackAxis
+    {"运行轨道", false, false, true, false, true, false},   // RunTrack
 };
-static_assert(std::size(kGuards) == static_cast<size_t>(EMachineAction::ChangeSettings) + 1);
+static_assert(std::size(kGuards) == static_cast<size_t>(EMachineAction::RunTrack) + 1);
+
+const char* const kNotInitedMsg = "设备未初始化!";
+const char* const kWorkingMsg = "error : 设备工作中";
+
+std::string TrackText(int track) { return "轨道" + std::to_string(track); }
 
 bool IsUnloaderOnTrack(CMotionServices& line)
 {
     return line.IsCheckUnloadState() && !(g_pMotionCard && g_pMotionCard->IsUnloaderSafe());
 }
 
+CGateAnswer AskForOperator(const CGuards& guards, const std::string& refused)
+{
+    CMotionServices& line = GetMotionServices();
+    if (guards.m_bAutoRun && line.IsAutoRun())
+        return {EGateRefusal::AutoRun, "自动运行中" + refused};
+    if (guards.m_bUnloader && IsUnloaderOnTrack(line))
+        return {EGateRefusal::Unloader, "下料机在轨道上" + refused};
+    if (guards.m_bWorking && GetDeviceState()->GetState() == 1)
+        return {EGateRefusal::Working, kWorkingMsg};
+    if (guards.m_bTracks) {
+        if (const int holder = line.GetGantryHolder())
+            return {EGateRefusal::Gantry, TrackText(holder) + "占用平台" + refused};
+        if (const int track = line.GetWorkingTrack())
+            return {EGateRefusal::TrackWorks, TrackText(track) + "执行中" + refused};
+    }
+    return {};
+}
+
+CGateAnswer AskForTrack(int track, const CGuards& guards, const std::string& refused)
+{
+    CDeviceState& state = *GetDeviceState();
+    if (guards.m_bWorking && state.GetState() == 1 && state.GetOwnerTrack() == 0)
+        return {EGateRefusal::Working, kWorkingMsg};
+    if (guards.m_bTrackNeedsGantry) {
+        const int holder = GetMotionServices().GetGantryHolder();
+        if (holder != track)
+            return {EGateRefusal::Gantry, TrackText(holder ? holder : track) + (holder ? "占用平台" : "未占用平台") + refused};
+    }
+    return {};
+}
+
 bool Show(const CGateAnswer& answer, bool bQuietInAutoRun)
 {
     if (answer.IsYes())
         return true;
+    if (const int track = CMachineGate::GetActingTrack()) {
+        GetLog().Log(TrackText(track) + " " + answer.m_Msg, 1);
+        return false;
+    }
     if (!(bQuietInAutoRun && answer.m_Refusal == EGateRefusal::AutoRun))
         CTipMsg().ShowMsg(answer.m_Msg, answer.m_Refusal == EGateRefusal::Working);
     return false;
@@ -41,24 +87,26 @@ bool Show(const CGateAnswer& answer, bool bQuietInAutoRun)
 
 }  // namespace
 
-CGateAnswer CMachineGate::Ask(EMachineAction action)
+CGateAnswer CMachineGate::Ask(EMachineAction action, EInitNeed need)
 {
+    CDeviceState& state = *GetDeviceState();
+    // A thread that holds the working state runs a run that was admitted when it began.
+    if (state.IsWorkOwner())
+        return {};
     const CGuards& guards = kGuards[static_cast<size_t>(action)];
+    if ((guards.m_bInited || need == EInitNeed::Inited) && !state.IsInited())
+        return {EGateRefusal::NotInited, kNotInitedMsg};
     const std::string refused = std::string(",不能") + guards.m_pAction + "!";
-    CMotionServices& line = GetMotionServices();
-    if (guards.m_bAutoRun && line.IsAutoRun())
-        return {EGateRefusal::AutoRun, "自动运行中" + refused};
-    if (guards.m_bUnloader && IsUnloaderOnTrack(line))
-        return {EGateRefusal::Unloader, "下料机在轨道上" + refused};
-    if (guards.m_bWorking && GetDeviceState()->GetState() == 1)
-        return {EGateRefusal::Working, "error : 设备工作中"};
-    if (guards.m_bGantry) {
-        if (const int holder = line.GetGantryHolder())
-            return {EGateRefusal::Gantry, "轨道" + std::to_string(holder) + "占用平台" + refused};
-    }
-    return {};
+    const int track = GetActingTrack();
+    return track ? AskForTrack(track, guards, refused) : AskForOperator(guards, refused);
 }
 
-bool CMachineGate::Allow(EMachineAction action) { return Show(Ask(action), false); }
+bool CMachineGate::Allow(EMachineAction action, EInitNeed need) { return Show(Ask(action, need), false); }
 
-bool CMachineGate::AllowQuietInAutoRun(EMachineAction action) { return Show(Ask(action), true); }
+bool CMachineGate::AllowQuietInAutoRun(EMachineAction action, EInitNeed need) { return Show(Ask(action, need), true); }
+
+int CMachineGate::GetActingTrack() { return t_ActingTrack; }
+
+CGateTrackScope::CGateTrackScope(int track) : m_Prev(t_ActingTrack) { t_ActingTrack = track; }
+
+CGateTrackScope::~CGateTrackScope() { t_ActingTrack = m_Prev; }

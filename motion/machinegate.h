@@ -1,27 +1,46 @@
 #pragma once
-// The one decision whether the machine may be commanded from a pane or a dialog. A button names what it is
-// about to do (an EMachineAction); the gate knows the machine's mode and answers yes or the message that says
-// why not. The guards it asks, in this order, each only for the kinds that name it:
-//   the line's automatic run (either track runs)  "自动运行中,不能<action>!"
+// The one decision whether the machine may be commanded. It is asked where the machine is commanded: every
+// work run asks it when it takes the device's working state (CWorkRunGuard, motion/devicestate.h), a track asks
+// it at each step's entry and for each move of its own axes, and the panes ask it before their questions. It
+// knows the machine's mode and answers yes or the message that says why not.
+//
+// Who asks matters: the operator (a pane, a dialog, a menu, on any thread), or a conveyor track's step thread
+// (CGateTrackScope), or a thread that already holds the working state (its run was admitted when it began: yes).
+//
+// The guards, in this order, each only for the kinds that name it:
+//   the machine not initialised (kinds that need it)  "设备未初始化!"
+//   the line's automatic run (either track runs)      "自动运行中,不能<action>!"
 //   the unloader on a track (when the line checks its input, through the motion card)
-//                                                 "下料机在轨道上,不能<action>!"
-//   a work run holding the device's working state "error : 设备工作中"
-//   a track holding the gantry claim              "轨道<n>占用平台,不能<action>!"
-// The line's state (automatic run, gantry holder, whether the unloader is checked) comes through the motion
-// services. Stopping a run or a track never asks the gate.
+//                                                     "下料机在轨道上,不能<action>!"
+//   a work run holding the device's working state     "error : 设备工作中"
+//   a track holding the gantry claim                  "轨道<n>占用平台,不能<action>!"
+//   a track whose step works                          "轨道<n>执行中,不能<action>!"
+// A track's step is not asked about the line's automatic run, the unloader or tracks' steps (the line decides
+// those itself); it is refused while an operator's run holds the working state, and for what needs the gantry
+// (everything but its own conveyor axis) unless it holds the claim itself.
+// The line's state (automatic run, gantry holder, working track, whether the unloader is checked) comes through
+// the motion services. Stopping a run or a track never asks the gate.
 #include <string>
 
 enum class EMachineAction {
     InitDevice,      // homes or re-references the axes ("初始化设备"): all guards
     MoveAxis,        // moves an axis, or changes the axis or servo that drives it ("移动电机"): all guards
     SwitchLaser,     // switches the laser or another output of the machine ("开关激光"): all guards
-    ChangeWork,      // changes what a track cuts: the drawing, mark areas, workpieces, products
+    ChangeWork,      // changes what a track cuts: the drawing, mark areas, workpieces, products, the tray
                      // ("修改加工数据"): all guards but the unloader
     ChangeSettings,  // changes settings or files a run reads when it starts (cut values, the product point):
                      // only the working state
+    UseCamera,       // grabs and searches with the gantry's camera ("使用相机"): all guards but the unloader
+    MoveTrackAxis,   // a track's own conveyor axis (X of track 1, X2 of track 2) ("移动电机"): as MoveAxis, but
+                     // a track moves it without the gantry
+    RunTrack,        // starts a track's automatic run or one of its steps ("运行轨道"): the machine initialised,
+                     // and no work run holding the working state
 };
 
-enum class EGateRefusal { None, AutoRun, Unloader, Working, Gantry };
+// Whether the action needs the machine initialised (homed and referenced) besides its guards.
+enum class EInitNeed { Any, Inited };
+
+enum class EGateRefusal { None, NotInited, AutoRun, Unloader, Working, Gantry, TrackWorks };
 
 struct CGateAnswer {
     EGateRefusal m_Refusal = EGateRefusal::None;
@@ -32,11 +51,26 @@ struct CGateAnswer {
 class CMachineGate {
 public:
     // The answer now, shown nowhere.
-    static CGateAnswer Ask(EMachineAction action);
-    // True when the action may run; otherwise the refusal is shown (logged first; the working state as an
-    // error box) and the result is false.
-    static bool Allow(EMachineAction action);
+    static CGateAnswer Ask(EMachineAction action, EInitNeed need = EInitNeed::Any);
+    // True when the action may run; otherwise the refusal is shown to the operator (logged first; the working
+    // state as an error box) or, on a track's step thread, logged with the track's name, and the result is false.
+    static bool Allow(EMachineAction action, EInitNeed need = EInitNeed::Any);
     // The same, but a refusal for the line's automatic run is not shown: the buttons that stay silent while
     // the line runs (the line-flow pane's gated buttons, the jogs).
-    static bool AllowQuietInAutoRun(EMachineAction action);
+    static bool AllowQuietInAutoRun(EMachineAction action, EInitNeed need = EInitNeed::Any);
+
+    // The track whose step runs on the calling thread; 0 for the operator.
+    static int GetActingTrack();
+};
+
+// Marks the calling thread as the step thread of a track while it lives.
+class CGateTrackScope {
+public:
+    explicit CGateTrackScope(int track);
+    ~CGateTrackScope();
+    CGateTrackScope(const CGateTrackScope&) = delete;
+    CGateTrackScope& operator=(const CGateTrackScope&) = delete;
+
+private:
+    int m_Prev;
 };

@@ -24,6 +24,8 @@ public:
     virtual bool IsAutoRun() { return false; }
     // The track that holds the gantry claim (camera, XY platform, galvo); 0 while it is free. Default: free.
     virtual int GetGantryHolder() { return 0; }
+    // A track whose step function runs (it may move its conveyor axis); 0 while none does. Default: none.
+    virtual int GetWorkingTrack() { return 0; }
     // True when the unloader's protection input is tested before the machine moves. Default: tested.
     virtual bool IsCheckUnloadState() { return true; }
     // Runs a jog list on the calling thread; a CExceptionMsg of a command reaches the caller. Default: the

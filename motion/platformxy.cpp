@@ -114,15 +114,12 @@ bool CPlatformXY::MoveToPoint(const Dbxy& first, const Dbxy& second)
 
 void CPlatformXY::ManualMove(bool bCheckMax, double d, int direction)
 {
-    if (!CMachineGate::AllowQuietInAutoRun(EMachineAction::MoveAxis))
+    if (!CMachineGate::AllowQuietInAutoRun(EMachineAction::MoveAxis,
+                                            m_MoveNeedDeviceIni ? EInitNeed::Inited : EInitNeed::Any))
         return;
     CTipMsg tip;
     if (!(g_pAuthorityMgr && g_pAuthorityMgr->HasRight(3, false)) && std::fabs(d) > m_UserMaxMoveDis) {
         tip.ShowMsg(FormatValue("一次只能移动%.3f", m_UserMaxMoveDis));
-        return;
-    }
-    if (m_MoveNeedDeviceIni && !GetDeviceState()->IsInited()) {
-        tip.ShowMsg("设备未初始化！");
         return;
     }
     // Both signs of the step count: a step of -20 is as far as one of 20.
@@ -183,13 +180,13 @@ void CPlatformXY::InitPlatform(bool bAsk)
 
 void CPlatformXY::MoveToWorkPt()
 {
-    if (GetDeviceState()->CheckInited())
+    if (CMachineGate::Allow(EMachineAction::MoveAxis, EInitNeed::Inited))
         RunCmdLines({CmdPlatformMove("TO_WORK_PT")});
 }
 
 void CPlatformXY::MoveToOrigin()
 {
-    if (GetDeviceState()->CheckInited())
+    if (CMachineGate::Allow(EMachineAction::MoveAxis, EInitNeed::Inited))
         RunCmdLines({CmdPlatformMove("TO_ORIGIN")});
 }
 

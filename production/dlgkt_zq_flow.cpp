@@ -183,7 +183,8 @@ void CDlgKT_ZQ_Flow::ShowCutPar(const CCutPar& par)
 
 void CDlgKT_ZQ_Flow::OnSaveMak()
 {
-    if (g_pProgram_QM_ZQ->IsAutoRun() || !PanelHasRight(2))
+    // The drawing stands on a product while a track catches or cuts it.
+    if (!CMachineGate::AllowQuietInAutoRun(EMachineAction::ChangeWork) || !PanelHasRight(2))
         return;
     CTaggedFile().SaveMarkFileAs();
 }
@@ -199,7 +200,7 @@ void CDlgKT_ZQ_Flow::OnSpecialObj()
 void CDlgKT_ZQ_Flow::OnSelWork()
 {
     if (PanelHasRight(1))
-        g_pProgram_QM_ZQ->SetSelWork(!g_pProgram_QM_ZQ->IsSelWork());
+        g_pProgram_QM_ZQ->SwitchSelWork();
 }
 
 bool CDlgKT_ZQ_Flow::OnFullAutoBox(bool bChecked)

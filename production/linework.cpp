@@ -8,6 +8,7 @@
 #include "marking/worktime.h"
 #include "motion/axiswait.h"
 #include "motion/devicestate.h"
+#include "motion/machinegate.h"
 #include "motion/motioncard_pci1245.h"
 #include "motion/motor.h"
 #include "platform/system/uiservices.h"
@@ -36,6 +37,14 @@ std::atomic<CLineWork*> s_pWork{nullptr};
 }  // namespace
 
 void CLineWork::MoveAxis(const std::string& motor, double coord)
+{
+    // A track's X axis is its own conveyor; Y belongs to the gantry.
+    if (!CMachineGate::Allow(motor == "Y" ? EMachineAction::MoveAxis : EMachineAction::MoveTrackAxis))
+        throw CExceptionMsg(motor + "电机移动失败!");
+    DriveAxisTo(motor, coord);
+}
+
+void CLineWork::DriveAxisTo(const std::string& motor, double coord)
 {
     CMotor* pMotor = MotorOf(motor);
     MotionCard_PCI1245* pCard = g_pMotionCard;
@@ -150,7 +159,7 @@ bool CLineWork::CutProduct(int productIdx)
 
 void CLineWork::ClearWorkCmdList()
 {
-    CWorkRunGuard guard;
+    CWorkRunGuard guard(EMachineAction::ChangeWork);
     if (guard)
         GetWorkCmdList().clear();
 }

@@ -17,10 +17,13 @@ public:
     virtual ~CLineWork() = default;
 
     // ---- Axes ("X", "X2", "Y").
+    // The machine gate decides first, as the calling track (X and X2 are a track's own conveyor, Y is the
+    // gantry's), then DriveAxisTo. NOTE: throws CExceptionMsg "<motor>电机移动失败!" when the gate refuses.
+    void MoveAxis(const std::string& motor, double coord);
     // Speed set 1, absolute move to coord (mm), wait for the arrival, observers told. NOTE: throws CExceptionMsg
     // "<motor>电机移动失败!" when the card refuses, the axis comes to rest short of coord, does not stop in time,
     // or the program exits meanwhile; the axis is then stopped.
-    virtual void MoveAxis(const std::string& motor, double coord);
+    virtual void DriveAxisTo(const std::string& motor, double coord);
     // The command position of the axis in mm; none for an unknown axis or a failed read.
     virtual std::optional<double> GetAxisCoord(const std::string& motor);
     // 0: motor "X" drives the platform's X, otherwise "X2".

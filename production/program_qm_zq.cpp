@@ -31,14 +31,6 @@ CPropertyGridProperty* AddSubGroup(CPropertyGridProperty* pGroup, const std::str
     return pSub;
 }
 
-bool CheckInited()
-{
-    if (GetDeviceState()->IsInited())
-        return true;
-    CTipMsg().ShowMsg("设备未初始化!");
-    return false;
-}
-
 }  // namespace
 
 void CProgram_QM_ZQ::Init()
@@ -109,11 +101,24 @@ CPropertyGridProperty* CProgram_QM_ZQ::CreatePropertyGroup()
 
 void CProgram_QM_ZQ::OnExit() { ResetAllRequest(); }
 
+bool CProgram_QM_ZQ::SwitchSelWork()
+{
+    if (!CMachineGate::Allow(EMachineAction::ChangeWork))
+        return false;
+    m_bSelWork = !m_bSelWork;
+    return true;
+}
+
 CTrack& CProgram_QM_ZQ::GetTrack(int track) { return track == 1 ? g_Track1 : g_Track2; }
 
 CTrack& CProgram_QM_ZQ::GetOtherTrack(int track) { return track == 1 ? g_Track2 : g_Track1; }
 
 bool CProgram_QM_ZQ::IsAutoRun() { return g_Track1.IsAutoRun() || g_Track2.IsAutoRun(); }
+
+int CProgram_QM_ZQ::GetWorkingTrack()
+{
+    return g_Track1.IsStepRunning() ? 1 : g_Track2.IsStepRunning() ? 2 : 0;
+}
 
 void CProgram_QM_ZQ::InitDevice()
 {
@@ -135,16 +140,18 @@ void CProgram_QM_ZQ::ResetAllRequest()
 
 void CProgram_QM_ZQ::StartAutoRun(int track)
 {
-    if (!CheckInited())
+    CTrack& t = GetTrack(track);
+    // A stop is never refused by the gate.
+    if (!t.IsAutoRun() && !CMachineGate::Allow(EMachineAction::RunTrack))
         return;
-    if (!GetTrack(track).StartAutoRun())
+    if (!t.StartAutoRun())
         return;
     g_Track1.SetAutoRunSignal(IsAutoRun());
 }
 
 void CProgram_QM_ZQ::RunStep(int track, int step)
 {
-    if (!CheckInited())
+    if (!CMachineGate::Allow(EMachineAction::RunTrack))
         return;
     if (step != 4 && !g_pAuthorityMgr->HasRight(3, true))
         return;
@@ -154,7 +161,7 @@ void CProgram_QM_ZQ::RunStep(int track, int step)
 bool CProgram_QM_ZQ::SetTrayOpen(int track, bool bOpen)
 {
     CTrack& t = GetTrack(track);
-    if (t.IsAutoRun())
+    if (!CMachineGate::Allow(EMachineAction::ChangeWork) || !t.CheckStepEnded())
         return false;
     t.SetTrayOpen(bOpen);
     GetClock().SleepMs(kBetweenTracksMs);

@@ -36,12 +36,18 @@ public:
     CTrack& GetTrack(int track);
     CTrack& GetOtherTrack(int track);
     bool IsAutoRun();
+    // A track whose step function runs; 0 while neither's does.
+    int GetWorkingTrack();
     // The machine's initialisation, when the machine gate allows it (its refusals shown).
     void InitDevice();
     void ResetAllRequest();
+    // Starts or stops the track's automatic run; a start asks the machine gate (the machine initialised, no
+    // work run) and the track (its previous step ended).
     void StartAutoRun(int track);
+    // A step button: the machine gate as for a start, level 3 for every step but 4, then the track's own rule.
     void RunStep(int track, int step);
-    // False (nothing sent) while the track runs automatically.
+    // The tray by hand, then the vacuum; false (nothing sent, the refusal shown) when the machine gate refuses
+    // a work change or the track's step still runs.
     bool SetTrayOpen(int track, bool bOpen);
     void SetCycleStop(int track, bool bStop);
     int GetWorkCnt(int track);
@@ -59,6 +65,9 @@ public:
     void SetFullAuto(bool b) { m_bFullAuto = b; }
     bool IsSelWork() const { return m_bSelWork; }
     void SetSelWork(bool b) { m_bSelWork = b; }
+    // "选择加工": switches between cutting the selected and every workpiece, when the machine gate allows a work
+    // change (the refusal shown); true when it switched.
+    bool SwitchSelWork();
     // 0 until a track first cuts.
     int GetCurTrack() const { return m_CurTrack; }
     void SetCurTrack(int track) { m_CurTrack = track; }

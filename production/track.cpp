@@ -96,6 +96,8 @@ bool CTrack::StartAutoRun()
         StopAutoRun();
         return true;
     }
+    if (!CheckStepEnded())
+        return false;
     g_StopTimes = 0;
     if (!GetLineWork().HasTwoMarks()) {
         CTipMsg().ShowMsg("没有加工图形!");
@@ -121,18 +123,30 @@ void CTrack::StopAutoRun()
     CancelUnloadRequest();
 }
 
-void CTrack::SetManualStep(int step)
+bool CTrack::SetManualStep(int step)
 {
     if (m_bAutoRun && step != _ETrack_Step_Load_End) {
         GetLog().Log(m_Name + " 自动运行中");
-        return;
+        return false;
     }
+    // The manual load done ends the load's wait; every other step would start a step function.
     if (step == _ETrack_Step_Load_End) {
         if (g_pProgram_QM_ZQ->IsFullAuto())
-            return;
+            return false;
         SetTrayOpen(false);
+    } else if (!CheckStepEnded()) {
+        return false;
     }
     SetStep(step);
+    return true;
+}
+
+bool CTrack::CheckStepEnded() const
+{
+    if (!m_bStepRunning)
+        return true;
+    CTipMsg().ShowMsg(m_Name + " 上一步骤执行中,请等待它结束!");
+    return false;
 }
 
 bool CTrack::SendPlcMsg(std::string& frame, int msg)
@@ -246,14 +260,16 @@ void CTrack::WatchOnce()
     const int cur = m_Step;
     if (cur != _ETrack_Step_Unload && HoldsUnloader())
         FreeUnloader();
-    const int last = m_LastStep;
-    if (cur == last)
-        return;
-    if (last == _ETrack_Step_Unload) {
+    if (m_SeenStep == _ETrack_Step_Unload && cur != _ETrack_Step_Unload) {
         CancelUnloadRequest();
         g_StopTimes = 0;
     }
+    m_SeenStep = cur;
+    // One step function at a time: the next step starts once the running one has returned.
+    if (m_bStepRunning || cur == m_LastStep)
+        return;
     m_LastStep = cur;
+    m_bStepRunning = true;
     GetWorkerThreads().Start(m_Name + " step", [this] { RunStep(); });
 }
 

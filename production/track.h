@@ -4,6 +4,11 @@
 // count kept in CutPar/TrackRecord<n>.txt, and the step functions that load, catch, cut, remove the frame and
 // unload one piece after another.
 //
+// One step at a time: the watcher starts the next step function only once the previous one has returned, and
+// a start, a restart or a step button of the operator is refused while the track's step function still runs
+// (a stopped run lets its step finish). Every step function asks the machine gate at its entry as the track
+// (motion/machinegate.h).
+//
 // Threads: the step number, the last handled step, the running and piece flags are atomics written by the
 // step threads, the reader, the loader thread and the main thread (the last store wins). Changes that depend
 // on the step a track stands in are compare-and-set (SetStepIf). The gantry (camera, platform, galvo) and the
@@ -73,10 +78,17 @@ public:
     int GetProductIdx() const { return m_ProductIdx; }
 
     // Toggles the automatic run; true when the run state changed. Going on with a piece on the track
-    // ("继续切割") catches it again, or removes its frame when it was cut already.
+    // ("继续切割") catches it again, or removes its frame when it was cut already. A start is refused while the
+    // track's step function still runs.
     bool StartAutoRun();
     void StopAutoRun();
-    void SetManualStep(int step);
+    // False (shown) when the step is refused: the track's step function still runs, or the track runs
+    // automatically (any step but 4).
+    bool SetManualStep(int step);
+    // True while a step function of the track runs.
+    bool IsStepRunning() const { return m_bStepRunning; }
+    // False, after telling the operator that the track's step still works, while a step function runs.
+    bool CheckStepEnded() const;
 
     // Builds the frame of a message and logs its text; false for an unused message number.
     bool SendPlcMsg(std::string& frame, int msg);
@@ -113,7 +125,8 @@ public:
     void ReadOnce();
     // Takes received bytes; acts on every whole frame they complete.
     void ReadPlcMsg(const char* pBuf, int len);
-    // The step thread: the function of the current step; an exception ends the run with the error end.
+    // The step thread: the function of the current step, once the machine gate allows it (else the run ends);
+    // an exception ends the run with the error end.
     void RunStep();
 
     // ---- Step functions and their helpers.
@@ -142,6 +155,8 @@ private:
     friend class CGantryWorkScope;
 
     void HandlePlcFrame(const std::string& frame);
+    // The machine gate's answer at a step's entry; a refusal (logged) ends the automatic run.
+    bool IsStepAllowed();
     void OnUnloadEnd();
     void RunStepFunction(int step);
     // Waits (every 200 ms) while the step is `step`; false when the run stopped or the program ends.
@@ -186,6 +201,8 @@ private:
     std::atomic<bool> m_bPieceCut{false};  // the piece on the track was cut: going on with it removes its frame
     std::atomic<int> m_WorkCnt{0};
     std::atomic<bool> m_bCycleStop{false};
+    std::atomic<bool> m_bStepRunning{false};  // set by the watcher, cleared by the step thread when it ends
+    int m_SeenStep = _ETrack_Step_Stop;        // the step at the watcher's last look (watcher only)
 
     CTrackFrameReader m_Reader;  // reader thread only
     std::mutex m_GantryMutex;    // the count below with the claim's take and free

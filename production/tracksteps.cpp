@@ -1,7 +1,9 @@
-// The step functions of a conveyor track: one runs on a step thread of its own for each new step.
+// The step functions of a conveyor track: one runs on a step thread of its own for each new step. Each acts as
+// its track before the machine gate (whoever calls it).
 #include "core/exceptionmsg.h"
 #include "core/logmgr.h"
 #include "core/tipmsg.h"
+#include "motion/machinegate.h"
 #include "platform/system/clock.h"
 #include "production/linework.h"
 #include "production/loaderframes.h"
@@ -15,6 +17,22 @@
 namespace {
 
 CProgram_QM_ZQ& Program() { return *g_pProgram_QM_ZQ; }
+
+// The steps whose function works the machine (the error ends only stop the run).
+bool IsActionStep(int step)
+{
+    switch (step) {
+    case _ETrack_Step_Load_End:
+    case _ETrack_Step_Mark_Waiting:
+    case _ETrack_Step_CatchMark_End:
+    case _ETrack_Step_Mark_End:
+    case _ETrack_Step_Throw_Edge_End:
+    case _ETrack_Step_Unload_End:
+        return true;
+    default:
+        return false;
+    }
+}
 
 }  // namespace
 
@@ -35,8 +53,23 @@ private:
     bool m_bHeld;
 };
 
+// The track's step function while it lives: it acts as the track before the machine gate, and the watcher
+// may start the next step once it ends.
+class CStepRunScope {
+public:
+    CStepRunScope(std::atomic<bool>& bRunning, int track) : m_bRunning(bRunning), m_Actor(track) {}
+    ~CStepRunScope() { m_bRunning = false; }
+    CStepRunScope(const CStepRunScope&) = delete;
+    CStepRunScope& operator=(const CStepRunScope&) = delete;
+
+private:
+    std::atomic<bool>& m_bRunning;
+    CGateTrackScope m_Actor;
+};
+
 void CTrack::RunStep()
 {
+    CStepRunScope scope(m_bStepRunning, m_TrackIdx);
     if (g_bAppExit)
         return;
     try {
@@ -50,8 +83,18 @@ void CTrack::RunStep()
     }
 }
 
+bool CTrack::IsStepAllowed()
+{
+    if (CMachineGate::Allow(EMachineAction::RunTrack))
+        return true;
+    StopAutoRun();
+    return false;
+}
+
 void CTrack::RunStepFunction(int step)
 {
+    if (IsActionStep(step) && !IsStepAllowed())
+        return;
     switch (step) {
     case _ETrack_Step_Load_End:
         MoveToWaitPos();
@@ -100,6 +143,7 @@ bool CTrack::WaitLeaveStep(int step)
 
 void CTrack::MoveMotorX(int pos)
 {
+    const CGateTrackScope actor(m_TrackIdx);
     GetLineWork().MoveAxis(m_TrackIdx == 1 ? "X" : "X2", Program().GetMotorXCoord(m_TrackIdx, pos));
 }
 
@@ -107,6 +151,7 @@ void CTrack::SelectPlatformX() { GetLineWork().SetCurGpIdx(m_TrackIdx == 1 ? 0 :
 
 void CTrack::Load()
 {
+    const CGateTrackScope actor(m_TrackIdx);
     CProgram_QM_ZQ& program = Program();
     SetStep(_ETrack_Step_Load);
     if (program.IsFullAuto()) {
@@ -136,6 +181,7 @@ void CTrack::Load()
 
 void CTrack::MoveToWaitPos()
 {
+    const CGateTrackScope actor(m_TrackIdx);
     GetLog().Log(m_Name + " MoveToWaitPos");
     SetStep(_ETrack_Step_MoveToWaitPos);
     MoveMotorX(kPosWait);
@@ -174,6 +220,7 @@ bool CTrack::CatchProduct()
 
 void CTrack::CatchMark()
 {
+    const CGateTrackScope actor(m_TrackIdx);
     if (!BeginGantryWork(true)) {
         m_LastStep = 0;
         return;
@@ -204,6 +251,7 @@ void CTrack::CatchMark()
 
 void CTrack::MarkProcess()
 {
+    const CGateTrackScope actor(m_TrackIdx);
     const bool bHeld = BeginGantryWork(!m_bAutoRun);
     if (!bHeld)
         return;
@@ -282,6 +330,7 @@ void CTrack::MoveDrawingBack()
 
 void CTrack::ThrowEdge()
 {
+    const CGateTrackScope actor(m_TrackIdx);
     CProgram_QM_ZQ& program = Program();
     SetStep(_ETrack_Step_Throw_Edge);
     GetLog().Log(m_Name + " Throw Edge");
@@ -311,6 +360,7 @@ void CTrack::ThrowEdge()
 
 void CTrack::UnLoad()
 {
+    const CGateTrackScope actor(m_TrackIdx);
     CProgram_QM_ZQ& program = Program();
     const int other = m_TrackIdx == 1 ? 2 : 1;
     SetStep(_ETrack_Step_Unload);
@@ -365,6 +415,7 @@ bool CTrack::WaitForUnloader()
 
 bool CTrack::MoveYToSafeCoord()
 {
+    const CGateTrackScope actor(m_TrackIdx);
     double dangerStart = 0, dangerEnd = 0, safe = 0;
     Program().GetTrackYZone(m_TrackIdx, dangerStart, dangerEnd, safe);
     CLineWork& work = GetLineWork();

@@ -74,7 +74,7 @@ TEST_F(FlowsWiringTest, CommandLinesRunAsOneRunAndAreRefusedWhileAnotherRuns)
     GetDeviceState()->SetInited(false);
     std::atomic<bool> bTaken{false}, bRelease{false};
     std::thread holder([&] {
-        CWorkRunGuard guard;
+        CWorkRunGuard guard(EMachineAction::MoveAxis);
         bTaken = true;
         while (!bRelease)
             std::this_thread::yield();

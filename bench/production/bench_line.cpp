@@ -53,11 +53,11 @@ int StepOf(int track) { return (track == 1 ? g_Track1 : g_Track2).GetStep(); }
 // take.
 class CBenchWork : public CLineWork {
 public:
-    void MoveAxis(const std::string& motor, double coord) override
+    void DriveAxisTo(const std::string& motor, double coord) override
     {
         if (motor != "Y" && coord == g_pProgram_QM_ZQ->m_MotorXWaitCoord)
             Record("wait", motor == "X" ? 1 : 2);
-        Timed(m_MoveMs, [&] { CLineWork::MoveAxis(motor, coord); });
+        Timed(m_MoveMs, [&] { CLineWork::DriveAxisTo(motor, coord); });
     }
     void MoveObjData(const Dbxy& pt) override
     {

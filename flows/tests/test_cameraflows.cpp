@@ -112,6 +112,23 @@ TEST_F(CameraFlowTest, TwoMarksAreCaughtOneACallAndAFailureClearsThem)
     EXPECT_EQ(m_Marks.m_OffsetClears, 1);
 }
 
+// While a track holds the gantry, the operator's catches are refused by the machine gate: a refused catch is a
+// failed one, nothing runs and no mark is measured.
+TEST_F(CameraFlowTest, CatchesTheGateRefusesFailAndRunNothing)
+{
+    CProduct* pProduct = reinterpret_cast<CProduct*>(&m_Marks);
+    m_Camera.m_Found = {{10, 10}, {20, 10}};
+    m_Services.m_GantryHolder = 1;
+    EXPECT_FALSE(m_Flow.CameraCatchTwoMark(pProduct));
+    EXPECT_FALSE(m_Flow.CameraCatchMark3(pProduct));
+    EXPECT_FALSE(m_Flow.CatchMarkToMeasure());
+    EXPECT_TRUE(RanList().empty());
+    EXPECT_TRUE(m_Marks.m_Real.empty());
+    EXPECT_EQ(m_Ui.Messages(), (S{"轨道1占用平台,不能移动电机!", "轨道1占用平台,不能移动电机!",
+                                  "轨道1占用平台,不能使用相机!"}));
+    EXPECT_FALSE(m_Log.Mentions("MeasureMgr"));
+}
+
 TEST_F(CameraFlowTest, WithoutAThirdMarkOnlyTheSpeedRuns)
 {
     EXPECT_TRUE(m_Flow.CameraCatchMark3(nullptr));

@@ -14,7 +14,7 @@ class FactoryTest : public FlowsTest {
 protected:
     std::vector<std::string> Build(const std::vector<std::string>& lines)
     {
-        CWorkRunGuard guard;
+        CWorkRunGuard guard(EMachineAction::MoveAxis);
         CWorkCmdInvoker().BuildCmdList(lines);
         return Describe(GetWorkCmdList());
     }

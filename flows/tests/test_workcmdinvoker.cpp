@@ -154,7 +154,7 @@ TEST_F(InvokerTest, EveryRunIsRefusedWhileAnotherHoldsTheWorkingState)
     Add("a");
     std::atomic<bool> bTaken{false}, bRelease{false};
     std::thread holder([&] {
-        CWorkRunGuard guard;
+        CWorkRunGuard guard(EMachineAction::MoveAxis);
         bTaken = true;
         CClockWaitScope scope;
         while (!bRelease)
@@ -198,7 +198,7 @@ TEST_F(InvokerTest, TheStarterCannotStartASecondRunWhileItsRunExecutes)
     struct CNestedCmd : CWorkCmd {
         bool Execute() override
         {
-            CWorkRunGuard guard;
+            CWorkRunGuard guard(EMachineAction::MoveAxis);
             m_bNestedHeld = guard.IsHeld();
             return true;
         }
@@ -208,9 +208,9 @@ TEST_F(InvokerTest, TheStarterCannotStartASecondRunWhileItsRunExecutes)
     Hold(pCmd);
     CWorkCmdInvoker().Excute(false);
     EXPECT_FALSE(pCmd->m_bNestedHeld);
-    CWorkRunGuard outer;
+    CWorkRunGuard outer(EMachineAction::MoveAxis);
     ASSERT_TRUE(outer);
-    CWorkRunGuard borrowed;
+    CWorkRunGuard borrowed(EMachineAction::MoveAxis);
     EXPECT_TRUE(borrowed.IsHeld());
 }
 

@@ -1,6 +1,6 @@
 #pragma once
-// Motion services of a test: the line's answers (automatic run, gantry holder, unloader check) are settable,
-// and installed jog and command-line runners take the place of the direct runs.
+// Motion services of a test: the line's answers (automatic run, gantry holder, working track, unloader check)
+// are settable, and installed jog and command-line runners take the place of the direct runs.
 #include "motion/motionservices.h"
 
 #include <functional>
@@ -11,6 +11,7 @@ class CFakeMotionServices : public CMotionServices {
 public:
     bool IsAutoRun() override { return m_bAutoRun; }
     int GetGantryHolder() override { return m_GantryHolder; }
+    int GetWorkingTrack() override { return m_WorkingTrack; }
     bool IsCheckUnloadState() override { return m_bCheckUnloadState; }
     void RunJog(const CMotorJog& jog) override
     {
@@ -29,6 +30,7 @@ public:
 
     bool m_bAutoRun = false;
     int m_GantryHolder = 0;
+    int m_WorkingTrack = 0;
     bool m_bCheckUnloadState = true;
     std::function<void(const CMotorJog&)> m_Jog;
     std::function<void(const std::vector<std::string>&, bool)> m_CmdLines;

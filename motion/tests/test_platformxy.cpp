@@ -132,7 +132,7 @@ TEST_F(CPlatformTest, HandJogRefusals)
     } cases[] = {
         {"operator over his limit", 2, true, 6, 1, "一次只能移动5.000"},
         {"operator negative over his limit", 2, true, -6, 1, "一次只能移动5.000"},
-        {"not initialised", 3, false, 1, 1, "设备未初始化！"},
+        {"not initialised", 3, false, 1, 1, "设备未初始化!"},
         {"over the maximum", 3, true, 10.5, 3, "每次最多只能移动10.000000 (mm)"},
         {"negative over the maximum", 3, true, -20, 3, "每次最多只能移动10.000000 (mm)"},
         {"out of the box", 3, true, 5, 1, "电机不能移动到安全范围外!"},
@@ -224,7 +224,7 @@ TEST_F(CPlatformTest, MovesToFixedPointsNeedAnInitialisedMachine)
     g_DeviceState.SetInited(false);
     m_Platform->MoveToWorkPt();
     EXPECT_TRUE(lines.empty());
-    EXPECT_EQ(m_Ui.Messages(), (std::vector<std::string>{"error : 设备未初始化"}));
+    EXPECT_EQ(m_Ui.Messages(), (std::vector<std::string>{"设备未初始化!"}));
     g_DeviceState.SetInited(true);
     m_Platform->MoveToWorkPt();
     EXPECT_EQ(lines, (std::vector<std::string>{"CmdName[CMD_PLATFORM_MOVE] Par1[TO_WORK_PT]"}));
@@ -411,12 +411,6 @@ TEST(DeviceState, TextsAndChecks)
     EXPECT_FALSE(state.CheckState(1, false));
     EXPECT_TRUE(log.HasLine("error : 设备工作中"));
     EXPECT_TRUE(state.CheckState(1, true));
-    CScriptedUiServices ui;
-    SetUiServices(&ui);
-    state.SetInited(false);
-    EXPECT_FALSE(state.CheckInited());
-    EXPECT_EQ(ui.Messages(), (std::vector<std::string>{"error : 设备未初始化"}));
-    SetUiServices(nullptr);
 }
 
 }  // namespace

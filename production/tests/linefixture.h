@@ -35,7 +35,7 @@ class CFakeLineWork : public CLineWork {
 public:
     static constexpr int64_t kMoveLookMs = 50;  // a move's look at the exit flag
 
-    void MoveAxis(const std::string& motor, double coord) override
+    void DriveAxisTo(const std::string& motor, double coord) override
     {
         Record("move " + motor + " " + Num(coord));
         if (motor == m_FailMotor)

@@ -241,14 +241,16 @@ TEST_F(LineFlowPanel, TrayButtonOpensThenClampsPerTrack)
     EXPECT_FALSE(m_Panel.IsTrayOpen(2));
 }
 
-// "夹紧气缸" on a track that runs automatically is refused by the line: the panel's tray state stays as it was.
+// "夹紧气缸" of either track while the line runs automatically is refused by the machine gate as a work change:
+// nothing is sent and the panel's tray state stays as it was.
 TEST_F(LineFlowPanel, TrayStateStaysWhenTheTrayIsRefused)
 {
     ASSERT_TRUE(g_Track1.StartAutoRun());
     m_Panel.OnTray(1);
     EXPECT_FALSE(m_Panel.IsTrayOpen(1));
     m_Panel.OnTray(2);
-    EXPECT_TRUE(m_Panel.IsTrayOpen(2));
+    EXPECT_FALSE(m_Panel.IsTrayOpen(2));
+    EXPECT_EQ(m_Ui.Messages(), (std::vector<std::string>(2, "自动运行中,不能修改加工数据!")));
     g_Track1.StopAutoRun();
     m_Panel.OnTray(1);
     EXPECT_TRUE(m_Panel.IsTrayOpen(1));

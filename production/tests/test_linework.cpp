@@ -235,3 +235,38 @@ TEST_F(LineAxisTest, AMoveEndsAtTheProgramsExitWithItsAxisStopped)
 }
 
 }  // namespace
+
+namespace {
+
+// The line work whose drive only records the moves that reached it.
+class CDriveRecordingWork : public CLineWork {
+public:
+    void DriveAxisTo(const std::string& motor, double) override { m_Driven.push_back(motor); }
+    std::vector<std::string> m_Driven;
+};
+
+// A track's moves ask the machine gate as the track: its own conveyor axis moves while the other track holds the
+// gantry, Y only under its own claim, and nothing moves while an operator's run holds the working state.
+TEST_F(LineAxisTest, ATracksMovesAskTheGateAsTheTrack)
+{
+    g_DeviceState.SetInited(true);
+    CDriveRecordingWork work;
+    CGateTrackScope actor(1);
+    m_Services.m_GantryHolder = 2;
+    EXPECT_EQ(ThrownText([&] { work.MoveAxis("X", 10); }), "");
+    EXPECT_EQ(ThrownText([&] { work.MoveAxis("Y", 10); }), "Y电机移动失败!");
+    m_Services.m_GantryHolder = 1;
+    EXPECT_EQ(ThrownText([&] { work.MoveAxis("Y", 10); }), "");
+    std::thread([] {
+        CGateTrackScope operatorThread(0);
+        EXPECT_TRUE(g_DeviceState.TryStartWork());
+    }).join();
+    EXPECT_EQ(ThrownText([&] { work.MoveAxis("X", 20); }), "X电机移动失败!");
+    g_DeviceState.EndWork();
+    EXPECT_EQ(work.m_Driven, (std::vector<std::string>{"X", "Y"}));
+    EXPECT_TRUE(m_Log.HasLine("[Error]轨道1 轨道2占用平台,不能移动电机!"));
+    EXPECT_TRUE(m_Log.HasLine("[Error]轨道1 error : 设备工作中"));
+    EXPECT_TRUE(m_Ui.Messages().empty());
+}
+
+}  // namespace

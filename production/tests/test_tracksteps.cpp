@@ -540,3 +540,41 @@ TEST_F(TrackExit, MoveEndingAtExitSendsNothingAfterTheExitFrames) { ExitWhileTra
 TEST_F(TrackExit, MoveFailingAtExitSendsNothingAfterTheExitFrames) { ExitWhileTrackOneMoves(true); }
 
 }  // namespace
+
+namespace {
+
+// A stop lets the running cut finish. Meanwhile the track's step buttons and a restart are refused with a
+// message naming the track, and nothing of the track moves until the cut has ended; then they work again.
+TEST_F(TrackSteps, OneStepAtATimeAStoppedTracksStepsWaitForItsRunningCut)
+{
+    Program().m_bShieldLoad = true;
+    m_Work.m_CutMs = 5000;
+    StartTracks();
+    ASSERT_TRUE(g_Track1.StartAutoRun());
+    ASSERT_TRUE(WaitFor([] { return g_Track1.GetStep() == _ETrack_Step_MarkProcess; }));
+    Program().StartAutoRun(1);  // the stop
+    ASSERT_FALSE(g_Track1.IsAutoRun());
+    const int moves = m_Work.CountCalls("move");
+    m_Ui.Clear();
+
+    const char* const kBusy = "轨道1 上一步骤执行中,请等待它结束!";
+    Program().RunStep(1, 21);
+    m_Ui.QueueAnswer(true);
+    Program().StartAutoRun(1);
+    EXPECT_FALSE(Program().SetTrayOpen(1, true));
+    EXPECT_EQ(m_Ui.Messages(), (std::vector<std::string>{kBusy, kBusy, "轨道1占用平台,不能修改加工数据!"}));
+    EXPECT_TRUE(m_Ui.Questions().empty()) << "no restart question while the cut runs";
+    EXPECT_FALSE(g_Track1.IsAutoRun());
+
+    ASSERT_TRUE(WaitFor([] { return !g_Track1.IsStepRunning(); }));
+    EXPECT_EQ(g_Track1.GetStep(), _ETrack_Step_Mark_Stop);
+    Settle();
+    EXPECT_EQ(m_Work.CountCalls("move"), moves) << "nothing of the track moved while its cut ran";
+    EXPECT_EQ(g_Track1.GetWorkCnt(), 1) << "the finished cut counts its piece";
+
+    Program().RunStep(1, 21);
+    ASSERT_TRUE(WaitFor([this] { return m_Work.HasCall("move X 10"); }));
+    EXPECT_EQ(m_Work.CountCalls("cut"), 1);
+}
+
+}  // namespace
