@@ -153,6 +153,24 @@ TEST_F(SpectraTest, ExitSwitchesTheEmissionOffUnlessTurnedOff)
     EXPECT_EQ(m_Clock.TotalSleptMs(), 200);
 }
 
+// An emission off that cannot be sent at exit is not passed over: the log and a box say so and name the port.
+TEST_F(SpectraTest, AnEmissionOffThatCannotBeSentIsLoggedAndShownWithItsPort)
+{
+    CScriptedUiServices ui;
+    SetUiServices(&ui);
+    for (int kind : {0, 1}) {
+        m_Laser.m_LaserKind = kind;
+        m_Dir.WriteBytes("ComPorts.txt", {'C', 'O', 'M', '7', '=', '/', 'n', 'o', 'n', 'e', '\n'});
+        m_Laser.m_Com = 7;
+        m_Laser.OnExit();
+    }
+    const std::vector<std::string> texts = {"退出时激光器关闭失败: Spectra-Physics COM7", "退出时激光器关闭失败: Innolase COM7"};
+    EXPECT_EQ(ui.Messages(), texts);
+    for (const std::string& text : texts)
+        EXPECT_TRUE(m_Log.HasLine("[Error]" + text)) << text;
+    SetUiServices(nullptr);
+}
+
 TEST_F(SpectraTest, QueriesReturnTheSourcesReply)
 {
     m_Peer.Answer("?F\r\n", "F:0\r\n");
