@@ -100,6 +100,8 @@ void CProgramObjectsServices::OnDrawingFileOpened(const std::string& name, bool 
         g_pWorkRecordMgr->SetProductType(name);
 }
 
+bool CProgramObjectsServices::MayChangeWork() { return CMachineGate::Allow(EMachineAction::ChangeWork); }
+
 void CProgramEditorServices::PickMarkArea(const Dbxy& pt) { g_pMarkAreaMgr->SelectAreaByPt(pt); }
 
 void CProgramEditorServices::GetCatchWorkpieces(std::vector<CCatchWorkpiece>& out)

@@ -38,6 +38,7 @@ public:
     bool SelectWorkpiecesInRect(const DbRect& rect) override;
     // The cutting program takes the file's name, and for a DXF file the work record its product type.
     void OnDrawingFileOpened(const std::string& name, bool bDxf) override;
+    bool MayChangeWork() override;
 };
 
 // The view's pick of a mark area; the placed workpieces for the measuring snap.

@@ -28,8 +28,9 @@ const CGuards kGuards[] = {
     {"使用相机", true, false, true, true, false, true},     // UseCamera
     {"移动电机", true, true, true, true, false, false},     // MoveTrackAxis
     {"运行轨道", false, false, true, false, true, false},   // RunTrack
+    {"运行轨道", true, false, true, true, true, false},     // StepTrack
 };
-static_assert(std::size(kGuards) == static_cast<size_t>(EMachineAction::RunTrack) + 1);
+static_assert(std::size(kGuards) == static_cast<size_t>(EMachineAction::StepTrack) + 1);
 
 const char* const kNotInitedMsg = "设备未初始化!";
 const char* const kWorkingMsg = "error : 设备工作中";

@@ -33,8 +33,10 @@ enum class EMachineAction {
     UseCamera,       // grabs and searches with the gantry's camera ("使用相机"): all guards but the unloader
     MoveTrackAxis,   // a track's own conveyor axis (X of track 1, X2 of track 2) ("移动电机"): as MoveAxis, but
                      // a track moves it without the gantry
-    RunTrack,        // starts a track's automatic run or one of its steps ("运行轨道"): the machine initialised,
-                     // and no work run holding the working state
+    RunTrack,        // starts a track's automatic run, or the manual load done that a running track waits for
+                     // ("运行轨道"): the machine initialised, and no work run holding the working state
+    StepTrack,       // a step button of a stopped track ("运行轨道"): the machine initialised, the line not
+                     // running, no work run, no track holding the gantry or working
 };
 
 // Whether the action needs the machine initialised (homed and referenced) besides its guards.

@@ -54,6 +54,8 @@ public:
     // A drawing file was opened through its dialog; `name` is the file's name without folder and extension.
     // Default: nothing.
     virtual void OnDrawingFileOpened(const std::string& name, bool bDxf) { (void)name; (void)bDxf; }
+    // True when the drawing may be replaced now (it is what the line cuts); a refusal is shown. Default: true.
+    virtual bool MayChangeWork() { return true; }
 };
 
 // Not owned; nullptr restores the defaults.

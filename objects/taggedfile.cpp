@@ -324,7 +324,7 @@ CObjBase* CreateObjByType(int type)
 
 void OnMarkFileOpenCmd()
 {
-    if (!g_pAuthorityMgr->HasRight(1, true))
+    if (!g_pAuthorityMgr->HasRight(1, true) || !GetObjectsServices().MayChangeWork())
         return;
     CTaggedFile().OpenMarkFile();
     GetUiServices().RefreshView();

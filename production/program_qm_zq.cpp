@@ -151,7 +151,8 @@ void CProgram_QM_ZQ::StartAutoRun(int track)
 
 void CProgram_QM_ZQ::RunStep(int track, int step)
 {
-    if (!CMachineGate::Allow(EMachineAction::RunTrack))
+    // The manual load done goes to a track that may run and wait for it; every other step starts a function.
+    if (!CMachineGate::Allow(step == _ETrack_Step_Load_End ? EMachineAction::RunTrack : EMachineAction::StepTrack))
         return;
     if (step != 4 && !g_pAuthorityMgr->HasRight(3, true))
         return;

@@ -44,7 +44,8 @@ public:
     // Starts or stops the track's automatic run; a start asks the machine gate (the machine initialised, no
     // work run) and the track (its previous step ended).
     void StartAutoRun(int track);
-    // A step button: the machine gate as for a start, level 3 for every step but 4, then the track's own rule.
+    // A step button: the machine gate (a step of a stopped track; the manual load done as a start), level 3 for
+    // every step but 4, then the track's own rule.
     void RunStep(int track, int step);
     // The tray by hand, then the vacuum; false (nothing sent, the refusal shown) when the machine gate refuses
     // a work change or the track's step still runs.

@@ -9,6 +9,7 @@
 #include "marking/markareamgr.h"
 #include "marking/markparmgr.h"
 #include "marking/worktime.h"
+#include "motion/machinegate.h"
 #include "objects/commandstack.h"
 #include "objects/dxfreadmgr.h"
 #include "objects/easyoperationmgr.h"
@@ -31,6 +32,8 @@ void CProgramCutMgr::Init() { GetProductionServices().LoadDevicePanelPar(); }
 
 bool CProgramCutMgr::RebuildProgram(bool bDxf, bool bOpen)
 {
+    if (!CMachineGate::Allow(EMachineAction::ChangeWork))
+        return false;
     g_pProductMgr->ClearAllRealMarkPt();
     g_pObjComponentMgr->LockBindObj(false);
     g_pObjComponentMgr->ClearAll();
@@ -48,6 +51,8 @@ bool CProgramCutMgr::RebuildProgram(bool bDxf, bool bOpen)
 
 bool CProgramCutMgr::OpenMakFile()
 {
+    if (!CMachineGate::Allow(EMachineAction::ChangeWork))
+        return false;
     const bool bOpened = CTaggedFile().OpenMarkFile();
     g_DrawPropertieMap.SaveAll();
     g_DevicePropertieMap.SaveAll();
@@ -56,8 +61,8 @@ bool CProgramCutMgr::OpenMakFile()
 
 void CProgramCutMgr::SaveSrcMakFile()
 {
-    RebuildProgram(true, false);
-    CTaggedFile().SaveMarkFileAs();
+    if (RebuildProgram(true, false))
+        CTaggedFile().SaveMarkFileAs();
 }
 
 void CProgramCutMgr::MoveObjData(const Dbxy& target)

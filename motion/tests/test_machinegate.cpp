@@ -10,7 +10,8 @@ namespace {
 constexpr EMachineAction kKinds[] = {EMachineAction::InitDevice,    EMachineAction::MoveAxis,
                                      EMachineAction::SwitchLaser,   EMachineAction::ChangeWork,
                                      EMachineAction::ChangeSettings, EMachineAction::UseCamera,
-                                     EMachineAction::MoveTrackAxis, EMachineAction::RunTrack};
+                                     EMachineAction::MoveTrackAxis, EMachineAction::RunTrack,
+                                     EMachineAction::StepTrack};
 using CKindMsgs = std::array<const char*, std::size(kKinds)>;  // per kind; empty: yes
 
 // A case of the machine's mode and what the gate answers each kind in it.
@@ -58,36 +59,40 @@ protected:
 TEST_F(CGateTest, EachKindAsksItsGuards)
 {
     const CGateCase cases[] = {
-        {"idle", [] {}, {"", "", "", "", "", "", "", ""}},
+        {"idle", [] {}, {"", "", "", "", "", "", "", "", ""}},
         {"not initialised",
          [] { g_DeviceState.SetInited(false); },
-         {"", "", "", "", "", "", "", "设备未初始化!"}},
+         {"", "", "", "", "", "", "", "设备未初始化!", "设备未初始化!"}},
         {"line runs",
          [this] { m_Services.m_bAutoRun = true; },
          {"自动运行中,不能初始化设备!", "自动运行中,不能移动电机!", "自动运行中,不能开关激光!",
-          "自动运行中,不能修改加工数据!", "", "自动运行中,不能使用相机!", "自动运行中,不能移动电机!", ""}},
+          "自动运行中,不能修改加工数据!", "", "自动运行中,不能使用相机!", "自动运行中,不能移动电机!", "",
+          "自动运行中,不能运行轨道!"}},
         {"unloader on a track",
          [this] { UnloaderOnTrack(); },
          {"下料机在轨道上,不能初始化设备!", "下料机在轨道上,不能移动电机!", "下料机在轨道上,不能开关激光!", "", "", "",
-          "下料机在轨道上,不能移动电机!", ""}},
+          "下料机在轨道上,不能移动电机!", "", ""}},
         {"unloader not checked",
          [this] {
              UnloaderOnTrack();
              m_Services.m_bCheckUnloadState = false;
          },
-         {"", "", "", "", "", "", "", ""}},
+         {"", "", "", "", "", "", "", "", ""}},
         {"a run works",
          [] { g_DeviceState.SetState(1); },
          {"error : 设备工作中", "error : 设备工作中", "error : 设备工作中", "error : 设备工作中",
-          "error : 设备工作中", "error : 设备工作中", "error : 设备工作中", "error : 设备工作中"}},
+          "error : 设备工作中", "error : 设备工作中", "error : 设备工作中", "error : 设备工作中",
+          "error : 设备工作中"}},
         {"track 2 holds the gantry",
          [this] { m_Services.m_GantryHolder = 2; },
          {"轨道2占用平台,不能初始化设备!", "轨道2占用平台,不能移动电机!", "轨道2占用平台,不能开关激光!",
-          "轨道2占用平台,不能修改加工数据!", "", "轨道2占用平台,不能使用相机!", "轨道2占用平台,不能移动电机!", ""}},
+          "轨道2占用平台,不能修改加工数据!", "", "轨道2占用平台,不能使用相机!", "轨道2占用平台,不能移动电机!", "",
+          "轨道2占用平台,不能运行轨道!"}},
         {"a step of track 1 works",
          [this] { m_Services.m_WorkingTrack = 1; },
          {"轨道1执行中,不能初始化设备!", "轨道1执行中,不能移动电机!", "轨道1执行中,不能开关激光!",
-          "轨道1执行中,不能修改加工数据!", "", "轨道1执行中,不能使用相机!", "轨道1执行中,不能移动电机!", ""}},
+          "轨道1执行中,不能修改加工数据!", "", "轨道1执行中,不能使用相机!", "轨道1执行中,不能移动电机!", "",
+          "轨道1执行中,不能运行轨道!"}},
         {"line runs while its cut works",
          [this] {
              m_Services.m_bAutoRun = true;
@@ -98,7 +103,7 @@ TEST_F(CGateTest, EachKindAsksItsGuards)
          },
          {"自动运行中,不能初始化设备!", "自动运行中,不能移动电机!", "自动运行中,不能开关激光!",
           "自动运行中,不能修改加工数据!", "error : 设备工作中", "自动运行中,不能使用相机!",
-          "自动运行中,不能移动电机!", "error : 设备工作中"}},
+          "自动运行中,不能移动电机!", "error : 设备工作中", "自动运行中,不能运行轨道!"}},
     };
     ExpectAnswers(cases);
     EXPECT_TRUE(m_Ui.Messages().empty()) << "asking shows nothing";
@@ -118,34 +123,35 @@ TEST_F(CGateTest, ATrackIsAskedAboutTheOperatorsRunsAndTheGantryOnly)
              m_Services.m_GantryHolder = 1;
              UnloaderOnTrack();
          },
-         {"", "", "", "", "", "", "", ""}},
+         {"", "", "", "", "", "", "", "", ""}},
         {"gantry free",
          [] {},
          {"轨道1未占用平台,不能初始化设备!", "轨道1未占用平台,不能移动电机!", "轨道1未占用平台,不能开关激光!",
-          "轨道1未占用平台,不能修改加工数据!", "", "轨道1未占用平台,不能使用相机!", "", ""}},
+          "轨道1未占用平台,不能修改加工数据!", "", "轨道1未占用平台,不能使用相机!", "", "", ""}},
         {"track 2 holds the gantry",
          [this] { m_Services.m_GantryHolder = 2; },
          {"轨道2占用平台,不能初始化设备!", "轨道2占用平台,不能移动电机!", "轨道2占用平台,不能开关激光!",
-          "轨道2占用平台,不能修改加工数据!", "", "轨道2占用平台,不能使用相机!", "", ""}},
+          "轨道2占用平台,不能修改加工数据!", "", "轨道2占用平台,不能使用相机!", "", "", ""}},
         {"track 2's run works",
          [this] {
              m_Services.m_GantryHolder = 1;
              TakeWorkOnAnotherThread(2);
          },
-         {"", "", "", "", "", "", "", ""}},
+         {"", "", "", "", "", "", "", "", ""}},
         {"the operator's run works",
          [this] {
              m_Services.m_GantryHolder = 1;
              TakeWorkOnAnotherThread(0);
          },
          {"error : 设备工作中", "error : 设备工作中", "error : 设备工作中", "error : 设备工作中",
-          "error : 设备工作中", "error : 设备工作中", "error : 设备工作中", "error : 设备工作中"}},
+          "error : 设备工作中", "error : 设备工作中", "error : 设备工作中", "error : 设备工作中",
+          "error : 设备工作中"}},
         {"not initialised",
          [this] {
              m_Services.m_GantryHolder = 1;
              g_DeviceState.SetInited(false);
          },
-         {"", "", "", "", "", "", "", "设备未初始化!"}},
+         {"", "", "", "", "", "", "", "设备未初始化!", "设备未初始化!"}},
     };
     ExpectAnswers(cases);
 }
