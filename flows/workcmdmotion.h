@@ -47,7 +47,7 @@ private:
 
 // Moves the motor relatively by its own origin offset when the card is used: after its homing has ended (a
 // failed one throws), from where the homing left it, and back only once it stands on its target again (the
-// waits are those of CWorkCmdWaitMotorStop).
+// waits are those of CWorkCmdWaitMotorStop). A move the card does not start throws "<name>电机移动失败!".
 class CWorkCmdMotorToOffsetPos : public CWorkCmd {
 public:
     explicit CWorkCmdMotorToOffsetPos(CMotor* pMotor) : m_pMotor(pMotor) {}

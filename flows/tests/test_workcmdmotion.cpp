@@ -264,6 +264,42 @@ TEST_F(MotionCmdTest, AMoveTheCardRefusesFailsTheRun)
     EXPECT_EQ(m_Ui.Messages(), S{"X电机移动失败!"});
 }
 
+// The move off the switch after a limit homing, refused by the card (here every move from the homing's end on)
+// or impossible on a card that did not start, fails the run: the machine is not initialised with its zero on
+// the switch.
+TEST_F(MotionCmdTest, AnOffsetMoveThatDoesNotStartFailsTheRun)
+{
+    // Makes the card refuse every later move.
+    struct CRefuseMovesCmd : CWorkCmd {
+        bool Execute() override
+        {
+            AcmSim_SetError("Acm_AxMoveAbs", 0x12);
+            return true;
+        }
+    };
+    MotionCard_PCI1245 closedCard;
+    closedCard.m_bUsed = true;
+    for (const bool bStarted : {true, false}) {
+        SCOPED_TRACE(bStarted ? "card refuses" : "card not started");
+        g_pMotionCard = bStarted ? m_Card.get() : &closedCard;
+        if (bStarted) {
+            AddWorkCmd(GetWorkCmdList(), new CWorkCmdMotorToMachineOrigin(m_X.get()));
+            AddWorkCmd(GetWorkCmdList(), new CRefuseMovesCmd);
+        }
+        AddWorkCmd(GetWorkCmdList(), new CWorkCmdMotorToOffsetPos(m_X.get()));
+        AddWorkCmd(GetWorkCmdList(), new CWorkCmdDeviceParReset);
+        GetDeviceState()->SetInited(false);
+        m_Ui.Clear();
+        CWorkCmdInvoker invoker;
+        invoker.Excute(true);
+        AcmSim_SetError("Acm_AxMoveAbs", 0);
+        g_pMotionCard = m_Card.get();
+        EXPECT_TRUE(invoker.IsStop());
+        EXPECT_EQ(m_Ui.Messages(), S{"X电机移动失败!"});
+        EXPECT_FALSE(GetDeviceState()->IsInited());
+    }
+}
+
 TEST_F(MotionCmdTest, AnUnknownPortFailsTheCheck)
 {
     EXPECT_EQ(ThrownText([] { CWorkCmdPciPortCheck("nowhere", true).Execute(); }), "nowhere端口检查ERR");
