@@ -451,7 +451,9 @@ void MotionCard_PCI1245::SetMoveTarget(const CMotor* pMotor, std::optional<doubl
     if (!pMotor || !IsInRange(pMotor->GetAsixIdx(), 0, 3))
         return;
     std::lock_guard lock(m_TargetMutex);
-    m_MoveTarget[pMotor->GetAsixIdx()] = target;
+    CAxisTarget& axisTarget = m_MoveTarget[pMotor->GetAsixIdx()];
+    axisTarget.m_Coord = target;
+    ++axisTarget.m_Changes;
 }
 
 void MotionCard_PCI1245::SetCmdPosition(const CMotor* pMotor, AcmHandle h, double pulses)
@@ -460,10 +462,10 @@ void MotionCard_PCI1245::SetCmdPosition(const CMotor* pMotor, AcmHandle h, doubl
     SetMoveTarget(pMotor, std::nullopt);
 }
 
-std::optional<double> MotionCard_PCI1245::GetMoveTarget(const CMotor* pMotor) const
+CAxisTarget MotionCard_PCI1245::GetAxisTarget(const CMotor* pMotor) const
 {
     if (!pMotor || !IsInRange(pMotor->GetAsixIdx(), 0, 3))
-        return std::nullopt;
+        return {};
     std::lock_guard lock(m_TargetMutex);
     return m_MoveTarget[pMotor->GetAsixIdx()];
 }

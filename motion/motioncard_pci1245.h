@@ -55,6 +55,14 @@ struct CAdvmotLib {
     decltype(&Acm_AxDiGetBit) AxDiGetBit = nullptr;
 };
 
+// The target of an axis's last move as a wait takes it when it starts: the coordinate (mm, as GetAsixCoord reports
+// it; empty when none is known) and the count of its changes, which every move, homing, overwritten position and
+// forgotten target raises.
+struct CAxisTarget {
+    std::optional<double> m_Coord;
+    uint64_t m_Changes = 0;
+};
+
 // The library file the card loads ("libADVMOT.so"; tests name a missing one).
 void SetAdvmotLibraryName(const std::string& name);
 
@@ -112,7 +120,8 @@ public:
     int64_t GetMoveDeadline(const CMotor* pMotor) const;
     // The coordinate (mm, as GetAsixCoord reports it) the axis's last move was sent to; empty when none is
     // known: no move since the start, a homing since, or the axis's position overwritten since.
-    std::optional<double> GetMoveTarget(const CMotor* pMotor) const;
+    std::optional<double> GetMoveTarget(const CMotor* pMotor) const { return GetAxisTarget(pMotor).m_Coord; }
+    CAxisTarget GetAxisTarget(const CMotor* pMotor) const;
     // The axis's last move was stopped on purpose: it has no target to arrive at any more.
     void ForgetMoveTarget(const CMotor* pMotor) { SetMoveTarget(pMotor, std::nullopt); }
     // Seconds a move of `dis` mm takes with the speed last loaded into the motor's axis.
@@ -194,7 +203,7 @@ private:
     std::atomic<CMotor*> m_HomingMotor[4] = {};
     std::atomic<int64_t> m_HomingDeadline[4] = {};
     std::atomic<int64_t> m_MoveDeadline[4] = {};
-    std::optional<double> m_MoveTarget[4];
+    CAxisTarget m_MoveTarget[4];
     mutable std::mutex m_TargetMutex;
     bool m_bUnloaderLogged = false;
     std::atomic<bool> m_bUnloaderFailLogged{false};
