@@ -111,12 +111,16 @@ bool CWorkCmdMotorToMachineOrigin::Execute()
     if (!m_pMotor)
         throw CExceptionMsg("电机找原点失败!");
     NoteWorkMotor(m_pMotor);
+    bool bHomed = false;
     try {
-        if (!g_pMotionCard->MotorFindOrigin(m_pMotor))
-            throw CExceptionMsg(m_pMotor->GetName() + "电机找原点失败!");
+        bHomed = g_pMotionCard->MotorFindOrigin(m_pMotor, IsWorkStopRequested);
     } catch (const CExceptionMsg&) {
         GetDeviceState()->SetInited(false);
         throw;
+    }
+    if (!bHomed) {
+        GetDeviceState()->SetInited(false);
+        throw CWorkStop();
     }
     return true;
 }

@@ -31,7 +31,8 @@ private:
 };
 
 // Homes the motor through the card when the card is used. A refused or failed homing throws and leaves the
-// machine not initialised; a limit homing only starts here and the following wait sees how it ended.
+// machine not initialised; a limit homing only starts here and the following wait sees how it ended. A card
+// homing ended by a stop request or the exit ends the run as stopped (CWorkStop), the machine not initialised.
 class CWorkCmdMotorToMachineOrigin : public CWorkCmd {
 public:
     explicit CWorkCmdMotorToMachineOrigin(CMotor* pMotor) : m_pMotor(pMotor) {}

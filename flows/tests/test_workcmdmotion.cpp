@@ -148,6 +148,33 @@ TEST_F(MotionCmdTest, ShiftDuringAWaitStopsTheAxesWithoutAnError)
     EXPECT_FALSE(TraceOf("Acm_AxStopDec ax1").empty());
 }
 
+// The card's homing of Z hears the operator's stop: the run ends at once without an error, Z is stopped and the
+// machine is not initialised.
+TEST_F(MotionCmdTest, ShiftDuringTheCardHomingStopsItWithoutAnError)
+{
+    CAcmSimAxisMachine far{2e9, -2e9, -1.9e9, 0};  // a home switch the homing does not reach in its time
+    AcmSim_SetMachine(2, &far);
+    m_Z->m_FindOriginDir = false;
+    m_Card->SetMotorSpeed(m_Z.get(), 0);
+    AddWorkCmd(GetWorkCmdList(), new CWorkCmdMotorToMachineOrigin(m_Z.get()));
+    int64_t markAt = -1;
+    AddWorkCmd(GetWorkCmdList(), new CClockMarkCmd(markAt));
+    AcmSim_ClearTrace();
+    m_Keys.m_From = 3;  // before the homing, then inside its wait
+    m_Ui.QueueAnswer(true);
+    GetDeviceState()->SetInited(true);
+    const int64_t start = GetClock().NowMs();
+    CWorkCmdInvoker invoker;
+    invoker.Excute(true);
+    m_Keys.m_From = 0;
+    EXPECT_TRUE(invoker.IsStop());
+    EXPECT_TRUE(m_Ui.Messages().empty());
+    EXPECT_EQ(m_Ui.Questions(), S{"停止执行?"});
+    EXPECT_LT(markAt - start, 2000);
+    EXPECT_FALSE(TraceOf("Acm_AxStopDec ax2").empty());
+    EXPECT_FALSE(GetDeviceState()->IsInited());
+}
+
 TEST_F(MotionCmdTest, TheProgramsExitEndsAWait)
 {
     // Exit comes once the card has seen the axis move.
