@@ -227,18 +227,20 @@ void CProgramMotionServices::RunJog(const CMotorJog& jog)
     CWorkCmdInvoker().ExcuteCmdList(list);
 }
 
-void CProgramMotionServices::RunCmdLines(const std::vector<std::string>& lines, bool bSingle)
+bool CProgramMotionServices::RunCmdLines(const std::vector<std::string>& lines, bool bSingle)
 {
     if (!bSingle) {
-        CWorkCmdInvoker().ExcuteCmdLines(lines);
-        return;
+        CWorkCmdInvoker invoker;
+        invoker.ExcuteCmdLines(lines);
+        return !invoker.IsStop();
     }
     for (const std::string& line : lines) {
         CWorkCmdInvoker invoker;
         invoker.ExcuteCmdLines({line});
         if (invoker.IsStop())
-            return;
+            return false;
     }
+    return true;
 }
 
 int CProgramFlowsServices::GetProductCnt() { return g_pProductMgr->GetProductCnt(); }

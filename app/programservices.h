@@ -90,7 +90,7 @@ public:
     // Speed, relative move and the bounded wait for standstill, on the calling thread.
     void RunJog(const CMotorJog& jog) override;
     // One run of all lines; bSingle: each line a run of its own, the next only after the last ended normally.
-    void RunCmdLines(const std::vector<std::string>& lines, bool bSingle) override;
+    bool RunCmdLines(const std::vector<std::string>& lines, bool bSingle) override;
     // The line's automatic run, the track holding the gantry claim and the line's unloader check.
     bool IsAutoRun() override;
     int GetGantryHolder() override;

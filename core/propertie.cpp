@@ -111,7 +111,7 @@ CPropValue GridValueOf(const std::atomic<bool>& member) { return member.load(); 
 
 }  // namespace
 
-std::string CPropertie::FilePath() const
+std::string CPropertie::GetFilePath() const
 {
     return CFileMgr().GetFullFilePath("\\Parameter\\" + m_Group + "\\" + m_Name + ".var");
 }
@@ -120,7 +120,7 @@ bool CPropertie::LoadSave(bool bLoad)
 {
     if (m_Name.empty())  // properties of single drawing objects have no file
         return false;
-    return bLoad ? LoadFromFile(FilePath()) : SaveToFile(FilePath());
+    return bLoad ? LoadFromFile(GetFilePath()) : SaveToFile(GetFilePath());
 }
 
 std::vector<uint8_t> CPropertie::EncodeMember() const
@@ -227,10 +227,16 @@ void CPropertieMap::DeleteMapItems()
     m_Map.clear();
 }
 
-void CPropertieMap::SaveAll()
+std::optional<std::string> CPropertieMap::SaveAll()
 {
-    for (CPropertie* pItem : m_SaveList)
-        pItem->LoadSave(false);
+    std::optional<std::string> failed;
+    for (CPropertie* pItem : m_SaveList) {
+        if (pItem->GetName().empty())  // properties of single drawing objects have no file
+            continue;
+        if (!pItem->LoadSave(false) && !failed)
+            failed = pItem->GetFilePath();
+    }
+    return failed;
 }
 
 CPropertyGridProperty* AddPropertieLine(CPropertyGridProperty* pGroup, CPropertieMap& map, CPropertie* pItem,

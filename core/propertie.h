@@ -49,8 +49,10 @@ public:
     // bytes after the value.
     bool DecodeMember(const std::vector<uint8_t>& bytes);
 
+    // <program folder>/Parameter/<section>/<key>.var
+    std::string GetFilePath() const;
+
 private:
-    std::string FilePath() const;
     void AssignMember(const CPropValue& value);
 
     void* m_pMember = nullptr;
@@ -78,7 +80,9 @@ public:
     // The line's current value goes to its item; lines the map does not hold are ignored.
     void OnPropertyChanged(CPropertyGridProperty* pProp);
     void DeleteMapItems();
-    void SaveAll();
+    // Writes every item of the save list, also after one failed (each failure is logged): the first file that
+    // could not be written, empty when every one was.
+    std::optional<std::string> SaveAll();
 
     size_t GetMapSize() const { return m_Map.size(); }
     size_t GetSaveListSize() const { return m_SaveList.size(); }

@@ -102,7 +102,14 @@ bool CCommonFlowMgr::NormalMarkByPciCard(bool bSel, int copyCnt, int repeatCnt)
     if (!guard)
         return false;
     CMarkArea area({0, 0}, DbSize(100, 100));
-    area.CollectWorkData(bSel, nullptr);
+    // Every polyline is traced copyCnt times in memory: the copies belong to the collect budget.
+    const bool bInBudget = area.CollectWorkData(bSel, nullptr) &&
+                           RepeatedPtCnt(area.GetWorkData(), copyCnt) + RepeatedPtCnt(area.GetWorkData2(), 1) <=
+                               kMaxCollectPtCnt;
+    if (!bInBudget) {
+        CTipMsg().ShowMsg("加工数据(含次数复制)超过 " + std::to_string(kMaxCollectPtCnt) + " 点, 未加工", true);
+        return false;
+    }
     if (!area.HasWorkData()) {
         GetLog().Log("Error---->Not Have Wrok Data");
         return false;

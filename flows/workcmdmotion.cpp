@@ -111,12 +111,16 @@ bool CWorkCmdMotorToMachineOrigin::Execute()
     if (!m_pMotor)
         throw CExceptionMsg("电机找原点失败!");
     NoteWorkMotor(m_pMotor);
+    bool bHomed = false;
     try {
-        if (!g_pMotionCard->MotorFindOrigin(m_pMotor))
-            throw CExceptionMsg(m_pMotor->GetName() + "电机找原点失败!");
+        bHomed = g_pMotionCard->MotorFindOrigin(m_pMotor, IsWorkStopRequested);
     } catch (const CExceptionMsg&) {
         GetDeviceState()->SetInited(false);
         throw;
+    }
+    if (!bHomed) {
+        GetDeviceState()->SetInited(false);
+        throw CWorkStop();
     }
     return true;
 }
@@ -131,10 +135,10 @@ bool CWorkCmdMotorToOffsetPos::Execute()
     if (DebugWait() || !IsCardUsed() || !m_pMotor)
         return true;
     NoteWorkMotor(m_pMotor);
-    if (!g_pMotionCard->IsStarted()) {
-        m_pMotor->MoveRelative(m_pMotor->GetOriginOffsetDis());
-        return true;
-    }
+    const std::string failText = MotorName(m_pMotor) + "电机移动失败!";
+    // A card that did not start moves nothing: the run must not go on as if the axis stood on its offset.
+    if (!g_pMotionCard->IsStarted())
+        throw CExceptionMsg(failText);
     // A limit homing only starts its axis: the move off the switch waits for its end, from where it stopped.
     WaitForAxes({m_pMotor});
     CheckHoming(m_pMotor);
@@ -142,7 +146,8 @@ bool CWorkCmdMotorToOffsetPos::Execute()
     if (m_pMotor->GetHomingState() == EHomingState::Homed)
         g_pMotionCard->ResetAllAsixErr();
     m_pMotor->SetCurCoord(ReadCardCoord(m_pMotor));
-    m_pMotor->MoveRelative(m_pMotor->GetOriginOffsetDis());
+    if (!m_pMotor->MoveRelative(m_pMotor->GetOriginOffsetDis()))
+        throw CExceptionMsg(failText);
     WaitForAxes({m_pMotor});
     return true;
 }

@@ -31,7 +31,8 @@ private:
 };
 
 // Homes the motor through the card when the card is used. A refused or failed homing throws and leaves the
-// machine not initialised; a limit homing only starts here and the following wait sees how it ended.
+// machine not initialised; a limit homing only starts here and the following wait sees how it ended. A card
+// homing ended by a stop request or the exit ends the run as stopped (CWorkStop), the machine not initialised.
 class CWorkCmdMotorToMachineOrigin : public CWorkCmd {
 public:
     explicit CWorkCmdMotorToMachineOrigin(CMotor* pMotor) : m_pMotor(pMotor) {}
@@ -47,7 +48,7 @@ private:
 
 // Moves the motor relatively by its own origin offset when the card is used: after its homing has ended (a
 // failed one throws), from where the homing left it, and back only once it stands on its target again (the
-// waits are those of CWorkCmdWaitMotorStop).
+// waits are those of CWorkCmdWaitMotorStop). A move the card does not start throws "<name>电机移动失败!".
 class CWorkCmdMotorToOffsetPos : public CWorkCmd {
 public:
     explicit CWorkCmdMotorToOffsetPos(CMotor* pMotor) : m_pMotor(pMotor) {}

@@ -47,6 +47,15 @@ void RepeatPolylines(std::vector<std::vector<Dbxy>>& data, int count)
     }
 }
 
+size_t RepeatedPtCnt(const std::vector<std::vector<Dbxy>>& data, int count)
+{
+    const size_t passes = count < 2 ? 1 : size_t(count);
+    size_t cnt = 0;
+    for (const std::vector<Dbxy>& line : data)
+        cnt += line.size() < 2 ? line.size() : line.size() + (passes - 1) * (line.size() - 1);
+    return cnt;
+}
+
 bool CWorkCmdMarkArea::Execute()
 {
     PolylineList listA, listB;

@@ -40,6 +40,8 @@ private:
 // A polyline list traced `count` times: a closed polyline goes round again, an open one goes back along
 // itself and forward again, so no segment joins its end to its start. Below 2: unchanged.
 void RepeatPolylines(std::vector<std::vector<Dbxy>>& data, int count);
+// The points `data` holds once RepeatPolylines traced it `count` times.
+size_t RepeatedPtCnt(const std::vector<std::vector<Dbxy>>& data, int count);
 
 // Catches one mark with the camera: stored in the product (next mark, or the third mark) and appended to
 // the point vector. Nothing found: with the alarm flag, track 1's alarm goes on; then "定位点抓取失败!".

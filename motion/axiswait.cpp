@@ -31,12 +31,19 @@ CAxisWait::CAxisWait(const std::vector<CMotor*>& motors)
 EAxisWaitEnd CAxisWait::Wait()
 {
     m_pFailed = nullptr;
+    m_Targets.clear();
+    if (g_pMotionCard)
+        for (CMotor* pMotor : m_Motors)
+            m_Targets.push_back(g_pMotionCard->GetAxisTarget(pMotor));
     CClock& clock = GetClock();
     const int64_t start = clock.NowMs();
     clock.SleepMs(kFirstLookMs);
     if (!IsCardRunning())
         return EAxisWaitEnd::Arrived;
     for (;;) {
+        m_pFailed = FindChangedTarget();
+        if (m_pFailed)
+            return EAxisWaitEnd::Short;
         if (std::all_of(m_Motors.begin(), m_Motors.end(), [this](CMotor* pMotor) { return IsAtRest(pMotor); })) {
             m_pFailed = FindShort();
             return m_pFailed ? EAxisWaitEnd::Short : EAxisWaitEnd::Arrived;
@@ -61,11 +68,12 @@ bool CAxisWait::IsAtRest(CMotor* pMotor) const
     return g_pMotionCard->IsMotorStop(pMotor) && pMotor->GetHomingState() != EHomingState::Running;
 }
 
-bool CAxisWait::IsOnTarget(CMotor* pMotor) const
+bool CAxisWait::IsOnTarget(size_t idx) const
 {
     if (!m_bCheckTarget)
         return true;
-    const std::optional<double> target = g_pMotionCard->GetMoveTarget(pMotor);
+    CMotor* pMotor = m_Motors[idx];
+    const std::optional<double> target = m_Targets[idx].m_Coord;
     if (!target)
         return true;
     const std::optional<double> pos = g_pMotionCard->GetAsixCoord(pMotor);
@@ -80,9 +88,22 @@ bool CAxisWait::IsOnTarget(CMotor* pMotor) const
 
 CMotor* CAxisWait::FindShort() const
 {
-    for (CMotor* pMotor : m_Motors)
-        if (!IsOnTarget(pMotor))
-            return pMotor;
+    for (size_t i = 0; i < m_Motors.size(); ++i)
+        if (!IsOnTarget(i))
+            return m_Motors[i];
+    return nullptr;
+}
+
+CMotor* CAxisWait::FindChangedTarget() const
+{
+    if (!m_bCheckTarget)
+        return nullptr;
+    for (size_t i = 0; i < m_Motors.size(); ++i) {
+        if (g_pMotionCard->GetAxisTarget(m_Motors[i]).m_Changes == m_Targets[i].m_Changes)
+            continue;
+        GetLog().Log(m_Motors[i]->GetName() + " target changed during the wait", 1);
+        return m_Motors[i];
+    }
     return nullptr;
 }
 

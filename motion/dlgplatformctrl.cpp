@@ -164,9 +164,9 @@ void DlgPlatformCtrl::OnSetPlatformOrigin()
     g_DevicePropertieMap.SaveAll();
 }
 
-void DlgPlatformCtrl::HomeZAndMoveToOffset()
+bool DlgPlatformCtrl::HomeZAndMoveToOffset()
 {
-    RunCmdLines({CmdMotorToMachineOrigin("Z"), CmdMotorToOffsetPos("Z")}, true);
+    return RunCmdLines({CmdMotorToMachineOrigin("Z"), CmdMotorToOffsetPos("Z")}, true);
 }
 
 void DlgPlatformCtrl::OnSetZFocus()
@@ -201,8 +201,8 @@ void DlgPlatformCtrl::OnInitZ()
 {
     if (!CheckCanAct(EMachineAction::InitDevice) || !CTipMsg().AskOkCancel("初始化Z 轴?"))
         return;
-    HomeZAndMoveToOffset();
-    m_bZInited = true;
+    // Z's position is known only after a homing and a move to its offset that both ended.
+    m_bZInited = HomeZAndMoveToOffset();
     if (g_pPlatformXY)
         g_pPlatformXY->Notify();
 }

@@ -69,7 +69,8 @@ public:
 private:
     // Factory level and the machine gate's yes for the action (each refusal told).
     bool CheckCanAct(EMachineAction action);
-    void HomeZAndMoveToOffset();
+    // Homes Z and moves it to its origin offset as single commands; true when both ended.
+    bool HomeZAndMoveToOffset();
     void ServoRestart();
 
     CPanelTimerHost* m_pTimerHost = nullptr;

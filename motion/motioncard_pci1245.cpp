@@ -7,6 +7,7 @@
 #include "core/propertie.h"
 #include "core/tipmsg.h"
 #include "marking/commportclass.h"
+#include "motion/axiswait.h"
 #include "motion/motor.h"
 #include "motion/platformxy.h"
 #include "platform/advmot/trapezoid.h"
@@ -269,14 +270,44 @@ void MotionCard_PCI1245::EvaluateHoming(int axis, uint16_t state)
     bool bBusy = state == ACM_STA_HOMING || state == ACM_STA_MOVING;
     if (bBusy && GetClock().NowMs() <= m_HomingDeadline[axis].load())
         return;
-    if (bBusy)
+    // The homing's caller may end the watch at the same time (a stop): whoever takes the motor decides.
+    if (!m_HomingMotor[axis].compare_exchange_strong(pMotor, nullptr))
+        return;
+    m_HomingDeadline[axis] = 0;
+    if (bBusy) {
         m_Lib.AxStopDec(m_Axes[axis]);
-    // A limit homing counts only when a limit switch stopped the axis.
-    bool bHomed = state == ACM_STA_ERROR_STOP;
+        GetLog().Log(pMotor->GetName() + " homing timed out", 1);
+    }
+    bool bHomed = state == m_HomedState[axis].load();
     pMotor->SetHomingState(bHomed ? EHomingState::Homed : EHomingState::Failed);
     if (!bHomed)
         GetLog().Log(pMotor->GetName() + "电机找原点失败!", 1);
-    m_HomingMotor[axis] = nullptr;
+}
+
+void MotionCard_PCI1245::WatchHoming(CMotor* pMotor, uint16_t homedState, int64_t deadline)
+{
+    const int axis = pMotor->GetAsixIdx();
+    m_HomedState[axis] = homedState;
+    m_HomingDeadline[axis] = deadline;
+    m_HomingMotor[axis] = pMotor;
+}
+
+bool MotionCard_PCI1245::EndHomingWatch(CMotor* pMotor)
+{
+    const int axis = pMotor->GetAsixIdx();
+    CMotor* pWatched = pMotor;
+    if (!m_HomingMotor[axis].compare_exchange_strong(pWatched, nullptr))
+        return false;
+    m_HomingDeadline[axis] = 0;
+    m_Lib.AxStopDec(m_Axes[axis]);
+    pMotor->SetHomingState(EHomingState::Failed);
+    return true;
+}
+
+void MotionCard_PCI1245::ThrowHomingFailed(CMotor* pMotor)
+{
+    pMotor->SetHomingState(EHomingState::Failed);
+    throw CExceptionMsg(pMotor->GetName() + "电机找原点失败!");
 }
 
 void MotionCard_PCI1245::MarkAxisStarted(int axis)
@@ -451,7 +482,9 @@ void MotionCard_PCI1245::SetMoveTarget(const CMotor* pMotor, std::optional<doubl
     if (!pMotor || !IsInRange(pMotor->GetAsixIdx(), 0, 3))
         return;
     std::lock_guard lock(m_TargetMutex);
-    m_MoveTarget[pMotor->GetAsixIdx()] = target;
+    CAxisTarget& axisTarget = m_MoveTarget[pMotor->GetAsixIdx()];
+    axisTarget.m_Coord = target;
+    ++axisTarget.m_Changes;
 }
 
 void MotionCard_PCI1245::SetCmdPosition(const CMotor* pMotor, AcmHandle h, double pulses)
@@ -460,10 +493,10 @@ void MotionCard_PCI1245::SetCmdPosition(const CMotor* pMotor, AcmHandle h, doubl
     SetMoveTarget(pMotor, std::nullopt);
 }
 
-std::optional<double> MotionCard_PCI1245::GetMoveTarget(const CMotor* pMotor) const
+CAxisTarget MotionCard_PCI1245::GetAxisTarget(const CMotor* pMotor) const
 {
     if (!pMotor || !IsInRange(pMotor->GetAsixIdx(), 0, 3))
-        return std::nullopt;
+        return {};
     std::lock_guard lock(m_TargetMutex);
     return m_MoveTarget[pMotor->GetAsixIdx()];
 }
@@ -525,49 +558,55 @@ bool MotionCard_PCI1245::SetMotorSpeed(CMotor* pMotor, int kind)
     return true;
 }
 
-bool MotionCard_PCI1245::MotorFindOrigin(CMotor* pMotor)
+bool MotionCard_PCI1245::MotorFindOrigin(CMotor* pMotor, const std::function<bool()>& stopRequested)
 {
     if (!pMotor)
-        return false;
-    bool bOk = m_XYFindOriginByLimit && pMotor->GetName() != "Z" ? FindOriginByLimit(pMotor) : FindOrigin(pMotor);
-    if (!bOk) {
-        pMotor->SetHomingState(EHomingState::Failed);
-        throw CExceptionMsg(pMotor->GetName() + "电机找原点失败!");
-    }
+        throw CExceptionMsg("电机找原点失败!");
+    if (!m_XYFindOriginByLimit || pMotor->GetName() == "Z")
+        return FindOrigin(pMotor, stopRequested);
+    if (!FindOriginByLimit(pMotor))
+        ThrowHomingFailed(pMotor);
     return true;
 }
 
-bool MotionCard_PCI1245::FindOrigin(CMotor* pMotor)
+bool MotionCard_PCI1245::FindOrigin(CMotor* pMotor, const std::function<bool()>& stopRequested)
 {
     AcmHandle h = AxisOf(pMotor);
     if (!h)
-        return false;
+        ThrowHomingFailed(pMotor);
     pMotor->SetHomingState(EHomingState::Running);
     SetCmdPosition(pMotor, h, 0.0);
     if (uint32_t code = m_Lib.AxHome(h, kHomeMode, pMotor->GetFindOriginDir() ? 1 : 0)) {
         LogCode("Home Failed With Error Code: %x", code);
-        return false;
+        ThrowHomingFailed(pMotor);
     }
     MarkAxisStarted(pMotor->GetAsixIdx());
-    int64_t deadline = GetClock().NowMs() + kCardHomingTimeoutMs;
-    uint16_t state = ACM_STA_HOMING;
-    do {
-        GetClock().SleepMs(GetCheckDelay());
-        IsAxisBusy(h, &state);
-    } while ((state == ACM_STA_HOMING || state == ACM_STA_MOVING) && GetClock().NowMs() < deadline);
-    if (state == ACM_STA_HOMING || state == ACM_STA_MOVING) {
-        m_Lib.AxStopDec(h);
-        GetLog().Log(pMotor->GetName() + " homing timed out", 1);
-        return false;
-    }
-    // A card homing counts only when it ended ready (on the home switch), not on a limit.
-    if (state != ACM_STA_READY)
-        return false;
+    // A card homing counts only when it ends ready (on the home switch), not on a limit.
+    WatchHoming(pMotor, ACM_STA_READY, GetClock().NowMs() + kCardHomingTimeoutMs);
+    CAxisWait wait({pMotor});
+    wait.SetStopRequest(stopRequested);
+    const EAxisWaitEnd end = wait.Wait();
+    if (end != EAxisWaitEnd::Arrived)
+        return EndCardHomingEarly(pMotor, end);
+    if (pMotor->GetHomingState() != EHomingState::Homed)
+        ThrowHomingFailed(pMotor);
     GetClock().SleepMs(1000);
     m_Lib.AxSetCmdPosition(h, 0.0);
     GetLog().Log(FormatInt("Fuc---->FindOrigin Success[Asix Idx]: %lld", pMotor->GetAsixIdx()));
-    pMotor->SetHomingState(EHomingState::Homed);
     return true;
+}
+
+bool MotionCard_PCI1245::EndCardHomingEarly(CMotor* pMotor, EAxisWaitEnd end)
+{
+    const bool bEndedHere = EndHomingWatch(pMotor);
+    if (end == EAxisWaitEnd::StopRequest || end == EAxisWaitEnd::Exit) {
+        GetLog().Log(pMotor->GetName() + " homing ended by " +
+                     (end == EAxisWaitEnd::Exit ? "the program's exit" : "a stop request"));
+        return false;
+    }
+    if (bEndedHere && end == EAxisWaitEnd::TimeLimit)
+        GetLog().Log(pMotor->GetName() + " homing timed out", 1);
+    ThrowHomingFailed(pMotor);
 }
 
 bool MotionCard_PCI1245::FindOriginByLimit(CMotor* pMotor)
@@ -585,11 +624,10 @@ bool MotionCard_PCI1245::FindOriginByLimit(CMotor* pMotor)
     // The homing direction is the switch's: a reversed motor is not negated here.
     if (!MoveAxisRaw(pMotor, d))
         return false;
-    int axis = pMotor->GetAsixIdx();
-    m_HomingDeadline[axis] =
-        GetClock().NowMs() + int64_t(GetTravelTime(pMotor, std::fabs(d)) * 1000) + kHomingMarginMs;
-    m_HomingMotor[axis] = pMotor;
-    GetLog().Log(FormatInt("Fuc---->FindOriginByLimit [Asix Idx]: %lld", axis));
+    // A limit homing counts only when a limit switch stopped the axis.
+    WatchHoming(pMotor, ACM_STA_ERROR_STOP,
+                GetClock().NowMs() + int64_t(GetTravelTime(pMotor, std::fabs(d)) * 1000) + kHomingMarginMs);
+    GetLog().Log(FormatInt("Fuc---->FindOriginByLimit [Asix Idx]: %lld", pMotor->GetAsixIdx()));
     return true;
 }
 

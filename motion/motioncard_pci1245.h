@@ -8,12 +8,14 @@
 #include "platform/advmot/advmot.h"
 
 #include <atomic>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <string>
 #include <thread>
 
 class CMotor;
+enum class EAxisWaitEnd;
 
 // A velocity profile: mm/s² and mm/s (pulses when converted for the card).
 struct MotorSpeedPar {
@@ -55,6 +57,14 @@ struct CAdvmotLib {
     decltype(&Acm_AxDiGetBit) AxDiGetBit = nullptr;
 };
 
+// The target of an axis's last move as a wait takes it when it starts: the coordinate (mm, as GetAsixCoord reports
+// it; empty when none is known) and the count of its changes, which every move, homing, overwritten position and
+// forgotten target raises.
+struct CAxisTarget {
+    std::optional<double> m_Coord;
+    uint64_t m_Changes = 0;
+};
+
 // The library file the card loads ("libADVMOT.so"; tests name a missing one).
 void SetAdvmotLibraryName(const std::string& name);
 
@@ -87,9 +97,12 @@ public:
     bool MoveAsixTo(CMotor* pMotor, double coord);
     bool SetMotorSpeed(CMotor* pMotor, int kind);
     MotorSpeedPar GetSpeedGroup(CMotor* pMotor, int kind);
-    // Homes the motor (by limit for X, X2 and Y when m_XYFindOriginByLimit). NOTE: throws CExceptionMsg
-    // name + "电机找原点失败!" when the card refuses or the homing fails.
-    bool MotorFindOrigin(CMotor* pMotor);
+    // Homes the motor (by limit for X, X2 and Y when m_XYFindOriginByLimit). A limit homing is only started: the
+    // polling thread decides it and the caller waits for it with the one axis wait. A card homing is waited for
+    // here with the one axis wait, which `stopRequested` (asked at every look) or the program's exit ends: then
+    // the axis is stopped, the log says which ended it, the homing counts as failed and the result is false.
+    // NOTE: throws CExceptionMsg name + "电机找原点失败!" when the card refuses or the homing fails.
+    bool MotorFindOrigin(CMotor* pMotor, const std::function<bool()>& stopRequested = {});
     void ResetAllAsixErr();
     void ResetAllAsixCoord();
     // mm; empty for an axis number outside 0..3, a card not open, or a failed read (logged as an error).
@@ -112,7 +125,8 @@ public:
     int64_t GetMoveDeadline(const CMotor* pMotor) const;
     // The coordinate (mm, as GetAsixCoord reports it) the axis's last move was sent to; empty when none is
     // known: no move since the start, a homing since, or the axis's position overwritten since.
-    std::optional<double> GetMoveTarget(const CMotor* pMotor) const;
+    std::optional<double> GetMoveTarget(const CMotor* pMotor) const { return GetAxisTarget(pMotor).m_Coord; }
+    CAxisTarget GetAxisTarget(const CMotor* pMotor) const;
     // The axis's last move was stopped on purpose: it has no target to arrive at any more.
     void ForgetMoveTarget(const CMotor* pMotor) { SetMoveTarget(pMotor, std::nullopt); }
     // Seconds a move of `dis` mm takes with the speed last loaded into the motor's axis.
@@ -152,8 +166,20 @@ private:
     bool CheckAxisNumbers();
     void LoadConfigFile();
     bool AddAsixToGroup(AcmHandle* pGroup, int axis);
-    bool FindOrigin(CMotor* pMotor);
+    // False when a stop request or the exit ended it. NOTE: throws as MotorFindOrigin.
+    bool FindOrigin(CMotor* pMotor, const std::function<bool()>& stopRequested);
+    // The card homing's wait ended before the homing did (`end`): the homing stopped and failed; false for a stop
+    // request or the exit (the log says which). NOTE: throws the homing's failure for the other ends.
+    bool EndCardHomingEarly(CMotor* pMotor, EAxisWaitEnd end);
     bool FindOriginByLimit(CMotor* pMotor);
+    // Hands the homing just started on the motor's axis to the polling thread, which decides it once the axis
+    // stands: homed when it stands in `homedState`, failed in any other state or when it still runs at
+    // `deadline` (clock ms; it is stopped then).
+    void WatchHoming(CMotor* pMotor, uint16_t homedState, int64_t deadline);
+    // Ends the watch of the axis's homing when it still runs: the axis stopped, the homing failed. False when the
+    // polling thread had already decided it.
+    bool EndHomingWatch(CMotor* pMotor);
+    [[noreturn]] void ThrowHomingFailed(CMotor* pMotor);
     // Started, axis number in 0..3 and opened: the axis handle, else null.
     AcmHandle AxisOf(const CMotor* pMotor) const;
     AcmHandle AxisOf(int axis) const;
@@ -190,11 +216,13 @@ private:
     // Speed last loaded per axis (pulses), for the time-outs of bounded waits.
     MotorSpeedPar m_AxisSpeed[4];
     mutable std::mutex m_SpeedMutex;
-    // Limit homings under way: the motor and the clock time (ms) by which it must have ended.
+    // Homings under way that the polling thread decides: the motor, the clock time (ms) by which it must have
+    // ended and the axis state it counts in (a limit homing ends stopped by the switch, a card homing ready).
     std::atomic<CMotor*> m_HomingMotor[4] = {};
     std::atomic<int64_t> m_HomingDeadline[4] = {};
+    std::atomic<uint16_t> m_HomedState[4] = {};
     std::atomic<int64_t> m_MoveDeadline[4] = {};
-    std::optional<double> m_MoveTarget[4];
+    CAxisTarget m_MoveTarget[4];
     mutable std::mutex m_TargetMutex;
     bool m_bUnloaderLogged = false;
     std::atomic<bool> m_bUnloaderFailLogged{false};

@@ -62,16 +62,20 @@ void CMotionServices::RunJog(const CMotorJog& jog)
     WaitJogEnd(jog.m_pMotor);
 }
 
-void CMotionServices::RunCmdLines(const std::vector<std::string>& lines, bool bSingle)
+bool CMotionServices::RunCmdLines(const std::vector<std::string>& lines, bool bSingle)
 {
     (void)bSingle;
     CDeviceState* pState = GetDeviceState();
-    if (lines.empty() || !pState->CheckState(1, false))
-        return;
+    if (lines.empty())
+        return true;
+    if (!pState->CheckState(1, false))
+        return false;
     pState->SetState(1);
+    bool bRan = true;
     for (const std::string& line : lines) {
         if (line != kCmdDeviceParReset) {
             GetLog().Log("no work command for the line: " + line, 1);
+            bRan = false;
             break;
         }
         if (g_pMotionCard)
@@ -79,6 +83,7 @@ void CMotionServices::RunCmdLines(const std::vector<std::string>& lines, bool bS
         pState->SetInited(true);
     }
     pState->SetState(0);
+    return bRan;
 }
 
 void SetMotionServices(CMotionServices* pServices) { Slot().Install(pServices); }
@@ -87,4 +92,7 @@ CMotionServices& GetMotionServices() { return Slot().Get(); }
 
 void RunJog(const CMotorJog& jog) { GetMotionServices().RunJog(jog); }
 
-void RunCmdLines(const std::vector<std::string>& lines, bool bSingle) { GetMotionServices().RunCmdLines(lines, bSingle); }
+bool RunCmdLines(const std::vector<std::string>& lines, bool bSingle)
+{
+    return GetMotionServices().RunCmdLines(lines, bSingle);
+}

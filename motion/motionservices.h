@@ -32,9 +32,11 @@ public:
     // commands run directly, with the one axis wait (motion/axiswait.h); a jog that does not arrive is stopped.
     virtual void RunJog(const CMotorJog& jog);
     // Runs command lines ("CmdName[...] Par1[...]") as one run of the command runner; bSingle: each line as
-    // one single command, one after the other. Default: only "CmdName[CMD_DEVICE_PAR_RESET]" is known (zero
-    // the axes, mark the machine initialised); any other line is logged as an error and the run ends.
-    virtual void RunCmdLines(const std::vector<std::string>& lines, bool bSingle);
+    // one single command, one after the other, until one is stopped or fails. True when every line ran to its
+    // end; false when a run was refused, stopped or failed. Default: only "CmdName[CMD_DEVICE_PAR_RESET]" is
+    // known (zero the axes, mark the machine initialised); any other line is logged as an error and the run
+    // ends.
+    virtual bool RunCmdLines(const std::vector<std::string>& lines, bool bSingle);
 };
 
 // Not owned; nullptr restores the defaults.
@@ -42,7 +44,7 @@ void SetMotionServices(CMotionServices* pServices);
 CMotionServices& GetMotionServices();
 
 void RunJog(const CMotorJog& jog);
-void RunCmdLines(const std::vector<std::string>& lines, bool bSingle = false);
+bool RunCmdLines(const std::vector<std::string>& lines, bool bSingle = false);
 
 // The work-command lines the motion modules run.
 extern const char* const kCmdDeviceParReset;  // "CmdName[CMD_DEVICE_PAR_RESET]"

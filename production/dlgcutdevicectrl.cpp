@@ -244,7 +244,10 @@ void DlgCutDeviceCtrl::OnApplyPar(const CCutParTexts& texts)
     g_pCommonFlowMgr->SetRotateAdjust(m_RotateAdjust);
     g_pCommonFlowMgr->SetSizeAdjust(m_SizeAdjust);
     g_pCommonFlowMgr->SetCycleCnt(m_CycleCnt);
-    g_DevicePropertieMap.SaveAll();
+    if (const std::optional<std::string> failed = g_DevicePropertieMap.SaveAll()) {
+        CTipMsg().ShowMsg("参数文件保存失败: " + *failed, true);
+        bOk = false;
+    }
     try {
         g_pLaserDeviceMgr->SetParToLaser(true);
     } catch (const CExceptionMsg& e) {

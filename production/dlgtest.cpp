@@ -153,7 +153,8 @@ void CDlgTest::OnPciMark(bool bSel)
 {
     if (!PanelHasRight(3) || g_bPciMarking || !CMachineGate::Allow(EMachineAction::SwitchLaser))
         return;
-    // The copies are built in memory before anything is marked: the counts keep the cut counts' ranges.
+    // The copies are built in memory before anything is marked: the counts keep the cut counts' ranges, and the
+    // flow refuses copies past the collect budget.
     if (!CCommonFlowMgr::kCutCntRange.Contains(m_MarkTimes)) {
         ShowInvalidParMsg("次数");
         return;

@@ -282,7 +282,9 @@ bool CProductMgr::AdjustProductPos()
     const Dbxy fov = g_pCameraLumivex->GetFovCenter();
     const Dbxy old = m_Products[0].GetBasePt();
     m_Products[0].SetBasePt(old + Dbxy(fov.x - mark1.x - cur.x, cur.y - mark1.y + fov.y));
-    g_DevicePropertieMap.SaveAll();
-    CTipMsg().ShowMsg("位置调整完成!");
+    if (const std::optional<std::string> failed = g_DevicePropertieMap.SaveAll())
+        CTipMsg().ShowMsg("参数文件保存失败: " + *failed, true);
+    else
+        CTipMsg().ShowMsg("位置调整完成!");
     return true;
 }

@@ -226,12 +226,12 @@ void CTrack::LoadWorkCnt()
     if (!file)
         return;
     const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-    int32_t cnt = -1;  // a short file is as damaged as a negative count
-    if (bytes.size() >= 4)
+    int32_t cnt = -1;  // a file of another size is as damaged as a negative count
+    if (bytes.size() == 4)
         cnt = int32_t(uint32_t(bytes[0]) | uint32_t(bytes[1]) << 8 | uint32_t(bytes[2]) << 16 |
                       uint32_t(bytes[3]) << 24);
     std::lock_guard lock(m_CountMutex);
-    if (cnt < 0) {
+    if (cnt < 0 || cnt > kMaxWorkCnt) {
         m_WorkCnt = 0;
         GetLog().Log(m_Name + " 加工计数文件损坏: " + GetWorkCntFilePath(), 1);
         return;
@@ -392,6 +392,10 @@ void CTrack::CountPiece()
 {
     m_bPieceCut = true;
     std::lock_guard lock(m_CountMutex);
+    if (m_WorkCnt >= kMaxWorkCnt) {
+        GetLog().Log(m_Name + " 加工计数已达上限 " + std::to_string(kMaxWorkCnt) + ", 本片未计数", 1);
+        return;
+    }
     ++m_WorkCnt;
     WriteWorkCnt();
 }

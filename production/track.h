@@ -17,6 +17,7 @@
 #include "production/trackframes.h"
 
 #include <atomic>
+#include <climits>
 #include <functional>
 #include <mutex>
 #include <string>
@@ -106,13 +107,16 @@ public:
     bool IsCycleStop() const { return m_bCycleStop; }
 
     // ---- Produced pieces: CutPar/TrackRecord<n>.txt holds the count as a 32-bit little-endian integer.
+    // The largest count: one more piece cannot wrap it. A piece beyond it is not counted (an error says so).
+    static constexpr int kMaxWorkCnt = INT_MAX - 1;
     int GetWorkCnt() const { return m_WorkCnt; }
     std::string GetWorkCntFilePath() const;
     // Written through a temporary file; false (logged, count kept in memory) when it could not be written.
     // Every change of the count and its write are one step under the count's lock, so the file never keeps
     // an older count than the one in memory.
     bool SaveWorkCnt();
-    // A missing file leaves the count; a short one or a negative count keeps 0 and logs an error.
+    // A missing file leaves the count; a file that is not exactly four bytes holding a count of 0 to kMaxWorkCnt
+    // keeps 0 and logs an error.
     void LoadWorkCnt();
     void ClearWorkCnt();
 

@@ -68,7 +68,7 @@ TEST_F(FlowsWiringTest, TheMarkAreasReadTheFlowOffsetsModesAndCutSpeed)
 TEST_F(FlowsWiringTest, CommandLinesRunAsOneRunAndAreRefusedWhileAnotherRuns)
 {
     GetDeviceState()->SetInited(false);
-    RunCmdLines({kCmdDeviceParReset});
+    EXPECT_TRUE(RunCmdLines({kCmdDeviceParReset}));
     EXPECT_TRUE(GetDeviceState()->IsInited());
     EXPECT_TRUE(m_Log.Mentions("[WorkCmd][设备参数复位]"));
     GetDeviceState()->SetInited(false);
@@ -81,7 +81,7 @@ TEST_F(FlowsWiringTest, CommandLinesRunAsOneRunAndAreRefusedWhileAnotherRuns)
     });
     while (!bTaken)
         std::this_thread::yield();
-    RunCmdLines({kCmdDeviceParReset}, true);
+    EXPECT_FALSE(RunCmdLines({kCmdDeviceParReset}, true));
     CMotorJog jog;
     jog.m_pMotor = GetMotorByName("Y");
     jog.m_Dis = 5;

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <optional>
 
 namespace {
 
@@ -241,6 +243,28 @@ TEST_F(ParamMapTest, SaveAllWritesEveryCollectedItem)
     map.SaveAll();
     EXPECT_EQ(m_Dir.ReadBytes("Parameter/Test/m_Int.var"), (Bytes{12, 0, 0, 0}));
     EXPECT_EQ(m_Dir.ReadBytes("Parameter/Test/m_Text.var"), (Bytes{2, 0xD0, 0xC2}));
+}
+
+// A parameter file that cannot be written does not keep the others from being written; SaveAll names it, and
+// names nothing once every file was written.
+TEST_F(ParamMapTest, SaveAllNamesTheFileItCouldNotWrite)
+{
+    CParamModule module;
+    g_pAuthorityMgr->SetCurLevel(3);
+    CPropertieMap map;
+    map.SetCollectMode(true);
+    auto* pGroup = new CPropertyGridProperty("g");
+    AddParam(pGroup, map, &module, "Test", "m_Int", module.m_Int, "整数", "", 3);
+    AddParam(pGroup, map, &module, "Test", "m_Text", module.m_Text, "文字", "", 3);
+    delete pGroup;
+    module.m_Int = 12;
+    module.m_Text = "新";
+    m_Dir.WriteBytes("Parameter/Test/m_Int.var/keep", {1});
+    EXPECT_EQ(map.SaveAll(), m_Dir.File("Parameter/Test/m_Int.var"));
+    EXPECT_EQ(m_Dir.ReadBytes("Parameter/Test/m_Text.var"), (Bytes{2, 0xD0, 0xC2}));
+    std::filesystem::remove_all(m_Dir.File("Parameter/Test/m_Int.var"));
+    EXPECT_EQ(map.SaveAll(), std::nullopt);
+    EXPECT_EQ(m_Dir.ReadBytes("Parameter/Test/m_Int.var"), (Bytes{12, 0, 0, 0}));
 }
 
 }  // namespace

@@ -151,6 +151,23 @@ TEST_F(CommonFlowTest, WithoutWorkDataNothingRunsAndTheFlowsSayFalse)
     EXPECT_TRUE(m_Log.Mentions("Error---->Not Have Wrok Data"));
 }
 
+// "PCI Mark" traces every collected polyline 次数 times: the copies count against the collect budget of a work's
+// cut data, and a mark whose copies would pass it is refused with a message before anything runs.
+TEST_F(CommonFlowTest, PciMarkCopiesPastTheCollectBudgetAreRefused)
+{
+    SetDebugMode();
+    // Squares of 5 points: 1000 times each is 5 + 999 * 4 = 4001 points, 5000 of them 20,005,000.
+    m_Squares.m_Centres.assign(5000, Dbxy(0, 0));
+    EXPECT_FALSE(m_Flow.NormalMarkByPciCard(true, 1000, 1));
+    EXPECT_EQ(m_Ui.Messages(), S{"加工数据(含次数复制)超过 20000000 点, 未加工"});
+    EXPECT_FALSE(m_Log.Mentions("[WorkCmd][MarkArea]"));
+    m_Ui.Clear();
+    m_Squares.m_Centres.assign(10, Dbxy(0, 0));
+    EXPECT_TRUE(m_Flow.NormalMarkByPciCard(true, 1000, 1));
+    EXPECT_TRUE(m_Ui.Messages().empty());
+    EXPECT_TRUE(m_Log.Mentions("[WorkCmd][MarkArea]"));
+}
+
 TEST_F(CommonFlowTest, CutShapeByPlatformWaitsForStandstillBeforeEachLaserSwitch)
 {
     AddArea({0, 0});

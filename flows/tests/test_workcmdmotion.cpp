@@ -148,6 +148,33 @@ TEST_F(MotionCmdTest, ShiftDuringAWaitStopsTheAxesWithoutAnError)
     EXPECT_FALSE(TraceOf("Acm_AxStopDec ax1").empty());
 }
 
+// The card's homing of Z hears the operator's stop: the run ends at once without an error, Z is stopped and the
+// machine is not initialised.
+TEST_F(MotionCmdTest, ShiftDuringTheCardHomingStopsItWithoutAnError)
+{
+    CAcmSimAxisMachine far{2e9, -2e9, -1.9e9, 0};  // a home switch the homing does not reach in its time
+    AcmSim_SetMachine(2, &far);
+    m_Z->m_FindOriginDir = false;
+    m_Card->SetMotorSpeed(m_Z.get(), 0);
+    AddWorkCmd(GetWorkCmdList(), new CWorkCmdMotorToMachineOrigin(m_Z.get()));
+    int64_t markAt = -1;
+    AddWorkCmd(GetWorkCmdList(), new CClockMarkCmd(markAt));
+    AcmSim_ClearTrace();
+    m_Keys.m_From = 3;  // before the homing, then inside its wait
+    m_Ui.QueueAnswer(true);
+    GetDeviceState()->SetInited(true);
+    const int64_t start = GetClock().NowMs();
+    CWorkCmdInvoker invoker;
+    invoker.Excute(true);
+    m_Keys.m_From = 0;
+    EXPECT_TRUE(invoker.IsStop());
+    EXPECT_TRUE(m_Ui.Messages().empty());
+    EXPECT_EQ(m_Ui.Questions(), S{"停止执行?"});
+    EXPECT_LT(markAt - start, 2000);
+    EXPECT_FALSE(TraceOf("Acm_AxStopDec ax2").empty());
+    EXPECT_FALSE(GetDeviceState()->IsInited());
+}
+
 TEST_F(MotionCmdTest, TheProgramsExitEndsAWait)
 {
     // Exit comes once the card has seen the axis move.
@@ -262,6 +289,42 @@ TEST_F(MotionCmdTest, AMoveTheCardRefusesFailsTheRun)
     invoker.Excute(true);
     EXPECT_TRUE(invoker.IsStop());
     EXPECT_EQ(m_Ui.Messages(), S{"X电机移动失败!"});
+}
+
+// The move off the switch after a limit homing, refused by the card (here every move from the homing's end on)
+// or impossible on a card that did not start, fails the run: the machine is not initialised with its zero on
+// the switch.
+TEST_F(MotionCmdTest, AnOffsetMoveThatDoesNotStartFailsTheRun)
+{
+    // Makes the card refuse every later move.
+    struct CRefuseMovesCmd : CWorkCmd {
+        bool Execute() override
+        {
+            AcmSim_SetError("Acm_AxMoveAbs", 0x12);
+            return true;
+        }
+    };
+    MotionCard_PCI1245 closedCard;
+    closedCard.m_bUsed = true;
+    for (const bool bStarted : {true, false}) {
+        SCOPED_TRACE(bStarted ? "card refuses" : "card not started");
+        g_pMotionCard = bStarted ? m_Card.get() : &closedCard;
+        if (bStarted) {
+            AddWorkCmd(GetWorkCmdList(), new CWorkCmdMotorToMachineOrigin(m_X.get()));
+            AddWorkCmd(GetWorkCmdList(), new CRefuseMovesCmd);
+        }
+        AddWorkCmd(GetWorkCmdList(), new CWorkCmdMotorToOffsetPos(m_X.get()));
+        AddWorkCmd(GetWorkCmdList(), new CWorkCmdDeviceParReset);
+        GetDeviceState()->SetInited(false);
+        m_Ui.Clear();
+        CWorkCmdInvoker invoker;
+        invoker.Excute(true);
+        AcmSim_SetError("Acm_AxMoveAbs", 0);
+        g_pMotionCard = m_Card.get();
+        EXPECT_TRUE(invoker.IsStop());
+        EXPECT_EQ(m_Ui.Messages(), S{"X电机移动失败!"});
+        EXPECT_FALSE(GetDeviceState()->IsInited());
+    }
 }
 
 TEST_F(MotionCmdTest, AnUnknownPortFailsTheCheck)

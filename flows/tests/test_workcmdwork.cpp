@@ -34,8 +34,10 @@ TEST(RepeatPolylines, Table)
     };
     for (const auto& c : cases) {
         std::vector<Line> data{c.line};
+        const size_t ptCnt = RepeatedPtCnt(data, c.count);
         RepeatPolylines(data, c.count);
         EXPECT_EQ(Text(data[0]), c.traced) << c.count;
+        EXPECT_EQ(ptCnt, data[0].size()) << c.count;
     }
 }
 

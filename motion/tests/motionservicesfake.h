@@ -20,12 +20,12 @@ public:
         else
             CMotionServices::RunJog(jog);
     }
-    void RunCmdLines(const std::vector<std::string>& lines, bool bSingle) override
+    bool RunCmdLines(const std::vector<std::string>& lines, bool bSingle) override
     {
-        if (m_CmdLines)
-            m_CmdLines(lines, bSingle);
-        else
-            CMotionServices::RunCmdLines(lines, bSingle);
+        if (!m_CmdLines)
+            return CMotionServices::RunCmdLines(lines, bSingle);
+        m_CmdLines(lines, bSingle);
+        return !m_bCmdLinesStopped;
     }
 
     bool m_bAutoRun = false;
@@ -34,4 +34,6 @@ public:
     bool m_bCheckUnloadState = true;
     std::function<void(const CMotorJog&)> m_Jog;
     std::function<void(const std::vector<std::string>&, bool)> m_CmdLines;
+    // The installed command-line runner's run was stopped or failed.
+    bool m_bCmdLinesStopped = false;
 };

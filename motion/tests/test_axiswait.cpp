@@ -4,6 +4,8 @@
 #include "motion/axiswait.h"
 #include "motion/tests/motionfixture.h"
 
+#include <functional>
+
 namespace {
 
 class AxisWaitTest : public CMotionTest {
@@ -68,6 +70,46 @@ TEST_F(AxisWaitTest, EachEndAndWhenItComes)
         EXPECT_LE(took, c.maxMs) << c.name;
         EXPECT_EQ(wait.GetFailedMotor(), c.bXFailed ? m_X.get() : nullptr) << c.name;
         EXPECT_EQ(wait.GetFailText(), c.bXFailed ? "X电机移动失败!" : "") << c.name;
+        m_Card->StopAxis(m_X.get());
+        GetClock().SleepMs(100);
+    }
+}
+
+// The wait takes X's target when it starts: another thread that changes or forgets it during the wait (here at
+// the wait's second look) leaves the wait short of its own target, wherever the axis comes to rest.
+TEST_F(AxisWaitTest, ATargetChangedOrForgottenDuringTheWaitEndsItShort)
+{
+    const struct {
+        const char* name;
+        std::function<void(MotionCard_PCI1245&, CMotor&)> change;
+    } cases[] = {
+        {"stopped and forgotten (a failed run's stop)",
+         [](MotionCard_PCI1245& card, CMotor& x) {
+             card.StopAxis(&x);
+             card.ForgetMoveTarget(&x);
+         }},
+        {"stopped and sent elsewhere",
+         [](MotionCard_PCI1245& card, CMotor& x) {
+             card.StopAxis(&x);
+             x.MoveTo(5);
+         }},
+        {"positions zeroed", [](MotionCard_PCI1245& card, CMotor&) { card.ResetAllAsixCoord(); }},
+        {"platform axes chosen again", [](MotionCard_PCI1245& card, CMotor&) { card.SetCurGpIdx(0); }},
+    };
+    for (const auto& c : cases) {
+        AcmSim_SetMachinePosition(1, 0);
+        m_Card->ResetAllAsixErr();
+        m_Card->ResetAllAsixCoord();
+        ASSERT_TRUE(m_X->MoveTo(40)) << c.name;
+        CAxisWait wait({m_X.get()});
+        int looks = 0;
+        wait.SetStopRequest([&] {
+            if (++looks == 2)
+                c.change(*m_Card, *m_X);
+            return false;
+        });
+        EXPECT_EQ(wait.Wait(), EAxisWaitEnd::Short) << c.name;
+        EXPECT_EQ(wait.GetFailText(), "X电机移动失败!") << c.name;
         m_Card->StopAxis(m_X.get());
         GetClock().SleepMs(100);
     }

@@ -317,6 +317,22 @@ TEST_F(CPanelTest, HiddenButtonsRunTheirCommands)
     EXPECT_EQ(m_Ui.Questions().back(), "测试Z 轴脉冲个数?");
 }
 
+// "初始化Z轴" whose homing or move to the origin offset failed leaves Z not initialised, also after an earlier
+// initialisation: "当前点为Z轴焦点" then stays refused.
+TEST_F(CPanelTest, AFailedZInitialisationLeavesZNotInitialised)
+{
+    m_Services.m_CmdLines = [](const std::vector<std::string>&, bool) {};
+    m_Services.m_bCmdLinesStopped = true;
+    m_Panel.m_bZInited = true;
+    m_Ui.QueueAnswer(true);
+    m_Panel.OnInitZ();
+    EXPECT_FALSE(m_Panel.m_bZInited);
+    StartCard();
+    m_Ui.QueueAnswer(true);
+    m_Panel.OnSetZFocus();
+    EXPECT_EQ(m_Ui.Messages(), (std::vector<std::string>{"请先初始化Z 轴"}));
+}
+
 TEST_F(CPanelTest, ZFocusOnTheCardNeedsAnInitialisedZ)
 {
     StartCard();

@@ -1,5 +1,8 @@
+#include "core/appexit.h"
 #include "core/exceptionmsg.h"
 #include "motion/tests/motionfixture.h"
+
+#include <optional>
 
 namespace {
 
@@ -110,6 +113,46 @@ TEST_F(CHomingTest, CardHomingOnALimitOrRefusedOrTooLongFails)
     EXPECT_LE(GetClock().NowMs() - start, 121000);
     EXPECT_FALSE(TraceOf("Acm_AxStopDec ax2").empty());
     EXPECT_TRUE(m_Log.HasLine("[Error]Z homing timed out"));
+}
+
+// The card homing is the one axis wait: the caller's stop request or the program's exit ends it at once, the
+// axis is stopped, the log says which, and the homing counts as failed without an error text of its own.
+TEST_F(CHomingTest, CardHomingEndsAtAStopRequestOrTheExit)
+{
+    CAcmSimAxisMachine far{2e9, -2e9, -1.9e9, 0};
+    AcmSim_SetMachine(2, &far);
+    m_Z->m_FindOriginDir = false;
+    const struct {
+        const char* name;
+        bool bExit;  // else a stop request (the exit ends the card's poll: the last case)
+        const char* line;
+    } cases[] = {
+        {"stop request", false, "Z homing ended by a stop request"},
+        {"exit", true, "Z homing ended by the program's exit"},
+    };
+    for (const auto& c : cases) {
+        AcmSim_ClearTrace();
+        int looks = 0;
+        const int64_t start = GetClock().NowMs();
+        bool bHomed = true;
+        // At the exit only the exit's own thread logs.
+        std::optional<CAppExitScope> exitWork;
+        if (c.bExit)
+            exitWork.emplace();
+        EXPECT_NO_THROW(bHomed = m_Card->MotorFindOrigin(m_Z.get(), [&] {
+            if (++looks < 3)
+                return false;
+            g_bAppExit = c.bExit;
+            return !c.bExit;
+        })) << c.name;
+        g_bAppExit = false;
+        exitWork.reset();
+        EXPECT_FALSE(bHomed) << c.name;
+        EXPECT_LT(GetClock().NowMs() - start, 1000) << c.name;
+        EXPECT_EQ(TraceOf("Acm_AxStopDec"), (std::vector<std::string>{"Acm_AxStopDec ax2"})) << c.name;
+        EXPECT_TRUE(m_Log.HasLine(c.line)) << c.name;
+        EXPECT_EQ(m_Z->GetHomingState(), EHomingState::Failed) << c.name;
+    }
 }
 
 TEST_F(CHomingTest, ByLimitSwitchOffHomesXYOnTheCardToo)

@@ -1,3 +1,4 @@
+#include "core/tests/devicesavelist.h"
 #include "flows/commonflowmgr.h"
 #include "marking/laserdevicemgr.h"
 #include "marking/markparmgr.h"
@@ -343,6 +344,16 @@ TEST_F(DeviceCtrlPanel, ApplyShowsSuccessOnlyAfterTheWorkParFileWasWritten)
     m_Panel.OnApplyPar(Typed("8.5", "60", "250.5", "3", "2"));
     ASSERT_EQ(m_Ui.Messages().size(), 1u);
     EXPECT_EQ(m_Ui.Messages()[0].rfind("加工参数文件写入失败: ", 0), 0u) << m_Ui.Messages()[0];
+}
+
+// "应用参数" says "参数应用成功" only when every device parameter file was written: one that cannot be written is
+// named instead.
+TEST_F(DeviceCtrlPanel, ApplyNamesAParameterFileThatCouldNotBeWritten)
+{
+    CollectSaveListTestParameter();
+    BlockSaveListTestParameter(m_Dir);
+    m_Panel.OnApplyPar(Typed("8.5", "60", "250.5", "3", "2"));
+    EXPECT_EQ(m_Ui.Messages(), std::vector<std::string>{"参数文件保存失败: " + m_Dir.File(kSaveListTestVar)});
 }
 
 // Two products: "工位3" and "工位4" do nothing; a station toggles its product and its colour.

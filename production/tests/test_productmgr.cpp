@@ -1,6 +1,8 @@
 #include "core/propertie.h"
+#include "core/tests/devicesavelist.h"
 #include "core/propertygrid.h"
 #include "motion/devicestate.h"
+#include "motion/platformxy.h"
 #include "objects/objpline.h"
 #include "production/productionservices.h"
 #include "production/tests/productiontest.h"
@@ -215,6 +217,31 @@ TEST_F(ProductMgrTest, AdjustingWithoutAPlatformPositionChangesNothing)
     EXPECT_DOUBLE_EQ(Drawing().GetRect(false).left, 10);
     Mgr().CreateProducts(0);
     EXPECT_FALSE(Mgr().AdjustProductPos()) << "no product 1";
+}
+
+// The position adjustment says "位置调整完成!" only when the device parameters were saved: a parameter file that
+// cannot be written is named instead.
+TEST_F(ProductMgrTest, AdjustingNamesAParameterFileThatCouldNotBeWritten)
+{
+    CPlatformXY platform(nullptr, nullptr);  // the card is not used: the platform stands at (0, 0)
+    CPlatformXY* pPrevPlatform = g_pPlatformXY;
+    g_pPlatformXY = &platform;
+    const Dbxy base = Mgr().GetProduct(0).GetBasePt();
+    AddCircle(0, 0);
+    AddCircle(20, 5);
+    g_pObjComponentMgr->CreateObjComponent();
+    g_pObjComponentMgr->FindMarkObj();
+    CollectSaveListTestParameter();
+    for (const bool bBlocked : {false, true}) {
+        if (bBlocked)
+            BlockSaveListTestParameter(m_Dir);
+        m_Ui.Clear();
+        EXPECT_TRUE(Mgr().AdjustProductPos()) << bBlocked;
+        EXPECT_EQ(m_Ui.Messages(), std::vector<std::string>{bBlocked ? "参数文件保存失败: " + m_Dir.File(kSaveListTestVar)
+                                                                     : "位置调整完成!"});
+    }
+    Mgr().GetProduct(0).SetBasePt(base);
+    g_pPlatformXY = pPrevPlatform;
 }
 
 }  // namespace

@@ -214,6 +214,49 @@ TEST_F(Track, NegativeCountFileKeepsZeroWithAnError)
     }
 }
 
+// A count file is exactly four bytes holding a count that one more piece cannot wrap: a longer file or the largest
+// int is refused (the count 0, an error logged); one below the largest int is taken.
+TEST_F(Track, CountFileOtherThanFourBytesOfAnUnwrappableCountKeepsZero)
+{
+    const struct {
+        std::vector<uint8_t> bytes;
+        int cnt;
+    } cases[] = {
+        {{7, 0, 0, 0, 9, 0, 0, 0}, 0},
+        {{7, 0, 0, 0, 0}, 0},
+        {{0xFF, 0xFF, 0xFF, 0x7F}, 0},
+        {{0xFE, 0xFF, 0xFF, 0x7F}, 2147483646},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.bytes.size()) + " bytes, last " + std::to_string(c.bytes.back()));
+        m_Dir.WriteBytes("CutPar/TrackRecord1.txt", {5, 0, 0, 0});
+        g_Track1.LoadWorkCnt();
+        m_Dir.WriteBytes("CutPar/TrackRecord1.txt", c.bytes);
+        m_Log.ClearLines();
+        g_Track1.LoadWorkCnt();
+        EXPECT_EQ(g_Track1.GetWorkCnt(), c.cnt);
+        EXPECT_EQ(m_Log.Mentions("[Error]轨道1 加工计数文件损坏"), c.cnt == 0);
+    }
+}
+
+// At the largest count a file keeps, one more piece is not counted (an error says so): the count never wraps and
+// its file stays one the reader takes.
+TEST_F(Track, ThePieceCountDoesNotWrap)
+{
+    const std::vector<uint8_t> top = {0xFE, 0xFF, 0xFF, 0x7F};  // 2147483646
+    m_Dir.WriteBytes("CutPar/TrackRecord1.txt", top);
+    g_Track1.LoadWorkCnt();
+    ASSERT_EQ(g_Track1.GetWorkCnt(), 2147483646);
+    g_Track1.StartAutoRun();
+    g_Track1.SetStep(8);
+    g_Track1.CatchMark();
+    g_Track1.MarkProcess();
+    EXPECT_TRUE(m_Log.HasLine("轨道1 Mark End"));
+    EXPECT_EQ(g_Track1.GetWorkCnt(), 2147483646);
+    EXPECT_EQ(m_Dir.ReadBytes("CutPar/TrackRecord1.txt"), top);
+    EXPECT_TRUE(m_Log.Mentions("[Error]轨道1 加工计数已达上限"));
+}
+
 // Runs a hook on the thread that logs a line holding `text`, once; every line is kept as before.
 class CHookedLogSink : public CLogListSink {
 public:
