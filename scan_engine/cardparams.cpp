@@ -222,6 +222,9 @@ void CCardParams::UploadLaserType1()
 
 void CCardParams::PulseLaserOutput(double count)
 {
+    // After the operator's stop the points fire nothing until the next job start, as the vectors mark nothing.
+    if (m_S.m_bStop)
+        return;
     const CMarkParams& mark = m_S.m_Mark;
     const SystemParams& sys = m_S.m_Sys;
     int32_t pulses = VbCLng(count);

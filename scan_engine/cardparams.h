@@ -22,7 +22,8 @@ public:
     // Power and frequency clamped to their limits, then the laser type's index/value pairs written to the
     // parameter register at 0x7BDF, all inside one paged access.
     void UploadCardParameters();
-    // Laser type 2 pulse train at the current point: `count` pulses (rounded) between the on-lead and off-lag.
+    // Laser type 2 pulse train at the current point: `count` pulses (rounded) between the on-lead and off-lag;
+    // nothing, and no wait, once the operator stopped the job.
     void PulseLaserOutput(double count);
     // Pulse mode: pulses-per-step pulses, each no sooner than one laser period after the previous one and
     // lasting pulse width / 2.6 + 1 writes of the on-level, then one of the off-level.
