@@ -89,7 +89,10 @@ void CCardParams::ApplyMarkingPara(const CJobValues& job)
     mark.m_CurrentPen = 1;
     m_S.m_Sys.m_MaxLaserPower = job.lasermaxpower;
 
-    m_S.m_Sys.m_DataScale = VbCSng(VbDivide(1000.0, job.su));
+    const float dataScale = VbCSng(VbDivide(1000.0, job.su));
+    if (!IsUsableDataScale(dataScale))
+        throw CVbError(VBERR_INVALID_CALL);
+    m_S.m_Sys.m_DataScale = dataScale;
     SetCardMarkParams();
     m_S.m_Clock.DelayBusyWait(mark.m_SettleFactor * 1000.0f);
 

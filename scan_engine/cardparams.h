@@ -15,7 +15,8 @@ public:
     // 0: the orientation table and the step markers now.
     void InitSystemParameters(int32_t mode);
     // The job's values from `Marking_para` on the PCI path: marking parameters, data scale 1000 / su
-    // (error 11 for su 0), steps and upload, the settle wait and the laser-type steps.
+    // (error 11 for su 0, error 5 when it is not a finite number above zero; the data scale is kept), steps and
+    // upload, the settle wait and the laser-type steps.
     void ApplyMarkingPara(const CJobValues& job);
     // Speeds clamped, mark and jump steps and periods, then `UploadCardParameters`.
     void SetCardMarkParams();
