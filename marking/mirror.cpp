@@ -20,7 +20,7 @@ void CMirror::DeclareParams(CParamDecls& decls)
     decls.Section(kSection);
     decls.Add("m_MirrorRange_w", m_MirrorRange_w, "振镜范围宽", kRangeDesc, 3).Range(CMarkArea::kSizeRange);
     decls.Add("m_MirrorRange_h", m_MirrorRange_h, "振镜范围高", kRangeDesc, 3).Range(CMarkArea::kSizeRange);
-    decls.Add("m_MirrorStep", m_MirrorStep, "振镜步长", "用于控制振镜数据尺寸的比例值", 3).Report();
+    decls.Add("m_MirrorStep", m_MirrorStep, "振镜步长", "用于控制振镜数据尺寸的比例值", 3).Range(kStepRange).Report();
     decls.Add("m_bUsePciCard", m_bUsePciCard, "pci 卡控制", "true 表示pci卡控制,false 表示脱机卡控制", 3);
     decls.Add("m_CheckDataArea", m_CheckDataArea, "检查范围", "是否检查数据范围在设置的尺寸内", 3);
     decls.Add("m_LaserSwitch", m_LaserSwitch, "激光反向", "激光控制端口是否反向", 3);

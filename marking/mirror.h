@@ -4,6 +4,7 @@
 // so an edited value takes effect with the next job.
 #include "core/geometry.h"
 #include "core/module.h"
+#include "core/numbertext.h"
 
 #include <vector>
 
@@ -24,6 +25,10 @@ public:
     // With m_CheckDataArea: every point inside the field centred on (0, 0), edges included; the first point
     // outside is logged and gives false. Without it: true.
     bool CheckDataInRange(const std::vector<std::vector<Dbxy>>& data) const;
+
+    // The step the page and the .var file take: the 65536 DAC counts span 0.0655 mm .. 6.55 m. The engine's data
+    // scale is 1000 / step counts per mm and must be a finite number above zero.
+    static constexpr CNumberRange kStepRange{0.001, 100.0};
 
     double m_MirrorRange_w = 0.0;  // mm
     double m_MirrorRange_h = 0.0;  // mm

@@ -363,9 +363,15 @@ void CCalibrationGrid::AnalyticCorrection(int32_t& x, int32_t& y) const
     double width = m_Sys.m_FieldWidth, height = m_Sys.m_FieldHeight;
     if (scale == 0 || n == 0 || width == 0 || height == 0)
         throw CVbError(VBERR_DIVISION_BY_ZERO);
+    if (!IsUsableDataScale(scale))
+        throw CVbError(VBERR_INVALID_CALL);
     double zoneW = width / n / 2.0, zoneH = height / n / 2.0;
     double last = std::max(std::min(n, kCorrectionQuadCount) - 1, 0);
-    auto zone = [&](float v, double size) { return static_cast<size_t>(std::min(std::floor(std::fabs(v) / scale / size), last)); };
+    // A template's field can be negative and its curvature can leave no number: such zones are zone 0.
+    auto zone = [&](float v, double size) {
+        double z = std::floor(std::fabs(v) / scale / size);
+        return static_cast<size_t>(z > 0 ? std::min(z, last) : 0.0);
+    };
     const CCorrectionQuad& qx = m_Grid.m_Quads[zone(fx, zoneW)];
     const CCorrectionQuad& qy = m_Grid.m_Quads[zone(fy, zoneH)];
     float top = fx > 0 ? qx.m_XFactor[0] : qx.m_XFactor[1];

@@ -67,7 +67,8 @@ public:
     void LoadCalibrationGrid(const std::string& folder, bool bLoad, int32_t head, bool bKeepOrientation);
 
     // Replaces the point by its corrected point; false when a corrected coordinate reaches 65536 in
-    // magnitude (the point is kept as corrected). Points beyond the DAC range use the nearest node.
+    // magnitude (the point is kept as corrected). Points beyond the DAC range use the nearest node. Without a
+    // grid, a data scale that is not a finite number above zero fails (error 11 for 0, else error 5).
     bool ComputeGridCorrection(int32_t& x, int32_t& y) const;
 
 private:

@@ -89,7 +89,10 @@ void CCardParams::ApplyMarkingPara(const CJobValues& job)
     mark.m_CurrentPen = 1;
     m_S.m_Sys.m_MaxLaserPower = job.lasermaxpower;
 
-    m_S.m_Sys.m_DataScale = VbCSng(VbDivide(1000.0, job.su));
+    const float dataScale = VbCSng(VbDivide(1000.0, job.su));
+    if (!IsUsableDataScale(dataScale))
+        throw CVbError(VBERR_INVALID_CALL);
+    m_S.m_Sys.m_DataScale = dataScale;
     SetCardMarkParams();
     m_S.m_Clock.DelayBusyWait(mark.m_SettleFactor * 1000.0f);
 
@@ -222,6 +225,9 @@ void CCardParams::UploadLaserType1()
 
 void CCardParams::PulseLaserOutput(double count)
 {
+    // After the operator's stop the points fire nothing until the next job start, as the vectors mark nothing.
+    if (m_S.m_bStop)
+        return;
     const CMarkParams& mark = m_S.m_Mark;
     const SystemParams& sys = m_S.m_Sys;
     int32_t pulses = VbCLng(count);

@@ -15,14 +15,16 @@ public:
     // 0: the orientation table and the step markers now.
     void InitSystemParameters(int32_t mode);
     // The job's values from `Marking_para` on the PCI path: marking parameters, data scale 1000 / su
-    // (error 11 for su 0), steps and upload, the settle wait and the laser-type steps.
+    // (error 11 for su 0, error 5 when it is not a finite number above zero; the data scale is kept), steps and
+    // upload, the settle wait and the laser-type steps.
     void ApplyMarkingPara(const CJobValues& job);
     // Speeds clamped, mark and jump steps and periods, then `UploadCardParameters`.
     void SetCardMarkParams();
     // Power and frequency clamped to their limits, then the laser type's index/value pairs written to the
     // parameter register at 0x7BDF, all inside one paged access.
     void UploadCardParameters();
-    // Laser type 2 pulse train at the current point: `count` pulses (rounded) between the on-lead and off-lag.
+    // Laser type 2 pulse train at the current point: `count` pulses (rounded) between the on-lead and off-lag;
+    // nothing, and no wait, once the operator stopped the job.
     void PulseLaserOutput(double count);
     // Pulse mode: pulses-per-step pulses, each no sooner than one laser period after the previous one and
     // lasting pulse width / 2.6 + 1 writes of the on-level, then one of the off-level.

@@ -167,6 +167,9 @@ void ReadSystemValue(CValueReader& in, int s, CEngineState& engine, CContentStat
     double v = 0;
     if (!ConvertValue(in.Next(), SystemFieldType(s), v))
         return;
+    // Every point is converted at the data scale: one the engine cannot compute with keeps the one it had.
+    if (s == 40 && !IsUsableDataScale(static_cast<float>(v)))
+        return;
     if (s == 38 && v < 1)
         v = 1;
     content.m_SysValues[s] = v;

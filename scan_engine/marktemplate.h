@@ -30,9 +30,9 @@ public:
     std::string BarFlag() const { return "Barcode"; }
 };
 
-// Loads `name`.mc1 and `name`.nam. Nothing is reported: a missing file, an unreadable value or a pen's settle
-// factor outside 0..100 ms leaves the previous values; a wrong header skips the rest of the .mc1. Pen 1
-// becomes the active marking parameters.
+// Loads `name`.mc1 and `name`.nam. Nothing is reported: a missing file, an unreadable value, a pen's settle
+// factor outside 0..100 ms or a data scale (S40) not above zero leaves the previous values; a wrong header skips
+// the rest of the .mc1. Pen 1 becomes the active marking parameters.
 void ReadMarkTemplate(CEngineState& engine, CContentState& content, const std::string& name);
 
 // Decodes a record (UTF-8, fields separated by U+F8F5) into `element`; numbers by their leading number.

@@ -1,6 +1,7 @@
 #pragma once
 // The system parameters of the PCI path (the fields of `SystemParams` that the engine reads, with their
 // record labels) and the marking parameters of the current job or pen.
+#include <cmath>
 #include <cstdint>
 
 struct SystemParams {
@@ -33,6 +34,9 @@ struct SystemParams {
     int16_t m_ForwardLimitInput = 4;     // S68
     int16_t m_BackwardLimitInput = 3;    // S69
 };
+
+// A data scale the PCI path can compute with: a finite number of DAC counts per mm above zero.
+inline bool IsUsableDataScale(float scale) { return std::isfinite(scale) && scale > 0; }
 
 struct CMarkParams {
     float m_MarkSpeed = 0;           // mm/s

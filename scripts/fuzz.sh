@@ -26,8 +26,17 @@ cmake --build build/fuzz -j "${JOBS:-3}" --target "${targets[@]/#/fuzz_}"
 export ASAN_OPTIONS=detect_leaks=1
 export LSAN_OPTIONS="suppressions=$PWD/scripts/lsan-suppressions.txt"
 mkdir -p build/fuzz/crashes
+# A finding ends only its own target's run: every target is fuzzed, and those with findings are named at the end.
+failed=()
 for t in "${targets[@]}"; do
   mkdir -p "build/fuzz/corpus/$t"
-  build/fuzz/fuzz/fuzz_$t -max_total_time="$seconds" -rss_limit_mb=4096 -timeout=10 \
-    -artifact_prefix="build/fuzz/crashes/$t-" "build/fuzz/corpus/$t" "fuzz/corpus/$t"
+  if ! build/fuzz/fuzz/fuzz_$t -max_total_time="$seconds" -rss_limit_mb=4096 -timeout=10 \
+    -artifact_prefix="build/fuzz/crashes/$t-" "build/fuzz/corpus/$t" "fuzz/corpus/$t"; then
+    failed+=("$t")
+  fi
 done
+if [ ${#failed[@]} -gt 0 ]; then
+  echo "fuzz.sh: findings in ${failed[*]} (inputs in build/fuzz/crashes)" >&2
+  exit 1
+fi
+echo "fuzz.sh: ${#targets[@]} targets fuzzed for ${seconds} s each, no findings"

@@ -133,8 +133,7 @@ LVX_API int circle_center_extrt(CImg* image, int x0, int y0, int x1, int y1, int
         return 0;
     coarseX += static_cast<float>(left);
     coarseY += static_cast<float>(top);
-    if (!std::isfinite(coarseX) || !std::isfinite(coarseY) || !std::isfinite(coarseR) ||
-        coarseR + 5 > static_cast<float>(W + H))
+    if (coarseR + 5 > static_cast<float>(W + H))
         return 0;
 
     std::vector<float> rays = RayPoints(image, coarseX, coarseY, lvx::TruncToInt(coarseR + 5));

@@ -37,7 +37,8 @@ public:
     virtual int LevelCount() = 0;   // as GetNumLevels
     virtual void GetFlag(char* out) = 0;  // the minimum edge chain length
 
-    // Reads a model file; null when the file cannot be read or is damaged.
+    // Reads a model file; null when the file cannot be read or is damaged, a value that is not finite or out of
+    // its range (a point direction longer than 1, a negative gradient threshold) included.
     static CExtShapeMode* CreateShapeModeFromFile(const char* path);
 };
 
@@ -53,8 +54,9 @@ LVX_API int create_scaled_shape_model_default(CImg* image, CExtShapeMode** model
 LVX_API int create_scaled_shape_model(CImg* image, CExtShapeMode** model, int levels, short angle_start,
                                       short angle_end, float scale_min, float scale_max, unsigned short high,
                                       unsigned short low, unsigned char min_chain);
-// Best match of the model with a score of at least about min_score. Always 1 (0 for null arguments or negative
-// levels); outputs unchanged when nothing is found. subpixel (low 8 bits): 0 none, 2 to 0.01 pixel, others 0.1.
+// Best match of the model with a score of at least about min_score (scores lie in 0 .. 1, 1 a perfect match).
+// Always 1 (0 for null arguments or negative levels); outputs unchanged when nothing is found. subpixel (low 8
+// bits): 0 none, 2 to 0.01 pixel, others 0.1.
 LVX_API int find_scaled_shape_model(CImg* image, CExtShapeMode* model, int levels, double* row, double* col,
                                     double* angle, double* scale, double* score, double min_score, int unused,
                                     int subpixel);

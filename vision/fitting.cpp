@@ -48,6 +48,9 @@ Circle KasaCircle(const float* pts, int n)
     return c;
 }
 
+// Points on one line or one spot (a zero determinant) or beyond the float range give no circle.
+bool IsFinite(const Circle& c) { return std::isfinite(c.cx) && std::isfinite(c.cy) && std::isfinite(c.r); }
+
 float RootOfSquareDifference(const float* p, const Circle& c)
 {
     const float dx = p[0] - c.cx;
@@ -182,6 +185,8 @@ LVX_API int fit_circle(float** points, int* n, float* cx, float* cy, float* r)
     if (!points || !*points || !n || *n < 3 || !cx || !cy || !r)
         return 0;
     const Circle c = KasaCircle(*points, *n);
+    if (!IsFinite(c))
+        return 0;
     *cx = c.cx;
     *cy = c.cy;
     *r = c.r;
@@ -195,10 +200,11 @@ LVX_API int circle_fit_ransac(float** points, int n, int distance, float ratio, 
     const float* pts = *points;
     if (n == 3) {
         const Circle c = KasaCircle(pts, 3);
-        *cx = c.cx;
-        *cy = c.cy;
-        *r = c.r;
-        return 1;
+        const bool bCircle = IsFinite(c);
+        *cx = bCircle ? c.cx : 0;
+        *cy = bCircle ? c.cy : 0;
+        *r = bCircle ? c.r : 0;
+        return bCircle ? 1 : 0;
     }
     // Offsets k s, k = 1..5 (four offsets 1..4 for four points); s is at least 1 so that small sets are sampled.
     const int step = n == 4 ? 1 : std::max(1, lvx::TruncToInt(n / 5 - 0.5));

@@ -9,10 +9,12 @@
 
 extern "C" {
 
-// Algebraic (Kasa) circle through the *n points (x, y pairs in *points). 0 and nothing written when *n < 3.
+// Algebraic (Kasa) circle through the *n points (x, y pairs in *points). 0 and nothing written when *n < 3 or when
+// the points give no finite circle (all on one line or one spot).
 LVX_API int fit_circle(float** points, int* n, float* cx, float* cy, float* r);
 // Robust circle: circles through deterministic triples, scored on their inliers (the root of |d^2 - r^2| below
-// distance). 0 when n < 3 (outputs untouched) or when no sample gave a circle (outputs 0).
+// distance). 0 when n < 3 (outputs untouched) or when no sample gave a circle, three points on one line included
+// (outputs 0).
 LVX_API int circle_fit_ransac(float** points, int n, int distance, float ratio, float* cx, float* cy, float* r);
 // Robust total-least-squares line through deterministic pairs four or more indices apart; the outputs are the end
 // points of the fitted segment over its inliers. 0 when no sample gave a line (outputs 0).

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <initializer_list>
 
 CExtShapeMode::CExtShapeMode() = default;
 CExtShapeMode::CExtShapeMode(const CExtShapeMode&) {}
@@ -38,14 +39,32 @@ bool IsSaneBox(const ShapeBox& b)
            b.minDx <= b.maxDx && b.minDy <= b.maxDy;
 }
 
+// Gradient thresholds are magnitudes: finite and not negative. The angle range, its step and the scale range are
+// finite.
+bool AreSaneSettings(float high, float low, std::initializer_list<float> ranges)
+{
+    auto magnitude = [](float v) { return std::isfinite(v) && v >= 0; };
+    return magnitude(high) && magnitude(low) &&
+           std::all_of(ranges.begin(), ranges.end(), [](float v) { return std::isfinite(v); });
+}
+
 bool Inside(const ShapeBox& b, const ShapePoint& p)
 {
-    return b.minDx <= p.dx && p.dx <= b.maxDx && b.minDy <= p.dy && p.dy <= b.maxDy && std::isfinite(p.nx) &&
-           std::isfinite(p.ny);
+    return b.minDx <= p.dx && p.dx <= b.maxDx && b.minDy <= p.dy && p.dy <= b.maxDy;
+}
+
+// A point's gradient is finite and its direction a unit vector, or (0, 0) for a point without gradient: the
+// agreement of a direction with an image gradient then lies in -1 .. 1, and a score in 0 .. 1. The tolerance
+// takes the rounding of the lengths a file may have been written with.
+bool HasSaneGradient(const ShapePoint& p)
+{
+    constexpr double kUnitTolerance = 1e-6;
+    return std::isfinite(p.gx) && std::isfinite(p.gy) && std::isfinite(p.invLength) && std::isfinite(p.nx) &&
+           std::isfinite(p.ny) && p.nx * p.nx + p.ny * p.ny <= 1 + kUnitTolerance;
 }
 
 // What a model file must hold for the search's arithmetic to stay small: level sizes, boxes and offsets in range,
-// every point inside the box of its rotation and scale with a finite direction, finite angles and scales.
+// every point inside the box of its rotation and scale with a sane gradient, finite angles and scales.
 bool IsSaneLevel(const ShapeLevel& level)
 {
     if (level.rows < 0 || level.cols < 0 || !InModelRange(level.rows) || !InModelRange(level.cols))
@@ -62,7 +81,7 @@ bool IsSaneLevel(const ShapeLevel& level)
             return false;
         const ShapePoint* points = level.points.data() + i * level.pointCount;
         for (int k = 0; k < level.pointCount; ++k)
-            if (!Inside(box, points[k]))
+            if (!Inside(box, points[k]) || !HasSaneGradient(points[k]))
                 return false;
     }
     return true;
@@ -557,7 +576,9 @@ bool CShapeMode::LoadFromBytes(const std::vector<unsigned char>& bytes)
     m_ScaleMin = r.ReadF32();
     m_ScaleMax = r.ReadF32();
     m_MinChain = r.ReadU8();
-    if (r.Failed() || m_TopLevel < 0 || m_TopLevel >= kMaxLevels || !ReadEdgeMapAndDomain(r))
+    if (r.Failed() || m_TopLevel < 0 || m_TopLevel >= kMaxLevels ||
+        !AreSaneSettings(m_High, m_Low, {m_AngleStart, m_AngleEnd, m_AngleStep, m_ScaleMin, m_ScaleMax}) ||
+        !ReadEdgeMapAndDomain(r))
         return false;
     for (int l = 0; l <= m_TopLevel; ++l) {
         auto level = std::make_unique<ShapeLevel>();

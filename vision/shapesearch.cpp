@@ -543,11 +543,14 @@ bool Solve3(double m[3][3], double b[3], double v[3])
 // Level-0 gradient at a fraction of a pixel: the Sobel gradients of the four pixels around it, weighted.
 void CShapeSearch::GradientAt(double x, double y, double& gx, double& gy)
 {
+    gx = gy = 0;
+    // Off the image (a fit gone astray, or a position that is no number) there is no gradient to weigh.
+    if (!(x > -1 && y > -1 && x < m_Gradients.Cols() && y < m_Gradients.Rows()))
+        return;
     const int x0 = static_cast<int>(std::floor(x));
     const int y0 = static_cast<int>(std::floor(y));
     const double fx = x - x0;
     const double fy = y - y0;
-    gx = gy = 0;
     for (int i = 0; i < 2; ++i)
         for (int j = 0; j < 2; ++j) {
             int px, py;
@@ -683,6 +686,10 @@ struct Match {
     double row, col, angle, scale, score;
 };
 
+// A score is the mean agreement of unit directions, at most 1; the rounding of the directions can carry a perfect
+// match a hair above it.
+double MatchScore(double score) { return std::min(score, 1.0); }
+
 // Runs the search; the matches best first. timing: write the timing lines to the debug output.
 std::vector<Match> Search(const CImg& image, const CShapeMode& model, int levels, const SearchSettings& settings,
                           size_t wanted, bool timing)
@@ -711,7 +718,7 @@ std::vector<Match> Search(const CImg& image, const CShapeMode& model, int levels
         }
         for (size_t i = 0; i < list.size() && matches.size() < wanted; ++i)
             matches.push_back({list[i].y, list[i].x, level0.angles[list[i].rot], level0.scales[list[i].scale],
-                               list[i].score});
+                               MatchScore(list[i].score)});
         if (!matches.empty())
             matches.front().angle += search.FrontTurn();
         if (timing)
@@ -721,7 +728,7 @@ std::vector<Match> Search(const CImg& image, const CShapeMode& model, int levels
     const Candidates sorted = SortedAndLimited(list, -1);
     for (size_t i = 0; i < sorted.size() && matches.size() < wanted; ++i)
         matches.push_back({sorted[i].y, sorted[i].x, level0.angles[sorted[i].rot], level0.scales[sorted[i].scale],
-                           sorted[i].score / static_cast<double>(level0.pointCount)});
+                           MatchScore(sorted[i].score / static_cast<double>(level0.pointCount))});
     return matches;
 }
 

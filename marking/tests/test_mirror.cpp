@@ -4,6 +4,8 @@
 #include "marking/mirror.h"
 #include "marking/tests/markingtest.h"
 
+#include <cmath>
+#include <limits>
 #include <memory>
 #include <sstream>
 
@@ -94,6 +96,26 @@ TEST_F(MirrorTest, FieldSizeLinesTakeTheMarkAreaSizes)
         ASSERT_TRUE(pLine && pLine->GetRange()) << caption;
         EXPECT_EQ(pLine->GetRange()->m_Min, 0.1) << caption;
         EXPECT_EQ(pLine->GetRange()->m_Max, 1000) << caption;
+    }
+}
+
+// The step reaches the scan engine as su, its data scale being 1000 / su counts per mm: the page and the file give
+// it only a positive step of plausible size.
+TEST_F(MirrorTest, StepTakesOnlyAPositiveScaleFromThePageAndItsFile)
+{
+    CPageMapScope pageMap(g_DevicePropertieMap);
+    for (double bad : {-1000.0 / 280.0, 0.0, std::nan(""), std::numeric_limits<double>::infinity()}) {
+        double step = bad;
+        CPropertie stepFile;
+        stepFile.SetMember(&step).SetType(PROP_DOUBLE).SetGroup("Mirror").SetName("m_MirrorStep");
+        ASSERT_TRUE(stepFile.LoadSave(false));
+        CMirror mirror;
+        std::unique_ptr<CPropertyGridProperty> pGroup(mirror.CreatePropertyGroup());
+        EXPECT_EQ(1.0, mirror.GetMirrorStep()) << bad;
+        const CPropertyGridProperty* pLine = pGroup->FindByName("振镜步长");
+        ASSERT_TRUE(pLine && pLine->GetRange());
+        EXPECT_FALSE(pLine->GetRange()->Contains(bad)) << bad;
+        EXPECT_TRUE(pLine->GetRange()->Contains(1000.0 / 280.0));
     }
 }
 

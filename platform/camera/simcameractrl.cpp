@@ -317,7 +317,8 @@ bool CSimCameraCtrl::FindShapeModel(long mode, CShapeMatches& matches, long& cou
         double row = 0, col = 0, angle = 0, scale = 0, score = -1;
         find_scaled_shape_model(m_pFrame.get(), m_pModel.get(), top, &row, &col, &angle, &scale, &score, kMinScore, 0,
                                 kFineSubpixel);
-        m_bMatch = score >= 0;
+        // Untouched (-1) when nothing was found; a match scores within the search's 0 .. 1.
+        m_bMatch = score >= 0 && score <= 1;
         if (m_bMatch) {
             matches = {{row}, {col}, {angle}, {scale}, {score}};
             count = 1;

@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <fstream>
+#include <limits>
 #include <sstream>
 
 namespace {
@@ -159,6 +160,38 @@ TEST_F(CalibrationGridTest, AnalyticCurvatureAndZoneFactors)
     }
     m_Sys.m_FieldDivisions = 0;
     EXPECT_EQ(11, ErrorNumberOf([&] { Grid().ComputeGridCorrection(x, y); }));
+}
+
+// A template can carry any data scale, field size and curvature: the correction refuses a data scale that is not
+// a finite number above zero, and takes a zone outside the correction quads as the nearest one.
+TEST_F(CalibrationGridTest, AnalyticCorrectionRefusesABadDataScaleAndKeepsItsZoneInTheQuads)
+{
+    const float inf = std::numeric_limits<float>::infinity();
+    for (auto [scale, error] : {std::pair{0.0f, 11}, {-280.0f, 5}, {std::nanf(""), 5}, {inf, 5}, {-inf, 5}}) {
+        m_Sys.m_DataScale = scale;
+        int32_t x = 1000, y = 1000;
+        EXPECT_EQ(error, ErrorNumberOf([&] { Grid().ComputeGridCorrection(x, y); })) << scale;
+    }
+    struct {
+        int32_t width;
+        float k4;
+        int32_t x, y;
+        int error;
+        int32_t x2;
+    } cases[] = {
+        {-110, 0, 1000, 0, 0, 1000},           // negative zone width: zone 0
+        {110, 3e38f, 0, 30000, 6, 0},          // 0 x infinite curvature: no number, overflow
+    };
+    for (const auto& c : cases) {
+        m_Sys = SystemParams{};
+        m_Sys.m_FieldWidth = c.width;
+        m_Sys.m_FieldK[3] = c.k4;
+        int32_t x = c.x, y = c.y;
+        EXPECT_EQ(c.error, ErrorNumberOf([&] { Grid().ComputeGridCorrection(x, y); })) << c.width << " " << c.k4;
+        if (c.error == 0) {
+            EXPECT_EQ(c.x2, x) << c.width;
+        }
+    }
 }
 
 TEST_F(CalibrationGridTest, GridFileGoldenBytesAndRoundTrip)

@@ -3,6 +3,7 @@
 #include "scan_engine/cardparams.h"
 
 #include <cmath>
+#include <limits>
 
 namespace {
 
@@ -168,6 +169,24 @@ TEST_F(CardParamsTest, MarkingParaWithSuZeroIsDivisionByZero)
     CJobValues job{100, 1000, 0, 0, 0, 0, 0.0, 40, 10, 150, 0};
     EXPECT_EQ(11, ErrorNumberOf([&] { CCardParams(m_State).ApplyMarkingPara(job); }));
     EXPECT_EQ(0u, CH365Sim_GetTraceCount());
+}
+
+// 1000 / su counts per mm must be a finite number above zero; a refused su leaves the data scale and the card as
+// they were.
+TEST_F(CardParamsTest, MarkingParaRefusesAStepGivingNoPositiveDataScale)
+{
+    const double inf = std::numeric_limits<double>::infinity();
+    struct {
+        double su;
+        int error;
+    } cases[] = {{0.0, 11}, {-1000.0 / 280.0, 5}, {-0.0, 11}, {std::nan(""), 5}, {inf, 5}, {-inf, 5}};
+    for (const auto& c : cases) {
+        m_State.m_Sys.m_DataScale = 280.0f;
+        CJobValues job{100, 1000, 0, 0, 0, 0, c.su, 40, 10, 150, 0};
+        EXPECT_EQ(c.error, ErrorNumberOf([&] { CCardParams(m_State).ApplyMarkingPara(job); })) << c.su;
+        EXPECT_EQ(280.0f, m_State.m_Sys.m_DataScale) << c.su;
+        EXPECT_EQ(0u, CH365Sim_GetTraceCount()) << c.su;
+    }
 }
 
 TEST_F(CardParamsTest, PulseTrainSwitchesTheLaserBitCountTimes)

@@ -141,6 +141,23 @@ TEST(MarkTemplateTest, ASettleFactorOutsideItsBoundIsRefused)
     EXPECT_EQ(content.m_Pens[7].m_P[3], 720);
 }
 
+// Every point is converted at the data scale (S40, counts per mm): one that is not above zero is refused when the
+// template is read, and the engine keeps the data scale it had.
+TEST(MarkTemplateTest, ADataScaleNotAboveZeroIsRefused)
+{
+    for (const char* text : {"-280", "0", "-0.5"}) {
+        std::string mc1 = MakeMc1(0);
+        mc1.replace(mc1.find("\r\n500\r\n"), 7, std::string("\r\n") + text + "\r\n");
+        CContentDir dir;
+        dir.Write("scale.mc1", mc1);
+        CEngineState engine;
+        CContentState content;
+        ReadMarkTemplate(engine, content, dir.Path() + "/scale");
+        EXPECT_EQ(engine.m_Sys.m_DataScale, SystemParams{}.m_DataScale) << text;
+        EXPECT_EQ(engine.m_Sys.m_LaserType, 3) << text;
+    }
+}
+
 TEST(MarkTemplateTest, OtherVersionLoadsOnlyTheNameFileAndEmptyFontsDefault)
 {
     CContentDir dir;

@@ -261,6 +261,32 @@ TEST_F(ScanEngineTest, ASquareIsMarkedAndTheEndBringsTheGalvoHome)
     EXPECT_EQ(0, m_State.m_CurX);
 }
 
+// Shift stops at the vector's pen-up: the points after it and every record of a later call of the same job fire
+// nothing and wait none of the 10 ms laser delays.
+TEST_F(ScanEngineTest, AfterTheOperatorsStopNoRecordFiresOrWaits)
+{
+    SetUp3();
+    m_Engine.MarkingPara(1000, 0, 10000, 10000, 10000, 10000, 1000.0 / 280.0, 40, 20, 100, 0);
+    m_Engine.MarkingStart();
+    m_Host.SetKeyDown(EHostKey::Shift, true);
+    CH365Sim_ClearTrace();
+    EXPECT_EQ(1, m_Engine.MarkingData(Md({2, 0, 0, 10, 0, -2, 3, 1, 1, 2, 2, 0})));
+    EXPECT_EQ(-1, m_State.m_bStop);
+    const std::string text = GalvoText();
+    size_t laserOns = 0;
+    for (size_t at = text.find("L1"); at != std::string::npos; at = text.find("L1", at + 1))
+        ++laserOns;
+    EXPECT_EQ(1u, laserOns);
+    EXPECT_EQ("L0", text.substr(text.size() - 2));
+
+    CH365Sim_ClearTrace();
+    const int64_t before = m_Host.PeekCounter();
+    // A polyline, two points of four pulses, a single-point polyline.
+    EXPECT_EQ(1, m_Engine.MarkingData(Md({3, 5, 5, 6, 6, 7, 7, -2, 4, 3, 3, 4, 4, 1, 8, 8, 0})));
+    EXPECT_EQ("", WriteText());
+    EXPECT_LT(m_Host.PeekCounter() - before, 10000);
+}
+
 class PenSwitchTest : public ScanEngineTest {
 protected:
     void SetUp() override

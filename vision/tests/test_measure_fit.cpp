@@ -171,6 +171,35 @@ TEST(CircleFits, AlgebraicAndRobustCirclesIncludingSmallSets)
     EXPECT_NEAR(20, r, 1e-2);
 }
 
+// Points on one line, on one spot or beyond the float range have no circle: the fits say so and write nothing
+// that is not a number.
+TEST(CircleFits, PointsWithoutACircleGiveNoFit)
+{
+    const float nan = std::nanf("");
+    const std::vector<std::vector<float>> cases = {
+        {0, 0, 1, 1, 2, 2},
+        {0, 5, 3, 5, 7, 5, 9, 5},
+        {4, 4, 4, 4, 4, 4},
+        {0, 0, 1e30f, 0, 0, 1e30f},
+        {0, 0, 10, 0, nan, 10},
+    };
+    for (const std::vector<float>& pts : cases) {
+        std::vector<float> copy = pts;
+        float* p = copy.data();
+        int n = static_cast<int>(copy.size() / 2);
+        float cx = -1, cy = -1, r = -1;
+        EXPECT_EQ(0, fit_circle(&p, &n, &cx, &cy, &r)) << pts[2];
+        EXPECT_EQ(-1, cx);
+        EXPECT_EQ(-1, cy);
+        EXPECT_EQ(-1, r);
+        if (n == 3) {
+            EXPECT_EQ(0, circle_fit_ransac(&p, 3, 2, 0.5f, &cx, &cy, &r)) << pts[2];
+            EXPECT_EQ(0, cx);
+            EXPECT_EQ(0, r);
+        }
+    }
+}
+
 TEST(LineFit, VerticalDiagonalAndTooFewPoints)
 {
     std::vector<float> xs, ys;

@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
+#include <limits>
 #include <memory>
 #include <tuple>
 #include <vector>
@@ -86,6 +88,22 @@ TEST(ShapeSearch, FindsTurnedTemplateCounterClockwise)
         EXPECT_EQ(1.0, scale);
         EXPECT_GT(score, 0.8);
     }
+}
+
+// Scales from 0 to 2: the scale 0 has no template positions to turn back, so the sub-pixel fit meets positions
+// that are not numbers; it reads no gradient there and the match keeps a finite pose and score.
+TEST(ShapeSearch, ScalesFromZeroKeepTheSubPixelFitFinite)
+{
+    auto model = BuildModel(2, 0, 0, 0, 2);
+    ASSERT_TRUE(model);
+    auto scene = lvxtest::RenderScene(300, 300, 140.3, 150.6, 0, 100);
+    double row = 0, col = 0, angle = 0, scale = 0, score = -1;
+    ASSERT_EQ(1, find_scaled_shape_model(scene.get(), model.get(), 2, &row, &col, &angle, &scale, &score, 0.6, 0, 2));
+    EXPECT_NEAR(140.3, row, 1);
+    EXPECT_NEAR(150.6, col, 1);
+    EXPECT_NEAR(1, scale, 0.05);
+    EXPECT_GT(score, 0.6);
+    EXPECT_LE(score, 1);
 }
 
 TEST(ShapeSearch, SeveralMatchesScalesAndEmptyScenes)
@@ -243,6 +261,50 @@ TEST(ShapeModelFile, BoxesAndPointsOutOfRangeGiveNull)
         auto copy = bytes;
         for (int i = 0; i < 4; ++i)
             copy[at + i] = static_cast<unsigned char>(value >> (8 * i));
+        lvxtest::WriteBytes(bad, copy);
+        EXPECT_EQ(nullptr, std::unique_ptr<CExtShapeMode>(CExtShapeMode::CreateShapeModeFromFile(bad.c_str())))
+            << name;
+    }
+}
+
+// Every number the search computes with must be finite and within its range: gradient thresholds, angles, scales
+// and the points' gradients and unit directions (at most 1 long).
+TEST(ShapeModelFile, NonFiniteAndOutOfRangeValuesGiveNull)
+{
+    auto model = BuildModel(2, -3, 3, 1, 1);
+    ASSERT_TRUE(model);
+    CTempDir dir;
+    const std::string path = dir.File("m.shm");
+    ASSERT_EQ(1, model->SaveToFile(path.c_str()));
+    const auto bytes = lvxtest::ReadBytes(path);
+    const size_t level0 = 65 + 101 * 101 + 4 + 6 * 101;
+    const size_t poses = static_cast<size_t>(lvxtest::U32At(bytes, level0)) * lvxtest::U32At(bytes, level0 + 4);
+    const size_t point = level0 + 12 + 16 * poses;
+    const size_t scales = point + 48 * poses * lvxtest::U32At(bytes, level0 + 8) + 4 * lvxtest::U32At(bytes, level0);
+    const double nan = std::nan("");
+    const double inf = std::numeric_limits<double>::infinity();
+    const std::vector<std::tuple<const char*, size_t, double, bool>> cases = {
+        // name, offset, value, written as a double (else as a float)
+        {"high threshold not a number", 36, nan, false},
+        {"low threshold infinite", 40, inf, false},
+        {"low threshold negative", 40, -1, false},
+        {"angle step infinite", 52, inf, false},
+        {"scale max not a number", 60, nan, false},
+        {"point gx not a number", point + 8, nan, true},
+        {"point inverse length infinite", point + 24, inf, true},
+        {"point nx -1.3e10", point + 32, -1.3e10, true},
+        {"point ny 2", point + 40, 2, true},
+        {"level scale infinite", scales, inf, false},
+    };
+    const std::string bad = dir.File("bad.shm");
+    for (const auto& [name, at, value, bDouble] : cases) {
+        auto copy = bytes;
+        if (bDouble) {
+            std::memcpy(copy.data() + at, &value, 8);
+        } else {
+            const float f = static_cast<float>(value);
+            std::memcpy(copy.data() + at, &f, 4);
+        }
         lvxtest::WriteBytes(bad, copy);
         EXPECT_EQ(nullptr, std::unique_ptr<CExtShapeMode>(CExtShapeMode::CreateShapeModeFromFile(bad.c_str())))
             << name;

@@ -9,6 +9,7 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <deque>
 #include <filesystem>
 #include <fstream>
@@ -294,6 +295,46 @@ TEST_F(SimCameraTest, MissingOrDamagedTemplateFileIsRefusedAndTheTemplateKept)
     Find(count);
     EXPECT_EQ(count, 1);
     EXPECT_FALSE(m_Ctrl.SaveTemplate("")) << "no folder";
+}
+
+// Directions 1e8 long would score a match 1e8 times better than perfect: such a template is refused, and nothing
+// is matched with it.
+TEST_F(SimCameraTest, TemplateWithPointDirectionsLongerThanOneIsRefusedAndMatchesNothing)
+{
+    Teach();
+    ASSERT_TRUE(m_Ctrl.SaveTemplate(m_Dir.Path()));
+    const std::string path = m_Dir.File("CatchTemp.shm");
+    std::vector<char> bytes(std::filesystem::file_size(path));
+    std::ifstream(path, std::ios::binary).read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    auto i32 = [&](size_t at) {
+        int32_t v;
+        std::memcpy(&v, bytes.data() + at, 4);
+        return static_cast<size_t>(v);
+    };
+    // Level 0 follows the 65-byte header, the box's edge map and the domain runs (6 bytes each).
+    const size_t edgeMap = (i32(16) - i32(8) + 1) * (i32(12) - i32(4) + 1);
+    const size_t level0 = 65 + edgeMap + 4 + 6 * i32(65 + edgeMap);
+    const size_t poses = i32(level0) * i32(level0 + 4);
+    const size_t points = level0 + 12 + 16 * poses;
+    for (size_t k = 0; k < poses * i32(level0 + 8); ++k)
+        for (size_t at : {points + 48 * k + 32, points + 48 * k + 40}) {
+            double v;
+            std::memcpy(&v, bytes.data() + at, 8);
+            v *= 1e8;
+            std::memcpy(bytes.data() + at, &v, 8);
+        }
+    std::ofstream(path, std::ios::binary | std::ios::trunc).write(bytes.data(), static_cast<long>(bytes.size()));
+
+    std::shared_ptr<CImg> scene = Scene(512.35, 384.8, -6.5);
+    CSimCameraCtrl other([scene] { return scene; });
+    EXPECT_FALSE(other.LoadTemplate(m_Dir.Path()));
+    ASSERT_TRUE(other.OpenCam());
+    ASSERT_TRUE(other.GrabOneFrame());
+    CShapeMatches matches;
+    long count = -1;
+    other.FindShapeModel(0, matches, count);
+    EXPECT_EQ(count, 0);
+    EXPECT_FALSE(other.GetDisplay().m_bMatch);
 }
 
 TEST_F(SimCameraTest, OpeningReadsTheProgramFoldersTemplateWhenNoneIsHeld)
