@@ -143,8 +143,7 @@ public:
         m_BadNumber.clear();
     }
 
-    // The next line, without the blanks around it; empty (and the end flag set) at the end of the text. A line
-    // ends at LF, CR LF or CR.
+    // The next line, without the blanks around it; empty (and the end flag set) at the end of the text.
     std::string_view NextToken()
     {
         m_PrevToken = m_Token;
@@ -165,11 +164,7 @@ public:
         while (last > first && IsBlank(m_Text[last - 1]))
             --last;
         m_Token = m_Text.substr(first, last - first);
-        m_Pos = end;
-        if (m_Pos < n && m_Text[m_Pos] == '\r')
-            ++m_Pos;
-        if (m_Pos < n && m_Text[m_Pos] == '\n')
-            ++m_Pos;
+        m_Pos = SkipLineEnd(end);
         return m_Token;
     }
 
@@ -255,6 +250,18 @@ public:
 
 private:
     static bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\v' || c == '\f'; }
+
+    // Where the line after the line end at `pos` starts. A line ends at LF, at CRs followed by LF (CR CR LF is
+    // what a CR LF text written in text mode becomes) or at a CR alone.
+    size_t SkipLineEnd(size_t pos) const
+    {
+        size_t after = pos;
+        while (after < m_Text.size() && m_Text[after] == '\r')
+            ++after;
+        if (after < m_Text.size() && m_Text[after] == '\n')
+            return after + 1;
+        return pos < m_Text.size() ? pos + 1 : pos;
+    }
 
     // Keeps the entity's first bad value: the current token, its line and why.
     void MarkBadNumber(const char* why)

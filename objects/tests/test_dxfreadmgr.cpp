@@ -482,11 +482,11 @@ TEST_F(CDxfTest, NamesInsideValuesAreValues)
     }
 }
 
-// Lines end in LF, CR LF or CR alone, and group codes may be padded: each such file is read alike.
+// Lines end in LF, CR LF, CR CR LF or CR alone, and group codes may be padded: each such file is read alike.
 TEST_F(CDxfTest, EveryLineEndAndPaddedCodesAreRead)
 {
     const std::string lf = DxfFile(Circle("5.0", "5.0", "1.0") + Line("0.0", "0.0", "1.0", "0.0"));
-    for (const std::string end : {"\r\n", "\r"}) {
+    for (const std::string end : {"\r\n", "\r\r\n", "\r"}) {
         std::string text;
         for (char c : lf)
             text += c == '\n' ? end : std::string(1, c);
