@@ -18,6 +18,7 @@
 #include <cstdio>
 #include <functional>
 #include <string_view>
+#include <utility>
 
 CDxfReadMgr* g_pDxfReadMgr = new CDxfReadMgr;
 
@@ -111,9 +112,12 @@ size_t PolylinePtCnt(const std::vector<Dbxy>& vertices, const std::vector<double
     return cnt;
 }
 
-// Whitespace-separated tokens of a DXF text with the reading rules of the importer: numbers are single
-// precision, every read stops at the end of the text, and inside an entity a skip that meets ENDSEC ends the
-// entity so that its further values are not read.
+// The lines of a DXF text, one token a line (a group code, or the whole value after it, blanks around it
+// dropped), with the reading rules of the importer: numbers are single precision, every read stops at the end
+// of the text, and inside an entity a skip that meets the section's end ends the entity so that its further
+// values are not read. A name stands for an entity or a section's end only as the value of group code 0, and a
+// section's name only as the value of group code 2: the same word in a text, a layer name or any other value
+// is that value and nothing more.
 class CDxfScanner {
 public:
     explicit CDxfScanner(std::string_view text) : m_Text(text) {}
@@ -121,6 +125,10 @@ public:
     bool IsEof() const { return m_bEof; }
     bool IsToken(std::string_view s) const { return m_Token == s; }
     std::string_view Token() const { return m_Token; }
+    // True when the current token is the value of group code `code` (the line before it holds the code).
+    bool IsValueOf(std::string_view code) const { return m_PrevToken == code; }
+    // True when the current token is the section's end: ENDSEC as the value of group code 0.
+    bool IsSectionEnd() const { return m_Token == "ENDSEC" && IsValueOf("0"); }
     // The line (from 1) the current token stands on.
     int TokenLine() const { return m_TokenLine; }
     float Number() const { return m_Number; }
@@ -135,23 +143,37 @@ public:
         m_BadNumber.clear();
     }
 
-    // The next token; empty (and the end flag set) at the end of the text.
+    // The next line, without the blanks around it; empty (and the end flag set) at the end of the text.
     std::string_view NextToken()
     {
-        size_t n = m_Text.size();
-        while (m_Pos < n && IsSpace(m_Text[m_Pos])) {
-            if (m_Text[m_Pos] == '\n')
-                ++m_Line;
-            ++m_Pos;
-        }
-        m_TokenLine = m_Line;
-        size_t start = m_Pos;
-        while (m_Pos < n && !IsSpace(m_Text[m_Pos]))
-            ++m_Pos;
-        m_Token = m_Text.substr(start, m_Pos - start);
-        if (m_Token.empty())
+        m_PrevToken = m_Token;
+        const size_t n = m_Text.size();
+        if (m_Pos >= n) {
+            m_Token = std::string_view();
             m_bEof = m_bEnded = true;
+            return m_Token;
+        }
+        m_TokenLine = m_Line++;
+        size_t end = m_Pos;
+        while (end < n && m_Text[end] != '\n' && m_Text[end] != '\r')
+            ++end;
+        size_t first = m_Pos;
+        while (first < end && IsBlank(m_Text[first]))
+            ++first;
+        size_t last = end;
+        while (last > first && IsBlank(m_Text[last - 1]))
+            --last;
+        m_Token = m_Text.substr(first, last - first);
+        m_Pos = SkipLineEnd(end);
         return m_Token;
+    }
+
+    // Reads tokens until one equals s as the value of group code `code`; false at the end of the text.
+    bool SkipToValueOf(std::string_view code, std::string_view s)
+    {
+        while (!m_bEof && !(NextToken() == s && IsValueOf(code))) {
+        }
+        return !m_bEof;
     }
 
     // Reads tokens until one equals s; false at the end of the text.
@@ -171,7 +193,7 @@ public:
             NextToken();
             if (m_Token == s)
                 return true;
-            if (m_Token == "ENDSEC")
+            if (IsSectionEnd())
                 m_bEnded = true;
             if (m_bEnded)
                 return false;
@@ -186,12 +208,12 @@ public:
         if (m_bEnded)
             return m_Number;
         std::string_view t = NextToken();
-        if (t.empty())
+        if (m_bEof)
             return m_Number;
-        std::string_view digits = t.front() == '+' ? t.substr(1) : t;
+        std::string_view digits = !t.empty() && t.front() == '+' ? t.substr(1) : t;
         float v = 0.0f;
         auto [ptr, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), v);
-        if (ptr != digits.data() + digits.size())
+        if (digits.empty() || ptr != digits.data() + digits.size())
             MarkBadNumber("不是数字");
         else if (ec == std::errc::result_out_of_range && IsUnderflow(digits))
             m_Number = 0.0f;
@@ -227,7 +249,19 @@ public:
     }
 
 private:
-    static bool IsSpace(char c) { return c == ' ' || c == '\n' || c == '\r' || c == '\t' || c == '\v' || c == '\f'; }
+    static bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\v' || c == '\f'; }
+
+    // Where the line after the line end at `pos` starts. A line ends at LF, at CRs followed by LF (CR CR LF is
+    // what a CR LF text written in text mode becomes) or at a CR alone.
+    size_t SkipLineEnd(size_t pos) const
+    {
+        size_t after = pos;
+        while (after < m_Text.size() && m_Text[after] == '\r')
+            ++after;
+        if (after < m_Text.size() && m_Text[after] == '\n')
+            return after + 1;
+        return pos < m_Text.size() ? pos + 1 : pos;
+    }
 
     // Keeps the entity's first bad value: the current token, its line and why.
     void MarkBadNumber(const char* why)
@@ -251,6 +285,7 @@ private:
     int m_Line = 1;
     int m_TokenLine = 1;
     std::string_view m_Token;
+    std::string_view m_PrevToken;
     float m_Number = 0.0f;
     bool m_bEof = false;
     bool m_bEnded = false;
@@ -274,16 +309,22 @@ public:
     // (by BuildEntities), so a file beyond it is refused before anything is built.
     EDxfRead ScanEntities()
     {
-        if (!m_Scan.SkipTo("ENTITIES"))
+        if (!m_Scan.SkipToValueOf("2", "ENTITIES"))
             return EDxfRead::kNoEntities;
         m_Scan.NextToken();
-        do {
+        m_Scan.NextToken();
+        while (!m_Scan.IsEof() && !m_Scan.IsSectionEnd()) {
+            if (const Reader reader = ReaderAtToken()) {
+                ReadEntity(reader);
+                if (m_Scan.IsEof())
+                    return EDxfRead::kEndedInEntity;
+                if (m_bTooManyPts)
+                    return EDxfRead::kTooManyPts;
+                if (ReaderAtToken())  // the entity read ended where the next one starts
+                    continue;
+            }
             m_Scan.NextToken();
-            if (ReadEntity(m_Scan.Token()) && m_Scan.IsEof())
-                return EDxfRead::kEndedInEntity;
-            if (m_bTooManyPts)
-                return EDxfRead::kTooManyPts;
-        } while (!m_Scan.IsEof() && !m_Scan.IsToken("ENDSEC"));
+        }
         return m_Scan.IsEof() ? EDxfRead::kNoEndSec : EDxfRead::kComplete;
     }
 
@@ -305,29 +346,32 @@ public:
 private:
     using Builder = std::function<CObjBase*()>;
 
-    // False for a token that starts no entity this reader knows.
-    bool ReadEntity(std::string_view name)
+    using Reader = void (CDxfEntityReader::*)();
+
+    // The reader of the entity that starts at the current token: an entity name this reader knows as the value
+    // of group code 0. Null for any other token.
+    Reader ReaderAtToken() const
+    {
+        static constexpr std::pair<std::string_view, Reader> kReaders[] = {
+            {"LINE", &CDxfEntityReader::ReadLine},           {"CIRCLE", &CDxfEntityReader::ReadCircle},
+            {"LWPOLYLINE", &CDxfEntityReader::ReadLwPolyline}, {"ARC", &CDxfEntityReader::ReadArc},
+            {"MTEXT", &CDxfEntityReader::PassMText},         {"TEXT", &CDxfEntityReader::PassText},
+            {"DIMENSION", &CDxfEntityReader::PassDimension},
+        };
+        if (!m_Scan.IsValueOf("0"))
+            return nullptr;
+        for (const auto& [name, reader] : kReaders)
+            if (m_Scan.Token() == name)
+                return reader;
+        return nullptr;
+    }
+
+    void ReadEntity(Reader reader)
     {
         m_Scan.BeginEntity();
-        m_EntityName = name;
+        m_EntityName = m_Scan.Token();
         m_EntityLine = m_Scan.TokenLine();
-        if (name == "LINE")
-            ReadLine();
-        else if (name == "CIRCLE")
-            ReadCircle();
-        else if (name == "ARC")
-            ReadArc();
-        else if (name == "LWPOLYLINE")
-            ReadLwPolyline();
-        else if (name == "TEXT")
-            PassText("AcDbText", false);
-        else if (name == "MTEXT")
-            PassText("AcDbMText", true);
-        else if (name == "DIMENSION")
-            PassDimension();
-        else
-            return false;
-        return true;
+        (this->*reader)();
     }
 
     // Keeps the builder of an entity of ptCnt points. An entity cut off by the end of the file builds nothing;
@@ -502,16 +546,22 @@ private:
         }
     }
 
-    void PassText(std::string_view marker, bool bMText)
+    void PassText()
     {
-        m_Scan.SkipTo(marker);
+        m_Scan.SkipTo("AcDbText");
         m_Scan.ReadPoint("10", "20", "30");
         m_Scan.CodeNumber("40");
-        if (bMText) {
-            m_Scan.CodeNumber("41");
-            m_Scan.CodeNumber("71");
-            m_Scan.CodeNumber("72");
-        }
+        PassValue("1");
+    }
+
+    void PassMText()
+    {
+        m_Scan.SkipTo("AcDbMText");
+        m_Scan.ReadPoint("10", "20", "30");
+        m_Scan.CodeNumber("40");
+        m_Scan.CodeNumber("41");
+        m_Scan.CodeNumber("71");
+        m_Scan.CodeNumber("72");
         PassValue("1");
     }
 
@@ -523,11 +573,14 @@ private:
         m_Scan.CodeNumber("70");
         m_Scan.CodeNumber("71");
         PassValue("42");
-        while (!m_Scan.IsEof() && !m_Scan.IsToken("AcDbAlignedDimension") && !m_Scan.IsToken("AcDbOrdinateDimension"))
+        // Radial, diametric and angular dimensions have neither marker: their search ends where the next entity
+        // this reader knows starts, or the section ends.
+        while (!m_Scan.IsEof() && !m_Scan.IsToken("AcDbAlignedDimension") && !m_Scan.IsToken("AcDbOrdinateDimension") &&
+               !ReaderAtToken() && !m_Scan.IsSectionEnd())
             m_Scan.NextToken();
     }
 
-    // One token, and when it is the code one more (its value).
+    // One token, and when it is the code one more (its value, the whole line).
     void PassValue(std::string_view code)
     {
         if (m_Scan.IsEnded())
@@ -587,6 +640,10 @@ bool CDxfReadMgr::ReadDxfFile(const std::string& path, CObjList& out)
         return false;
     }
     std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    if (text.starts_with("AutoCAD Binary DXF")) {
+        m_Report.Add("DXF 文件是二进制格式(Binary DXF), 未读取; 请另存为 ASCII 格式的 DXF: " + path);
+        return false;
+    }
     // Files of R12 and before carry no subclass marker, the entity readers find nothing of them.
     const bool bNoSubclassMarkers = text.find("AcDb") == std::string_view::npos;
     CObjList read;

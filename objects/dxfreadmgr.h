@@ -1,7 +1,9 @@
 #pragma once
-// DXF import: a token scanner that picks LINE, CIRCLE, ARC and LWPOLYLINE (with bulges) out of the
-// ENTITIES section of files that carry subclass markers; TEXT, MTEXT and DIMENSION are passed over.
-// Every number of the file is read in single precision.
+// DXF import: a scanner of the file's lines (each a group code or the whole value after it) that picks LINE,
+// CIRCLE, ARC and LWPOLYLINE (with bulges) out of the ENTITIES section of files that carry subclass markers;
+// TEXT, MTEXT and DIMENSION are passed over. An entity starts only where its name is the value of group code
+// 0: a name inside a text, a layer name or any other value starts nothing. Every number of the file is read in
+// single precision.
 #include "core/geometry.h"
 #include "core/module.h"
 
@@ -53,9 +55,9 @@ public:
     // not give.
     bool OpenDxfFile(double angle);
     // Scans the file and appends its objects to `out`. False for an empty path, an unreadable or malformed file
-    // (one without subclass markers included), or one with more than the import's point budget; `out` is then
-    // unchanged. A file that ends inside an entity gives the objects before it. An entity with a value that is
-    // no number, or none of single precision, is not read. The report tells what was left out.
+    // (one without subclass markers or a binary DXF included), or one with more than the import's point budget;
+    // `out` is then unchanged. A file that ends inside an entity gives the objects before it. An entity with a
+    // value that is no number, or none of single precision, is not read. The report tells what was left out.
     bool ReadDxfFile(const std::string& path, CObjList& out);
     // The point budget of one import (kMaxDxfImportPtCnt unless set).
     void SetMaxImportPtCnt(size_t cnt) { m_MaxImportPtCnt = cnt; }

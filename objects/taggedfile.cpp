@@ -100,26 +100,27 @@ bool CTaggedFile::WriteFile(const std::string& path, const std::vector<TaggedVal
 bool CTaggedFile::ReadFile(const std::string& path, std::vector<TaggedValue>& values)
 {
     std::vector<uint8_t> bytes;
-    if (!CFileMgr().ReadFileBytes(path, bytes)) {
-        GetLog().Log("文件读取失败: " + path, 1);
-        return false;
-    }
+    if (!CFileMgr().ReadFileBytes(path, bytes))
+        return RefuseRead("文件读取失败: " + path);
     CArchive ar(std::move(bytes));
     std::vector<TaggedValue> read;
     const bool bOk = ReadTaggedValues(ar, read);
-    if (!bOk) {
-        GetLog().Log("文件读取失败: 文件不完整 " + path, 1);
-        return false;
-    }
-    if (MaxObjNesting(read) > kMaxObjNesting) {
-        GetLog().Log("文件读取失败: 对象嵌套超过" + std::to_string(kMaxObjNesting) + "层 " + path, 1);
-        return false;
-    }
+    if (!bOk)
+        return RefuseRead("文件读取失败: 文件不完整 " + path);
+    if (MaxObjNesting(read) > kMaxObjNesting)
+        return RefuseRead("文件读取失败: 对象嵌套超过" + std::to_string(kMaxObjNesting) + "层 " + path);
     if (values.empty())
         values.swap(read);
     else
         values.insert(values.end(), std::make_move_iterator(read.begin()), std::make_move_iterator(read.end()));
     return true;
+}
+
+bool CTaggedFile::RefuseRead(const std::string& reason)
+{
+    GetLog().Log(reason, 1);
+    m_ReadError = reason;
+    return false;
 }
 
 bool CTaggedFile::LoadFile(const std::string& path)
@@ -183,8 +184,10 @@ bool CTaggedFile::OpenMarkFile()
     std::string path = "MarkFile";
     if (!GetUiServices().GetOpenFilePath(kMarkFileFilter, path))
         return false;
-    if (!LoadFile(path))
+    if (!LoadFile(path)) {
+        GetUiServices().ShowErrorMsg(m_ReadError);
         return false;
+    }
     SetCurFilePath(path);
     NotifyFileOpened(path, false);
     return true;

@@ -20,7 +20,7 @@ constexpr int kMaxObjNesting = 64;
 // Path of the current mark file; empty means that a plain save asks for a name.
 extern std::string g_CurMarkFilePath;
 
-// Stateless; made on the stack for one operation.
+// Made on the stack for one operation; it keeps only why its last read failed.
 class CTaggedFile {
 public:
     // Writes the list as a file through a temporary file renamed over the old one. False (logged) on failure.
@@ -41,7 +41,8 @@ public:
     TaggedValue FindTag(const TaggedValueBlock& block, int tag);
 
     // The close question over a changed drawing, then the open dialog, load, make current. False when the
-    // operator kept the drawing, cancelled, or the file was not read (the current path then stays as it was).
+    // operator kept the drawing, cancelled, or the file was not read (the current path then stays as it was, and
+    // the operator is shown why).
     bool OpenMarkFile();
     // Saves to the current path (then the success message), or asks for one.
     void SaveMarkFile();
@@ -64,6 +65,12 @@ public:
     void OpenObjFile();
     // Save dialog for an object file (the template module block); the current path stays.
     void SaveObjFile();
+
+private:
+    // Logs the reason a read failed and keeps it; false.
+    bool RefuseRead(const std::string& reason);
+
+    std::string m_ReadError;
 };
 
 // Tells the objects' services that the drawing file at `path` was opened through its dialog (its name without

@@ -32,15 +32,19 @@ void LogMarkPt(int n, const Dbxy& pt)
 
 void CObjComponentMgr::FindMarkObj()
 {
+    if (!ChooseMarks())
+        CTipMsg().ShowMsg("未发现定位点!");
+}
+
+bool CObjComponentMgr::ChooseMarks()
+{
     std::lock_guard<std::recursive_mutex> lock(m_Mutex);
     std::vector<size_t> circles;
     for (size_t i = 0; i < m_ComponentVec.size(); ++i)
         if (m_ComponentVec[i].IsCircle())
             circles.push_back(i);
-    if (circles.size() < 2) {
-        CTipMsg().ShowMsg("未发现定位点!");
-        return;
-    }
+    if (circles.size() < 2)
+        return false;
     double minX = m_ComponentVec[circles[0]].GetBasePt().x;
     double maxX = minX;
     int left = 0;
@@ -59,6 +63,7 @@ void CObjComponentMgr::FindMarkObj()
         }
     }
     SetMarks(left, right, third, circles.size(), circles);
+    return true;
 }
 
 void CObjComponentMgr::SetMarks(int left, int right, int third, size_t circleCnt, const std::vector<size_t>& circles)

@@ -6,7 +6,7 @@
 // thread (collections) and the tracks' step threads; one lock guards it, so every member may be called from
 // any of them. A copy (operator=) takes both managers' locks. Lock order: the mark areas' lock before this
 // one (a collection holds the areas and asks for the workpieces); nothing here calls into the mark areas
-// while holding this lock.
+// or shows a message box while holding this lock.
 #include "core/geometry.h"
 #include "core/module.h"
 #include "production/objcomponent.h"
@@ -88,6 +88,8 @@ public:
     void DrawComponents(CDrawContext* pDC) const;
 
     // ---- Locating marks
+    // The two outermost circles become Mark1 and Mark2 (a third one Mark3); without two circles "未发现定位点!"
+    // is shown, with the lock free (the caller must not hold it either: the box waits for the operator).
     void FindMarkObj();
     void SetSelObjToMark();
     void ClearMark();
@@ -158,6 +160,8 @@ private:
     bool CreateGridArray(std::vector<CObjComponent>& out) const;
     bool CreateEvenArray(std::vector<CObjComponent>& out) const;
     bool CreateEvenLine(const Dbxy& start, const CObjComponent& t, std::vector<CObjComponent>& out) const;
+    // FindMarkObj under the lock; false when there are not two circles.
+    bool ChooseMarks();
     void SetMarks(int left, int right, int third, size_t circleCnt, const std::vector<size_t>& circles);
 
     mutable std::recursive_mutex m_Mutex;

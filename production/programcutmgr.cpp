@@ -34,19 +34,24 @@ bool CProgramCutMgr::RebuildProgram(bool bDxf, bool bOpen)
 {
     if (!CMachineGate::Allow(EMachineAction::ChangeWork))
         return false;
-    g_pProductMgr->ClearAllRealMarkPt();
+    // The open replaces the unlocked drawing and may bring the workpieces' block of a mark file; an open that
+    // reads no file gets the workpieces back as they were, and nothing is rebuilt.
+    const CObjComponentMgr kept(*g_pObjComponentMgr);
     g_pObjComponentMgr->LockBindObj(false);
     g_pObjComponentMgr->ClearAll();
-    bool bOpened = true;
-    if (bOpen)
-        bOpened = bDxf ? CDxfReadMgr().OpenDxfFile(0.0) : OpenMakFile();
+    if (bOpen && !(bDxf ? CDxfReadMgr().OpenDxfFile(0.0) : OpenMakFile())) {
+        *g_pObjComponentMgr = kept;
+        g_pObjComponentMgr->LockBindObj(true);
+        return false;
+    }
+    g_pProductMgr->ClearAllRealMarkPt();
     CObjContainer& container = GetGlobalObjContainer();
     container.NotSelectAll();
     CObjSortMgr().Sort(1);
     g_pObjComponentMgr->CreateObjComponent();
     g_pObjComponentMgr->FindMarkObj();
     g_CommandStack.ClearAll();
-    return bOpened;
+    return true;
 }
 
 bool CProgramCutMgr::OpenMakFile()

@@ -19,9 +19,10 @@ public:
 
     // Rebuilds the production data from the drawing; with bOpen the drawing is first replaced by a file
     // chosen in the open dialog (DXF or mark file), once the close question lets a changed drawing go. A
-    // kept drawing, a cancelled or an unreadable open keeps the drawing, which is then rebuilt as it is. True
-    // when a file was opened (or none was asked for). False, nothing changed, when the machine gate refuses a
-    // work change (shown).
+    // kept drawing, a cancelled or a refused open changes nothing (the drawing, whether it counts as changed,
+    // the placed workpieces and the measured marks) and rebuilds nothing: false then, a refused file told by
+    // its reason alone. True when a file was opened (or none was asked for). False, nothing changed, when the
+    // machine gate refuses a work change (shown).
     bool RebuildProgram(bool bDxf, bool bOpen);
     // The mark-file open, then every parameter of both maps saved (also when nothing was opened); nothing when
     // the machine gate refuses a work change (shown).

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <fstream>
+#include <sstream>
 
 namespace {
 
@@ -281,6 +282,8 @@ TEST_F(CDxfTest, MalformedFilesFailAndLeaveTheDrawing)
          Lines({"0", "SECTION", "2", "ENTITIES", "0", "LINE", "8", "0", "10", "1.0", "0", "ENDSEC"}),
          "DXF 文件没有子类标记(R12 或更早的格式), 未读取; 请另存为 R2000 或更新的 DXF 格式: "},
         {"empty file", "", "DXF 文件没有图形段(ENTITIES), 未读取: "},
+        {"binary", std::string("AutoCAD Binary DXF\r\n\x1a\0\0\0SECTION\0\2\0ENTITIES\0", 43),
+         "DXF 文件是二进制格式(Binary DXF), 未读取; 请另存为 ASCII 格式的 DXF: "},
     };
     for (const Case& c : cases) {
         GetObjContainer().DelAllObj();
@@ -410,11 +413,9 @@ TEST_F(CDxfTest, ImportBeyondItsPointBudgetStopsAndLeavesTheDrawing)
 
 TEST_F(CDxfTest, FileEndingInsideAnEntityKeepsTheObjectsBeforeIt)
 {
-    // A TEXT whose string is the word LINE after another code sends the scanner looking for a line's marker.
     const std::string cut = Lines({"0", "SECTION", "2", "ENTITIES"}) + Line("0.0", "0.0", "1.0", "0.0") +
                             Circle("5.0", "5.0", "1.0") +
-                            Lines({"0", "TEXT", "100", "AcDbEntity", "100", "AcDbText", "10", "1.0", "20", "2.0", "30",
-                                   "0.0", "40", "2.5", "50", "0.0", "1", "LINE", "0", "ENDSEC", "0", "EOF"});
+                            Lines({"0", "LINE", "100", "AcDbEntity", "100", "AcDbLine", "10", "1.0"});
     GetObjContainer().DelAllObj();
     EXPECT_TRUE(Import(cut, 0.0));
     EXPECT_EQ(Drawing().GetCount(), 2);
@@ -422,9 +423,86 @@ TEST_F(CDxfTest, FileEndingInsideAnEntityKeepsTheObjectsBeforeIt)
     for (const std::string& line : m_Log.Lines())
         errors += line.find("[Error]") != std::string::npos;
     EXPECT_EQ(errors, 1);
-    const std::string ended = "DXF 文件在第 60 行的 LINE 中意外结束, 其后的内容未读取";
+    const std::string ended = "DXF 文件在第 44 行的 LINE 中意外结束, 其后的内容未读取";
     EXPECT_TRUE(m_Log.HasLine("[Error]" + ended));
     EXPECT_EQ(m_Ui.Messages(), std::vector<std::string>{"DXF 文件中有 1 处未读取:\n" + ended});
+}
+
+// A value is the whole line after its group code: entity and section names inside texts, layer names or any
+// other value start nothing and end nothing, and every entity around them is read without a word to the
+// operator.
+TEST_F(CDxfTest, NamesInsideValuesAreValues)
+{
+    const std::string after = Circle("5.0", "5.0", "1.0") + Line("0.0", "0.0", "1.0", "0.0");
+    auto text = [](const char* value) {
+        return Lines({"0", "TEXT", "100", "AcDbEntity", "8", "0", "100", "AcDbText", "10", "1.0", "20", "2.0", "30",
+                      "0.0", "40", "2.5", "1", value, "7", "Standard", "100", "AcDbText", "73", "0"});
+    };
+    const std::string mtext = Lines({"0", "MTEXT", "100", "AcDbEntity", "8", "0", "100", "AcDbMText", "10", "1.0",
+                                     "20", "2.0", "30", "0.0", "40", "2.5", "41", "10.0", "46", "0.0", "71", "1", "72",
+                                     "5", "1", "Complex MTEXT content:", "73", "1", "44", "1.0"});
+    const std::string pointOnLayerLine = Lines({"0", "POINT", "100", "AcDbEntity", "8", "LINE", "100", "AcDbPoint",
+                                                "10", "3.0", "20", "3.0", "30", "0.0"});
+    const std::string radialDimension =
+        Lines({"0", "DIMENSION", "100", "AcDbEntity", "8", "0", "100", "AcDbDimension", "2", "*D1", "10", "5.0", "20",
+               "5.0", "30", "0.0", "11", "6.0", "21", "6.0", "31", "0.0", "70", "36", "71", "5", "42", "1.0", "1",
+               "R1", "100", "AcDbRadialDimension", "15", "6.0", "25", "5.0", "35", "0.0", "40", "0.0"});
+    // A block whose text is the word ENTITIES, and a line of the block that is not part of the drawing.
+    const std::string blocks = Lines({"0", "SECTION", "2", "BLOCKS", "0", "BLOCK", "100", "AcDbEntity", "8", "0",
+                                      "100", "AcDbBlockBegin", "2", "B1"}) +
+                               text("ENTITIES") + Line("50.0", "50.0", "60.0", "50.0") +
+                               Lines({"0", "ENDBLK", "100", "AcDbEntity", "100", "AcDbBlockEnd", "0", "ENDSEC"});
+    const struct {
+        const char* name;
+        std::string text;
+    } cases[] = {
+        {"entity name in a text", DxfFile(text("TASK: polyline from 10.052 LINE entities") + after)},
+        {"a text of entity names", DxfFile(text("TEXT TEXT TEXT") + after)},
+        {"entity name in an mtext", DxfFile(mtext + after)},
+        {"layer named LINE", DxfFile(pointOnLayerLine + after)},
+        {"a text ENDSEC", DxfFile(text("ENDSEC") + after)},
+        {"a dimension without an aligned marker", DxfFile(radialDimension + after)},
+        {"a block's text ENTITIES", blocks + Lines({"0", "SECTION", "2", "ENTITIES"}) + after +
+                                        Lines({"0", "ENDSEC", "0", "EOF"})},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        GetObjContainer().DelAllObj();
+        m_Ui.Clear();
+        CLogCapture log;
+        EXPECT_TRUE(Import(c.text, 0.0));
+        EXPECT_TRUE(m_Ui.Messages().empty()) << m_Ui.Messages().front();
+        for (const std::string& line : log.Lines())
+            EXPECT_EQ(line.find("[Error]"), std::string::npos) << line;
+        EXPECT_EQ(Drawing().GetCount(), 2);
+        if (Drawing().GetCount() != 2)
+            continue;
+        EXPECT_NE(dynamic_cast<const CObjCircle*>(Drawing().GetObjVec()[0].GetPtr()), nullptr);
+        EXPECT_NEAR(Drawing().GetObjVec()[1]->GetRect().Width(), 1.0, 1e-6);
+    }
+}
+
+// Lines end in LF, CR LF, CR CR LF or CR alone, and group codes may be padded: each such file is read alike.
+TEST_F(CDxfTest, EveryLineEndAndPaddedCodesAreRead)
+{
+    const std::string lf = DxfFile(Circle("5.0", "5.0", "1.0") + Line("0.0", "0.0", "1.0", "0.0"));
+    for (const std::string end : {"\r\n", "\r\r\n", "\r"}) {
+        std::string text;
+        for (char c : lf)
+            text += c == '\n' ? end : std::string(1, c);
+        CObjList out;
+        ASSERT_TRUE(Read(text, out)) << end.size();
+        EXPECT_EQ(out.GetCount(), 2) << end.size();
+    }
+    std::string padded;
+    std::istringstream lines(lf);
+    bool bCode = true;
+    for (std::string line; std::getline(lines, line); bCode = !bCode)
+        padded += (bCode ? "  " + line : line + " ") + "\r\n";
+    CObjList out;
+    ASSERT_TRUE(Read(padded, out));
+    ASSERT_EQ(out.GetCount(), 2);
+    EXPECT_EQ(out.GetObjVec()[1]->GetLastPt(), Dbxy(1, 0));
 }
 
 TEST_F(CDxfTest, NumbersBeyondSinglePrecisionSkipTheirEntity)

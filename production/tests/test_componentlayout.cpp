@@ -7,6 +7,7 @@
 #include <climits>
 #include <cmath>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -81,6 +82,29 @@ TEST_F(ComponentLayoutTest, FewerThanTwoCirclesShowTheMessage)
     EXPECT_EQ(Roles(), "--");
     ASSERT_EQ(m_Ui.Messages().size(), 1u);
     EXPECT_EQ(m_Ui.Messages()[0], "未发现定位点!");
+}
+
+// The box is shown with the placed workpieces free: a thread that needs them meanwhile (a cut that holds the
+// mark areas and collects the workpieces' data) goes on instead of waiting behind the box.
+TEST_F(ComponentLayoutTest, TheMissingMarksMessageWaitsForNoLock)
+{
+    class CProbingUi : public CScriptedUiServices {
+    public:
+        void ShowMsg(const std::string& text) override
+        {
+            // The probe ends only once it has taken the workpieces' lock.
+            std::thread([this] { m_ProbedMarkCnt = g_pObjComponentMgr->GetMarkCnt(); }).join();
+            CScriptedUiServices::ShowMsg(text);
+        }
+        int m_ProbedMarkCnt = -1;
+    };
+    SetArray({{0, 0}, {5, 0}}, false);
+    CProbingUi ui;
+    SetUiServices(&ui);
+    Mgr().FindMarkObj();
+    SetUiServices(&m_Ui);
+    EXPECT_EQ(ui.Messages(), std::vector<std::string>{"未发现定位点!"});
+    EXPECT_EQ(ui.m_ProbedMarkCnt, 0);
 }
 
 TEST_F(ComponentLayoutTest, MarksReadBackByTheirRoles)

@@ -219,19 +219,58 @@ TEST_F(ProgramCutTest, SavingTheSourceRebuildsTheProgramWithoutOpeningAFile)
     EXPECT_FALSE(g_CommandStack.CanUndo());
 }
 
-// A cancelled or unreadable open keeps the drawing; the program is rebuilt from it.
-TEST_F(ProgramCutTest, ACancelledOpenKeepsTheDrawing)
+// An open that reads no file, refused or cancelled, changes nothing: the drawing and whether it counts as
+// changed, the placed workpieces and the measured marks stay as they were. A refused file is told by its reason
+// alone.
+TEST_F(ProgramCutTest, AnOpenThatReadsNoFileChangesNothing)
 {
     AddCircle(0, 0);
-    AddCircle(50, 0);
-    m_Ui.QueueFilePath("");
-    EXPECT_FALSE(Mgr().RebuildProgram(true, true));
-    EXPECT_EQ(Drawing().GetCount(), 2);
-    EXPECT_EQ(g_pObjComponentMgr->GetComponentVec().size(), 2u);
-    m_Ui.QueueFilePath(m_Dir.File("missing.mak"));
-    EXPECT_FALSE(Mgr().RebuildProgram(false, true));
-    EXPECT_EQ(Drawing().GetCount(), 2);
-    EXPECT_EQ(g_pObjComponentMgr->GetMarkCnt(), 2);
+    GetObjContainer().AddNewObj(new CObjPline);
+    Mgr().RebuildProgram(true, false);  // one circle: the drawing has no locating marks
+    const std::vector<Sptr<CObjBase>> objs = Drawing().GetObjVec();
+    CProduct& product = g_pProductMgr->GetProduct(0);
+    product.SetRealMarkPt(Dbxy(1, 1), CCorrectionPar());
+    const std::string r12 = "0\nSECTION\n2\nENTITIES\n0\nLINE\n8\n0\n10\n1.0\n0\nENDSEC\n";
+    const struct {
+        const char* name;
+        bool bDxf;
+        const char* text;  // null: no file
+        std::string reason;  // empty: the dialog is cancelled
+    } cases[] = {
+        {"R12 dxf", true, r12.c_str(),
+         "DXF 文件没有子类标记(R12 或更早的格式), 未读取; 请另存为 R2000 或更新的 DXF 格式: "},
+        {"empty dxf", true, "", "DXF 文件没有图形段(ENTITIES), 未读取: "},
+        {"garbage dxf", true, "garbage", "DXF 文件没有图形段(ENTITIES), 未读取: "},
+        {"garbage mak", false, "garbage", "文件读取失败: 文件不完整 "},
+        {"missing mak", false, nullptr, "文件读取失败: "},
+        {"cancelled dxf", true, nullptr, ""},
+        {"cancelled mak", false, nullptr, ""},
+    };
+    for (const bool bChanged : {false, true}) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (bChanged ? ", changed" : ", unchanged"));
+            if (bChanged)
+                g_CommandStack.MarkChanged();
+            else
+                g_CommandStack.SetSavePoint();
+            const std::string path = m_Dir.File(c.bDxf ? "in.dxf" : "in.mak");
+            std::filesystem::remove(path);
+            if (c.text)
+                std::ofstream(path, std::ios::binary) << c.text;
+            m_Ui.Clear();
+            m_Ui.QueueFilePath(c.reason.empty() && !c.text ? "" : path);
+            EXPECT_FALSE(Mgr().RebuildProgram(c.bDxf, true));
+            EXPECT_EQ(Drawing().GetObjVec(), objs);
+            EXPECT_EQ(g_CommandStack.IsChangedSinceSave(), bChanged);
+            EXPECT_EQ(g_pObjComponentMgr->GetComponentVec().size(), 2u);
+            for (const Sptr<CObjBase>& obj : objs)
+                EXPECT_TRUE(obj->IsLocked());
+            EXPECT_TRUE(product.HasRealMarkPt1());
+            const std::vector<std::string> told =
+                c.reason.empty() ? std::vector<std::string>() : std::vector<std::string>{c.reason + path};
+            EXPECT_EQ(m_Ui.Messages(), told);
+        }
+    }
 }
 
 TEST_F(ProgramCutTest, MovingTheDrawingClearsEveryMeasurement)
