@@ -1,5 +1,6 @@
 // line_peers: its command line, what its peers do with frames they cannot use, and the built tool leaving the
 // program folder's port table as it found it.
+#include "production/loaderframes.h"
 #include "production/tests/linefixture.h"
 
 #include <spawn.h>
@@ -38,6 +39,37 @@ TEST_F(LinePeers, WriteFramesCutShortAreRecordedAndTheLoaderGoesOnAnswering)
     WriteAsProgram(m_Peers.LoaderPty(), "@00WD\r\n@00WD0507\r\n@00WD050700\r\n@00SC0252*\r\n");
     EXPECT_EQ(LoaderFrames(), (std::vector<std::string>{"@00WD", "@00WD0507", "@00WD050700", "@00SC0252*"}));
     EXPECT_EQ(ReadAnswers(m_Peers.LoaderPty()), "@00WD0053*\r@00WD0053*\r@00WD0053*\r@00SC0050*\r");
+}
+
+// The loader's state word is a word of the PLC's memory: a request's done bit stays set until that track's next
+// request or the reset of all requests, so a poll whose answer came too late for the program is answered alike
+// again. Both frames removed, a word the program does not know, is answered as each track's word in turn.
+TEST_F(LinePeers, TheLoaderKeepsADoneBitUntilItsTracksNextRequest)
+{
+    const struct {
+        std::vector<std::string> m_Frames;  // written before the read frame
+        const char* m_Word;                 // of the state answer
+    } steps[] = {
+        {{"@00WD050800025C*", "@00WD050800005E*"}, "0008"},
+        {{}, "0008"},
+        {{"@00WD0510002055*"}, "0000"},
+        {{"@00WD0510000057*", "@00WD050900105E*", "@00WD050900005F*"}, "0040"},
+        {{}, "0080"},
+        {{}, "0040"},
+        {{"@00WD0507000150*", "@00WD0507000051*"}, "0084"},
+        {{"@00WD0506000151*"}, "0000"},
+    };
+    for (size_t i = 0; i < std::size(steps); ++i) {
+        std::string bytes;
+        for (const std::string& frame : steps[i].m_Frames)
+            bytes += frame + "\r\n";
+        WriteAsProgram(m_Peers.LoaderPty(), bytes + "@00RD0512000151*\r\n");
+        Settle();
+        const std::string answers = ReadAnswers(m_Peers.LoaderPty());
+        const size_t last = answers.rfind('\r', answers.size() - 2);
+        EXPECT_EQ(answers.substr(last == std::string::npos ? 0 : last + 1), StateAnswer(steps[i].m_Word) + "\r")
+            << "read " << i;
+    }
 }
 
 TEST(LinePeersArgs, TheProgramFolderIsRequiredAndPortsAreNumbers)
