@@ -92,7 +92,8 @@ TEST(SampleMachine, EveryPositionOfTheLinePlatformAndCameraLiesWithinTheAxesTrav
         InstallModuleLists();
         // The settings pages hold every parameter only for the factory level.
         g_pAuthorityMgr->SetCurLevel(3);
-        for (CModuleMgr* pMgr : {static_cast<CModuleMgr*>(&g_ModuleDrawMgr), static_cast<CModuleMgr*>(&g_ModuleDeviceMgr)}) {
+        CModuleMgr* const managers[] = {&g_ModuleDrawMgr, &g_ModuleDeviceMgr};
+        for (CModuleMgr* pMgr : managers) {
             pMgr->RegisterModules();
             pMgr->LoadAllParams();
         }
