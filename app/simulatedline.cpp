@@ -81,23 +81,6 @@ void MakeProgram()
     g_pMarkAreaMgr->AddArea(CMarkArea(Dbxy(0, 0), DbSize(30, 30)));
 }
 
-void SetLinePositions()
-{
-    CProgram_QM_ZQ& p = *g_pProgram_QM_ZQ;
-    p.m_MotorXLoadCoord = 10;
-    p.m_MotorX2LoadCoord = 12;
-    p.m_MotorXWaitCoord = 40;
-    p.m_MotorXUnLoadCoord = 70;
-    p.m_MotorX2UnLoadCoord = 72;
-    // Y stands near 0 after a cut: track 1 takes it to 20 before it unloads, track 2 back to 0.
-    p.m_Track1DangerCoordStart = -1000;
-    p.m_Track1DangerCoordEnd = 5;
-    p.m_Track1SafeCoord = 20;
-    p.m_Track2DangerCoordStart = 15;
-    p.m_Track2DangerCoordEnd = 1000;
-    p.m_Track2SafeCoord = 0;
-}
-
 // Looks at the condition every lookMs of the clock.
 bool WaitFor(const std::function<bool()>& cond, int64_t lookMs, int64_t maxMs)
 {
@@ -147,7 +130,6 @@ bool CSimulatedLine::Start(CScriptedUiServices& ui, ICameraCtrl* pCameraCtrl, st
     }
     g_pCommonFlowMgr->m_bStartWorkMsg = false;
     MakeProgram();
-    SetLinePositions();
     return true;
 }
 

@@ -21,8 +21,8 @@ public:
     // engine's registration, the peers' ports; starts the peers and installs the program's services. A caller that replaces one of them does so between Prepare and Start.
     void Prepare(const std::string& dir);
     // Starts the modules (the camera module with pCameraCtrl when given, else its own simulated control),
-    // zeroes the platform, opens the camera (it loads the template), and makes the cutting program and the
-    // line's positions. False, with the reason in `error`, when the machine did not come up.
+    // zeroes the platform, opens the camera (it loads the template), and makes the cutting program; the line's
+    // positions are the sample machine's. False, with the reason in `error`, when the machine did not come up.
     bool Start(CScriptedUiServices& ui, ICameraCtrl* pCameraCtrl, std::string& error);
     // Both tracks full-automatic from the line-flow panel's start; a track that has produced `pieces` gets the
     // cycle stop, which ends its run after that piece's unload. True when both runs ended so within maxMs of

@@ -4,10 +4,13 @@
 #include "app/tests/startupscenario.h"
 #include "core/filemgr.h"
 #include "core/tests/tempdir.h"
+#include "motion/devicestate.h"
 #include "platform/system/clock.h"
 #include "platform/system/sharedclock.h"
 #include "platform/system/uiservices.h"
+#include "production/program_qm_zq.h"
 #include "production/tools/linepeers.h"
+#include "production/track.h"
 
 #include <gtest/gtest.h>
 
@@ -61,11 +64,14 @@ TEST(FirstRun, EveryStartAgainstTheSamePeersComesUpWithoutAnErrorLine)
     EXPECT_EQ(monitorModes, 2);
 }
 
-// The line on the sample machine: both tracks load, catch, cut (the cutting laser taking its set-points at each
-// work start), remove the frame and unload, and every cut piece is a line of the day's work record.
-TEST(FirstRun, TheSampleMachineRunsTheLineWithoutAnErrorLineAndRecordsEveryPiece)
+// The line on the sample machine as the operator first runs it: "初始化" homes the machine, then both tracks
+// run at once for several pieces each: load, catch, cut (the cutting laser taking its set-points at each work
+// start), remove the frame and unload, every move within the sample card's limit switches, and every cut piece
+// is a line of the day's work record.
+TEST(FirstRun, BothTracksRunSeveralPiecesOnTheInitialisedSampleMachineWithoutAnErrorLineAndRecordEachOne)
 {
     RunStartupScenario([] {
+        constexpr int kPieces = 3;
         CTempDir dir;
         CSharedVirtualClock clock;
         SetClock(&clock);
@@ -75,7 +81,12 @@ TEST(FirstRun, TheSampleMachineRunsTheLineWithoutAnErrorLineAndRecordsEveryPiece
         line.Prepare(dir.Path());
         std::string error;
         ASSERT_TRUE(line.Start(ui, nullptr, error)) << error;
-        ASSERT_TRUE(line.RunBothTracks(1, 600000));
+        ui.QueueAnswer(true);
+        g_pProgram_QM_ZQ->InitDevice();
+        ASSERT_TRUE(GetDeviceState()->IsInited());
+        ASSERT_TRUE(line.RunBothTracks(kPieces, 1200000));
+        EXPECT_EQ(g_Track1.GetWorkCnt(), kPieces);
+        EXPECT_EQ(g_Track2.GetWorkCnt(), kPieces);
         line.Stop();
         std::vector<std::string> lines;
         CFileMgr().ReadFileLines(dir.File("Debug.txt"), lines);
@@ -88,8 +99,9 @@ TEST(FirstRun, TheSampleMachineRunsTheLineWithoutAnErrorLineAndRecordsEveryPiece
         ASSERT_EQ(records.size(), 1u);
         std::ifstream in(records[0], std::ios::binary);
         const std::string record(std::istreambuf_iterator<char>(in), {});
-        EXPECT_EQ(std::count(record.begin(), record.end(), '\n'), 2);
-        EXPECT_EQ(line.Peers().FramesOf("laser").size(), 2u * 4u + 1u) << "ON, ?D, C:, Q: at each cut, OFF at exit";
+        EXPECT_EQ(std::count(record.begin(), record.end(), '\n'), 2 * kPieces);
+        EXPECT_EQ(line.Peers().FramesOf("laser").size(), 2u * kPieces * 4u + 1u)
+            << "ON, ?D, C:, Q: at each cut, OFF at exit";
         SetUiServices(nullptr);
         SetClock(nullptr);
     });

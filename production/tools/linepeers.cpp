@@ -19,12 +19,16 @@ namespace {
 constexpr auto kReadableWait = std::chrono::milliseconds(500);  // real time for an answer to reach the port
 constexpr int kMaxPort = 1024;
 
-// Request words and the state bit that reports each done when its clear frame arrives.
+// Request words, the state bit that reports each done when its clear frame arrives, and the done bits of its
+// track, which its set frame clears.
 struct CRequestDone {
     const char* m_Word;
     unsigned m_Bit;
+    unsigned m_TrackBits;
 };
-constexpr CRequestDone kRequestDone[] = {{"0507", 0x04}, {"0508", 0x08}, {"0509", 0x40}, {"0510", 0x80}};
+constexpr unsigned kTrack1Bits = 0x44, kTrack2Bits = 0x88;
+constexpr CRequestDone kRequestDone[] = {
+    {"0507", 0x04, kTrack1Bits}, {"0508", 0x08, kTrack2Bits}, {"0509", 0x40, kTrack1Bits}, {"0510", 0x80, kTrack2Bits}};
 constexpr unsigned kKnownWords[] = {0x04, 0x08, 0x40, 0x80, 0x0C, 0x84, 0x48};
 
 int QueuedAt(int fd)
@@ -243,7 +247,7 @@ std::string CLinePeers::LoaderAnswer(const std::string& frame)
     if (frame.rfind("@00SC", 0) == 0)
         return MonitorModeAnswer() + "\r";
     if (frame.rfind("@00RD", 0) == 0)
-        return StateAnswer(TakeStateWord()) + "\r";
+        return StateAnswer(ReadStateWord()) + "\r";
     if (frame.rfind("@00WD", 0) != 0)
         return {};
     // "@00WD" + word + data + FCS + "*"; a frame cut short clears nothing.
@@ -252,9 +256,14 @@ std::string CLinePeers::LoaderAnswer(const std::string& frame)
     std::lock_guard lock(m_Mutex);
     if (word == "0506")
         m_StateBits = 0;
-    for (const CRequestDone& done : kRequestDone)
-        if (bClear && word == done.m_Word)
+    for (const CRequestDone& done : kRequestDone) {
+        if (word != done.m_Word)
+            continue;
+        if (bClear)
             m_StateBits |= done.m_Bit;
+        else
+            m_StateBits &= ~done.m_TrackBits;
+    }
     return MakeHostLinkFrame("WD", "00") + "\r";
 }
 
@@ -266,22 +275,19 @@ std::string CLinePeers::TrackAnswer(const std::string& peer, const std::string& 
     return std::string("$(KQ") + code + (m_bUnloadFails ? "E)#" : "D1)#");
 }
 
-std::string CLinePeers::TakeStateWord()
+std::string CLinePeers::ReadStateWord()
 {
     std::lock_guard lock(m_Mutex);
-    for (unsigned word : kKnownWords)
-        if (m_StateBits == word) {
-            m_StateBits = 0;
+    std::vector<unsigned> parts;
+    for (unsigned word : kKnownWords) {
+        if (m_StateBits == word)
             return Word(word);
-        }
-    for (unsigned word : kKnownWords)
-        if (m_StateBits & word) {
-            m_StateBits &= ~word;
-            return Word(word);
-        }
-    const unsigned raw = m_StateBits;
-    m_StateBits = 0;
-    return Word(raw);
+        if ((m_StateBits & word) == word)
+            parts.push_back(word);
+    }
+    if (parts.empty())
+        return Word(m_StateBits);
+    return Word(parts[m_PartTurn++ % parts.size()]);
 }
 
 void CLinePeers::Reply(const CPtyPair& pty, const std::string& bytes)

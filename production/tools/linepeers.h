@@ -4,8 +4,11 @@
 // the clock time it arrived and answers as its device would:
 //  - loader: "@00SC..." -> "@00SC0050*"; "@00RD..." -> "@00RD00" + state word + FCS + "*"; each "@00WD..." ->
 //    "@00WD0053*". The clear frame of a load or frame-removal request sets the state bit that reports it done
-//    (0004/0008 loaded, 0040/0080 frame removed); a read reports and clears a word the program knows (a single
-//    bit or one of 000C, 0084, 0048), the others stay for the next read.
+//    (0004/0008 loaded, 0040/0080 frame removed); the bit stays, as a word of the PLC's memory does, until the
+//    set frame of its track's next request or the reset of all requests, so an answer that reaches the program
+//    too late is given again on its next read. A read reports the word the program knows for the bits set (a
+//    single bit or one of 000C, 0084, 0048); bits of no such word (00C0) are reported a known part at a time,
+//    in turn.
 //  - track PLC: an unload frame ("$(KQ3)#" on track 1, "$(KQ4)#" on track 2) is answered "$(KQ3D1)#" or
 //    "$(KQ4D1)#", or "$(KQ3E)#"/"$(KQ4E)#" while the unloader is set to fail.
 //  - cutting laser (Spectra-Physics): "?D" is answered "1" (emission on); its set-points are taken silently.
@@ -97,13 +100,14 @@ private:
     std::string TrackAnswer(const std::string& peer, const std::string& frame);
     std::string Answer(const std::string& peer, const std::string& frame);
     void Reply(const CPtyPair& pty, const std::string& bytes);
-    std::string TakeStateWord();
+    std::string ReadStateWord();
 
     CPtyPair m_Track1, m_Track2, m_Loader, m_Laser, m_Laser532;
     std::vector<CPeer> m_Peers;
     mutable std::mutex m_Mutex;
     std::vector<CPeerFrame> m_Frames;
     unsigned m_StateBits = 0;
+    size_t m_PartTurn = 0;  // which known part of an unknown state word the next read reports
     std::atomic<bool> m_bUnloadFails{false};
     std::atomic<bool> m_bSilent{false};
     std::atomic<bool> m_bStop{false};
