@@ -119,7 +119,8 @@ void DlgCutDeviceCtrl::OnOpenProgram(bool bDxf)
 {
     if (!PanelHasRight(1) || !CMachineGate::Allow(EMachineAction::ChangeWork))
         return;
-    g_pProgramCutMgr->RebuildProgram(bDxf, true);
+    if (!g_pProgramCutMgr->RebuildProgram(bDxf, true))
+        return;
     g_pProgramCutMgr->ReadWorkParFile();
     g_DevicePropertieMap.SaveAll();
     LoadPar();

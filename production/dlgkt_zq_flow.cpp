@@ -158,7 +158,8 @@ void CDlgKT_ZQ_Flow::OpenProgram(bool bDxf)
 {
     if (!CMachineGate::AllowQuietInAutoRun(EMachineAction::ChangeWork) || !PanelHasRight(1))
         return;
-    g_pProgramCutMgr->RebuildProgram(bDxf, true);
+    if (!g_pProgramCutMgr->RebuildProgram(bDxf, true))
+        return;
     LoadPar();
     g_pMarkAreaMgr->MoveAllAreaToTargetPt(Dbxy(0, 0));
     if (CViewModel* pView = GetActiveView())
