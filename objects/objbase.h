@@ -66,6 +66,11 @@ public:
     // Outline segments in the box, then (bWithSnapPts) snap points in the box as point segments.
     virtual void GetLinesInRect(std::vector<DbLine>& lines, const DbRect& rect, bool bWithSnapPts) const;
     virtual void SpareHook(int a, int b) { (void)a; (void)b; }
+    // The coordinates a move or stretch changes (outline, snap points, fill lines), appended in a fixed order;
+    // SetTransformCoords takes them back from coords[at] on and advances `at`. The undo of a move or stretch
+    // restores them, and so gives back exactly the coordinates there were.
+    virtual void GetTransformCoords(std::vector<Dbxy>& coords) const;
+    virtual void SetTransformCoords(const std::vector<Dbxy>& coords, size_t& at);
 
     // ---- Object record: header (8 type, 9 pen, 64 rectangle flag) then WriteData. The list frames it.
     void Save(std::vector<TaggedValue>& values) const;

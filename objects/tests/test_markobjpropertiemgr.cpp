@@ -1,9 +1,12 @@
 #include "core/propertie.h"
 #include "objects/markobjpropertiemgr.h"
 #include "objects/objcircle.h"
+#include "objects/objcomposite.h"
 #include "objects/objpline.h"
 #include "objects/tests/drawingtest.h"
 
+#include <algorithm>
+#include <cmath>
 #include <functional>
 #include <memory>
 
@@ -227,5 +230,69 @@ TEST_F(CObjPageTest, AClearedHistoryOrAReplacedDrawingRebuildsThePage)
         m_Ui.m_RefreshedPages.clear();
         c.act();
         EXPECT_EQ(m_Ui.m_RefreshedPages, (std::vector<int>{0})) << c.what;
+    }
+}
+
+// Undo of an accepted edit gives back exactly the values the page showed before it, also for a move or stretch
+// as far as 100 m; no edit leaves a coordinate that is no finite number.
+TEST_F(CObjPageTest, UndoOfAnAcceptedEditGivesBackTheShownValues)
+{
+    const struct {
+        const char* caption;
+        double value;
+    } cases[] = {
+        {"x 尺寸", 100000}, {"y 尺寸", 0.001}, {"x 尺寸", 7.77}, {"x 坐标", -100000}, {"y 坐标", 99999.9},
+        {"x 坐标", 0.3},
+    };
+    const char* const captions[] = {"x 坐标", "y 坐标", "x 尺寸", "y 尺寸"};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.caption) + " " + std::to_string(c.value));
+        g_pTemplateMgr->Init();
+        Sptr<CObjBase> rect = AddRect(0.1, 0.7, 3.3, 1.7);
+        GetObjContainer().SelectAll();
+        std::vector<double> before;
+        for (const char* caption : captions)
+            before.push_back(Shown(caption));
+        Edit(c.caption, c.value);
+        ASSERT_EQ(g_CommandStack.GetUndoCount(), 1u);
+        EXPECT_NEAR(Shown(c.caption), c.value, 1e-9 * std::max(1.0, std::fabs(c.value)));
+        for (const CDataPoint& pt : rect->GetPtList().GetPts())
+            EXPECT_TRUE(std::isfinite(pt.GetPt().x) && std::isfinite(pt.GetPt().y));
+        g_CommandStack.Undo();
+        std::vector<double> after;
+        for (const char* caption : captions)
+            after.push_back(Shown(caption));
+        EXPECT_EQ(after, before);
+    }
+}
+
+// A composite (the base of texts and barcodes) comes back whole: its parts' coordinates and its base and second
+// point are exactly as before after the undo of a move and of a stretch.
+TEST_F(CObjPageTest, UndoGivesBackACompositesPartsAndBasePoints)
+{
+    auto* pComposite = new CObjComposite;
+    pComposite->SetBasePt(0.1, 0.7);
+    for (const CDataPoint& pt : {CDataPoint(0.1, 0.7, true), CDataPoint(3.4, 0.7, false), CDataPoint(1.3, 2.4, true),
+                                 CDataPoint(2.2, 1.1, false)})
+        pComposite->AddStrokePt(pt);
+    GetObjContainer().AddNewObj(pComposite);
+    GetObjContainer().SelectAll();
+    std::vector<Dbxy> before;
+    pComposite->GetTransformCoords(before);
+    ASSERT_EQ(before.size(), 2u + 4u);  // base and second point, then the two parts' points
+    for (const auto& [caption, value] : std::vector<std::pair<const char*, double>>{
+             {"x 坐标", -99999.9}, {"x 尺寸", 0.001}, {"y 尺寸", 100000}}) {
+        SCOPED_TRACE(caption);
+        Edit(caption, value);
+        ASSERT_EQ(g_CommandStack.GetUndoCount(), 1u);
+        g_CommandStack.Undo();
+        std::vector<Dbxy> after;
+        pComposite->GetTransformCoords(after);
+        ASSERT_EQ(after.size(), before.size());
+        for (size_t i = 0; i < before.size(); ++i) {
+            EXPECT_EQ(after[i].x, before[i].x) << i;
+            EXPECT_EQ(after[i].y, before[i].y) << i;
+        }
+        g_CommandStack.ClearAll();
     }
 }
