@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <limits>
 #include <memory>
 
 namespace {
@@ -48,6 +49,7 @@ protected:
         pLine->SetValue(value);
         g_DrawPropertieMap.OnPropertyChanged(pLine);
     }
+    static std::vector<double> Box(const DbRect& rect) { return {rect.left, rect.right, rect.top, rect.bottom}; }
     double Shown(const std::string& caption)
     {
         BuildPage();
@@ -230,6 +232,97 @@ TEST_F(CObjPageTest, AClearedHistoryOrAReplacedDrawingRebuildsThePage)
         m_Ui.m_RefreshedPages.clear();
         c.act();
         EXPECT_EQ(m_Ui.m_RefreshedPages, (std::vector<int>{0})) << c.what;
+    }
+}
+
+// Every number of the basic values has a range: coordinates within +-100000 mm, sizes above 0 up to 100000 mm. A
+// value outside it, or one that is no finite number, is refused with the field named (logged as the panes log)
+// and changes nothing: no command, no change of the selection, the page shows the selection again.
+TEST_F(CObjPageTest, BasicValuesOutsideTheirRangesAreRefusedWithTheFieldNamed)
+{
+    Sptr<CObjBase> rect = AddRect(0, 0, 10, 4);
+    GetObjContainer().SelectAll();
+    const double inf = std::numeric_limits<double>::infinity();
+    const struct {
+        const char* caption;
+        double value;
+    } cases[] = {
+        {"x 尺寸", 1e300},   {"x 尺寸", -5},        {"x 尺寸", 0},     {"y 尺寸", inf},
+        {"y 尺寸", 100000.5}, {"x 坐标", 1e300},     {"x 坐标", -inf},  {"y 坐标", std::nan("")},
+        {"y 坐标", 100001},   {"x 坐标", -100000.5},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.caption) + " " + std::to_string(c.value));
+        m_Ui.Clear();
+        m_Log.ClearLines();
+        Edit(c.caption, c.value);
+        const std::string refusal = std::string("参数无效: ") + c.caption + ", 参数未应用";
+        EXPECT_EQ(m_Ui.Messages(), std::vector<std::string>{refusal});
+        EXPECT_TRUE(m_Log.HasLine("[Error]" + refusal));
+        EXPECT_FALSE(g_CommandStack.CanUndo());
+        EXPECT_EQ(Box(rect->GetRect()), std::vector<double>({0, 10, 4, 0}));
+        EXPECT_EQ(std::vector<double>({Shown("x 坐标"), Shown("y 坐标"), Shown("x 尺寸"), Shown("y 尺寸")}),
+                  std::vector<double>({5, 2, 10, 4}));
+    }
+}
+
+// A circle's own numbers: radius above 0 up to 50000 mm, diameter above 0 up to 100000 mm, 3 to 100000 sides. A
+// value outside is refused with the field named and leaves the circle and its page as they were.
+TEST_F(CObjPageTest, CircleValuesOutsideTheirRangesAreRefusedWithTheFieldNamed)
+{
+    auto* pCircle = new CObjCircle;
+    CCirclePar par;
+    par.m_Radius = 5;
+    par.m_EdgeCnt = 40;
+    pCircle->Creat(par);
+    GetObjContainer().AddNewObj(pCircle);
+    GetObjContainer().SelectAll();
+    const std::vector<double> before = Box(pCircle->GetRect());
+    const struct {
+        const char* caption;
+        CPropValue value;
+    } cases[] = {
+        {"边数", -5},     {"边数", 2},          {"边数", 100000000},
+        {"半径", 1e300},  {"半径", 0.0},        {"半径", 50000.5},
+        {"直径", -1.0},   {"直径", std::numeric_limits<double>::infinity()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.caption);
+        m_Ui.Clear();
+        g_CommandStack.SetSavePoint();
+        Edit(c.caption, c.value);
+        EXPECT_EQ(m_Ui.Messages(), std::vector<std::string>{std::string("参数无效: ") + c.caption + ", 参数未应用"});
+        EXPECT_EQ(pCircle->GetEdgeCnt(), 40);
+        EXPECT_EQ(pCircle->GetRadius(), 5.0);
+        EXPECT_EQ(pCircle->GetPageEdgeCnt(), 40);
+        EXPECT_EQ(pCircle->GetPageRadius(), 5.0);
+        EXPECT_EQ(pCircle->GetPageDiameter(), 10.0);
+        EXPECT_EQ(Box(pCircle->GetRect()), before);
+        EXPECT_FALSE(g_CommandStack.IsChangedSinceSave());
+    }
+    m_Ui.Clear();
+    Edit("边数", 100000);
+    EXPECT_TRUE(m_Ui.Messages().empty());
+    EXPECT_EQ(pCircle->GetEdgeCnt(), 100000);
+}
+
+// A polyline's cut offsets are coordinates too: one outside +-100000 mm is refused with the field named and
+// the offset stays.
+TEST_F(CObjPageTest, CutOffsetsOutsideTheirRangeAreRefusedWithTheFieldNamed)
+{
+    auto* pLine = new CObjPline;
+    pLine->CreatLine(0, 0, 10, 0);
+    pLine->SetSelected(true);
+    GetObjContainer().AddNewObj(pLine);
+    Edit("切割偏移X", 2.5);
+    for (const auto& [caption, value] : std::vector<std::pair<const char*, double>>{
+             {"切割偏移X", 1e300}, {"切割偏移Y", std::nan("")}, {"切割偏移Y", -100000.5}}) {
+        SCOPED_TRACE(caption);
+        m_Ui.Clear();
+        Edit(caption, value);
+        EXPECT_EQ(m_Ui.Messages(), std::vector<std::string>{std::string("参数无效: ") + caption + ", 参数未应用"});
+        EXPECT_EQ(pLine->GetCutOffset_x(), 2.5);
+        EXPECT_EQ(pLine->GetCutOffset_y(), 0.0);
     }
 }
 
