@@ -9,12 +9,15 @@
 #include "flows/workcmdinvoker.h"
 #include "flows/workcmdmotion.h"
 #include "flows/workcmdport.h"
+#include "marking/workareamgr.h"
 #include "motion/cameralumivex.h"
 #include "motion/devicestate.h"
 #include "motion/motor.h"
 #include "motion/pcich365mgr.h"
 #include "motion/platformxy.h"
 #include "objects/taggedfile.h"
+
+#include <cmath>
 
 CCommonFlowMgr* g_pCommonFlowMgr = new CCommonFlowMgr;
 
@@ -157,8 +160,10 @@ void CCommonFlowMgr::LoadFromDocument(TaggedValueBlock& block)
 
 namespace {
 
-// The name of the first count outside its range, or null.
-const char* CountOutOfRange(const CCutPar& par)
+// The name of the first value of `par` outside its range, or null. The speed and the offsets are looked at only
+// where they differ from `cur`: the work area may have shrunk under an offset kept before, which must not block
+// a change of the counts.
+const char* OutOfRange(const CCutPar& par, const CCutPar& cur)
 {
     if (!CCommonFlowMgr::kCutCntRange.Contains(par.m_CutCnt))
         return "切割次数";
@@ -166,6 +171,12 @@ const char* CountOutOfRange(const CCutPar& par)
         return "特殊对象刀数";
     if (!CCommonFlowMgr::kCycleCntRange.Contains(par.m_CycleCnt))
         return "循环次数";
+    if (par.m_CutSpeed != cur.m_CutSpeed && !CCommonFlowMgr::kCutSpeedRange.Contains(par.m_CutSpeed))
+        return "切割速度";
+    if (par.m_OffsetPt.x != cur.m_OffsetPt.x && !CCommonFlowMgr::GetOffsetRange(true).Contains(par.m_OffsetPt.x))
+        return "切割偏移X";
+    if (par.m_OffsetPt.y != cur.m_OffsetPt.y && !CCommonFlowMgr::GetOffsetRange(false).Contains(par.m_OffsetPt.y))
+        return "切割偏移Y";
     return nullptr;
 }
 
@@ -176,12 +187,19 @@ bool CCommonFlowMgr::UpdateCutPar(const std::function<void(CCutPar&)>& change)
     std::lock_guard lock(m_CutParMutex);
     CCutPar par = m_CutPar;
     change(par);
-    if (const char* pName = CountOutOfRange(par)) {
+    if (const char* pName = OutOfRange(par, m_CutPar)) {
         GetLog().Log(std::string("CCommonFlowMgr ---->") + pName + "超出范围, 参数未应用", 1);
         return false;
     }
     m_CutPar = par;
     return true;
+}
+
+CNumberRange CCommonFlowMgr::GetOffsetRange(bool bX)
+{
+    const DbRect area = g_pWorkAreaMgr->GetWorkRect();
+    const double half = std::fabs(bX ? area.Width() : area.Height()) / 2.0;
+    return {-half, half};
 }
 
 CCutPar CCommonFlowMgr::GetCutPar() const

@@ -7,6 +7,7 @@
 #include "core/module.h"
 #include "core/numbertext.h"
 #include "flows/workcmd.h"
+#include "marking/markparmgr.h"
 
 #include <atomic>
 #include <functional>
@@ -34,6 +35,11 @@ public:
     static constexpr CNumberRange kCutCntRange{1, 1000};
     static constexpr CNumberRange kSpecialCutCntRange{0, 1000};
     static constexpr CNumberRange kCycleCntRange{1, 1000};
+    // The cut speed becomes the pen's marking speed: it takes the pens' speed range (mm/s).
+    static constexpr CNumberRange kCutSpeedRange = CMarkParMgr::kSpeedRange;
+    // A cut offset moves the cut at most half the work area's width (bX) or height either way (mm), so that the
+    // work area's centre, moved by it, stays inside the work area.
+    static CNumberRange GetOffsetRange(bool bX);
     // Most points a side of the galvo measuring grid.
     static constexpr int kMaxVisionGridSide = 201;
     enum : int { TAG_OFFSET_X = 53, TAG_OFFSET_Y = 54, TAG_CUT_CNT = 58, TAG_SPECIAL_CUT_CNT = 59, TAG_CYCLE_CNT = 60,
@@ -44,7 +50,7 @@ public:
     CPropertyGridProperty* CreatePropertyGroup() override;
     int GetModuleId() override { return kModuleId; }
     void SaveToDocument(std::vector<TaggedValue>& values) override;
-    // Each of the six values only when its tag is present; a count outside its range changes nothing.
+    // Each of the six values only when its tag is present; a value outside its range changes nothing.
     void LoadFromDocument(TaggedValueBlock& block) override;
 
     // ---- Device initialisation and the light tower.
@@ -89,7 +95,7 @@ public:
     // ---- The cutting values and the work offsets. NOTE: the GUI sets them while a track's or the runner's
     // thread reads them; each call takes the values' lock, and GetCutPar gives one consistent set.
     CCutPar GetCutPar() const;
-    // False (logged "[Error]", nothing changed) when a count is outside its range.
+    // False (logged "[Error]", nothing changed) when a count, or a changed speed or offset, is outside its range.
     bool SetCutPar(const CCutPar& par);
     // m_OffsetWorkPt := (x, y) + the cut offset (mm).
     void SetOffsetWorkPt(double x, double y);

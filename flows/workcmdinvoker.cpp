@@ -14,10 +14,15 @@
 #include "platform/system/sharedclock.h"
 #include "platform/system/uiservices.h"
 
+#include <cxxabi.h>
+
 #include <algorithm>
 #include <atomic>
+#include <cstdlib>
 #include <exception>
+#include <memory>
 #include <thread>
+#include <typeinfo>
 
 namespace {
 
@@ -82,6 +87,18 @@ public:
     ~CExecutingScope() { GetDeviceState()->SetExecuting(false); }
 };
 
+// The command's class without its namespaces ("CWorkCmdMarkArea"): what the failed command was doing.
+std::string CmdKindName(const CWorkCmd& cmd)
+{
+    const char* pMangled = typeid(cmd).name();
+    int status = -1;
+    std::unique_ptr<char, void (*)(void*)> demangled(abi::__cxa_demangle(pMangled, nullptr, nullptr, &status),
+                                                      std::free);
+    const std::string name = status == 0 ? demangled.get() : pMangled;
+    const size_t colons = name.rfind("::");
+    return colons == std::string::npos ? name : name.substr(colons + 2);
+}
+
 void NotifyRunObserver()
 {
     if (CObserver* pObserver = g_pRunObserver.load())
@@ -137,11 +154,11 @@ void CWorkCmdInvoker::RunList(const WorkCmdList& list)
     GetLog().Log("func : ExcuteAllCmd ---------->Start");
     m_bStop = false;
     std::string error;
-    for (const Sptr<CWorkCmd>& pCmd : list) {
+    for (size_t i = 0; i < list.size(); ++i) {
         if (IsShiftDown() && !m_bStop)
             RequestStopByOperator();
         StopOnExit();
-        if (RunOne(*pCmd, error))
+        if (RunOne(*list[i], i + 1, error))
             NotifyRunObserver();
     }
     // A run that the exit met while its last command worked is not a complete run either.
@@ -153,7 +170,7 @@ void CWorkCmdInvoker::RunList(const WorkCmdList& list)
     GetLog().Log("func : ExcuteAllCmd ---------->End");
 }
 
-bool CWorkCmdInvoker::RunOne(CWorkCmd& cmd, std::string& error)
+bool CWorkCmdInvoker::RunOne(CWorkCmd& cmd, size_t place, std::string& error)
 {
     std::string text;
     try {
@@ -169,7 +186,8 @@ bool CWorkCmdInvoker::RunOne(CWorkCmd& cmd, std::string& error)
     } catch (...) {
         text = "未知异常";
     }
-    error = text;
+    // An engine's error text says only what went wrong ("Overflow"); the operator also learns which command.
+    error = "第 " + std::to_string(place) + " 条命令(" + CmdKindName(cmd) + ")执行失败: " + text;
     GetLog().Log("Func : ExcuteAllCmd---->" + text, 1);
     m_bStop = true;
     return false;

@@ -7,7 +7,8 @@
 // Within a run: a held Shift asks "停止执行?" before each command (OK stops, Cancel goes on); the program's
 // exit stops the run the same way, and a run that was working when the exit began ends stopped; a command's
 // exception (CExceptionMsg or any other) is logged at once and puts the run into the stopped mode, in which
-// only the never-skipped commands still run; the last error text is shown after the list. A stopped or
+// only the never-skipped commands still run; the last error is shown after the list with the failed command's
+// place in the run and its class ("第 2 条命令(CWorkCmdMarkArea)执行失败: Overflow"). A stopped or
 // failed run ends with the laser output off and the axes its commands drove (NoteWorkMotor) stopped and, bounded,
 // standing still; no other axis is touched. Every run ends with the global list emptied, so no command that
 // borrows its builder's objects outlives the run.
@@ -51,8 +52,9 @@ private:
     void RunList(const WorkCmdList& list);
     // Puts the run into the stopped mode once the program's exit has begun.
     void StopOnExit();
-    // Runs one command; false when it threw (the error text kept, the run stopped).
-    bool RunOne(CWorkCmd& cmd, std::string& error);
+    // Runs the command at `place` (1 for the first) of the run; false when it threw (the error kept, the run
+    // stopped).
+    bool RunOne(CWorkCmd& cmd, size_t place, std::string& error);
     // Closes the laser port and stops the motors the run's commands drove.
     void EndStoppedRun(const std::vector<CMotor*>& drivenMotors);
 

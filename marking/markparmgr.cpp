@@ -7,6 +7,7 @@
 #include "objects/taggedfile.h"
 #include "platform/system/archive.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -67,11 +68,19 @@ CMarkPar ReadPen(CArchive& ar)
     return par;
 }
 
-// Finite values and a laser frequency the sources take.
+// Every field within its range and a finite maximum power.
 bool IsReadablePen(const CMarkPar& par)
 {
-    return std::isfinite(par.m_Speed) && std::isfinite(par.m_MoveSpeed) && std::isfinite(par.m_LaserPower) &&
-           std::isfinite(par.m_MaxLaserPower) && CLaserDeviceMgr::kFreRange.Contains(par.m_LaserFre);
+    return !CMarkParMgr::FindFieldOutOfRange(par) && std::isfinite(par.m_MaxLaserPower);
+}
+
+// False, logged, for a pen with a field outside its range: the table holds only pens that read back.
+bool IsStorablePen(const CMarkPar& par)
+{
+    const CMarkParField* pField = CMarkParMgr::FindFieldOutOfRange(par);
+    if (pField)
+        GetLog().Log(std::string("笔参数超出范围,未保存: ") + pField->m_Caption, 1);
+    return !pField;
 }
 
 // A block value as a number whichever kind it was stored as.
@@ -88,7 +97,7 @@ int BlockInt(const TaggedValueBlock& block, int idx)
 }
 
 // The pen values of a block; false (pen unchanged) for a block too short, holding a value that its field cannot
-// hold (the five delays are ints, the others floats) or a laser frequency the sources do not take.
+// hold (the five delays are ints, the others floats) or one outside its field's range.
 bool ReadPenBlock(const TaggedValueBlock& block, CMarkPar& par)
 {
     const int first = block.GetBeginIdx();
@@ -100,21 +109,68 @@ bool ReadPenBlock(const TaggedValueBlock& block, CMarkPar& par)
     for (int i = 2; i <= 6; ++i)
         if (!FitsInt(BlockDouble(block, first + i)))
             return false;
-    if (!CLaserDeviceMgr::kFreRange.Contains(static_cast<float>(BlockDouble(block, first + 7))))
+    CMarkPar read = par;
+    read.m_Speed = static_cast<float>(BlockDouble(block, first));
+    read.m_MoveSpeed = static_cast<float>(BlockDouble(block, first + 1));
+    read.m_Tcf = BlockInt(block, first + 2);
+    read.m_Tch = BlockInt(block, first + 3);
+    read.m_Tof = BlockInt(block, first + 4);
+    read.m_Toh = BlockInt(block, first + 5);
+    read.m_DrTime = BlockInt(block, first + 6);
+    read.m_LaserFre = static_cast<float>(BlockDouble(block, first + 7));
+    read.m_LaserPower = static_cast<float>(BlockDouble(block, first + 8));
+    if (CMarkParMgr::FindFieldOutOfRange(read))
         return false;
-    par.m_Speed = static_cast<float>(BlockDouble(block, first));
-    par.m_MoveSpeed = static_cast<float>(BlockDouble(block, first + 1));
-    par.m_Tcf = BlockInt(block, first + 2);
-    par.m_Tch = BlockInt(block, first + 3);
-    par.m_Tof = BlockInt(block, first + 4);
-    par.m_Toh = BlockInt(block, first + 5);
-    par.m_DrTime = BlockInt(block, first + 6);
-    par.m_LaserFre = static_cast<float>(BlockDouble(block, first + 7));
-    par.m_LaserPower = static_cast<float>(BlockDouble(block, first + 8));
+    par = read;
     return true;
 }
 
 }  // namespace
+
+double CMarkParField::GetValue(const CMarkPar& par) const
+{
+    return m_pFloat ? static_cast<double>(par.*m_pFloat) : static_cast<double>(par.*m_pInt);
+}
+
+bool CMarkParField::ReadText(const std::string& text, CMarkPar& par) const
+{
+    if (m_pInt) {
+        int value = 0;
+        if (!ParsePanelInt(text, value) || !m_Range.Contains(value))
+            return false;
+        par.*m_pInt = value;
+        return true;
+    }
+    double value = 0;
+    if (!ParsePanelNumber(text, value) || !m_Range.Contains(static_cast<float>(value)))
+        return false;
+    par.*m_pFloat = static_cast<float>(value);
+    return true;
+}
+
+const std::array<CMarkParField, 9>& CMarkParMgr::GetFields()
+{
+    static const std::array<CMarkParField, 9> s_Fields = {{
+        {"加工速度(mm/s)", &CMarkPar::m_Speed, nullptr, kSpeedRange},
+        {"空移速度(mm/s)", &CMarkPar::m_MoveSpeed, nullptr, kSpeedRange},
+        {"开光前延时(us)", nullptr, &CMarkPar::m_Tof, kDelayRange},
+        {"开光后延时(us)", nullptr, &CMarkPar::m_Toh, kDelayRange},
+        {"关光前延时(us)", nullptr, &CMarkPar::m_Tcf, kDelayRange},
+        {"关光后延时(us)", nullptr, &CMarkPar::m_Tch, kDelayRange},
+        {"拐角延时(us)", nullptr, &CMarkPar::m_DrTime, kDelayRange},
+        {"激光频率(khz)", &CMarkPar::m_LaserFre, nullptr, CLaserDeviceMgr::kFreRange},
+        {"激光功率(%)", &CMarkPar::m_LaserPower, nullptr, kPowerRange},
+    }};
+    return s_Fields;
+}
+
+const CMarkParField* CMarkParMgr::FindFieldOutOfRange(const CMarkPar& par)
+{
+    const auto& fields = GetFields();
+    const auto it =
+        std::find_if(fields.begin(), fields.end(), [&par](const CMarkParField& f) { return !f.IsInRange(par); });
+    return it == fields.end() ? nullptr : &*it;
+}
 
 CMarkParMgr::CMarkParMgr() : m_ParVec(kPenCnt)
 {
@@ -169,6 +225,8 @@ bool CMarkParMgr::SetMarkPar(int idx, const CMarkPar& par)
         GetLog().Log("笔号无效: " + std::to_string(idx), 1);
         return false;
     }
+    if (!IsStorablePen(par))
+        return false;
     std::lock_guard lock(m_Mutex);
     m_ParVec[idx] = par;
     return SaveFileLocked();
@@ -176,6 +234,8 @@ bool CMarkParMgr::SetMarkPar(int idx, const CMarkPar& par)
 
 bool CMarkParMgr::SetCurMarkPar(const CMarkPar& par)
 {
+    if (!IsStorablePen(par))
+        return false;
     std::lock_guard lock(m_Mutex);
     m_ParVec[m_CurIdx] = par;
     return SaveFileLocked();

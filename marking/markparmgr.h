@@ -5,7 +5,9 @@
 // All operations are safe between threads (one lock); the table always holds exactly 100 pens.
 #include "core/drawcontext.h"
 #include "core/module.h"
+#include "core/numbertext.h"
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <mutex>
@@ -29,9 +31,34 @@ struct CMarkPar {
     bool operator==(const CMarkPar&) const = default;
 };
 
+// One number field of the pen pane: its caption, the pen member it fills (a float or an int member) and the
+// values it takes.
+struct CMarkParField {
+    const char* m_Caption;
+    float CMarkPar::*m_pFloat;
+    int32_t CMarkPar::*m_pInt;
+    CNumberRange m_Range;
+
+    double GetValue(const CMarkPar& par) const;
+    bool IsInRange(const CMarkPar& par) const { return m_Range.Contains(GetValue(par)); }
+    // The text as the field's value into the pen: false (pen unchanged) for a text that is no number of the
+    // field's kind (a whole number for an int member) or lies outside the range.
+    bool ReadText(const std::string& text, CMarkPar& par) const;
+};
+
 class CMarkParMgr : public CModule {
 public:
+    // The values a pen takes: speeds within what the card moves at (mm/s), delays within what it waits (µs),
+    // power as a percentage; the frequency takes CLaserDeviceMgr::kFreRange (kHz).
+    static constexpr CNumberRange kSpeedRange{1, 15000};
+    static constexpr CNumberRange kDelayRange{0, 65535};
+    static constexpr CNumberRange kPowerRange{0, 100};
     static constexpr int kPenCnt = 100;
+    // The nine fields of the pen pane, in its order: speed, jump speed, the four laser delays (on before, on
+    // after, off before, off after), corner delay, frequency, power.
+    static const std::array<CMarkParField, 9>& GetFields();
+    // The first field of the pen outside its range, or null.
+    static const CMarkParField* FindFieldOutOfRange(const CMarkPar& par);
     static constexpr size_t kRecordSize = 44;  // bytes of one pen in MarkPar.par
     static constexpr int kPenBegin = 17;       // tags of a pen block in a mark file
     static constexpr int kPenEnd = 18;
@@ -55,10 +82,10 @@ public:
     CMarkPar GetCurMarkPar();
     // False (nothing changed) for a number outside 0..99.
     bool SetCurIdx(int idx);
-    // Stores the pen and saves MarkPar.par. False when the number is outside 0..99 (nothing changed) or the
-    // file could not be written (the pen keeps the new values).
+    // Stores the pen and saves MarkPar.par. False when the number is outside 0..99 or a field outside its range
+    // (nothing changed, logged), or when the file could not be written (the pen keeps the new values).
     bool SetMarkPar(int idx, const CMarkPar& par);
-    // Stores the record in the current pen and saves MarkPar.par; false when the file could not be written.
+    // Stores the record in the current pen and saves MarkPar.par; false as SetMarkPar.
     bool SetCurMarkPar(const CMarkPar& par);
     // Decimal pen numbers, one a row.
     void FillPenList(std::vector<std::string>& rows) const;
@@ -70,8 +97,8 @@ public:
     void SetPen0LaserPower(double power);
 
     // The whole table as MarkPar.par holds it, and back: false (nothing changed) for bytes that are not 100
-    // whole records; a record holding a value that is no number (NaN, inf) or a laser frequency outside
-    // CLaserDeviceMgr::kFreRange leaves its pen as it was and is logged, the other pens are read.
+    // whole records; a record holding a value that is no number (NaN, inf) or a field outside its range leaves
+    // its pen as it was and is logged, the other pens are read.
     std::vector<uint8_t> EncodeTable();
     bool DecodeTable(const std::vector<uint8_t>& bytes);
     static std::string GetFilePath();

@@ -23,6 +23,15 @@ bool HasFactoryRight(bool bShowMsg) { return g_pAuthorityMgr && g_pAuthorityMgr-
 
 double ZeroIfTiny(double v) { return IsZero(v) ? 0.0 : v; }
 
+// A step is a distance along the arrow pressed: a negative one would move against it.
+bool IsStepDistance(double step, const char* caption)
+{
+    if (step > 0)
+        return true;
+    ShowInvalidParMsg(caption);
+    return false;
+}
+
 }  // namespace
 
 DlgPlatformCtrl* GetPlatformCtrl()
@@ -74,7 +83,7 @@ bool DlgPlatformCtrl::CheckCanAct(EMachineAction action) { return HasFactoryRigh
 
 void DlgPlatformCtrl::OnArrow(int direction)
 {
-    if (g_pPlatformXY)
+    if (IsStepDistance(m_XYStep, kXYStepCaption) && g_pPlatformXY)
         g_pPlatformXY->ManualMove(m_bDistanceMode, m_XYStep, direction);
 }
 
@@ -86,6 +95,8 @@ void DlgPlatformCtrl::JogZ(bool bUp)
         CTipMsg().ShowMsg("Z 轴每次最多移动(mm)！");
         return;
     }
+    if (!IsStepDistance(m_ZStep, kZStepCaption))
+        return;
     if (!CMachineGate::AllowQuietInAutoRun(EMachineAction::MoveAxis) || !g_pMotorZ)
         return;
     CMotorJog jog;

@@ -22,6 +22,9 @@ public:
     static const int IDD = 204;
     static const int kRefreshTimer = 1;  // 200 ms after a notification
     static const int kResetErrTimer = 2; // 50 ms after a reset request of a work command
+    // The step fields, as refusals name them.
+    static constexpr const char* kXYStepCaption = "XY平台移动距离";
+    static constexpr const char* kZStepCaption = "Z轴移动距离";
 
     int GetIDD() const { return IDD; }
     void SetTimerHost(CPanelTimerHost* pHost) { m_pTimerHost = pHost; }
@@ -37,6 +40,8 @@ public:
     void ShowCurPos();
 
     // Button handlers (user-interface thread); each that commands the machine asks the machine gate.
+    // The jogs move by their step along the arrow pressed: a step of zero or below (or no number) is refused
+    // with its field named.
     void OnArrow(int direction);  // 1 +X, 2 -X, 3 +Y, 4 -Y
     void JogZ(bool bUp);
     void OnZeroCoord();          // "平台坐标归零"

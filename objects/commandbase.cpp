@@ -20,6 +20,19 @@ void CCommandBase::Revert()
     g_pEasyOperationMgr->RefreshSelRect();
 }
 
+std::vector<Dbxy> CCommandBase::GetTransformCoords() const
+{
+    std::vector<Dbxy> coords;
+    ForEachObj([&coords](const CObjBase& obj) { obj.GetTransformCoords(coords); });
+    return coords;
+}
+
+void CCommandBase::SetTransformCoords(const std::vector<Dbxy>& coords) const
+{
+    size_t at = 0;
+    ForEachObj([&coords, &at](CObjBase& obj) { obj.SetTransformCoords(coords, at); });
+}
+
 void CCommandBase::AddToDrawing(const std::vector<Sptr<CObjBase>>& objs, bool bDeselect)
 {
     std::vector<Sptr<CObjBase>>& drawing = GetObjContainer().GetObjVec().GetObjVec();

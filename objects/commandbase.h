@@ -42,6 +42,10 @@ protected:
     {
         ForEachObj([&par](CObjBase& obj) { obj.Transform(par); });
     }
+    // The coordinates of the command's objects that a move or stretch changes (CObjBase::GetTransformCoords),
+    // and back.
+    std::vector<Dbxy> GetTransformCoords() const;
+    void SetTransformCoords(const std::vector<Dbxy>& coords) const;
     // The last object of the list, null for an empty list or a null entry.
     CObjBase* GetLastObj() const { return m_ObjList.GetLastObj(); }
     // The drawing's current list: appends the non-null objects, each deselected first when bDeselect.

@@ -1,5 +1,7 @@
 #include "objects/commandtransform.h"
 
+#include <cmath>
+
 std::string CCommandMove::GetName() const
 {
     return "_move 移动--------[距离x ] : <" + FormatValue(m_TransformPar.m_Offset_x) + "> [距离y ] : <" +
@@ -8,16 +10,11 @@ std::string CCommandMove::GetName() const
 
 void CCommandMove::Redo()
 {
+    m_Before = GetTransformCoords();
     TransformAll(m_TransformPar);
 }
 
-void CCommandMove::Undo()
-{
-    CTransformPar back = m_TransformPar;
-    back.m_Offset_x = -back.m_Offset_x;
-    back.m_Offset_y = -back.m_Offset_y;
-    TransformAll(back);
-}
+void CCommandMove::Undo() { SetTransformCoords(m_Before); }
 
 std::string CCommandRotato::GetName() const
 {
@@ -70,39 +67,25 @@ void CCommandStretch::SetSecondTransformPar(CTransformPar par)
     m_bSecondStretch = true;
 }
 
-bool CCommandStretch::IsReversible(const CTransformPar& par)
+bool CCommandStretch::IsApplicable(const CTransformPar& par)
 {
-    return par.m_Type == CTransformPar::STRETCH && !IsZero(par.m_OldSize) &&
-           !IsZero(par.m_OldSize + par.m_SizeDiff);
+    const double newSize = par.m_OldSize + par.m_SizeDiff;
+    return par.m_Type == CTransformPar::STRETCH && std::isfinite(par.m_OldSize) && std::isfinite(newSize) &&
+           !IsZero(par.m_OldSize) && !IsZero(newSize);
 }
 
-CTransformPar CCommandStretch::Inverse(const CTransformPar& par)
+void CCommandStretch::ApplyIfApplicable(const CTransformPar& par) const
 {
-    // The extent after the stretch is old size + increment, whatever the record's new size says.
-    CTransformPar back = par;
-    back.m_Type = CTransformPar::STRETCH;
-    back.m_OldSize = par.m_OldSize + par.m_SizeDiff;
-    back.m_NewSize = par.m_OldSize;
-    back.m_SizeDiff = -par.m_SizeDiff;
-    return back;
-}
-
-void CCommandStretch::ApplyIfReversible(const CTransformPar& par, const CTransformPar& applied)
-{
-    if (IsReversible(par))
-        TransformAll(applied);
+    if (IsApplicable(par))
+        TransformAll(par);
 }
 
 void CCommandStretch::Redo()
 {
-    ApplyIfReversible(m_TransformPar, m_TransformPar);
+    m_Before = GetTransformCoords();
+    ApplyIfApplicable(m_TransformPar);
     if (m_bSecondStretch)
-        ApplyIfReversible(m_SecondTransformPar, m_SecondTransformPar);
+        ApplyIfApplicable(m_SecondTransformPar);
 }
 
-void CCommandStretch::Undo()
-{
-    ApplyIfReversible(m_TransformPar, Inverse(m_TransformPar));
-    if (m_bSecondStretch)
-        ApplyIfReversible(m_SecondTransformPar, Inverse(m_SecondTransformPar));
-}
+void CCommandStretch::Undo() { SetTransformCoords(m_Before); }

@@ -3,12 +3,15 @@
 // order, stretch. They act on all of their own objects, whatever is selected when they run.
 #include "objects/commandbase.h"
 
+// Undo gives back the coordinates from before the move, exactly (a move by -dx would round them).
 class CCommandMove : public CCommandBase {
 public:
     std::string GetName() const override;
     void Redo() override;
-    // The move with dx, dy negated.
     void Undo() override;
+
+private:
+    std::vector<Dbxy> m_Before;  // mm, the objects' coordinates before the last Redo
 };
 
 class CCommandRotato : public CCommandBase {
@@ -36,24 +39,23 @@ public:
 };
 
 // One stretch, or two (X in the record, Y in the second record) for a corner handle. A record whose extent
-// is zero before or after the stretch (a flat selection, or a stretch down to nothing) cannot be taken back
-// and is passed over on redo and undo alike.
+// is zero or no finite number before or after the stretch (a flat selection, a stretch down to nothing) is
+// passed over. Undo gives back the coordinates from before the stretch, exactly: an inverse stretch would
+// lose what a stretch down rounded away, and overflow where a stretch up was large.
 class CCommandStretch : public CCommandBase {
 public:
     std::string GetName() const override;
     void Redo() override;
-    // The inverse of the record, then the inverse of the second record.
     void Undo() override;
     void SetSecondTransformPar(CTransformPar par);
 
-    // Whether the record stretches between two non-zero extents.
-    static bool IsReversible(const CTransformPar& par);
-    // The stretch that takes a reversible record back: from the new extent by minus the increment.
-    static CTransformPar Inverse(const CTransformPar& par);
+    // Whether the record stretches between two non-zero finite extents.
+    static bool IsApplicable(const CTransformPar& par);
 
 private:
-    void ApplyIfReversible(const CTransformPar& par, const CTransformPar& applied);
+    void ApplyIfApplicable(const CTransformPar& par) const;
 
     bool m_bSecondStretch = false;
     CTransformPar m_SecondTransformPar;
+    std::vector<Dbxy> m_Before;  // mm, the objects' coordinates before the last Redo
 };

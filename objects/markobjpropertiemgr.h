@@ -13,7 +13,9 @@ public:
     void Init() override {}
     // Group "图形属性": the four values of the selection, then the single selected object's group.
     CPropertyGridProperty* CreatePropertyGroup() override;
-    // One edited value: position, else size, else the single selected object's own value.
+    // One edited value: position, else size, else the single selected object's own value. A value outside its
+    // range (CObjBase::kPageCoordRange, IsPageSize, the object's own) is refused with its field named and
+    // changes nothing.
     void OnParamChanged() override;
     int GetModuleId() override { return 3; }
 
@@ -28,9 +30,10 @@ public:
     const Sptr<CObjBase>& GetPageObj() const { return m_PageObj; }
 
 private:
-    // True when the stored position differs from the selection's centre (the selection was moved).
+    // True when the stored position differs from the selection's centre (the selection was moved, or the new
+    // position refused).
     bool ApplyPos();
-    // True when a stretch was applied. An extent of 0 cannot be stretched and is refused.
+    // True when a stretch was applied or refused. An extent of 0 cannot be stretched and is refused.
     bool ApplySize();
 
     // True when the page's own group belongs to the object selected now (the page is not stale).

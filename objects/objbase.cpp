@@ -68,6 +68,22 @@ void CObjBase::Transform(const CTransformPar& par)
     TransformFillLines(par);
 }
 
+void CObjBase::GetTransformCoords(std::vector<Dbxy>& coords) const
+{
+    m_PtList.AppendCoords(coords);
+    m_CatchPtList.AppendCoords(coords);
+    for (const CSequentialPoint& line : m_FillLines)
+        line.AppendCoords(coords);
+}
+
+void CObjBase::SetTransformCoords(const std::vector<Dbxy>& coords, size_t& at)
+{
+    m_PtList.SetCoords(coords, at);
+    m_CatchPtList.SetCoords(coords, at);
+    for (CSequentialPoint& line : m_FillLines)
+        line.SetCoords(coords, at);
+}
+
 DbRect CObjBase::GetRect() const
 {
     return m_PtList.GetRect();

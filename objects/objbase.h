@@ -4,6 +4,7 @@
 // override what differs. Main thread only.
 #include "core/drawcontext.h"
 #include "core/geometry.h"
+#include "core/numbertext.h"
 #include "core/taggedvalue.h"
 #include "objects/sequentialpoint.h"
 #include "objects/transformpar.h"
@@ -66,6 +67,21 @@ public:
     // Outline segments in the box, then (bWithSnapPts) snap points in the box as point segments.
     virtual void GetLinesInRect(std::vector<DbLine>& lines, const DbRect& rect, bool bWithSnapPts) const;
     virtual void SpareHook(int a, int b) { (void)a; (void)b; }
+    // After an edit of the object's own page (its values already in the page's members): true when every value
+    // lies in its range; otherwise the page's values are as before the edit, the refusal names the field
+    // (ShowInvalidParMsg) and the result is false.
+    virtual bool CheckSpecialProperty() { return true; }
+    // The coordinates a move or stretch changes (outline, snap points, fill lines), appended in a fixed order;
+    // SetTransformCoords takes them back from coords[at] on and advances `at`. The undo of a move or stretch
+    // restores them, and so gives back exactly the coordinates there were.
+    virtual void GetTransformCoords(std::vector<Dbxy>& coords) const;
+    virtual void SetTransformCoords(const std::vector<Dbxy>& coords, size_t& at);
+
+    // ---- The numbers of the object page (mm): coordinates and offsets within kPageCoordRange, 100 m either way,
+    // about as far as the drawing's logical mapping reaches (CGlobalDrawMgr::kMaxLogic); sizes above 0 up to its
+    // upper end. A value outside is refused with its field named.
+    static constexpr CNumberRange kPageCoordRange{-100000.0, 100000.0};
+    static bool IsPageSize(double v) { return v > 0 && v <= kPageCoordRange.m_Max; }
 
     // ---- Object record: header (8 type, 9 pen, 64 rectangle flag) then WriteData. The list frames it.
     void Save(std::vector<TaggedValue>& values) const;

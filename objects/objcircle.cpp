@@ -1,6 +1,7 @@
 #include "objects/objcircle.h"
 
 #include "core/propertygrid.h"
+#include "core/tipmsg.h"
 #include "objects/globaldrawmgr.h"
 #include "objects/objectsservices.h"
 #include "objects/recordvalue.h"
@@ -14,6 +15,9 @@ namespace {
 constexpr int kMaxWholeDegreeEdges = 360;
 // Edge count when the automatic count is not positive (a damaged parameter file).
 constexpr int kFallbackEdgeCnt = 3;
+const char* const kRadiusCaption = "半径";
+const char* const kDiameterCaption = "直径";
+const char* const kEdgeCntCaption = "边数";
 
 // Angle step in degrees: 360 / n in whole degrees, or 360.0 / n where that would be 0.
 double EdgeStep(int n)
@@ -84,10 +88,26 @@ void CObjCircle::ReadData(const TaggedValueBlock& block)
 CPropertyGridProperty* CObjCircle::CreatSpecialProperty(CModule* pOwner)
 {
     auto* pGroup = new CPropertyGridProperty("特殊属性");
-    AddSpecialParam(pGroup, pOwner, m_PageRadius, "半径", "圆的半径(单位:mm)");
-    AddSpecialParam(pGroup, pOwner, m_PageDiameter, "直径", "圆的直径(单位:mm)");
-    AddSpecialParam(pGroup, pOwner, m_PageEdgeCnt, "边数", "圆的边数(最少3条)(单位:mm)");
+    AddSpecialParam(pGroup, pOwner, m_PageRadius, kRadiusCaption, "圆的半径(单位:mm)");
+    AddSpecialParam(pGroup, pOwner, m_PageDiameter, kDiameterCaption, "圆的直径(单位:mm)");
+    AddSpecialParam(pGroup, pOwner, m_PageEdgeCnt, kEdgeCntCaption, "圆的边数(最少3条)(单位:mm)");
     return pGroup;
+}
+
+bool CObjCircle::CheckSpecialProperty()
+{
+    const char* pBad = nullptr;
+    if (m_PageRadius != m_Radius && !IsPageSize(2.0 * m_PageRadius))
+        pBad = kRadiusCaption;
+    else if (m_PageDiameter != m_Diameter && !IsPageSize(m_PageDiameter))
+        pBad = kDiameterCaption;
+    else if (m_PageEdgeCnt != m_EdgeCnt && !kEdgeCntRange.Contains(m_PageEdgeCnt))
+        pBad = kEdgeCntCaption;
+    if (!pBad)
+        return true;
+    SetPagePar(m_Radius, m_Diameter, m_EdgeCnt);
+    ShowInvalidParMsg(pBad);
+    return false;
 }
 
 void CObjCircle::OnSpecialPropertyChanged()

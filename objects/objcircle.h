@@ -6,6 +6,9 @@
 
 class CObjCircle : public CObjBase {
 public:
+    // The edge counts the page takes: a polygon has 3 at least, and Creat builds no more than kMaxArcPtCnt.
+    static constexpr CNumberRange kEdgeCntRange{3, kMaxArcPtCnt};
+
     CObjCircle() = default;
 
     // The outline, then (24 radius), (25 diameter), (26 edge count) of the page.
@@ -16,6 +19,9 @@ public:
     CObjBase* Clone() const override { return new CObjCircle(*this); }
     int GetType() const override { return OBJ_CIRCLE; }
     CPropertyGridProperty* CreatSpecialProperty(CModule* pOwner) override;
+    // A changed page value outside its range (a radius or diameter not IsPageSize, an edge count outside
+    // kEdgeCntRange) is refused with its field named; the page values are the built ones again.
+    bool CheckSpecialProperty() override;
     // After a page edit: rebuilds with the page values when they differ from the built ones (a diameter
     // edit wins over the radius) and hands the change to the edit recorder.
     void OnSpecialPropertyChanged() override;

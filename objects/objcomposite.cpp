@@ -54,6 +54,26 @@ void CObjComposite::Transform(const CTransformPar& par)
     TransformFillLines(par);
 }
 
+void CObjComposite::GetTransformCoords(std::vector<Dbxy>& coords) const
+{
+    CObjBase::GetTransformCoords(coords);
+    coords.push_back(m_BasePt);
+    coords.push_back(m_SecondPt);
+    for (const Sptr<CObjBase>& obj : m_ObjList.GetObjVec())
+        obj->GetTransformCoords(coords);
+}
+
+void CObjComposite::SetTransformCoords(const std::vector<Dbxy>& coords, size_t& at)
+{
+    CObjBase::SetTransformCoords(coords, at);
+    if (at > coords.size() || coords.size() - at < 2)
+        return;
+    m_BasePt = coords[at++];
+    m_SecondPt = coords[at++];
+    for (const Sptr<CObjBase>& obj : m_ObjList.GetObjVec())
+        obj->SetTransformCoords(coords, at);
+}
+
 void CObjComposite::CollectPtData(std::vector<std::vector<Dbxy>>& data) const
 {
     m_ObjList.CollectPtData(data, false);

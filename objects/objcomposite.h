@@ -26,6 +26,9 @@ public:
     void SetSelected(bool b) override;
     // Moves and rotates the base and second point, then transforms the children and the own fill lines.
     void Transform(const CTransformPar& par) override;
+    // The base's, then the base and second point and each child's.
+    void GetTransformCoords(std::vector<Dbxy>& coords) const override;
+    void SetTransformCoords(const std::vector<Dbxy>& coords, size_t& at) override;
     DbRect GetRect() const override { return m_ObjList.GetRect(false); }
     void CollectPtData(std::vector<std::vector<Dbxy>>& data) const override;
     // Every child's segments with its snap points.

@@ -1,7 +1,15 @@
 #include "objects/objpline.h"
 
 #include "core/propertygrid.h"
+#include "core/tipmsg.h"
 #include "objects/recordvalue.h"
+
+namespace {
+
+const char* const kCutOffsetXCaption = "切割偏移X";
+const char* const kCutOffsetYCaption = "切割偏移Y";
+
+}  // namespace
 
 void CObjPline::WriteData(std::vector<TaggedValue>& values) const
 {
@@ -20,9 +28,26 @@ void CObjPline::ReadData(const TaggedValueBlock& block)
 CPropertyGridProperty* CObjPline::CreatSpecialProperty(CModule* pOwner)
 {
     auto* pGroup = new CPropertyGridProperty("特殊属性");
-    AddSpecialParam(pGroup, pOwner, m_CutOffset_x, "切割偏移X", "区域内的切割偏移x(单位:mm)");
-    AddSpecialParam(pGroup, pOwner, m_CutOffset_y, "切割偏移Y", "区域内的切割偏移y(单位:mm)");
+    AddSpecialParam(pGroup, pOwner, m_CutOffset_x, kCutOffsetXCaption, "区域内的切割偏移x(单位:mm)");
+    AddSpecialParam(pGroup, pOwner, m_CutOffset_y, kCutOffsetYCaption, "区域内的切割偏移y(单位:mm)");
+    m_ShownCutOffset = Dbxy(m_CutOffset_x, m_CutOffset_y);
     return pGroup;
+}
+
+bool CObjPline::CheckSpecialProperty()
+{
+    const char* pBad = nullptr;
+    if (m_CutOffset_x != m_ShownCutOffset.x && !kPageCoordRange.Contains(m_CutOffset_x))
+        pBad = kCutOffsetXCaption;
+    else if (m_CutOffset_y != m_ShownCutOffset.y && !kPageCoordRange.Contains(m_CutOffset_y))
+        pBad = kCutOffsetYCaption;
+    if (!pBad) {
+        m_ShownCutOffset = Dbxy(m_CutOffset_x, m_CutOffset_y);
+        return true;
+    }
+    SetCutOffset(m_ShownCutOffset.x, m_ShownCutOffset.y);
+    ShowInvalidParMsg(pBad);
+    return false;
 }
 
 void CObjPline::CreatLine(double x1, double y1, double x2, double y2)

@@ -13,7 +13,10 @@ public:
     std::string GetTypeName() const override { return "多线段"; }
     CObjBase* Clone() const override { return new CObjPline(*this); }
     int GetType() const override { return OBJ_PLINE; }
+    // The cut offsets, bound to the page; the values shown are kept for a refusal.
     CPropertyGridProperty* CreatSpecialProperty(CModule* pOwner) override;
+    // A changed cut offset outside kPageCoordRange is refused with its field named; the offsets shown stay.
+    bool CheckSpecialProperty() override;
 
     // Replaces the outline by the two end nodes; the midpoint becomes the snap point.
     void CreatLine(double x1, double y1, double x2, double y2);
@@ -33,4 +36,7 @@ public:
 
 protected:
     CObjPline(const CObjPline& other) = default;
+
+private:
+    Dbxy m_ShownCutOffset;  // mm, the cut offsets the page showed, or last took
 };

@@ -101,6 +101,15 @@ void CSequentialPoint::Reallocate(int cap)
     m_Cap = cap;
 }
 
+void CSequentialPoint::SetCoords(const std::vector<Dbxy>& coords, size_t& at)
+{
+    const size_t cnt = static_cast<size_t>(m_Cnt);
+    if (at > coords.size() || coords.size() - at < cnt)
+        return;
+    std::copy_n(coords.begin() + static_cast<std::ptrdiff_t>(at), cnt, m_pPts);
+    at += cnt;
+}
+
 void CSequentialPoint::Append(const CSequentialPoint& other)
 {
     if (other.m_Cnt == 0)

@@ -79,6 +79,10 @@ public:
     CDataPoint operator[](int idx) const { return CDataPoint(m_pPts[idx], IsNodeAt(idx)); }
     Dbxy GetPtAt(int idx) const { return m_pPts[idx]; }
     CPointRange GetPts() const { return CPointRange(*this); }
+    // The coordinates of the points appended; and back from coords[at] on, `at` advanced past them (nothing
+    // when fewer than the list's count remain there).
+    void AppendCoords(std::vector<Dbxy>& coords) const { coords.insert(coords.end(), m_pPts, m_pPts + m_Cnt); }
+    void SetCoords(const std::vector<Dbxy>& coords, size_t& at);
 
     // Index of the first point equal to pt within 0.00001 on both axes, -1 when none.
     int FindPt(const Dbxy& pt) const;

@@ -252,7 +252,7 @@ bool CDlgKT_ZQ_Flow::ParseTexts(const CLineParTexts& texts, CCutPar& par)
 {
     double speedValue = 0;
     const char* pBad = nullptr;
-    if (!ParsePanelNumber(texts.m_CutSpeed, speedValue) || speedValue < 1 || speedValue > 1e9)
+    if (!ParsePanelNumber(texts.m_CutSpeed, speedValue) || !CCommonFlowMgr::kCutSpeedRange.Contains(speedValue))
         pBad = "切割速度";
     else if (!ParsePanelInt(texts.m_CutCnt, par.m_CutCnt) || !CCommonFlowMgr::kCutCntRange.Contains(par.m_CutCnt))
         pBad = "切割刀数";
@@ -262,9 +262,11 @@ bool CDlgKT_ZQ_Flow::ParseTexts(const CLineParTexts& texts, CCutPar& par)
     else if (!ParsePanelInt(texts.m_CycleCnt, par.m_CycleCnt) ||
              !CCommonFlowMgr::kCycleCntRange.Contains(par.m_CycleCnt))
         pBad = "循环次数";
-    else if (!ParsePanelNumber(texts.m_OffsetX, par.m_OffsetPt.x))
+    else if (!ParsePanelNumber(texts.m_OffsetX, par.m_OffsetPt.x) ||
+             !CCommonFlowMgr::GetOffsetRange(true).Contains(par.m_OffsetPt.x))
         pBad = "切割偏移X";
-    else if (!ParsePanelNumber(texts.m_OffsetY, par.m_OffsetPt.y))
+    else if (!ParsePanelNumber(texts.m_OffsetY, par.m_OffsetPt.y) ||
+             !CCommonFlowMgr::GetOffsetRange(false).Contains(par.m_OffsetPt.y))
         pBad = "切割偏移Y";
     if (pBad) {
         ShowInvalidParMsg(pBad);

@@ -105,10 +105,9 @@ public:
     void OnUserLogin();                    // "用户登陆"
     void OnMarkArea();                     // "加工区域"
     void OnAdjustPos();                    // "位置调整"
-    // "应用参数": nothing is applied when a field is not a finite number, the cut speed is below 1 mm/s or a pass
-    // count lies outside its range (kCutCntRange, kSpecialCutCntRange);
-    // otherwise the fields show the values as kept (the cut speed in whole mm/s), and "参数应用成功" follows
-    // only once both cutting files were written.
+    // "应用参数": nothing is applied when a field is not a finite number or leaves its range (CCommonFlowMgr's
+    // kCutSpeedRange, the counts' ranges, GetOffsetRange); otherwise the fields show the values as kept (the cut
+    // speed in whole mm/s), and "参数应用成功" follows only once both cutting files were written.
     void OnApplyPar(const CLineParTexts& texts);
     // The program's .par and .are files into the line and the common flows; the fields from the flows.
     void LoadPar();

@@ -143,7 +143,7 @@ TEST(MotionModules, PanelJogsTheSimulatedPlatform)
         panel.OnArrow(2);  // x would be -5: outside
         EXPECT_EQ(ui.Messages(), (std::vector<std::string>{"电机不能移动到安全范围外!"}));
         ui.Clear();
-        panel.m_XYStep = -20;
+        panel.m_XYStep = 20;
         panel.OnArrow(1);
         EXPECT_EQ(ui.Messages(), (std::vector<std::string>{"每次最多只能移动10.000000 (mm)"}));
         StopModules();

@@ -148,7 +148,9 @@ TEST(WindowCloseDuringRun, ClosingTheWindowDuringTheLineInitialisationEndsTheRun
         EXPECT_EQ(0, GetDeviceState()->GetState()) << "the run has ended and given the working state back";
         EXPECT_FALSE(GetDeviceState()->IsInited());
         const std::vector<std::string> asked = ui.Asked();
-        EXPECT_NE(std::find(asked.begin(), asked.end(), "X电机找原点失败!"), asked.end()) << "the run's error box";
+        EXPECT_NE(std::find(asked.begin(), asked.end(), "第 2 条命令(CWorkCmdMotorToMachineOrigin)执行失败: X电机找原点失败!"),
+                  asked.end())
+            << "the run's error box";
         EXPECT_EQ(std::vector<std::string>{"初始化设备?"}, ui.Shown()) << "no box is shown after the close";
 
         // What the program does once its event loop has returned.

@@ -1,6 +1,7 @@
 #include "core/ui/propertygridctrl.h"
 
 #include "core/filemgr.h"
+#include "core/tipmsg.h"
 #include "platform/system/uiservices.h"
 
 #include <QCheckBox>
@@ -21,6 +22,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cmath>
 
 namespace {
 
@@ -256,10 +258,12 @@ QWidget* CPropertyGridCtrl::MakeNumberEditor(CPropertyGridProperty* pProp)
     connect(pEdit, &QLineEdit::editingFinished, this, [this, pProp, pEdit] {
         bool bOk = false;
         double v = QLocale::c().toDouble(pEdit->text().trimmed(), &bOk);
-        if (bOk)
+        if (bOk && std::isfinite(v)) {
             CommitValue(pProp, v);
-        else
+        } else {
             ShowValue(pProp);
+            ShowInvalidParMsg(pProp->GetName());
+        }
     });
     return pEdit;
 }

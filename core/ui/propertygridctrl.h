@@ -2,7 +2,8 @@
 // The property grid of a property pane: groups of lines (caption and value) in a tree, a typed editor on each
 // value line (int spin box, number or text field, check box, colour button with "默认" for the line's own
 // default colour and "其他..." for the colour dialog, drop-down for lines with options),
-// and a description area for the selected line. The grid shows groups it does not own; the pane keeps them
+// and a description area for the selected line. A number field's text that is no finite number is refused with
+// the line named ("参数无效: <caption>, 参数未应用"). The grid shows groups it does not own; the pane keeps them
 // alive until RemoveAll.
 #include "core/propertygrid.h"
 

@@ -269,10 +269,11 @@ TEST_F(CommonFlowTest, TheTrackSeesTheCutOffsetOfOneLoadWhole)
         }
     });
     for (int k = 1; k <= 3000; ++k) {
+        const double offset = k % 50;  // within the default work area's reach (+-50 mm)
         std::vector<TaggedValue> values{
             TaggedValue(CCommonFlowMgr::TAG_CUT_CNT, 1 + k % 5), TaggedValue(CCommonFlowMgr::TAG_SPECIAL_CUT_CNT, 1),
             TaggedValue(CCommonFlowMgr::TAG_CYCLE_CNT, 1 + k % 3), TaggedValue(CCommonFlowMgr::TAG_CUT_SPEED, 800),
-            TaggedValue(CCommonFlowMgr::TAG_OFFSET_X, double(k)), TaggedValue(CCommonFlowMgr::TAG_OFFSET_Y, double(k))};
+            TaggedValue(CCommonFlowMgr::TAG_OFFSET_X, offset), TaggedValue(CCommonFlowMgr::TAG_OFFSET_Y, offset)};
         TaggedValueBlock block(&values, 0, 5);
         m_Flow.LoadFromDocument(block);
         if (k % 100 == 0)

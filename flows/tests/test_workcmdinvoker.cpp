@@ -6,6 +6,7 @@
 #include "flows/workcmdinvoker.h"
 #include "motion/devicestate.h"
 
+#include <algorithm>
 #include <functional>
 #include <stdexcept>
 #include <thread>
@@ -80,13 +81,14 @@ TEST_F(InvokerTest, RunTable)
         {"stop at c", 3, {true}, {CRecordCmd::NONE, CRecordCmd::NONE, CRecordCmd::NONE}, {"a", "b"}, true, {}, 1},
         {"cancel", 1, {false, false, false}, {CRecordCmd::NONE, CRecordCmd::NONE, CRecordCmd::NONE}, {"a", "b", "c"},
          false, {}, 3},
-        {"a fails", 0, {}, {CRecordCmd::MSG, CRecordCmd::NONE, CRecordCmd::NONE}, {"a", "b"}, true, {"a failed"}, 0},
+        {"a fails", 0, {}, {CRecordCmd::MSG, CRecordCmd::NONE, CRecordCmd::NONE}, {"a", "b"}, true,
+         {"第 1 条命令(CRecordCmd)执行失败: a failed"}, 0},
         {"two exceptions", 0, {}, {CRecordCmd::MSG, CRecordCmd::MSG, CRecordCmd::NONE}, {"a", "b"}, true,
-         {"b failed"}, 0},
+         {"第 2 条命令(CRecordCmd)执行失败: b failed"}, 0},
         {"std exception", 0, {}, {CRecordCmd::STD, CRecordCmd::NONE, CRecordCmd::NONE}, {"a", "b"}, true,
-         {"a broke"}, 0},
+         {"第 1 条命令(CRecordCmd)执行失败: a broke"}, 0},
         {"other exception", 0, {}, {CRecordCmd::NONE, CRecordCmd::NONE, CRecordCmd::OTHER}, {"a", "b", "c"}, true,
-         {"未知异常"}, 0},
+         {"第 3 条命令(CRecordCmd)执行失败: 未知异常"}, 0},
     };
     for (const auto& c : cases) {
         for (bool bThread : {false, true}) {
@@ -111,6 +113,29 @@ TEST_F(InvokerTest, RunTable)
         }
     }
     m_Keys.m_From = 0;
+}
+
+// An engine error's text says only what went wrong ("Overflow"): the box after the run names the place of the
+// command in the run and its kind, the log keeps the command's own line before the error line.
+TEST_F(InvokerTest, AFailureIsShownWithTheCommandThatFailed)
+{
+    struct COverflowCmd : CWorkCmd {
+        bool Execute() override { throw CExceptionMsg("Overflow"); }
+        void WriteLog() override { GetLog().Log("[WorkCmd][MarkArea]"); }
+    };
+    Add("a");
+    Hold(new COverflowCmd);
+    Add("c");
+    CWorkCmdInvoker invoker;
+    invoker.Excute(true);
+    EXPECT_EQ(m_Ui.Messages(), std::vector<std::string>{"第 2 条命令(COverflowCmd)执行失败: Overflow"});
+    const std::vector<std::string> lines = m_Log.Lines();
+    const auto at = std::find_if(lines.begin(), lines.end(), [](const std::string& line) {
+        return line.find("[WorkCmd][MarkArea]") != std::string::npos;
+    });
+    ASSERT_NE(at, lines.end());
+    ASSERT_NE(at + 1, lines.end());
+    EXPECT_NE(at[1].find("[Error]Func : ExcuteAllCmd---->Overflow"), std::string::npos) << at[1];
 }
 
 TEST_F(InvokerTest, BothErrorLinesAreLoggedAndAnEmptyListOnlyLogsStartAndEnd)

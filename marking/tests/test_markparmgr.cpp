@@ -285,9 +285,10 @@ TEST_F(MarkParMgrTest, APenBlockValueBeyondItsFieldsRangeSkipsOnlyThatPen)
 TEST_F(MarkParMgrTest, PenFrequencyOutOfRangeIsNotRead)
 {
     CMarkParMgr source;
-    CMarkPar par = source.GetMarkPar(3);
-    par.m_LaserFre = -5.0f;
-    ASSERT_TRUE(source.SetMarkPar(3, par));
+    std::vector<uint8_t> bytes = source.EncodeTable();
+    const float fre = -5.0f;
+    std::memcpy(&bytes[3 * 44 + 32], &fre, sizeof fre);
+    m_Dir.WriteBytes(kFile, bytes);
     CMarkParMgr mgr;
     EXPECT_TRUE(mgr.SaveLoadFile(false));
     EXPECT_EQ(mgr.GetMarkPar(3).m_LaserFre, 10.0f);
@@ -296,11 +297,71 @@ TEST_F(MarkParMgrTest, PenFrequencyOutOfRangeIsNotRead)
 
     std::vector<TaggedValue> values;
     source.SaveToDocument(values);
+    values[3 * 11 + 1 + 7] = TaggedValue(0, -5.0);
     CMarkParMgr loaded;
     TaggedValueBlock block(&values, 0, static_cast<int>(values.size()) - 1);
     loaded.LoadFromDocument(block);
     EXPECT_EQ(loaded.GetMarkPar(3).m_LaserFre, 10.0f);
     EXPECT_TRUE(m_Log.HasLine("[Error]笔参数块不完整,已跳过: 3"));
+}
+
+// The table takes only pens that read back: a pen with a field outside its range (from the device pane or a
+// work-parameter file) is not stored, the refusal names the field, and MarkPar.par is not written.
+TEST_F(MarkParMgrTest, APenOutsideItsRangesIsNotStored)
+{
+    CMarkParMgr mgr;
+    CMarkPar par = mgr.GetMarkPar(4);
+    par.m_Speed = 20000.0f;
+    EXPECT_FALSE(mgr.SetMarkPar(4, par));
+    EXPECT_TRUE(m_Log.HasLine("[Error]笔参数超出范围,未保存: 加工速度(mm/s)"));
+    ASSERT_TRUE(mgr.SetCurIdx(4));
+    par = mgr.GetMarkPar(4);
+    par.m_LaserPower = 150.0f;
+    EXPECT_FALSE(mgr.SetCurMarkPar(par));
+    EXPECT_TRUE(m_Log.HasLine("[Error]笔参数超出范围,未保存: 激光功率(%)"));
+    EXPECT_EQ(mgr.GetMarkPar(4), CMarkParMgr().GetMarkPar(4));
+    EXPECT_FALSE(std::filesystem::exists(m_Dir.File(kFile)));
+}
+
+// A pen stored with a value outside its field's range (speeds 1..15000 mm/s, delays 0..65535 µs, power
+// 0..100 %) is read as a damaged pen, from MarkPar.par and from a mark file's pen block alike: it keeps the values
+// it had, the other pens are read.
+TEST_F(MarkParMgrTest, PenValuesOutsideTheirRangesAreNotRead)
+{
+    const std::vector<uint8_t> good = SavedPenFile();
+    struct Case {
+        size_t offset;     // in pen 7's record
+        double value;      // stored as a float, or as an int for the delays (offsets 12 to 28)
+        int blockValue;    // its index in a mark file's pen block
+    } cases[] = {
+        {8, -500, 1},    {36, 1e30, 8},   {36, 100.5, 8}, {36, -0.5, 8}, {4, 0, 0},
+        {4, 15001, 0},   {8, 0, 1},       {12, -1, 2},    {28, 65536, 6}, {20, -100, 4},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.offset) + " " + std::to_string(c.value));
+        std::vector<uint8_t> bytes = good;
+        const bool bInt = c.offset >= 12 && c.offset <= 28;
+        const float f = static_cast<float>(c.value);
+        const int32_t i = bInt ? static_cast<int32_t>(c.value) : 0;
+        std::memcpy(&bytes[7 * 44 + c.offset], bInt ? static_cast<const void*>(&i) : &f, 4);
+        m_Dir.WriteBytes(kFile, bytes);
+        m_Log.ClearLines();
+        CMarkParMgr mgr;
+        EXPECT_TRUE(mgr.SaveLoadFile(false));
+        EXPECT_EQ(mgr.GetMarkPar(0).m_Speed, 999.0f);
+        EXPECT_EQ(mgr.GetMarkPar(7), CMarkParMgr().GetMarkPar(7));
+        EXPECT_TRUE(m_Log.HasLine("[Error]笔参数已损坏,未读取: 7"));
+
+        CMarkParMgr saved;
+        std::vector<TaggedValue> values;
+        saved.SaveToDocument(values);
+        values[7 * 11 + 1 + c.blockValue] = bInt ? TaggedValue(0, i) : TaggedValue(0, c.value);
+        CMarkParMgr loaded;
+        TaggedValueBlock block(&values, 0, static_cast<int>(values.size()) - 1);
+        loaded.LoadFromDocument(block);
+        EXPECT_EQ(loaded.GetMarkPar(7), CMarkParMgr().GetMarkPar(7));
+        EXPECT_TRUE(m_Log.HasLine("[Error]笔参数块不完整,已跳过: 7"));
+    }
 }
 
 TEST_F(MarkParMgrTest, DocumentLoadTellsThePaneAndNotTheFile)

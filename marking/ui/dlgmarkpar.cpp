@@ -2,7 +2,6 @@
 
 #include "core/authoritymgr.h"
 #include "core/tipmsg.h"
-#include "marking/laserdevicemgr.h"
 #include "marking/ui/editfield.h"
 
 #include <QColor>
@@ -20,17 +19,8 @@ constexpr int kListId = 1118;
 constexpr int kCurIdxId = 1119;
 constexpr int kApplyId = 1115;
 
-enum EditId { ID_SPEED = 1120, ID_MOVE_SPEED = 1121, ID_TOF = 1122, ID_TOH = 1123, ID_TCF = 1125,
-              ID_TCH = 1126, ID_DR_TIME = 1127, ID_LASER_FRE = 1128, ID_LASER_POWER = 1129 };
-
-constexpr struct {
-    int m_Id;
-    const char* m_Caption;
-} kFields[] = {
-    {ID_SPEED, "加工速度(mm/s)"}, {ID_MOVE_SPEED, "空移速度(mm/s)"}, {ID_TOF, "开光前延时(us)"},
-    {ID_TOH, "开光后延时(us)"},   {ID_TCF, "关光前延时(us)"},     {ID_TCH, "关光后延时(us)"},
-    {ID_DR_TIME, "拐角延时(us)"}, {ID_LASER_FRE, "激光频率(khz)"}, {ID_LASER_POWER, "激光功率(%)"},
-};
+// The edits of CMarkParMgr::GetFields, in its order.
+constexpr int kFieldIds[] = {1120, 1121, 1122, 1123, 1125, 1126, 1127, 1128, 1129};
 
 QColor ToQColor(COLORREF c) { return QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF); }
 
@@ -58,11 +48,12 @@ CDlgMarkPar::CDlgMarkPar(QWidget* pParent) : CDlgPane(pParent)
     m_pCurIdxEdit->setObjectName(QString("edit%1").arg(kCurIdxId));
     m_pCurIdxEdit->setEnabled(false);
     pForm->addRow("当前笔号", m_pCurIdxEdit);
-    for (const auto& field : kFields) {
+    const auto& fields = CMarkParMgr::GetFields();
+    for (size_t i = 0; i < fields.size(); ++i) {
         auto* pEdit = new QLineEdit;
-        pEdit->setObjectName(QString("edit%1").arg(field.m_Id));
-        pForm->addRow(field.m_Caption, pEdit);
-        m_Edits[field.m_Id] = pEdit;
+        pEdit->setObjectName(QString("edit%1").arg(kFieldIds[i]));
+        pForm->addRow(fields[i].m_Caption, pEdit);
+        m_Edits[kFieldIds[i]] = pEdit;
     }
     pLayout->addLayout(pForm);
 
@@ -111,30 +102,22 @@ void CDlgMarkPar::ShowCurPen()
 void CDlgMarkPar::ShowFields()
 {
     ShowIntEdit(m_pCurIdxEdit, m_CurPenIdx);
-    ShowDoubleEdit(m_Edits[ID_SPEED], m_MarkPar.m_Speed);
-    ShowDoubleEdit(m_Edits[ID_MOVE_SPEED], m_MarkPar.m_MoveSpeed);
-    ShowIntEdit(m_Edits[ID_TOF], m_MarkPar.m_Tof);
-    ShowIntEdit(m_Edits[ID_TOH], m_MarkPar.m_Toh);
-    ShowIntEdit(m_Edits[ID_TCF], m_MarkPar.m_Tcf);
-    ShowIntEdit(m_Edits[ID_TCH], m_MarkPar.m_Tch);
-    ShowIntEdit(m_Edits[ID_DR_TIME], m_MarkPar.m_DrTime);
-    ShowDoubleEdit(m_Edits[ID_LASER_FRE], m_MarkPar.m_LaserFre);
-    ShowDoubleEdit(m_Edits[ID_LASER_POWER], m_MarkPar.m_LaserPower);
+    const auto& fields = CMarkParMgr::GetFields();
+    for (size_t i = 0; i < fields.size(); ++i)
+        ShowDoubleEdit(m_Edits[kFieldIds[i]], fields[i].GetValue(m_MarkPar));
 }
 
 bool CDlgMarkPar::ReadFields()
 {
     CMarkPar par = m_MarkPar;
-    const bool bOk = ReadFloatEdit(m_Edits[ID_SPEED], par.m_Speed) &&
-                     ReadFloatEdit(m_Edits[ID_MOVE_SPEED], par.m_MoveSpeed) &&
-                     ReadIntEdit(m_Edits[ID_TOF], par.m_Tof) && ReadIntEdit(m_Edits[ID_TOH], par.m_Toh) &&
-                     ReadIntEdit(m_Edits[ID_TCF], par.m_Tcf) && ReadIntEdit(m_Edits[ID_TCH], par.m_Tch) &&
-                     ReadIntEdit(m_Edits[ID_DR_TIME], par.m_DrTime) &&
-                     ReadFloatEdit(m_Edits[ID_LASER_FRE], par.m_LaserFre, &CLaserDeviceMgr::kFreRange) &&
-                     ReadFloatEdit(m_Edits[ID_LASER_POWER], par.m_LaserPower);
-    if (bOk)
-        m_MarkPar = par;
-    return bOk;
+    const auto& fields = CMarkParMgr::GetFields();
+    for (size_t i = 0; i < fields.size(); ++i) {
+        QLineEdit* pEdit = m_Edits[kFieldIds[i]];
+        if (!fields[i].ReadText(pEdit->text().toStdString(), par))
+            return RefuseEdit(pEdit, fields[i].m_Caption);
+    }
+    m_MarkPar = par;
+    return true;
 }
 
 void CDlgMarkPar::OnPenClick(int row)

@@ -32,7 +32,8 @@ private:
     void OnInitDialog();
     void FillPenList();
     void ShowFields();
-    // False (message shown) when a field holds no number.
+    // False (the field named in the refusal) when a field holds no number of its kind or leaves its range
+    // (CMarkParMgr::GetFields).
     bool ReadFields();
 
     QTableWidget* m_pList = nullptr;

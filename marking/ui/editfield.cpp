@@ -1,17 +1,22 @@
 #include "marking/ui/editfield.h"
 
-#include "core/numberrange.h"
+#include "core/tipmsg.h"
 #include "platform/system/uiservices.h"
 
 #include <cmath>
 
 namespace {
 
+void FocusEdit(QLineEdit* pEdit)
+{
+    pEdit->setFocus();
+    pEdit->selectAll();
+}
+
 bool Refuse(QLineEdit* pEdit, const std::string& text)
 {
     GetUiServices().ShowMsg(text);
-    pEdit->setFocus();
-    pEdit->selectAll();
+    FocusEdit(pEdit);
     return false;
 }
 
@@ -33,17 +38,6 @@ bool ReadDoubleEdit(QLineEdit* pEdit, double& value, const CNumberRange* pRange)
     return true;
 }
 
-bool ReadFloatEdit(QLineEdit* pEdit, float& value, const CNumberRange* pRange)
-{
-    double parsed = 0.0;
-    if (!ReadDoubleEdit(pEdit, parsed, pRange))
-        return false;
-    if (!FitsFloat(parsed))
-        return Refuse(pEdit, "请输入一个数字。");
-    value = static_cast<float>(parsed);
-    return true;
-}
-
 bool ReadIntEdit(QLineEdit* pEdit, int& value)
 {
     bool bOk = false;
@@ -52,4 +46,11 @@ bool ReadIntEdit(QLineEdit* pEdit, int& value)
         return Refuse(pEdit, "请输入一个整数。");
     value = parsed;
     return true;
+}
+
+bool RefuseEdit(QLineEdit* pEdit, const std::string& caption)
+{
+    ShowInvalidParMsg(caption);
+    FocusEdit(pEdit);
+    return false;
 }

@@ -234,6 +234,33 @@ TEST_F(CPanelTest, JogsAskTheMachineGate)
     EXPECT_EQ(jogs.size(), 1u);
 }
 
+// A step is a distance along the arrow pressed: a step of zero or below (or no number) is refused with the field
+// named, and no axis moves against the arrow.
+TEST_F(CPanelTest, StepsThatAreNoDistanceAreRefusedWithTheFieldNamed)
+{
+    std::vector<CMotorJog> jogs;
+    m_Services.m_Jog = [&](const CMotorJog& jog) { jogs.push_back(jog); };
+    g_DeviceState.SetInited(true);
+    m_Platform->m_bUseMoveRange = false;
+    for (double step : {-5.0, 0.0, -0.001, std::nan("")}) {
+        SCOPED_TRACE(step);
+        m_Ui.Clear();
+        m_Log.ClearLines();
+        m_Panel.m_XYStep = step;
+        m_Panel.OnArrow(1);
+        m_Panel.m_ZStep = step;
+        m_Panel.JogZ(true);
+        EXPECT_EQ(m_Ui.Messages(), (std::vector<std::string>{"参数无效: XY平台移动距离, 参数未应用",
+                                                             "参数无效: Z轴移动距离, 参数未应用"}));
+        EXPECT_TRUE(m_Log.HasLine("[Error]参数无效: XY平台移动距离, 参数未应用"));
+    }
+    EXPECT_TRUE(jogs.empty());
+    m_Panel.m_XYStep = 5;
+    m_Panel.OnArrow(2);
+    ASSERT_EQ(jogs.size(), 1u);
+    EXPECT_EQ(jogs[0].m_Dis, -5);
+}
+
 TEST_F(CPanelTest, ZeroingAsksThenRunsTheResetLine)
 {
     StartCard();

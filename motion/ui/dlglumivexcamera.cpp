@@ -5,7 +5,6 @@
 #include <QCheckBox>
 #include <QGridLayout>
 #include <QGroupBox>
-#include <QIntValidator>
 #include <QLineEdit>
 #include <QVBoxLayout>
 
@@ -40,10 +39,9 @@ DlgLumivexCamera::DlgLumivexCamera(CLumivexCameraPanel& panel, QWidget* pView, Q
     AddButton(pGrid, 1, 0, "读取文件", kDefault, [&p] { p.ReadImageFile(); });
     AddButton(pGrid, 1, 1, "保存文件", kDefault, [&p] { p.SaveImage(); });
     AddButton(pGrid, 1, 2, "设置曝光", kDefault, [this] { m_Panel.SetExposure(m_pExposure->text().toStdString()); });
+    // No validator: one drops the characters it does not take ("1e40" would give 140); the panel refuses such a
+    // text with the field named.
     m_pExposure = new QLineEdit(QString::number(CLumivexCameraPanel::kStartExposure), pBox);
-    m_pExposure->setValidator(
-        new QIntValidator(int(CLumivexCameraPanel::kExposureRange.m_Min),
-                           int(CLumivexCameraPanel::kExposureRange.m_Max), m_pExposure));
     pGrid->addWidget(m_pExposure, 1, 3);
     AddButton(pGrid, 2, 0, "放大显示", kDefault, [&p] { p.ZoomIn(); });
     AddButton(pGrid, 2, 1, "缩小显示", kDefault, [&p] { p.ZoomOut(); });

@@ -195,7 +195,8 @@ bool CDlgPlatformCtrlPane::UpdateData(bool bSave)
     DlgPlatformCtrl& m = *m_pModel;
     if (bSave) {
         m.m_bDistanceMode = m_pDistance->isChecked();
-        return ReadEdit(m_pXYStep, "XY平台移动距离", m.m_XYStep) && ReadEdit(m_pZStep, "Z轴移动距离", m.m_ZStep) &&
+        return ReadEdit(m_pXYStep, DlgPlatformCtrl::kXYStepCaption, m.m_XYStep) &&
+               ReadEdit(m_pZStep, DlgPlatformCtrl::kZStepCaption, m.m_ZStep) &&
                ReadEdit(m_pTargetX, "目标坐标X", m.m_TargetX) && ReadEdit(m_pTargetY, "目标坐标Y", m.m_TargetY);
     }
     m_pXYStep->setText(NumberText(m.m_XYStep));

@@ -129,6 +129,8 @@ TEST_F(DeviceCtrlPanel, BadFieldsApplyNothing)
         {&T::m_PenSpeed, "0", "切割速度(mm/s)"},
         {&T::m_PenSpeed, "-3", "切割速度(mm/s)"},
         {&T::m_PenSpeed, "1e400", "切割速度(mm/s)"},
+        {&T::m_PenSpeed, "15001", "切割速度(mm/s)"},
+        {&T::m_PenSpeed, "99999999", "切割速度(mm/s)"},
         {&T::m_CutCnt, "", "切割次数"},
         {&T::m_CycleCnt, "0x10", "循环次数"},
         {&T::m_AdjustOffsetX, "1,5", "偏移调整X(mm)"},

@@ -2,15 +2,34 @@
 #include "core/modulemgr.h"
 #include "flows/commonflowmgr.h"
 #include "marking/markareamgr.h"
+#include "marking/workareamgr.h"
 #include "production/dlgkt_zq_flow.h"
 #include "production/tests/panelfixture.h"
 #include "production/tests/sha256.h"
 
+#include <cstring>
 #include <filesystem>
 #include <thread>
 #include <vector>
 
 namespace {
+
+// The work area of a test; the default one again afterwards.
+class CWorkAreaScope {
+public:
+    CWorkAreaScope(double w, double h)
+    {
+        g_pWorkAreaMgr->m_WorkRectSize_w = w;
+        g_pWorkAreaMgr->m_WorkRectSize_h = h;
+        g_pWorkAreaMgr->Init();
+    }
+    ~CWorkAreaScope()
+    {
+        g_pWorkAreaMgr->m_WorkRectSize_w = 100;
+        g_pWorkAreaMgr->m_WorkRectSize_h = 100;
+        g_pWorkAreaMgr->Init();
+    }
+};
 
 class LineFlowPanel : public PanelFixture {
 protected:
@@ -416,6 +435,89 @@ TEST_F(LineFlowFiles, ApplyWritesTheCutParFiles)
         auto lock = g_pMarkAreaMgr->LockAreas();
         g_pMarkAreaMgr->ClearAllArea();
     }
+}
+
+// The cut speed takes the pens' speed range (1 to 15000 mm/s), a cut offset at most half the work area's width
+// (X) or height (Y) either way: a value outside is reported with its field and nothing is applied.
+TEST_F(LineFlowFiles, CutSpeedAndOffsetsOutsideTheirRangesApplyNothing)
+{
+    CWorkAreaScope area(100, 60);
+    const struct {
+        CLineParTexts texts;
+        const char* field;
+    } cases[] = {
+        {{"99999999", "1", "1", "1", "0", "0"}, "切割速度"},
+        {{"15001", "1", "1", "1", "0", "0"}, "切割速度"},
+        {{"800", "1", "1", "1", "1e40", "0"}, "切割偏移X"},
+        {{"800", "1", "1", "1", "99999999", "0"}, "切割偏移X"},
+        {{"800", "1", "1", "1", "-50.5", "0"}, "切割偏移X"},
+        {{"800", "1", "1", "1", "0", "-99999999"}, "切割偏移Y"},
+        {{"800", "1", "1", "1", "0", "30.001"}, "切割偏移Y"},
+    };
+    m_Work.m_ProgramName = "P";
+    m_Panel.OnApplyPar({"600", "2", "3", "4", "1.5", "-2.25"});
+    const std::vector<uint8_t> saved = m_Dir.ReadBytes("CutPar/P.par");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.texts.m_CutSpeed + " " + c.texts.m_OffsetX + " " + c.texts.m_OffsetY);
+        m_Ui.Clear();
+        m_Log.ClearLines();
+        m_Panel.OnApplyPar(c.texts);
+        EXPECT_EQ(m_Ui.Messages(), std::vector<std::string>{std::string("参数无效: ") + c.field + ", 参数未应用"});
+        EXPECT_TRUE(m_Log.HasLine(std::string("[Error]参数无效: ") + c.field + ", 参数未应用"));
+        const CCutPar par = g_pCommonFlowMgr->GetCutPar();
+        EXPECT_EQ(par.m_CutSpeed, 600);
+        EXPECT_EQ(par.m_OffsetPt, Dbxy(1.5, -2.25));
+        EXPECT_EQ(m_Panel.m_CutSpeed, 600.0f);
+        EXPECT_EQ(m_Panel.m_Offset, Dbxy(1.5, -2.25));
+        EXPECT_EQ(m_Dir.ReadBytes("CutPar/P.par"), saved);
+    }
+    m_Ui.Clear();
+    m_Panel.OnApplyPar({"15000", "1", "1", "1", "-50", "30"});
+    EXPECT_EQ(m_Ui.Messages(), std::vector<std::string>{"参数应用成功"});
+    EXPECT_EQ(g_pCommonFlowMgr->GetCutSpeed(), 15000);
+    EXPECT_EQ(g_pCommonFlowMgr->GetCutPar().m_OffsetPt, Dbxy(-50, 30));
+    m_Panel.OnApplyPar({"800", "1", "1", "1", "0", "0"});
+}
+
+// A program's parameter file holding a cut speed or offset outside the pane's ranges is not read: the cutting
+// values and the fields stay as they were, and the refusal is logged.
+TEST_F(LineFlowFiles, StoredCutSpeedOrOffsetOutsideItsRangeIsNotRead)
+{
+    CWorkAreaScope area(100, 60);
+    m_Work.m_ProgramName = "P";
+    m_Panel.OnApplyPar({"600", "2", "3", "4", "1.5", "-2.25"});
+    const std::vector<uint8_t> saved = m_Dir.ReadBytes("CutPar/P.par");
+    ASSERT_EQ(saved.size(), 112u);
+    // The value bytes of tag 61 (the speed, an int) and of tags 53 and 54 (the offsets, doubles).
+    constexpr size_t kSpeedAt = 68, kOffsetXAt = 80, kOffsetYAt = 96;
+    const struct {
+        size_t at;
+        double value;  // written as an int at kSpeedAt
+    } cases[] = {
+        {kSpeedAt, 99999999}, {kSpeedAt, 0},          {kSpeedAt, 15001},  {kOffsetXAt, 1e40},
+        {kOffsetXAt, -51},    {kOffsetYAt, 99999999}, {kOffsetYAt, 30.5},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.at) + " " + std::to_string(c.value));
+        std::vector<uint8_t> bytes = saved;
+        if (c.at == kSpeedAt) {
+            const int32_t speed = static_cast<int32_t>(c.value);
+            std::memcpy(&bytes[c.at], &speed, sizeof speed);
+        } else {
+            std::memcpy(&bytes[c.at], &c.value, sizeof c.value);
+        }
+        m_Dir.WriteBytes("CutPar/P.par", bytes);
+        m_Log.ClearLines();
+        m_Panel.LoadPar();
+        const CCutPar par = g_pCommonFlowMgr->GetCutPar();
+        EXPECT_EQ(par.m_CutSpeed, 600);
+        EXPECT_EQ(par.m_OffsetPt, Dbxy(1.5, -2.25));
+        EXPECT_EQ(par.m_CutCnt, 2);
+        EXPECT_EQ(m_Panel.m_Offset, Dbxy(1.5, -2.25));
+        EXPECT_TRUE(m_Log.Mentions("超出范围, 参数未应用"));
+    }
+    m_Dir.WriteBytes("CutPar/P.par", saved);
+    m_Panel.OnApplyPar({"800", "1", "1", "1", "0", "0"});
 }
 
 // "参数应用成功" only after both cutting files were written: a .par or .are file that cannot be written is

@@ -175,6 +175,23 @@ TEST_F(PropertiesPaneTest, UnparsableNumberAndUnchangedValueWriteNothing)
     EXPECT_FALSE(m_Dir.ReadBytes("Parameter/TestModule/m_Speed.var").size());
 }
 
+// A number line's text that is no number is refused with the line named, as the panes refuse a field; the
+// editor shows the value again.
+TEST_F(PropertiesPaneTest, TextThatIsNoNumberIsRefusedWithTheLineNamed)
+{
+    CPaneDevicePar pane(nullptr, m_Mgr, m_Map);
+    pane.SelectPage(7);
+    auto* pGap = qobject_cast<QLineEdit*>(pane.GetGrid()->GetEditor(Line(pane, "间距")));
+    for (const char* text : {"abc", "1e", ""}) {
+        m_Ui.Clear();
+        pGap->setText(text);
+        emit pGap->editingFinished();
+        EXPECT_EQ(m_Ui.Messages(), std::vector<std::string>{"参数无效: 间距, 参数未应用"}) << text;
+        EXPECT_EQ("0.5", pGap->text()) << text;
+    }
+    EXPECT_EQ(0, m_pModule->m_Changes);
+}
+
 // A number outside the line's range is refused with the range message; the editor shows the old value again.
 TEST_F(PropertiesPaneTest, NumberOutsideTheLinesRangeIsRefusedWithTheRangeMessage)
 {

@@ -108,11 +108,11 @@ TEST_F(DlgMarkParTest, TextThatIsNoNumberIsRefusedAndNothingStored)
     CDlgMarkPar dlg;
     Edit(dlg, 1122)->setText("abc");
     dlg.OnApply();
-    EXPECT_EQ(m_Ui.Messages(), std::vector<std::string>({"请输入一个整数。"}));
+    EXPECT_EQ(m_Ui.Messages(), std::vector<std::string>({"参数无效: 开光前延时(us), 参数未应用"}));
     EXPECT_FALSE(std::filesystem::exists(m_Dir.File("Parameter/MarkPar/MarkPar.par")));
 }
 
-// A laser frequency outside 1..4000 kHz is refused with the range message and nothing is stored.
+// A laser frequency outside 1..4000 kHz is refused with the field named and nothing is stored.
 TEST_F(DlgMarkParTest, LaserFrequencyOutOfRangeIsRefusedAndNothingStored)
 {
     CDlgMarkPar dlg;
@@ -120,10 +120,55 @@ TEST_F(DlgMarkParTest, LaserFrequencyOutOfRangeIsRefusedAndNothingStored)
         m_Ui.Clear();
         Edit(dlg, 1128)->setText(text);
         dlg.OnApply();
-        EXPECT_EQ(m_Ui.Messages(), std::vector<std::string>({"请输入一个介于 1 和 4000 之间的数字。"})) << text;
+        EXPECT_EQ(m_Ui.Messages(), std::vector<std::string>({"参数无效: 激光频率(khz), 参数未应用"})) << text;
     }
     EXPECT_FALSE(std::filesystem::exists(m_Dir.File("Parameter/MarkPar/MarkPar.par")));
     EXPECT_EQ(g_pMarkParMgr->GetMarkPar(0).m_LaserFre, 10.0f);
+}
+
+// Every pen field has its range: speeds 1..15000 mm/s, delays 0..65535 µs, frequency 1..4000 kHz, power
+// 0..100 %. A field outside it, or one that holds no number of its kind, is refused with its caption, logged as
+// the panes log, and nothing is stored.
+TEST_F(DlgMarkParTest, PenFieldsOutsideTheirRangesAreRefusedByName)
+{
+    CDlgMarkPar dlg;
+    const struct {
+        int id;
+        const char* text;
+        const char* caption;
+    } cases[] = {
+        {1121, "-500", "空移速度(mm/s)"}, {1129, "1e30", "激光功率(%)"},   {1129, "100.5", "激光功率(%)"},
+        {1129, "-1", "激光功率(%)"},      {1120, "0", "加工速度(mm/s)"},   {1120, "15001", "加工速度(mm/s)"},
+        {1120, "inf", "加工速度(mm/s)"},  {1122, "-1", "开光前延时(us)"},  {1127, "65536", "拐角延时(us)"},
+        {1126, "1.5", "关光后延时(us)"},  {1123, "abc", "开光后延时(us)"}, {1128, "0", "激光频率(khz)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.caption) + " " + c.text);
+        dlg.ShowCurPen();
+        m_Ui.Clear();
+        m_Log.ClearLines();
+        Edit(dlg, c.id)->setText(c.text);
+        dlg.OnApply();
+        const std::string refusal = std::string("参数无效: ") + c.caption + ", 参数未应用";
+        EXPECT_EQ(m_Ui.Messages(), std::vector<std::string>{refusal});
+        EXPECT_TRUE(m_Log.HasLine("[Error]" + refusal));
+    }
+    EXPECT_FALSE(std::filesystem::exists(m_Dir.File("Parameter/MarkPar/MarkPar.par")));
+    EXPECT_EQ(g_pMarkParMgr->GetMarkPar(0), CMarkParMgr().GetMarkPar(0));
+
+    for (const auto& [id, text] : std::vector<std::pair<int, const char*>>{
+             {1120, "15000"}, {1121, "1"}, {1122, "0"}, {1127, "65535"}, {1128, "4000"}, {1129, "100"}})
+        Edit(dlg, id)->setText(text);
+    m_Ui.Clear();
+    dlg.OnApply();
+    EXPECT_EQ(m_Ui.Messages(), std::vector<std::string>{"已保存"});
+    const CMarkPar pen = g_pMarkParMgr->GetMarkPar(0);
+    EXPECT_EQ(pen.m_Speed, 15000.0f);
+    EXPECT_EQ(pen.m_MoveSpeed, 1.0f);
+    EXPECT_EQ(pen.m_Tof, 0);
+    EXPECT_EQ(pen.m_DrTime, 65535);
+    EXPECT_EQ(pen.m_LaserFre, 4000.0f);
+    EXPECT_EQ(pen.m_LaserPower, 100.0f);
 }
 
 TEST_F(DlgMarkParTest, AMarkFileLoadShowsTheCurrentPenAgain)

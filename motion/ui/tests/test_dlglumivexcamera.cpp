@@ -3,7 +3,9 @@
 #include "motion/tests/camerapanelrig.h"
 #include "motion/ui/dlglumivexcamera.h"
 
+#include <QApplication>
 #include <QCheckBox>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QPixmap>
 
@@ -12,6 +14,40 @@ namespace {
 using Calls = std::vector<std::string>;
 
 class DlgCameraTest : public CQtTest, protected CCameraPanelRig {};
+
+// Types the text into the edit key by key, as the operator does.
+void Type(QLineEdit* pEdit, const QString& text)
+{
+    for (QChar ch : text) {
+        const int key = ch.toUpper().unicode();
+        QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, QString(ch));
+        QApplication::sendEvent(pEdit, &press);
+        QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, QString(ch));
+        QApplication::sendEvent(pEdit, &release);
+    }
+}
+
+// The exposure field keeps what was typed: a text that is no whole number within 0..2000000 is refused with the
+// field named, never cut down to digits that are one ("1e40" is not 140, "-5" is not 5).
+TEST_F(DlgCameraTest, TypedExposureIsKeptAndRefusedWhenNoWholeNumberInRange)
+{
+    DlgLumivexCamera dlg(m_Panel, nullptr);
+    for (const char* typed : {"1e40", "-5", "12.5", "2000001"}) {
+        SCOPED_TRACE(typed);
+        m_Ctrl.m_Calls.clear();
+        m_Ui.Clear();
+        dlg.ExposureEdit()->clear();
+        Type(dlg.ExposureEdit(), typed);
+        EXPECT_EQ(dlg.ExposureEdit()->text().toStdString(), typed);
+        dlg.Button("设置曝光")->click();
+        EXPECT_TRUE(m_Ctrl.m_Calls.empty());
+        EXPECT_EQ(m_Ui.Messages(), std::vector<std::string>{"参数无效: 曝光值, 参数未应用"});
+    }
+    dlg.ExposureEdit()->clear();
+    Type(dlg.ExposureEdit(), "2000000");
+    dlg.Button("设置曝光")->click();
+    EXPECT_EQ(m_Ctrl.m_Calls, Calls{"SetExposure 2000000"});
+}
 
 TEST_F(DlgCameraTest, StartsWithTheExposureAndButtonsReachTheControl)
 {
