@@ -109,7 +109,8 @@ void CLumivexCameraPanel::LoadTemplate()
 {
     if (!MayEdit())
         return;
-    m_Ctrl.LoadTemplate(CFileMgr().GetProgramFolder());
+    if (!m_Ctrl.LoadTemplate(CFileMgr().GetProgramFolder()))
+        GetLog().Log("Lumivex : 模板加载失败", 1);
     GetLog().Log("Lumivex : LoadCatchTemp", 0);
 }
 
@@ -117,6 +118,9 @@ void CLumivexCameraPanel::SaveTemplate()
 {
     if (!MayEdit())
         return;
-    m_Ctrl.SaveTemplate(CFileMgr().GetProgramFolder());
+    if (!m_Ctrl.SaveTemplate(CFileMgr().GetProgramFolder())) {
+        CTipMsg().ShowMsg("Lumivex : 模板保存失败", true);
+        return;
+    }
     GetLog().Log("Lumivex : SaveCatchTemp", 0);
 }

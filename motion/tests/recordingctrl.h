@@ -13,7 +13,7 @@ class CRecordingCtrl : public ICameraCtrl {
 public:
     void ReadImageFile() override { Call("ReadImageFile"); }
     bool EditTemplate(unsigned char mode) override { return Call("EditTemplate " + std::to_string(mode)); }
-    bool SaveTemplate(const std::string& folder) override { return Call("SaveTemplate " + folder); }
+    bool SaveTemplate(const std::string& folder) override { return Call("SaveTemplate " + folder) && m_bSave; }
     bool LoadTemplate(const std::string& folder) override { return Call("LoadTemplate " + folder) && m_bLoad; }
     bool FitWindow() override { return Call("FitWindow"); }
     bool ZoomIn() override { return Call("ZoomIn"); }
@@ -53,7 +53,7 @@ public:
         return true;
     }
     std::vector<std::string> m_Calls;
-    bool m_bOpen = true, m_bLoad = true, m_bGrab = true, m_bFind = true;
+    bool m_bOpen = true, m_bLoad = true, m_bSave = true, m_bGrab = true, m_bFind = true;
     CShapeMatches m_Matches;
     int64_t m_GrabAtMs = -1;
 };

@@ -50,6 +50,19 @@ TEST_F(PanelTest, FailedGrabsAndOpenAreLogged)
     EXPECT_TRUE(m_Log.HasLine("Lumivex : Open Cam ---->ERR"));
 }
 
+// A template that could not be saved or loaded is said so; only a saved one is logged as saved.
+TEST_F(PanelTest, AFailedTemplateSaveOrLoadIsReported)
+{
+    m_Ctrl.m_bSave = false;
+    m_Ctrl.m_bLoad = false;
+    m_Panel.SaveTemplate();
+    EXPECT_EQ(m_Ui.Messages(), std::vector<std::string>{"Lumivex : 模板保存失败"});
+    EXPECT_TRUE(m_Log.HasLine("[Error]Lumivex : 模板保存失败"));
+    EXPECT_FALSE(m_Log.Mentions("SaveCatchTemp"));
+    m_Panel.LoadTemplate();
+    EXPECT_TRUE(m_Log.HasLine("[Error]Lumivex : 模板加载失败"));
+}
+
 // Template and image changes and the exposure need level 2; viewing does not.
 TEST_F(PanelTest, EditingNeedsLevelTwo)
 {
