@@ -102,8 +102,10 @@ int CreateTempFile(const std::string& path, mode_t mode, std::string& tmp)
             return -1;
         if (fd < 0)
             continue;
-        // Between its creation and the lock, another save may have taken it for a stale one and removed it.
-        if (flock(fd, LOCK_EX | LOCK_NB) == 0 && IsStillNamed(fd, tmp))
+        // Between its creation and the lock, another save may have taken it for a stale one and removed it. Where
+        // the file system has no locks, no save removes anything, so the file is used unlocked.
+        const bool bLocked = flock(fd, LOCK_EX | LOCK_NB) == 0;
+        if ((bLocked || errno != EWOULDBLOCK) && IsStillNamed(fd, tmp))
             return fd;
         close(fd);
     }
