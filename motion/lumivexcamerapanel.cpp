@@ -56,7 +56,10 @@ void CLumivexCameraPanel::SaveImage()
 {
     if (!MayEdit())
         return;
-    m_Ctrl.SaveImage(CFileMgr().GetProgramFolder(), "OutputImg");
+    if (!m_Ctrl.SaveImage(CFileMgr().GetProgramFolder(), "OutputImg")) {
+        CTipMsg().ShowMsg("Lumivex : 图像保存失败", true);
+        return;
+    }
     GetLog().Log("Lumivex : SaveBmp", 0);
 }
 

@@ -20,7 +20,7 @@ public:
     bool ZoomOut() override { return Call("ZoomOut"); }
     bool SaveImage(const std::string& folder, const std::string& name) override
     {
-        return Call("SaveImage " + folder + " " + name);
+        return Call("SaveImage " + folder + " " + name) && m_bSave;
     }
     bool ShowCross(unsigned char show, long w, long h, long x, long y, unsigned char last) override
     {
