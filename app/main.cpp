@@ -15,6 +15,7 @@
 
 #include <QApplication>
 
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -60,6 +61,9 @@ bool HasArg(int argc, char** argv, const char* arg)
 
 int main(int argc, char** argv)
 {
+    // Under a file-size limit (ulimit -f) a write past it then fails as on a full disk, which every save reports,
+    // instead of ending the program without a word.
+    std::signal(SIGXFSZ, SIG_IGN);
     InstallProgramServices();
     InstallModuleLists();
     if (HasArg(argc, argv, "--headless"))

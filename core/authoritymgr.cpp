@@ -6,8 +6,13 @@
 #include "core/passwordhash.h"
 #include "core/propertie.h"
 #include "core/tipmsg.h"
+#include "platform/system/clock.h"
+
+#include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <ctime>
 
 CAuthorityMgr* g_pAuthorityMgr = new CAuthorityMgr;
 
@@ -20,8 +25,41 @@ const char* const kDefaultFactoryName = "dorvi";
 const char* const kDefaultFactoryHash = "$y$j9T$s4ZagBhRO.TdIN6Vdr/bX/$We9Dbk/mKcRw2xfmhIY6skFuShnSHFYCO.o0T.QlW6.";
 // Level, then two strings of at least their one length byte.
 const size_t kMinRecordBytes = 6;
+const char* const kSaveFailedText = "权限文件保存失败";
 
 void Tell(const std::string& text) { CTipMsg().ShowMsg(text); }
+
+// The count and the records as they stand; false when the file is short or its count cannot be right.
+bool ParseUserFile(std::vector<uint8_t> bytes, std::vector<CAccount>& accounts)
+{
+    CArchive ar(std::move(bytes));
+    const int32_t count = ar.ReadInt();
+    if (!ar.IsOk() || count < 0 || static_cast<size_t>(count) > ar.Remaining() / kMinRecordBytes)
+        return false;
+    accounts.resize(count);
+    for (CAccount& account : accounts) {
+        account.m_Level = ar.ReadInt();
+        account.m_Name = ar.ReadString();
+        account.m_Password = ar.ReadString();
+    }
+    return ar.IsOk();
+}
+
+// A record as the program writes it: a level of 0 to 3 and a salted password hash.
+bool IsValidRecord(const CAccount& account)
+{
+    return account.m_Level >= 0 && account.m_Level <= 3 && IsPasswordHash(account.m_Password);
+}
+
+// The local time as YYYY_MM_DD_HH_MM_SS.
+std::string TimeStamp()
+{
+    const std::tm tm = GetClock().LocalTime();
+    char text[96];
+    std::snprintf(text, sizeof text, "%04d_%02d_%02d_%02d_%02d_%02d", tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday,
+                  tm.tm_hour, tm.tm_min, tm.tm_sec);
+    return text;
+}
 
 }  // namespace
 
@@ -100,7 +138,13 @@ bool CAuthorityMgr::CreateUser(const CAccount& account)
         Tell("用户:" + account.m_Name + "已存在!");
         return false;
     }
-    m_Accounts.push_back(account);
+    CAccount stored = account;
+    stored.m_Password = HashPassword(account.m_Password);
+    if (stored.m_Password.empty()) {
+        CTipMsg().ShowMsg(kSaveFailedText, true);
+        return false;
+    }
+    m_Accounts.push_back(std::move(stored));
     SortAccounts();
     if (SaveUsers())
         Tell("创建成功!");
@@ -143,39 +187,43 @@ bool CAuthorityMgr::SerializeUsers(bool bStore) { return bStore ? WriteUsers() :
 bool CAuthorityMgr::ReadUsers()
 {
     CFileMgr fm;
+    const std::string path = fm.GetFullFilePath(kUserFile);
     std::vector<uint8_t> bytes;
-    if (!fm.ReadFileBytes(fm.GetFullFilePath(kUserFile), bytes)) {
+    std::vector<CAccount> accounts;
+    if (!fm.ReadFileBytes(path, bytes) || !ParseUserFile(std::move(bytes), accounts)) {
         GetLog().Log("权限文件读取失败", 1);
+        if (fm.IsFileExist(path))
+            KeepDamagedFile(path);
         return false;
     }
-    CArchive ar(std::move(bytes));
-    int32_t count = ar.ReadInt();
-    bool bOk = ar.IsOk() && count >= 0 && static_cast<size_t>(count) <= ar.Remaining() / kMinRecordBytes;
-    std::vector<CAccount> accounts(bOk ? count : 0);
-    for (CAccount& account : accounts) {
-        account.m_Level = ar.ReadInt();
-        account.m_Name = ar.ReadString();
-        account.m_Password = ar.ReadString();
+    m_Accounts.clear();
+    for (size_t i = 0; i < accounts.size(); ++i) {
+        if (IsValidRecord(accounts[i]))
+            m_Accounts.push_back(std::move(accounts[i]));
+        else
+            GetLog().Log("权限文件账号记录无效,已跳过: 第" + std::to_string(i + 1) + "条", 1);
     }
-    if (!bOk || !ar.IsOk()) {
-        GetLog().Log("权限文件读取失败", 1);
-        return false;
-    }
-    m_Accounts = std::move(accounts);
     SortAccounts();
     return true;
 }
 
+void CAuthorityMgr::KeepDamagedFile(const std::string& path)
+{
+    // A link never replaces a file that has the name already.
+    const std::string aside = path + ".damaged_" + TimeStamp();
+    if (link(path.c_str(), aside.c_str()) == 0) {
+        unlink(path.c_str());
+        CTipMsg().ShowMsg("权限文件已损坏,已移至: " + aside, true);
+        return;
+    }
+    m_bDamagedFileInPlace = true;
+    CTipMsg().ShowMsg("权限文件已损坏且无法移开,账号修改不会保存: " + path, true);
+}
+
 bool CAuthorityMgr::WriteUsers()
 {
-    for (CAccount& account : m_Accounts) {
-        if (IsPasswordHash(account.m_Password))
-            continue;
-        std::string hash = HashPassword(account.m_Password);
-        if (hash.empty())
-            return false;
-        account.m_Password = hash;
-    }
+    if (m_bDamagedFileInPlace)
+        return false;
     CArchive ar;
     ar.WriteInt(static_cast<int32_t>(m_Accounts.size()));
     for (const CAccount& account : m_Accounts) {
@@ -192,20 +240,19 @@ bool CAuthorityMgr::SaveUsers()
 {
     if (WriteUsers())
         return true;
-    CTipMsg().ShowMsg("权限文件保存失败", true);
+    CTipMsg().ShowMsg(kSaveFailedText, true);
     return false;
 }
 
 void CAuthorityMgr::LoadFactoryLogin()
 {
     CFileMgr fm;
-    std::string path = fm.GetFullFilePath(kFactoryFile);
+    const std::string path = fm.GetFullFilePath(kFactoryFile);
     m_FactoryName = kDefaultFactoryName;
     m_FactoryPasswordHash = kDefaultFactoryHash;
-    if (!fm.IsFileExist(path))
-        return;
     std::vector<std::string> lines;
-    fm.ReadFileLines(path, lines);
+    if (!fm.ReadFileLines(path, lines) && !fm.IsFileExist(path))
+        return;
     if (lines.size() >= 2 && !lines[0].empty() && IsPasswordHash(lines[1])) {
         m_FactoryName = lines[0];
         m_FactoryPasswordHash = lines[1];

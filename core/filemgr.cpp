@@ -4,9 +4,9 @@
 #include "platform/system/gbkcodec.h"
 #include "platform/system/memadvise.h"
 
-#include <glob.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -62,9 +62,9 @@ void CFileMgr::GetFullFilePathToBuf(char* out, const std::string& rel, size_t si
     out[n] = '\0';
 }
 
-void CFileMgr::ReadFileLines(const std::string& path, std::vector<std::string>& lines)
+bool CFileMgr::ReadFileLines(const std::string& path, std::vector<std::string>& lines)
 {
-    ReadTextFileLines(path, lines);
+    return ReadTextFileLines(path, lines);
 }
 
 void CFileMgr::ReadDoubleTable(const std::string& path, std::vector<std::vector<double>>& rows)
@@ -105,11 +105,8 @@ void CFileMgr::WritePtPairs(const std::vector<Dbxy>& pts, std::ostream& os)
 
 bool CFileMgr::IsFileExist(const std::string& path)
 {
-    glob_t g;
-    int rc = glob(path.c_str(), GLOB_NOSORT, nullptr, &g);
-    bool found = rc == 0 && g.gl_pathc > 0;
-    globfree(&g);
-    return found;
+    struct stat st;
+    return stat(path.c_str(), &st) == 0;
 }
 
 bool CFileMgr::IsDirExist(const std::string& path)
@@ -119,6 +116,23 @@ bool CFileMgr::IsDirExist(const std::string& path)
 }
 
 bool CFileMgr::CreateDir(const std::string& path) { return mkdir(path.c_str(), 0755) == 0; }
+
+bool CFileMgr::IsPlainFileName(const std::string& name)
+{
+    const auto isControl = [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7F; };
+    return !name.empty() && name != "." && name.find("..") == std::string::npos &&
+           name.find_first_of("/\\") == std::string::npos && std::none_of(name.begin(), name.end(), isControl);
+}
+
+std::string CFileMgr::GetPathInFolder(const std::string& folder, const std::string& name)
+{
+    if (folder.empty() || !IsPlainFileName(name))
+        return "";
+    std::string base = folder;
+    while (!base.empty() && base.back() == '/')
+        base.pop_back();
+    return base + "/" + name;
+}
 
 std::string CFileMgr::GetFileName(const std::string& path, bool bNoExt)
 {

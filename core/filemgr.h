@@ -20,21 +20,29 @@ public:
     // Copies the full path into a caller's buffer of `size` bytes (terminator included); cuts it to fit.
     void GetFullFilePathToBuf(char* out, const std::string& rel, size_t size = 1024);
 
-    // Text files are GBK on disk; lines come back in UTF-8 without their line ends.
-    void ReadFileLines(const std::string& path, std::vector<std::string>& lines);
+    // Text files are GBK on disk; lines come back in UTF-8 without their line ends. False when the file could
+    // not be opened (the list is then unchanged).
+    bool ReadFileLines(const std::string& path, std::vector<std::string>& lines);
     void ReadDoubleTable(const std::string& path, std::vector<std::vector<double>>& rows);
     void SplitDoubles(const std::string& line, std::vector<double>& out);
     void WritePtPairs(const std::vector<Dbxy>& pts, std::ostream& os);
 
+    // True when an entry (file or folder) stands at the path as it is written: no character is a wildcard.
     bool IsFileExist(const std::string& path);
     bool IsDirExist(const std::string& path);
     bool CreateDir(const std::string& path);
     std::string GetFileName(const std::string& path, bool bNoExt);
+    // True when `name` names one file in a folder as it stands: not empty, no "/", "\", ".." or control
+    // character. A name from outside (a drawing's file name) must pass before a path is built from it.
+    static bool IsPlainFileName(const std::string& name);
+    // `folder` + "/" + `name` when the name is a plain file name, so the path stays inside the folder; empty
+    // otherwise, or when the folder is empty.
+    std::string GetPathInFolder(const std::string& folder, const std::string& name);
 
     bool ReadFileBytes(const std::string& path, std::vector<uint8_t>& bytes);
     // Writes a temporary file beside `path` and renames it over the old one, creating missing folders;
-    // on failure the old file is untouched and false is returned. An old file's mode is kept; a new private
-    // file is readable by its owner only (see ::WriteFileAtomic).
+    // on failure the old file is untouched and false is returned. A shared file keeps an old file's mode; a
+    // private one is readable by its owner only (see ::WriteFileAtomic).
     bool WriteFileAtomic(const std::string& path, const std::vector<uint8_t>& bytes,
                          EFileAccess access = EFileAccess::kShared);
     // The same, with the bytes produced part by part (see FileChunkSource).

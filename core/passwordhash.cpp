@@ -80,7 +80,7 @@ bool IsPasswordHash(const std::string& stored)
 bool CheckPassword(const std::string& password, const std::string& stored)
 {
     if (!IsPasswordHash(stored))
-        return IsSameSecret(password, stored);
+        return false;
     std::string hash = CryptWith(password, stored.c_str());
     return !hash.empty() && IsSameSecret(hash, stored);
 }

@@ -56,7 +56,10 @@ void CLumivexCameraPanel::SaveImage()
 {
     if (!MayEdit())
         return;
-    m_Ctrl.SaveImage(CFileMgr().GetProgramFolder(), "OutputImg");
+    if (!m_Ctrl.SaveImage(CFileMgr().GetProgramFolder(), "OutputImg")) {
+        CTipMsg().ShowMsg("Lumivex : 图像保存失败", true);
+        return;
+    }
     GetLog().Log("Lumivex : SaveBmp", 0);
 }
 
@@ -109,7 +112,8 @@ void CLumivexCameraPanel::LoadTemplate()
 {
     if (!MayEdit())
         return;
-    m_Ctrl.LoadTemplate(CFileMgr().GetProgramFolder());
+    if (!m_Ctrl.LoadTemplate(CFileMgr().GetProgramFolder()))
+        GetLog().Log("Lumivex : 模板加载失败", 1);
     GetLog().Log("Lumivex : LoadCatchTemp", 0);
 }
 
@@ -117,6 +121,9 @@ void CLumivexCameraPanel::SaveTemplate()
 {
     if (!MayEdit())
         return;
-    m_Ctrl.SaveTemplate(CFileMgr().GetProgramFolder());
+    if (!m_Ctrl.SaveTemplate(CFileMgr().GetProgramFolder())) {
+        CTipMsg().ShowMsg("Lumivex : 模板保存失败", true);
+        return;
+    }
     GetLog().Log("Lumivex : SaveCatchTemp", 0);
 }

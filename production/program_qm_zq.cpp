@@ -217,8 +217,9 @@ bool CProgram_QM_ZQ::GetCutParFilePath(const std::string& ext, std::string& path
     const std::string name = GetLineWork().GetProgramName();
     if (name.empty())
         return false;
-    path = CFileMgr().GetFullFilePath("\\CutPar\\" + name + "." + ext);
-    return true;
+    CFileMgr fileMgr;
+    path = fileMgr.GetPathInFolder(fileMgr.GetProgramFolder() + "/CutPar", name + "." + ext);
+    return !path.empty();
 }
 
 bool CProgram_QM_ZQ::SaveCutPar()

@@ -117,14 +117,17 @@ std::string CProgramCutMgr::GetProgramName() const
 
 void CProgramCutMgr::SetProgramName(const std::string& name)
 {
+    const bool bTaken = name.empty() || CFileMgr::IsPlainFileName(name);
+    if (!bTaken)
+        CTipMsg().ShowMsg("程序名无效: 文件名不能含有 / \\ .. 或控制字符", true);
     std::lock_guard<std::mutex> lock(m_Mutex);
-    m_ProgramName = name;
+    m_ProgramName = bTaken ? name : std::string();
 }
 
 std::string CProgramCutMgr::GetWorkParPath() const
 {
     const std::string name = GetProgramName();
-    return name.empty() ? std::string() : GetProgramDir() + "/WorkPar/" + name + ".txt";
+    return name.empty() ? std::string() : CFileMgr().GetPathInFolder(GetProgramDir() + "/WorkPar", name + ".txt");
 }
 
 CWorkParValues CProgramCutMgr::GetWorkParValues() const

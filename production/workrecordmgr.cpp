@@ -15,6 +15,18 @@
 
 CWorkRecordMgr* g_pWorkRecordMgr = new CWorkRecordMgr;
 
+namespace {
+
+// A field as the record holds it: a control character (a tab, a line end) would split the line, so each is a blank.
+std::string RecordField(std::string text)
+{
+    std::replace_if(
+        text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7F; }, ' ');
+    return text;
+}
+
+}  // namespace
+
 CPropertyGridProperty* CWorkRecordMgr::CreatePropertyGroup()
 {
     auto* pGroup = new CPropertyGridProperty("加工记录");
@@ -65,8 +77,9 @@ std::string CWorkRecordMgr::GetRecordText() const
     const std::string user = g_pAuthorityMgr->GetCurUserName();
     std::lock_guard<std::mutex> lock(m_Mutex);
     const std::string startDate = m_StartDate.empty() ? date : m_StartDate;
-    return "[用户]\t" + user + "\t[产品型号]\t" + m_ProductType + "\t[开始时间]\t" + startDate + " " + m_StartTime +
-           "\t[结束时间]\t" + date + " " + m_EndTime + "\t[加工时间]\t" + m_WorkTime;
+    return "[用户]\t" + RecordField(user) + "\t[产品型号]\t" + RecordField(m_ProductType) + "\t[开始时间]\t" +
+           RecordField(startDate + " " + m_StartTime) + "\t[结束时间]\t" + RecordField(date + " " + m_EndTime) +
+           "\t[加工时间]\t" + RecordField(m_WorkTime);
 }
 
 std::string CWorkRecordMgr::GetRecordDir() const
@@ -94,7 +107,7 @@ bool CWorkRecordMgr::WriteRecordToFile()
         GetLog().Log("Error---->日志目录不存在: " + setting + (dir.empty() ? "" : " (" + dir + ")"), 0);
         return false;
     }
-    const std::string path = (dir == "/" ? "" : dir) + "/" + CWorkTime::GetDateText("_") + ".rcd";
+    const std::string path = fileMgr.GetPathInFolder(dir, CWorkTime::GetDateText("_") + ".rcd");
     std::vector<uint8_t> bytes;
     if (fileMgr.IsFileExist(path) && !fileMgr.ReadFileBytes(path, bytes)) {
         GetLog().Log("WriteRecordToFile ---->" + path + " 读取失败", 1);

@@ -20,7 +20,8 @@ public:
     void SetWorkTime(const std::string& time);
     void SetProductType(const std::string& type);
     std::string GetProductType() const;
-    // The record line without its line end, stamped with today's date (the start with its own date when set).
+    // The record line without its line end, stamped with today's date (the start with its own date when set);
+    // a control character in a field is a blank.
     std::string GetRecordText() const;
     // The folder of the record files: m_RecordFilePath with "\" as "/", without a trailing separator, below
     // the program folder unless it begins with "/"; empty when the setting is empty.

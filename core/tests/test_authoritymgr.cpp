@@ -3,8 +3,10 @@
 #include "core/filemgr.h"
 #include "core/logmgr.h"
 #include "core/passwordhash.h"
+#include "core/tests/localtime.h"
 #include "core/tests/logcapture.h"
 #include "core/tests/tempdir.h"
+#include "platform/system/clock.h"
 #include "platform/system/uiservices.h"
 
 #include <gtest/gtest.h>
@@ -14,6 +16,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
+#include <iterator>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -272,17 +275,18 @@ TEST_F(AuthorityMgrTest, StoredFileHoldsCountAndRecordsWithHashedPasswords)
     EXPECT_EQ(std::string::npos, text.find("pass-"));
 }
 
-TEST_F(AuthorityMgrTest, NewUserFileIsReadableByItsOwnerOnlyAndAnOldOneKeepsItsMode)
+// Accounts and their password hashes: the file is its owner's alone, also when an older file was not.
+TEST_F(AuthorityMgrTest, UserFileIsReadableByItsOwnerOnly)
 {
     const mode_t oldMask = umask(022);
     m_Mgr.CreateUser({1, "op", "o-1"});
     struct stat st {};
     ASSERT_EQ(0, stat(UserFile().c_str(), &st));
     EXPECT_EQ(0600u, st.st_mode & 07777);
-    ASSERT_EQ(0, chmod(UserFile().c_str(), 0640));
+    ASSERT_EQ(0, chmod(UserFile().c_str(), 0644));
     m_Mgr.CreateUser({2, "admin", "a-1"});
     ASSERT_EQ(0, stat(UserFile().c_str(), &st));
-    EXPECT_EQ(0640u, st.st_mode & 07777);
+    EXPECT_EQ(0600u, st.st_mode & 07777);
     umask(oldMask);
 }
 
@@ -296,33 +300,49 @@ TEST_F(AuthorityMgrTest, HashedFileRoundTripsByteForByte)
     EXPECT_EQ(file.m_Bytes, ReadUserFile());
 }
 
-TEST_F(AuthorityMgrTest, ClearTextLegacyFileLogsInAndIsHashedOnTheNextSave)
+// A record edited by hand is taken only with a level of 0 to 3 and a salted password hash; any other is skipped
+// and logged by its place in the file, the others are read.
+TEST_F(AuthorityMgrTest, RecordsOutsideTheRulesAreSkippedAndLogged)
 {
-    // As existing user files hold it: passwords in clear text, records in the order they were kept.
-    CBytes legacy;
-    legacy.Int(2).Int(1).Str(kGbkZhangSan).Str("pass-zs").Int(2).Str("admin").Str("pass-admin");
-    WriteUserFile(legacy.m_Bytes);
+    const std::string hash = HashPassword("p-1");
+    CBytes file;
+    file.Int(8)
+        .Int(9).Str("nine").Str(hash)
+        .Int(-5).Str("minus").Str(hash)
+        .Int(3).Str("empty").Str("")
+        .Int(3).Str("clear").Str("p-1")
+        .Int(4).Str("four").Str(hash)
+        .Int(1).Str("op").Str(hash)
+        .Int(0).Str("zero").Str(hash)
+        .Int(3).Str("boss").Str(hash);
+    WriteUserFile(file.m_Bytes);
     m_Mgr.Init();
-    std::vector<CUserRow> rows = Rows();
-    ASSERT_EQ(2u, rows.size());
-    EXPECT_EQ("admin", rows[0].m_UserName);
-    EXPECT_EQ("张三", rows[1].m_UserName);
-    EXPECT_TRUE(m_Mgr.Login("张三", "pass-zs"));
+    std::vector<std::string> names;
+    for (const CUserRow& row : Rows())
+        names.push_back(row.m_UserName);
+    EXPECT_EQ((std::vector<std::string>{"boss", "op", "zero"}), names);
+    for (int n : {1, 2, 3, 4, 5})
+        EXPECT_TRUE(m_Log.HasLine("[Error]权限文件账号记录无效,已跳过: 第" + std::to_string(n) + "条")) << n;
+    EXPECT_FALSE(m_Log.Mentions("第6条"));
+    const std::vector<std::pair<std::string, std::string>> refused = {
+        {"nine", "p-1"}, {"minus", "p-1"}, {"empty", ""}, {"clear", "p-1"}, {"four", "p-1"}};
+    for (const auto& [name, password] : refused) {
+        m_Mgr.Logout();
+        EXPECT_FALSE(m_Mgr.Login(name, password)) << name;
+        EXPECT_EQ(0, m_Mgr.GetCurLevel()) << name;
+    }
+    EXPECT_TRUE(m_Mgr.Login("boss", "p-1"));
+}
 
-    ASSERT_TRUE(m_Mgr.SerializeUsers(true));
-    std::vector<uint8_t> bytes = ReadUserFile();
-    EXPECT_EQ(std::string::npos, std::string(bytes.begin(), bytes.end()).find("pass-"));
-    std::vector<CRawRecord> records = ParseUserFile(bytes);
-    ASSERT_EQ(2u, records.size());
-    EXPECT_EQ(2, records[0].m_Level);
-    EXPECT_EQ("admin", records[0].m_Name);
-    EXPECT_TRUE(CheckPassword("pass-admin", records[0].m_Password));
-    EXPECT_EQ(1, records[1].m_Level);
-    EXPECT_EQ(kGbkZhangSan, records[1].m_Name);
-    EXPECT_TRUE(CheckPassword("pass-zs", records[1].m_Password));
-    EXPECT_TRUE(IsPasswordHash(records[0].m_Password) && IsPasswordHash(records[1].m_Password));
-    EXPECT_TRUE(m_Mgr.Login("admin", "pass-admin"));
-    EXPECT_FALSE(m_Mgr.Login("admin", records[0].m_Password));
+// A password that is no hash of ours matches nothing, not even the same text.
+TEST_F(AuthorityMgrTest, NoAccountHoldsAClearTextPassword)
+{
+    m_Mgr.CreateUser({1, "op", "o-1"});
+    std::vector<CRawRecord> records = ParseUserFile(ReadUserFile());
+    ASSERT_EQ(1u, records.size());
+    EXPECT_TRUE(IsPasswordHash(records[0].m_Password));
+    EXPECT_FALSE(m_Mgr.Login("op", records[0].m_Password));
+    EXPECT_TRUE(m_Mgr.Login("op", "o-1"));
 }
 
 TEST_F(AuthorityMgrTest, EmptyFileGivesEmptyList)
@@ -356,6 +376,75 @@ TEST_F(AuthorityMgrTest, MissingOrDamagedFileIsLoggedAndLeavesAnEmptyList)
         mgr.FillUserList(rows);
         EXPECT_TRUE(rows.empty());
     }
+}
+
+// At 2024-05-09 14:30:05 on the virtual clock.
+class DamagedUserFileTest : public AuthorityMgrTest {
+protected:
+    void SetUp() override
+    {
+        AuthorityMgrTest::SetUp();
+        m_Clock.SetLocalTime(LocalAt(2024, 5, 9, 14, 30, 5));
+        SetClock(&m_Clock);
+    }
+    void TearDown() override
+    {
+        SetClock(nullptr);
+        AuthorityMgrTest::TearDown();
+    }
+    std::string AsideFile() const { return UserFile() + ".damaged_2024_05_09_14_30_05"; }
+
+    CVirtualClock m_Clock;
+};
+
+// A damaged user file is kept aside under its time and the operator is told; the next account starts a new file
+// and the old bytes stay as they were.
+TEST_F(DamagedUserFileTest, ItIsKeptAsideAndTheOperatorTold)
+{
+    AddStaff();
+    std::vector<uint8_t> damaged = ReadUserFile();
+    damaged.resize(damaged.size() - 10);
+    WriteUserFile(damaged);
+    const std::string aside = AsideFile();
+
+    CAuthorityMgr mgr;
+    mgr.Init();
+    EXPECT_EQ(std::vector<std::string>{"权限文件已损坏,已移至: " + aside}, m_Ui.Messages());
+    EXPECT_TRUE(m_Log.HasLine("[Error]权限文件读取失败"));
+    EXPECT_FALSE(fs::exists(UserFile()));
+    std::vector<uint8_t> kept;
+    ASSERT_TRUE(CFileMgr().ReadFileBytes(aside, kept));
+    EXPECT_EQ(damaged, kept);
+
+    EXPECT_TRUE(mgr.CreateUser({1, "new", "n-1"}));
+    ASSERT_EQ(1u, ParseUserFile(ReadUserFile()).size());
+    ASSERT_TRUE(CFileMgr().ReadFileBytes(aside, kept));
+    EXPECT_EQ(damaged, kept);
+}
+
+// When the damaged file cannot be moved aside it stays where it is and no save writes over it.
+TEST_F(DamagedUserFileTest, ItIsNotOverwrittenWhenItCannotBeMoved)
+{
+    const std::vector<uint8_t> damaged = CBytes().Int(3).Int(1).Str("op").m_Bytes;
+    WriteUserFile(damaged);
+    fs::create_directories(AsideFile());
+
+    m_Mgr.Init();
+    EXPECT_EQ(std::vector<std::string>{"权限文件已损坏且无法移开,账号修改不会保存: " + UserFile()}, m_Ui.Messages());
+    m_Ui.Clear();
+    EXPECT_TRUE(m_Mgr.CreateUser({1, "new", "n-1"}));
+    EXPECT_EQ(std::vector<std::string>{"权限文件保存失败"}, m_Ui.Messages());
+    EXPECT_EQ(damaged, ReadUserFile());
+}
+
+// A missing user file is no damage: it is logged, nothing is moved and no message is shown.
+TEST_F(AuthorityMgrTest, MissingUserFileIsOnlyLogged)
+{
+    m_Mgr.Init();
+    EXPECT_TRUE(m_Log.HasLine("[Error]权限文件读取失败"));
+    EXPECT_TRUE(m_Ui.Messages().empty());
+    EXPECT_TRUE(m_Mgr.CreateUser({1, "op", "o-1"}));
+    EXPECT_EQ(1, std::distance(fs::directory_iterator(m_Dir.Path() + "/Parameter/Authority"), fs::directory_iterator()));
 }
 
 TEST_F(AuthorityMgrTest, FailedSaveIsNotReportedAsSuccess)
@@ -397,6 +486,20 @@ TEST_F(AuthorityMgrTest, InstallationReplacesTheFactoryLogin)
     EXPECT_FALSE(m_Mgr.Login("dorvi", "402913758"));
     EXPECT_TRUE(m_Mgr.Login("service", "svc-9"));
     EXPECT_EQ(3, m_Mgr.GetCurLevel());
+}
+
+// The factory setting is found by reading it, as its path stands: a program folder named with "[...]" too.
+TEST_F(AuthorityMgrTest, FactorySettingInAFolderWithBracketsReplacesTheFactoryLogin)
+{
+    const std::string folder = m_Dir.Path() + "/site[A]";
+    fs::create_directories(folder + "/Parameter/Authority");
+    std::ofstream(folder + "/Parameter/Authority/FactoryLogin.txt", std::ios::binary)
+        << "service\r\n" << HashPassword("svc-9") << "\r\n";
+    SetProgramDir(folder);
+    m_Mgr.Init();
+    EXPECT_FALSE(m_Mgr.Login("dorvi", "402913758"));
+    EXPECT_TRUE(m_Mgr.Login("service", "svc-9"));
+    SetProgramDir(m_Dir.Path());
 }
 
 TEST_F(AuthorityMgrTest, FactorySettingWithoutHashDisablesTheFactoryLogin)

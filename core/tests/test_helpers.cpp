@@ -7,13 +7,18 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <csignal>
 #include <filesystem>
+#include <future>
 #include <mutex>
 #include <sstream>
 #include <thread>
 
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 // The test executable links with --wrap=fsync: every sync of WriteFileAtomic passes here first.
@@ -213,9 +218,53 @@ TEST(FileMgr, NamesPathsAndFolders)
     EXPECT_TRUE(fm.CreateDir(dir.File("CutPar")));
     EXPECT_TRUE(fm.IsDirExist(dir.File("CutPar")));
     EXPECT_FALSE(fm.CreateDir(dir.File("a/b")));  // the parent must exist
+}
+
+// "[...]", "*" and "?" are characters of a name like any other: a path exists only as it is written.
+TEST(FileMgr, APathIsTestedAsItStands)
+{
+    CTempDir dir;
+    dir.WriteBytes("site[A]/FactoryLogin.txt", {1});
+    dir.WriteBytes("CutPar/Part[2].par", {1});
     dir.WriteBytes("CutPar/p1.par", {1});
-    EXPECT_TRUE(fm.IsFileExist(dir.File("CutPar/*.par")));
-    EXPECT_FALSE(fm.IsFileExist(dir.File("CutPar/*.are")));
+    const std::vector<std::pair<std::string, bool>> cases = {
+        {"site[A]/FactoryLogin.txt", true}, {"site[A]", true},       {"CutPar/Part[2].par", true},
+        {"CutPar/p1.par", true},            {"CutPar/*.par", false}, {"CutPar/p?.par", false},
+        {"CutPar/[p]1.par", false},         {"siteA/FactoryLogin.txt", false},
+    };
+    for (const auto& [rel, bExists] : cases)
+        EXPECT_EQ(bExists, CFileMgr().IsFileExist(dir.File(rel))) << rel;
+}
+
+// A name taken from a file (a drawing's name) names one file in one folder and never reaches out of it.
+TEST(FileMgr, APlainFileNameStaysInsideItsFolder)
+{
+    const std::vector<std::pair<std::string, bool>> cases = {
+        {"part7.par", true},
+        {"Part[2].par", true},
+        {"张三.txt", true},
+        {"a b.c.are", true},
+        {"..\\Parameter\\Authority\\Authority.par", false},
+        {"../Authority.par", false},
+        {"a/b.par", false},
+        {"a\\b.par", false},
+        {"..", false},
+        {"...par", false},
+        {".", false},
+        {"", false},
+        {"a\tb.par", false},
+        {"a\r\nb.par", false},
+        {std::string("a\0b", 3), false},
+        {"a\x7F.par", false},
+    };
+    CFileMgr fm;
+    for (const auto& [name, bPlain] : cases) {
+        EXPECT_EQ(bPlain, CFileMgr::IsPlainFileName(name)) << name;
+        EXPECT_EQ(bPlain ? "/prog/CutPar/" + name : "", fm.GetPathInFolder("/prog/CutPar", name)) << name;
+    }
+    EXPECT_EQ("/prog/CutPar/a.par", fm.GetPathInFolder("/prog/CutPar/", "a.par"));
+    EXPECT_EQ("/a.par", fm.GetPathInFolder("/", "a.par"));
+    EXPECT_EQ("", fm.GetPathInFolder("", "a.par"));
 }
 
 // A worker's SaveAll may rewrite a parameter file while the GUI thread saves an edit of it.
@@ -277,6 +326,135 @@ TEST(FileMgr, AtomicWriteKeepsTheOldFilesModeAndGivesANewOneTheUmasksMode)
     ASSERT_EQ(0, stat(dir.File("secret.par").c_str(), &st));
     EXPECT_EQ(0600u, st.st_mode & 07777);
     umask(oldMask);
+}
+
+// Accounts and their passwords: a private file is its owner's alone, whatever mode the file it replaces had.
+TEST(FileMgr, APrivateFileIsWrittenForItsOwnerOnly)
+{
+    CTempDir dir;
+    const mode_t oldMask = umask(022);
+    const std::string path = dir.File("secret.par");
+    for (mode_t mode : {0644u, 0666u, 0640u, 0400u}) {
+        dir.WriteBytes("secret.par", {1});
+        ASSERT_EQ(0, chmod(path.c_str(), mode));
+        ASSERT_TRUE(CFileMgr().WriteFileAtomic(path, {2}, EFileAccess::kPrivate));
+        struct stat st {};
+        ASSERT_EQ(0, stat(path.c_str(), &st));
+        EXPECT_EQ(0600u, st.st_mode & 07777) << std::oct << mode;
+    }
+    umask(oldMask);
+}
+
+// The names in `folder` that begin with `prefix`, sorted.
+std::vector<std::string> NamesStartingWith(const std::string& folder, const std::string& prefix)
+{
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        const std::string name = entry.path().filename().string();
+        if (name.rfind(prefix, 0) == 0)
+            names.push_back(name);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// A save of `path` in a child process that is killed while it writes, as a power button or kill -9 ends one.
+void KillASaveHalfWay(const std::string& path)
+{
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        CFileMgr().WriteFileAtomic(path, [](std::vector<uint8_t>& chunk) {
+            chunk.assign(64, 7);
+            raise(SIGKILL);
+            return false;
+        });
+        _exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(pid, waitpid(pid, &status, 0));
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+}
+
+// A killed save leaves its temporary file; the next save of that file removes it, and only such files: names of
+// another form, other files' temporaries and a link in the temporaries' form stay. So killed saves never pile up.
+TEST(FileMgr, AtomicWriteRemovesTheTemporariesKilledSavesOfItsFileLeft)
+{
+    CTempDir dir;
+    const std::string path = dir.File("MarkArea/MarkArea.par");
+    ASSERT_TRUE(CFileMgr().WriteFileAtomic(path, {1}));
+    for (int i = 0; i < 3; ++i)
+        KillASaveHalfWay(path);
+    ASSERT_EQ(1u, NamesStartingWith(dir.File("MarkArea"), "MarkArea.par.tmp").size()) << "the last one killed";
+    std::vector<std::string> others = {
+        "MarkArea.par.tmp0123456789abcde",  "MarkArea.par.tmp0123456789ABCDEF", "MarkArea.par.tmp0123456789abcdeg",
+        "MarkArea.par.tmp0123456789abcdef.bak", "Other.par.tmp0123456789abcdef", "xMarkArea.par.tmp0123456789abcdef",
+    };
+    for (const std::string& name : others)
+        dir.WriteBytes("MarkArea/" + name, {5});
+    dir.WriteBytes("victim", {9});
+    const std::string link = "MarkArea.par.tmpfedcba9876543210";
+    ASSERT_EQ(0, symlink(dir.File("victim").c_str(), dir.File("MarkArea/" + link).c_str()));
+    others.push_back(link);
+    others.push_back("MarkArea.par");
+    std::sort(others.begin(), others.end());
+
+    ASSERT_TRUE(CFileMgr().WriteFileAtomic(path, {2}));
+    EXPECT_EQ(dir.ReadBytes("MarkArea/MarkArea.par"), (std::vector<uint8_t>{2}));
+    EXPECT_EQ(others, NamesStartingWith(dir.File("MarkArea"), ""));
+    EXPECT_EQ(dir.ReadBytes("victim"), (std::vector<uint8_t>{9}));
+}
+
+// The temporary file of a save still running is no stale one: a second save of the same file leaves it.
+TEST(FileMgr, AtomicWriteLeavesTheTemporaryOfASaveStillRunning)
+{
+    CTempDir dir;
+    const std::string path = dir.File("a.par");
+    std::promise<void> started;
+    std::promise<void> go;
+    std::thread slow([&] {
+        bool bFirst = true;
+        EXPECT_TRUE(CFileMgr().WriteFileAtomic(path, [&](std::vector<uint8_t>& chunk) {
+            chunk.assign({1, 2});
+            if (bFirst) {
+                bFirst = false;
+                started.set_value();
+                go.get_future().wait();
+            }
+            return false;
+        }));
+    });
+    started.get_future().wait();
+    EXPECT_TRUE(CFileMgr().WriteFileAtomic(path, {9}));
+    EXPECT_EQ(1u, NamesStartingWith(dir.Path(), "a.par.tmp").size());
+    go.set_value();
+    slow.join();
+    EXPECT_EQ(dir.ReadBytes("a.par"), (std::vector<uint8_t>{1, 2}));
+    EXPECT_TRUE(NamesStartingWith(dir.Path(), "a.par.tmp").empty());
+}
+
+// Under a file-size limit (ulimit -f) whose signal is ignored, as the program ignores it, a write past the limit
+// fails as on a full disk: false, the old file kept, no temporary file left.
+TEST(FileMgr, AWritePastTheFileSizeLimitFailsAndKeepsTheOldFile)
+{
+    CTempDir dir;
+    const std::string path = dir.File("a.par");
+    dir.WriteBytes("a.par", {1, 2, 3});
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        std::signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit{64, 64};
+        const bool bFailed =
+            setrlimit(RLIMIT_FSIZE, &limit) == 0 && !CFileMgr().WriteFileAtomic(path, std::vector<uint8_t>(1000, 7));
+        _exit(bFailed ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(pid, waitpid(pid, &status, 0));
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(0, WEXITSTATUS(status));
+    EXPECT_EQ(dir.ReadBytes("a.par"), (std::vector<uint8_t>{1, 2, 3}));
+    EXPECT_EQ(std::vector<std::string>{"a.par"}, NamesStartingWith(dir.Path(), ""));
 }
 
 // Another user of the folder may plant links where the temporary file would go; the write must neither follow

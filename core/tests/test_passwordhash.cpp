@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <string>
-#include <tuple>
 #include <vector>
 
 namespace {
@@ -40,14 +39,11 @@ TEST(PasswordHash, OnlyOurMethodsCountAsHashes)
         EXPECT_EQ(bHash, IsPasswordHash(text)) << text;
 }
 
-TEST(PasswordHash, ClearTextFromOldFilesComparesExactly)
+// A stored text that is no hash of ours matches no password, not even itself.
+TEST(PasswordHash, TextThatIsNoHashMatchesNothing)
 {
-    const std::vector<std::tuple<std::string, std::string, bool>> cases = {
-        {"abc", "abc", true}, {"abc", "abd", false}, {"abc", "abcd", false}, {"abcd", "abc", false},
-        {"", "", true},       {"Abc", "abc", false}, {"", "a", false},
-    };
-    for (const auto& [typed, stored, bOk] : cases)
-        EXPECT_EQ(bOk, CheckPassword(typed, stored)) << typed << " vs " << stored;
+    for (const std::string& stored : {std::string("abc"), std::string(""), std::string("402913758"), std::string("$y$")})
+        EXPECT_FALSE(CheckPassword(stored, stored)) << stored;
 }
 
 }  // namespace

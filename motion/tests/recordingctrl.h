@@ -13,14 +13,14 @@ class CRecordingCtrl : public ICameraCtrl {
 public:
     void ReadImageFile() override { Call("ReadImageFile"); }
     bool EditTemplate(unsigned char mode) override { return Call("EditTemplate " + std::to_string(mode)); }
-    bool SaveTemplate(const std::string& folder) override { return Call("SaveTemplate " + folder); }
+    bool SaveTemplate(const std::string& folder) override { return Call("SaveTemplate " + folder) && m_bSave; }
     bool LoadTemplate(const std::string& folder) override { return Call("LoadTemplate " + folder) && m_bLoad; }
     bool FitWindow() override { return Call("FitWindow"); }
     bool ZoomIn() override { return Call("ZoomIn"); }
     bool ZoomOut() override { return Call("ZoomOut"); }
     bool SaveImage(const std::string& folder, const std::string& name) override
     {
-        return Call("SaveImage " + folder + " " + name);
+        return Call("SaveImage " + folder + " " + name) && m_bSave;
     }
     bool ShowCross(unsigned char show, long w, long h, long x, long y, unsigned char last) override
     {
@@ -53,7 +53,7 @@ public:
         return true;
     }
     std::vector<std::string> m_Calls;
-    bool m_bOpen = true, m_bLoad = true, m_bGrab = true, m_bFind = true;
+    bool m_bOpen = true, m_bLoad = true, m_bSave = true, m_bGrab = true, m_bFind = true;
     CShapeMatches m_Matches;
     int64_t m_GrabAtMs = -1;
 };

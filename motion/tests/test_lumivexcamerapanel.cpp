@@ -50,6 +50,23 @@ TEST_F(PanelTest, FailedGrabsAndOpenAreLogged)
     EXPECT_TRUE(m_Log.HasLine("Lumivex : Open Cam ---->ERR"));
 }
 
+// A template or an image that could not be saved is said so, a template that could not be loaded is logged as an
+// error; only what was saved is logged as saved.
+TEST_F(PanelTest, AFailedSaveOrLoadIsReported)
+{
+    m_Ctrl.m_bSave = false;
+    m_Ctrl.m_bLoad = false;
+    m_Panel.SaveTemplate();
+    m_Panel.SaveImage();
+    EXPECT_EQ(m_Ui.Messages(), (std::vector<std::string>{"Lumivex : 模板保存失败", "Lumivex : 图像保存失败"}));
+    EXPECT_TRUE(m_Log.HasLine("[Error]Lumivex : 模板保存失败"));
+    EXPECT_TRUE(m_Log.HasLine("[Error]Lumivex : 图像保存失败"));
+    EXPECT_FALSE(m_Log.Mentions("SaveCatchTemp"));
+    EXPECT_FALSE(m_Log.Mentions("SaveBmp"));
+    m_Panel.LoadTemplate();
+    EXPECT_TRUE(m_Log.HasLine("[Error]Lumivex : 模板加载失败"));
+}
+
 // Template and image changes and the exposure need level 2; viewing does not.
 TEST_F(PanelTest, EditingNeedsLevelTwo)
 {

@@ -214,6 +214,35 @@ TEST_F(LineProgram, ProgramFilesHoldTheFlowBlockAndTheAreas)
     EXPECT_TRUE(m_Log.HasLine("OpenArea:" + m_Dir.File("CutPar/P1.are")));
 }
 
+// A name with "[...]" is a name like any other: the program loads the values it saved.
+TEST_F(LineProgram, AProgramNamedWithBracketsLoadsItsCutPar)
+{
+    CFlowBlockModule& flows = FlowModule();
+    m_Work.m_ProgramName = "Part[2]";
+    flows.m_Value = 9;
+    ASSERT_TRUE(Program().SaveCutPar());
+    flows.m_Value = 1;
+    Program().LoadCutPar();
+    EXPECT_EQ(flows.m_Value, 9);
+    EXPECT_TRUE(m_Log.HasLine("OpenArea:" + m_Dir.File("CutPar/Part[2].are")));
+}
+
+// The cutting files lie in CutPar/: a program name that would reach out of it gives no path and writes nothing.
+TEST_F(LineProgram, CutParFilesStayInsideCutPar)
+{
+    FlowModule();
+    std::filesystem::create_directories(m_Dir.File("CutPar"));
+    m_Dir.WriteBytes("Parameter/Authority/Authority.par", {1, 2, 3});
+    for (const char* name : {"..\\Parameter\\Authority\\Authority", "../Parameter/Authority/Authority", "a\r\nb"}) {
+        m_Work.m_ProgramName = name;
+        std::string path;
+        EXPECT_FALSE(Program().GetCutParFilePath("par", path)) << name;
+        EXPECT_FALSE(Program().SaveCutPar()) << name;
+    }
+    EXPECT_EQ(m_Dir.ReadBytes("Parameter/Authority/Authority.par"), (std::vector<uint8_t>{1, 2, 3}));
+    EXPECT_FALSE(std::filesystem::exists(m_Dir.File("Parameter/Authority/Authority.are")));
+}
+
 // Only the common-flow block of a program's .par file is taken; any other block is refused with an error.
 TEST_F(LineProgram, LoadTakesOnlyTheFlowBlock)
 {

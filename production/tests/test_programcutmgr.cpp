@@ -196,6 +196,37 @@ TEST_F(ProgramCutTest, ACutSpeedBeyondThePensRangeChangesNothing)
     }
 }
 
+// The program name names the program's files: a name that is no plain file name is refused with a message and
+// leaves no program, so no file is written or read for it.
+TEST_F(ProgramCutTest, ANameThatIsNoPlainFileNameIsRefused)
+{
+    for (const char* name : {"..\\Parameter\\Authority\\Authority", "../WorkPar/x", "a/b", "..", "a\tb", "a\r\nb"}) {
+        Mgr().SetProgramName("prog");
+        m_Ui.Clear();
+        Mgr().SetProgramName(name);
+        EXPECT_EQ(Mgr().GetProgramName(), "") << name;
+        EXPECT_EQ(Mgr().GetWorkParPath(), "") << name;
+        EXPECT_EQ(m_Ui.Messages(), std::vector<std::string>{"程序名无效: 文件名不能含有 / \\ .. 或控制字符"}) << name;
+    }
+    m_Ui.Clear();
+    for (const char* name : {"Part[2]", "张三", "a.b", ""}) {
+        Mgr().SetProgramName(name);
+        EXPECT_EQ(Mgr().GetProgramName(), name);
+    }
+    EXPECT_TRUE(m_Ui.Messages().empty());
+}
+
+// A name with "[...]" is a name like any other: the program reads back what it wrote.
+TEST_F(ProgramCutTest, AProgramNamedWithBracketsReadsItsWorkParFile)
+{
+    Mgr().SetProgramName("Part[2]");
+    g_pCommonFlowMgr->SetCutCnt(9);
+    ASSERT_TRUE(Mgr().WriteWorkParFile());
+    g_pCommonFlowMgr->SetCutCnt(1);
+    ASSERT_TRUE(Mgr().ReadWorkParFile());
+    EXPECT_EQ(g_pCommonFlowMgr->GetCutCnt(), 9);
+}
+
 TEST_F(ProgramCutTest, WithoutProgramOrFileNothingIsRead)
 {
     EXPECT_TRUE(Mgr().ReadWorkParFile());

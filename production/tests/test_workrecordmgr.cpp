@@ -65,6 +65,33 @@ TEST_F(WorkRecordTest, TheDaysFileIsCreatedAndThenAppendedTo)
     EXPECT_EQ(Sha8(Bytes(bytes.begin(), bytes.begin() + 108)), "a4872cad");
 }
 
+// A folder named with "[...]" is a folder like any other: every cut appends its line to the day's file.
+TEST_F(WorkRecordTest, AFolderWithBracketsKeepsEveryLine)
+{
+    std::filesystem::create_directory(m_Dir.File("Rec[1]"));
+    Mgr().m_RecordFilePath = "Rec[1]";
+    for (int piece = 0; piece < 3; ++piece)
+        ASSERT_TRUE(Cut(LocalAt(2024, 5, 9, 8, 0, 0), LocalAt(2024, 5, 9, 8, 1, 5)));
+    const Bytes bytes = m_Dir.ReadBytes("Rec[1]/2024_05_09.rcd");
+    EXPECT_EQ(bytes.size(), 3 * 108u);
+}
+
+// Tabs and line ends in a drawing's or a user's name cannot forge fields or lines: every control character of a
+// field is a blank in the record, whose form stays as it was.
+TEST_F(WorkRecordTest, ControlCharactersInAFieldBecomeBlanks)
+{
+    ASSERT_TRUE(g_pAuthorityMgr->CreateUser(CAccount{2, "op\r\nX", "pw"}));
+    ASSERT_TRUE(g_pAuthorityMgr->Login("op\r\nX", "pw"));
+    Mgr().SetProductType("A\tB\r\n[用户]\tx\x7F");
+    ASSERT_TRUE(Cut(LocalAt(2024, 5, 9, 8, 0, 0), LocalAt(2024, 5, 9, 8, 1, 5)));
+    const std::string golden = "[\xD3\xC3\xBB\xA7]\top  X\t[\xB2\xFA\xC6\xB7\xD0\xCD\xBA\xC5]\tA B  [\xD3\xC3\xBB\xA7] x "
+                               "\t[\xBF\xAA\xCA\xBC\xCA\xB1\xBC\xE4]\t2024/05/09 08:00:00"
+                               "\t[\xBD\xE1\xCA\xF8\xCA\xB1\xBC\xE4]\t2024/05/09 08:01:05"
+                               "\t[\xBC\xD3\xB9\xA4\xCA\xB1\xBC\xE4]\t00:01:05\r\n";
+    EXPECT_EQ(m_Dir.ReadBytes("Records/2024_05_09.rcd"), Bytes(golden.begin(), golden.end()));
+    g_pAuthorityMgr->Logout();
+}
+
 TEST_F(WorkRecordTest, AMissingOrUnsetFolderWritesNothing)
 {
     Mgr().m_RecordFilePath = "Nowhere";
