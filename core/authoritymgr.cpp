@@ -197,12 +197,18 @@ bool CAuthorityMgr::ReadUsers()
         return false;
     }
     m_Accounts.clear();
+    bool bSkipped = false;
     for (size_t i = 0; i < accounts.size(); ++i) {
-        if (IsValidRecord(accounts[i]))
+        if (IsValidRecord(accounts[i])) {
             m_Accounts.push_back(std::move(accounts[i]));
-        else
-            GetLog().Log("权限文件账号记录无效,已跳过: 第" + std::to_string(i + 1) + "条", 1);
+            continue;
+        }
+        GetLog().Log("权限文件账号记录无效,已跳过: 第" + std::to_string(i + 1) + "条", 1);
+        bSkipped = true;
     }
+    // The next save would drop the skipped records: the file as it was is kept.
+    if (bSkipped)
+        KeepDamagedFile(path);
     SortAccounts();
     return true;
 }

@@ -58,7 +58,7 @@ public:
     void FillUserList(std::vector<CUserRow>& rows) const;
     // Writes (bStore) or reads Authority.par; false when the file could not be written or read. Reading skips,
     // and logs, a record whose level is not 0 to 3 or whose password is no salted hash. A file that is there but
-    // cannot be read whole is kept (KeepDamagedFile).
+    // cannot be read whole, or whose records were skipped, is kept (KeepDamagedFile).
     bool SerializeUsers(bool bStore);
     // Reads the factory login setting; without its file the delivered login holds.
     void LoadFactoryLogin();

@@ -422,6 +422,25 @@ TEST_F(DamagedUserFileTest, ItIsKeptAsideAndTheOperatorTold)
     EXPECT_EQ(damaged, kept);
 }
 
+// A file whose records were skipped is kept aside as it was, so that no later save loses them; its valid accounts
+// log in and are written again by the next save.
+TEST_F(DamagedUserFileTest, AFileWithSkippedRecordsIsKeptAsideWhole)
+{
+    const std::vector<uint8_t> original =
+        CBytes().Int(2).Int(3).Str("clear").Str("p-1").Int(1).Str("op").Str(HashPassword("o-1")).m_Bytes;
+    WriteUserFile(original);
+    m_Mgr.Init();
+    EXPECT_EQ(std::vector<std::string>{"权限文件已损坏,已移至: " + AsideFile()}, m_Ui.Messages());
+    std::vector<uint8_t> kept;
+    ASSERT_TRUE(CFileMgr().ReadFileBytes(AsideFile(), kept));
+    EXPECT_EQ(original, kept);
+    EXPECT_TRUE(m_Mgr.Login("op", "o-1"));
+    EXPECT_TRUE(m_Mgr.CreateUser({1, "new", "n-1"}));
+    EXPECT_EQ(2u, ParseUserFile(ReadUserFile()).size());
+    ASSERT_TRUE(CFileMgr().ReadFileBytes(AsideFile(), kept));
+    EXPECT_EQ(original, kept);
+}
+
 // When the damaged file cannot be moved aside it stays where it is and no save writes over it.
 TEST_F(DamagedUserFileTest, ItIsNotOverwrittenWhenItCannotBeMoved)
 {
