@@ -20,11 +20,14 @@ void CCommandBase::Revert()
     g_pEasyOperationMgr->RefreshSelRect();
 }
 
-std::vector<Dbxy> CCommandBase::GetTransformCoords() const
+bool CCommandBase::KeepTransformCoords(std::vector<Dbxy>& coords) const
 {
-    std::vector<Dbxy> coords;
+    coords.clear();
     ForEachObj([&coords](const CObjBase& obj) { obj.GetTransformCoords(coords); });
-    return coords;
+    if (coords.size() <= kExactUndoMaxCoords)
+        return true;
+    std::vector<Dbxy>().swap(coords);
+    return false;
 }
 
 void CCommandBase::SetTransformCoords(const std::vector<Dbxy>& coords) const

@@ -10,6 +10,8 @@
 
 class CCommandBase {
 public:
+    // The most coordinates a move or stretch keeps for an exact undo (16 bytes each).
+    static constexpr size_t kExactUndoMaxCoords = 1000000;
     virtual ~CCommandBase() = default;
     // The log text of the command.
     virtual std::string GetName() const = 0;
@@ -43,8 +45,9 @@ protected:
         ForEachObj([&par](CObjBase& obj) { obj.Transform(par); });
     }
     // The coordinates of the command's objects that a move or stretch changes (CObjBase::GetTransformCoords),
-    // and back.
-    std::vector<Dbxy> GetTransformCoords() const;
+    // kept for an exact undo: false, nothing kept, when there are more than kExactUndoMaxCoords (the undo
+    // history would hold a copy of a huge drawing for every step); the undo then takes the inverse transform.
+    bool KeepTransformCoords(std::vector<Dbxy>& coords) const;
     void SetTransformCoords(const std::vector<Dbxy>& coords) const;
     // The last object of the list, null for an empty list or a null entry.
     CObjBase* GetLastObj() const { return m_ObjList.GetLastObj(); }

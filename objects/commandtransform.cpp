@@ -10,11 +10,21 @@ std::string CCommandMove::GetName() const
 
 void CCommandMove::Redo()
 {
-    m_Before = GetTransformCoords();
+    m_bExactUndo = KeepTransformCoords(m_Before);
     TransformAll(m_TransformPar);
 }
 
-void CCommandMove::Undo() { SetTransformCoords(m_Before); }
+void CCommandMove::Undo()
+{
+    if (m_bExactUndo) {
+        SetTransformCoords(m_Before);
+        return;
+    }
+    CTransformPar back = m_TransformPar;
+    back.m_Offset_x = -back.m_Offset_x;
+    back.m_Offset_y = -back.m_Offset_y;
+    TransformAll(back);
+}
 
 std::string CCommandRotato::GetName() const
 {
@@ -80,12 +90,32 @@ void CCommandStretch::ApplyIfApplicable(const CTransformPar& par) const
         TransformAll(par);
 }
 
+CTransformPar CCommandStretch::Inverse(const CTransformPar& par)
+{
+    // The extent after the stretch is old size + increment, whatever the record's new size says.
+    CTransformPar back = par;
+    back.m_OldSize = par.m_OldSize + par.m_SizeDiff;
+    back.m_NewSize = par.m_OldSize;
+    back.m_SizeDiff = -par.m_SizeDiff;
+    return back;
+}
+
 void CCommandStretch::Redo()
 {
-    m_Before = GetTransformCoords();
+    m_bExactUndo = KeepTransformCoords(m_Before);
     ApplyIfApplicable(m_TransformPar);
     if (m_bSecondStretch)
         ApplyIfApplicable(m_SecondTransformPar);
 }
 
-void CCommandStretch::Undo() { SetTransformCoords(m_Before); }
+void CCommandStretch::Undo()
+{
+    if (m_bExactUndo) {
+        SetTransformCoords(m_Before);
+        return;
+    }
+    if (m_bSecondStretch && IsApplicable(m_SecondTransformPar))
+        TransformAll(Inverse(m_SecondTransformPar));
+    if (IsApplicable(m_TransformPar))
+        TransformAll(Inverse(m_TransformPar));
+}

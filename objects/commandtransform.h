@@ -3,7 +3,8 @@
 // order, stretch. They act on all of their own objects, whatever is selected when they run.
 #include "objects/commandbase.h"
 
-// Undo gives back the coordinates from before the move, exactly (a move by -dx would round them).
+// Undo gives back the coordinates from before the move, exactly (a move by -dx would round them), unless
+// there were too many to keep (CCommandBase::KeepTransformCoords): then it moves by -dx, -dy.
 class CCommandMove : public CCommandBase {
 public:
     std::string GetName() const override;
@@ -12,6 +13,7 @@ public:
 
 private:
     std::vector<Dbxy> m_Before;  // mm, the objects' coordinates before the last Redo
+    bool m_bExactUndo = false;   // m_Before holds them
 };
 
 class CCommandRotato : public CCommandBase {
@@ -41,7 +43,8 @@ public:
 // One stretch, or two (X in the record, Y in the second record) for a corner handle. A record whose extent
 // is zero or no finite number before or after the stretch (a flat selection, a stretch down to nothing) is
 // passed over. Undo gives back the coordinates from before the stretch, exactly: an inverse stretch would
-// lose what a stretch down rounded away, and overflow where a stretch up was large.
+// lose what a stretch down rounded away, and overflow where a stretch up was large. Only where there were too
+// many to keep (CCommandBase::KeepTransformCoords) undo takes the inverse stretches.
 class CCommandStretch : public CCommandBase {
 public:
     std::string GetName() const override;
@@ -51,6 +54,8 @@ public:
 
     // Whether the record stretches between two non-zero finite extents.
     static bool IsApplicable(const CTransformPar& par);
+    // The stretch that takes an applicable record back: from the new extent by minus the increment.
+    static CTransformPar Inverse(const CTransformPar& par);
 
 private:
     void ApplyIfApplicable(const CTransformPar& par) const;
@@ -58,4 +63,5 @@ private:
     bool m_bSecondStretch = false;
     CTransformPar m_SecondTransformPar;
     std::vector<Dbxy> m_Before;  // mm, the objects' coordinates before the last Redo
+    bool m_bExactUndo = false;   // m_Before holds them
 };

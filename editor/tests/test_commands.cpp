@@ -413,3 +413,32 @@ TEST_F(CirclePageTest, PageEditRebuildsOnceAndUndoRestoresALopsidedCircle)
 }
 
 }  // namespace
+
+namespace {
+
+// A selection with more coordinates than the undo history keeps a copy of still undoes its move and stretch,
+// by the inverse transform.
+TEST_F(CommandsTest, UndoOfASelectionTooLargeToCopyTakesTheInverseTransform)
+{
+    m_A->SetSelected(false);
+    std::vector<Dbxy> pts;
+    for (size_t i = 0; i <= CCommandBase::kExactUndoMaxCoords; ++i)
+        pts.push_back({0.001 * double(i), double(i % 7)});
+    Sptr<CObjBase> big = AddPline(pts, true);
+    const std::vector<Dbxy> before = Outline(big);
+    ASSERT_TRUE(GetObjContainer().MoveSelObj(3, 4));
+    auto* pStretch = new CCommandStretch;
+    pStretch->SetTransformPar(StretchPar(0, {3, 4}, 1000.0, 250.0));
+    PushAndExecute(pStretch);
+    EXPECT_NEAR(Outline(big).back().x, 3 + 1000.0 * 1.25, 1e-6);
+    g_CommandStack.Undo();
+    g_CommandStack.Undo();
+    const std::vector<Dbxy> after = Outline(big);
+    ASSERT_EQ(after.size(), before.size());
+    for (size_t i = 0; i < after.size(); i += 99991) {
+        EXPECT_NEAR(after[i].x, before[i].x, 1e-9) << i;
+        EXPECT_NEAR(after[i].y, before[i].y, 1e-9) << i;
+    }
+}
+
+}  // namespace
