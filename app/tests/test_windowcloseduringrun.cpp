@@ -135,8 +135,8 @@ TEST(WindowCloseDuringRun, ClosingTheWindowDuringTheLineInitialisationEndsTheRun
         ASSERT_NE(pInit, nullptr);
         SetUiServices(&ui);
 
-        // The operator presses "初始化" and, while its run works, closes the window. Homing X fails, so the run
-        // ends with its error box.
+        // The operator presses "初始化" and, while its run works, closes the window: the exit stops the run (had
+        // it gone on, homing X would have failed).
         QMetaObject::invokeMethod(pInit, &QAbstractButton::click, Qt::QueuedConnection);
         QMetaObject::invokeMethod(pFrame.get(), &QWidget::close, Qt::QueuedConnection);
         {
@@ -147,10 +147,6 @@ TEST(WindowCloseDuringRun, ClosingTheWindowDuringTheLineInitialisationEndsTheRun
         EXPECT_FALSE(pFrame->isVisible());
         EXPECT_EQ(0, GetDeviceState()->GetState()) << "the run has ended and given the working state back";
         EXPECT_FALSE(GetDeviceState()->IsInited());
-        const std::vector<std::string> asked = ui.Asked();
-        EXPECT_NE(std::find(asked.begin(), asked.end(), "第 2 条命令(CWorkCmdMotorToMachineOrigin)执行失败: X电机找原点失败!"),
-                  asked.end())
-            << "the run's error box";
         EXPECT_EQ(std::vector<std::string>{"初始化设备?"}, ui.Shown()) << "no box is shown after the close";
 
         // What the program does once its event loop has returned.

@@ -322,7 +322,8 @@ TEST_F(MotionCmdTest, AnOffsetMoveThatDoesNotStartFailsTheRun)
         AcmSim_SetError("Acm_AxMoveAbs", 0);
         g_pMotionCard = m_Card.get();
         EXPECT_TRUE(invoker.IsStop());
-        EXPECT_EQ(m_Ui.Messages(), S{"X电机移动失败!"});
+        const std::string place = bStarted ? "3" : "1";
+        EXPECT_EQ(m_Ui.Messages(), S{"第 " + place + " 条命令(CWorkCmdMotorToOffsetPos)执行失败: X电机移动失败!"});
         EXPECT_FALSE(GetDeviceState()->IsInited());
     }
 }

@@ -562,7 +562,8 @@ TEST_F(TrackSteps, OneStepAtATimeAStoppedTracksStepsWaitForItsRunningCut)
     m_Ui.QueueAnswer(true);
     Program().StartAutoRun(1);
     EXPECT_FALSE(Program().SetTrayOpen(1, true));
-    EXPECT_EQ(m_Ui.Messages(), (std::vector<std::string>{kBusy, kBusy, "轨道1占用平台,不能修改加工数据!"}));
+    EXPECT_EQ(m_Ui.Messages(),
+              (std::vector<std::string>{"轨道1占用平台,不能运行轨道!", kBusy, "轨道1占用平台,不能修改加工数据!"}));
     EXPECT_TRUE(m_Ui.Questions().empty()) << "no restart question while the cut runs";
     EXPECT_FALSE(g_Track1.IsAutoRun());
 
