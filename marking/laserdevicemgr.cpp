@@ -144,7 +144,6 @@ void CLaserDeviceMgr::OnExit()
         return;
     const std::string text = std::string("退出时激光器关闭失败: ") + (m_LaserKind == 1 ? "Innolase" : "Spectra-Physics") +
                              " COM" + std::to_string(m_Com);
-    GetLog().Log(text, 1);
     CTipMsg().ShowMsg(text, true);
 }
 
