@@ -72,8 +72,10 @@ TEST_F(LineProgram, TrayByHandThenVacuumHalfASecondLater)
     EXPECT_EQ(TrackFrames(2), (std::vector<std::string>{"$(KQH)#", "$(KQB)#"}));
     // The send delay after the tray frame, then the 500 ms wait.
     EXPECT_NEAR(TimeOf("track1", "$(KQA)#") - TimeOf("track1", "$(KQG)#"), 500 + 500, CLinePeers::kTickMs);
+    // Refused while the track runs; the run starts without a step of its own that sends frames.
+    Program().SetFullAuto(false);
     g_Track1.StartAutoRun();
-    Program().SetTrayOpen(1, false);
+    EXPECT_FALSE(Program().SetTrayOpen(1, false));
     EXPECT_EQ(TrackFrames(1).size(), 2u);
 }
 
