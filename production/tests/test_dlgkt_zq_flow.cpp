@@ -369,7 +369,9 @@ protected:
     {
         auto& modules = const_cast<std::vector<CModule*>&>(g_ModuleDeviceMgr.GetModules());
         std::erase(modules, g_pCommonFlowMgr);
+        g_pCommonFlowMgr->SetCutPar(m_SavedCutPar);
     }
+    const CCutPar m_SavedCutPar = g_pCommonFlowMgr->GetCutPar();  // the values the applied ones replace
 };
 
 // The line's "应用参数" writes the program's .par (the common-flow block) and .are files.

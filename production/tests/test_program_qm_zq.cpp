@@ -177,15 +177,20 @@ public:
     bool m_bLoaded = false;
 };
 
-CFlowBlockModule& FlowModule()
-{
-    static CFlowBlockModule* s_pFlows = [] {
-        auto* p = new CFlowBlockModule;
-        g_ModuleDeviceMgr.AddModule(p);
-        return p;
-    }();
-    return *s_pFlows;
-}
+// A module among the device modules while it lives, so that no test leaves its stand-in to the next.
+class CModuleRegistration {
+public:
+    explicit CModuleRegistration(CModule* pModule) : m_pModule(pModule) { g_ModuleDeviceMgr.AddModule(pModule); }
+    ~CModuleRegistration()
+    {
+        std::erase(const_cast<std::vector<CModule*>&>(g_ModuleDeviceMgr.GetModules()), m_pModule);
+    }
+    CModuleRegistration(const CModuleRegistration&) = delete;
+    CModuleRegistration& operator=(const CModuleRegistration&) = delete;
+
+private:
+    CModule* m_pModule;
+};
 
 TEST_F(LineProgram, WithoutAProgramNoFileIsWrittenOrRead)
 {
@@ -197,7 +202,8 @@ TEST_F(LineProgram, WithoutAProgramNoFileIsWrittenOrRead)
 
 TEST_F(LineProgram, ProgramFilesHoldTheFlowBlockAndTheAreas)
 {
-    CFlowBlockModule& flows = FlowModule();
+    CFlowBlockModule flows;
+    CModuleRegistration registered(&flows);
     m_Work.m_ProgramName = "P1";
     flows.m_Value = 7;
     {
@@ -219,9 +225,9 @@ TEST_F(LineProgram, ProgramFilesHoldTheFlowBlockAndTheAreas)
 // Only the common-flow block of a program's .par file is taken; any other block is refused with an error.
 TEST_F(LineProgram, LoadTakesOnlyTheFlowBlock)
 {
-    CFlowBlockModule& flows = FlowModule();
+    CFlowBlockModule flows;
     CAreaBlockModule areas;
-    g_ModuleDeviceMgr.AddModule(&areas);
+    CModuleRegistration registeredFlows(&flows), registeredAreas(&areas);
     std::vector<TaggedValue> values;
     WriteModuleBlock(&areas, values);
     flows.m_Value = 11;
@@ -236,8 +242,6 @@ TEST_F(LineProgram, LoadTakesOnlyTheFlowBlock)
     EXPECT_TRUE(m_Log.Mentions("[Error]LoadCutPar: block of module 28 skipped"));
     // No .are file: the areas stay and nothing is logged for them.
     EXPECT_FALSE(m_Log.Mentions("OpenArea:"));
-    auto& modules = const_cast<std::vector<CModule*>&>(g_ModuleDeviceMgr.GetModules());
-    modules.pop_back();
 }
 
 }  // namespace
