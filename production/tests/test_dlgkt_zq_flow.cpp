@@ -14,6 +14,7 @@ namespace {
 
 class LineFlowPanel : public PanelFixture {
 protected:
+    ~LineFlowPanel() override { g_pCommonFlowMgr->SetCutPar(m_SavedCutPar); }
     CLineFlowView Refresh() const
     {
         CLineFlowView view;
@@ -21,6 +22,7 @@ protected:
         return view;
     }
     CDlgKT_ZQ_Flow m_Panel;
+    const CCutPar m_SavedCutPar = g_pCommonFlowMgr->GetCutPar();  // the values the applied ones replace
 };
 
 // Each step colours one of the six step buttons (上料, 等待, 识别定位, 激光切割, 去边框, 下料); every other
@@ -369,9 +371,7 @@ protected:
     {
         auto& modules = const_cast<std::vector<CModule*>&>(g_ModuleDeviceMgr.GetModules());
         std::erase(modules, g_pCommonFlowMgr);
-        g_pCommonFlowMgr->SetCutPar(m_SavedCutPar);
     }
-    const CCutPar m_SavedCutPar = g_pCommonFlowMgr->GetCutPar();  // the values the applied ones replace
 };
 
 // The line's "应用参数" writes the program's .par (the common-flow block) and .are files.
