@@ -17,16 +17,20 @@ CWorkerThreads::~CWorkerThreads()
     }
 }
 
-void CWorkerThreads::Start(const std::string& name, std::function<void()> work)
+bool CWorkerThreads::Start(const std::string& name, std::function<void()> work)
 {
+    // Started under the lock, so that a join beginning meanwhile finds the thread registered.
+    std::lock_guard<std::mutex> lock(m_Mutex);
+    if (m_bJoining)
+        return false;
+    ReapLocked();
     auto pDone = std::make_shared<std::atomic<bool>>(false);
     std::thread thread = StartClockThread([pDone, work = std::move(work)] {
         work();
         *pDone = true;
     });
-    std::lock_guard<std::mutex> lock(m_Mutex);
-    ReapLocked();
     m_Entries.push_back({name, std::move(thread), pDone});
+    return true;
 }
 
 size_t CWorkerThreads::Reap()
@@ -51,6 +55,7 @@ std::vector<std::string> CWorkerThreads::JoinAll(int64_t timeoutMs)
     std::vector<CEntry> entries;
     {
         std::lock_guard<std::mutex> lock(m_Mutex);
+        m_bJoining = true;
         entries.swap(m_Entries);
     }
     CClock& clock = GetClock();
@@ -67,6 +72,8 @@ std::vector<std::string> CWorkerThreads::JoinAll(int64_t timeoutMs)
         stragglers.push_back(entry.m_Name);
         std::fprintf(stderr, "[Error]工作线程未在退出时限内结束: %s\n", entry.m_Name.c_str());
     }
+    std::lock_guard<std::mutex> lock(m_Mutex);
+    m_bJoining = false;
     return stragglers;
 }
 

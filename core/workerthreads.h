@@ -22,12 +22,14 @@ public:
 
     // Runs `work` on a new thread registered under `name`, after reaping the ended ones; any thread may
     // start one. The thread takes part in an installed shared virtual clock from its start.
-    void Start(const std::string& name, std::function<void()> work);
+    // NOTE: while JoinAll runs, nothing is started (the work never runs) and the result is false.
+    bool Start(const std::string& name, std::function<void()> work);
     // Joins and drops the threads whose work has ended; returns how many stay registered.
     size_t Reap();
     // Joins every registered thread. A thread still running `timeoutMs` after the call (measured on the
     // clock) is detached and reported with an "[Error]" line on stderr, because the log has stopped by then.
-    // Returns the names of those threads; the registry is empty afterwards.
+    // Returns the names of those threads; the registry is empty afterwards. A thread that one of them starts
+    // meanwhile is refused, so none is left behind unjoined.
     std::vector<std::string> JoinAll(int64_t timeoutMs);
     size_t GetCount() const;
 
@@ -42,6 +44,7 @@ private:
 
     mutable std::mutex m_Mutex;
     std::vector<CEntry> m_Entries;
+    bool m_bJoining = false;
 };
 
 CWorkerThreads& GetWorkerThreads();

@@ -61,8 +61,7 @@ bool CProgram_QM_ZQ::OpenPlcCtrl()
     if (!TakeRequestClaim())
         return false;
     DrainLoaderInput();
-    WriteLoaderFrame(MonitorModeFrame());
-    const std::string answer = WaitLoaderAnswer(m_LoadCmdRevDelay);
+    const std::string answer = WriteLoaderFrame(MonitorModeFrame()) ? WaitLoaderAnswer(m_LoadCmdRevDelay) : "";
     FreeRequestClaim();
     if (ReplyStartsWith(answer.c_str(), MonitorModeAnswer())) {
         GetLog().Log("OpenPlcCtrl Suc Rev = " + EscapeBytes(AnswerFrame(answer)));
@@ -85,19 +84,25 @@ bool CProgram_QM_ZQ::SendLoaderRequest(int track, int kind)
     m_bPollPause = true;
     GetClock().SleepMs(kPulseLeadMs);
     std::string setFrame, clearFrame;
-    const bool bKnown = GetRequestFrames(track, kind, setFrame, clearFrame);
-    if (bKnown) {
-        WriteLoaderFrame(setFrame);
-        GetClock().SleepMs(kRepeatMs);
-        WriteLoaderFrame(setFrame);
-        GetClock().SleepMs(m_LoadCmdDelay);
-        WriteLoaderFrame(clearFrame);
-        GetClock().SleepMs(kRepeatMs);
-        WriteLoaderFrame(clearFrame);
-    }
+    const bool bSent = GetRequestFrames(track, kind, setFrame, clearFrame) && WriteRequestPulse(setFrame, clearFrame);
     FreeRequestClaim();
     m_bPollPause = false;
-    return bKnown;
+    return bSent;
+}
+
+bool CProgram_QM_ZQ::WriteRequestPulse(const std::string& setFrame, const std::string& clearFrame)
+{
+    // NOTE: a pulse cut short by the exit may leave its request word set; the exit's reset clears every word.
+    if (!WriteLoaderFrame(setFrame))
+        return false;
+    GetClock().SleepMs(kRepeatMs);
+    if (!WriteLoaderFrame(setFrame))
+        return false;
+    GetClock().SleepMs(m_LoadCmdDelay);
+    if (!WriteLoaderFrame(clearFrame))
+        return false;
+    GetClock().SleepMs(kRepeatMs);
+    return WriteLoaderFrame(clearFrame);
 }
 
 bool CProgram_QM_ZQ::GetRequestFrames(int track, int kind, std::string& setFrame, std::string& clearFrame)
@@ -149,8 +154,9 @@ void CProgram_QM_ZQ::ReadLoaderState()
     if (!TryTakeRequestClaim())
         return;
     DrainLoaderInput();
-    WriteLoaderFrame(ReadStateFrame());
-    const std::string answer = WaitLoaderAnswer(kPollAnswerMs).substr(0, kStateAnswerLen);
+    std::string answer;
+    if (WriteLoaderFrame(ReadStateFrame()))
+        answer = WaitLoaderAnswer(kPollAnswerMs).substr(0, kStateAnswerLen);
     FreeRequestClaim();
     ParseLoaderState(answer);
 }
@@ -195,11 +201,14 @@ bool CProgram_QM_ZQ::TryTakeRequestClaim()
     return false;
 }
 
-void CProgram_QM_ZQ::WriteLoaderFrame(const std::string& frame)
+bool CProgram_QM_ZQ::WriteLoaderFrame(const std::string& frame)
 {
+    if (IsExitSilenced())
+        return false;
     char buf[64];
     const int len = MakeLoaderFrame(buf, frame);
     m_LoadComm.Write(buf, len);
+    return true;
 }
 
 void CProgram_QM_ZQ::DrainLoaderInput()

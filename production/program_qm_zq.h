@@ -155,7 +155,11 @@ private:
     // The claim if it is free and the exit has not silenced this thread; false (claim not held) otherwise.
     bool TryTakeRequestClaim();
     void FreeRequestClaim() { m_bRequestBusy = false; }
-    void WriteLoaderFrame(const std::string& frame);
+    // Writes the frame and CR LF; false (nothing written) once the exit has silenced this thread. Called under
+    // the request claim, which the exit's reset takes too: no frame of another thread follows the exit's.
+    bool WriteLoaderFrame(const std::string& frame);
+    // The set frame twice, held, the clear frame twice; false at the first frame the exit kept back.
+    bool WriteRequestPulse(const std::string& setFrame, const std::string& clearFrame);
     // Reads and drops what the loader port holds.
     void DrainLoaderInput();
     // Waits up to `maxMs` for a whole answer (through its closing "*"), then returns at most 99 bytes of what

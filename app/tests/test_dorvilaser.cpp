@@ -1,6 +1,7 @@
 #include "app/moduleregistry.h"
 #include "app/programservices.h"
 #include "app/shellwiring.h"
+#include "app/tests/startupscenario.h"
 #include "core/authoritymgr.h"
 #include "platform/system/clock.h"
 #include "platform/system/sharedclock.h"
@@ -37,29 +38,33 @@
 
 namespace {
 
+// In a process of its own: the exit runs the exits of the registered modules, which an earlier test of the
+// same process may have registered.
 TEST(DorviLaserApp, SecondInstanceIsRefusedWithItsMessageAndStillWaitsAtExit)
 {
-    EnsureQtApp();
-    CTempDir dir;
-    CVirtualClock clock;
-    SetClock(&clock);
-    CScriptedUiServices ui;
-    SetUiServices(&ui);
-    CInstanceLock firstInstance;
-    ASSERT_TRUE(firstInstance.Acquire());
+    RunStartupScenario([] {
+        EnsureQtApp();
+        CTempDir dir;
+        CVirtualClock clock;
+        SetClock(&clock);
+        CScriptedUiServices ui;
+        SetUiServices(&ui);
+        CInstanceLock firstInstance;
+        ASSERT_TRUE(firstInstance.Acquire());
 
-    CDorviLaserApp app;
-    EXPECT_FALSE(app.InitInstance({}));
-    EXPECT_EQ(std::vector<std::string>{"程序不能重复运行,请在任务管理器中查看Dorvi进程！"}, ui.Messages());
-    EXPECT_EQ(nullptr, app.GetMainFrame());
-    EXPECT_EQ(nullptr, GetMainFrame());
-    EXPECT_EQ(3, app.ExitInstance(3));
-    EXPECT_TRUE(g_bAppExit);
-    EXPECT_EQ(2000, clock.TotalSleptMs());
+        CDorviLaserApp app;
+        EXPECT_FALSE(app.InitInstance({}));
+        EXPECT_EQ(std::vector<std::string>{"程序不能重复运行,请在任务管理器中查看Dorvi进程！"}, ui.Messages());
+        EXPECT_EQ(nullptr, app.GetMainFrame());
+        EXPECT_EQ(nullptr, GetMainFrame());
+        EXPECT_EQ(3, app.ExitInstance(3));
+        EXPECT_TRUE(g_bAppExit);
+        EXPECT_EQ(2000, clock.TotalSleptMs());
 
-    g_bAppExit = false;
-    SetUiServices(nullptr);
-    SetClock(nullptr);
+        g_bAppExit = false;
+        SetUiServices(nullptr);
+        SetClock(nullptr);
+    });
 }
 
 // The Qt services with boxes and file dialogs answered by script.

@@ -82,3 +82,25 @@ TEST(WorkerThreads, EndedThreadsAreReapedAtTheNextStart)
 }
 
 }  // namespace
+
+namespace {
+
+// A registered thread that starts another once the exit's join has begun (a track's step watcher starting a
+// step): the join refuses it, so no thread outlives the join unjoined.
+TEST(WorkerThreads, JoinRefusesThreadsStartedOnceItBegan)
+{
+    CWorkerThreads threads;
+    std::atomic<bool> bRegistered{false};
+    auto pLateRan = std::make_shared<std::atomic<bool>>(false);
+    threads.Start("watcher", [&threads, &bRegistered, pLateRan] {
+        while (!bRegistered || threads.GetCount() != 0)  // until the join has taken the registry
+            std::this_thread::yield();
+        threads.Start("late step", [pLateRan] { *pLateRan = true; });
+    });
+    bRegistered = true;
+    EXPECT_TRUE(threads.JoinAll(60000).empty());
+    EXPECT_EQ(0u, threads.GetCount());
+    EXPECT_FALSE(*pLateRan);
+}
+
+}  // namespace

@@ -33,6 +33,7 @@ public:
 
 class LineFlowPanel : public PanelFixture {
 protected:
+    ~LineFlowPanel() override { g_pCommonFlowMgr->SetCutPar(m_SavedCutPar); }
     CLineFlowView Refresh() const
     {
         CLineFlowView view;
@@ -40,6 +41,7 @@ protected:
         return view;
     }
     CDlgKT_ZQ_Flow m_Panel;
+    const CCutPar m_SavedCutPar = g_pCommonFlowMgr->GetCutPar();  // the values the applied ones replace
 };
 
 // Each step colours one of the six step buttons (上料, 等待, 识别定位, 激光切割, 去边框, 下料); every other

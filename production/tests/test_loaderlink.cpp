@@ -1,3 +1,4 @@
+#include "core/appexit.h"
 #include "production/tests/linefixture.h"
 
 #include "production/loaderframes.h"
@@ -130,6 +131,31 @@ TEST_F(LoaderLink, RequestWaitingForTheLinkEndsAtExitWithoutItsPulse)
     EXPECT_EQ(result, 0);
     EXPECT_EQ(LoaderFrames(), std::vector<std::string>{"@00SC0252*"});
     EXPECT_TRUE(m_Ui.Messages().empty());
+}
+
+// A pulse under way when the exit begins writes none of its frames from then on: after the exit began, the
+// exit's reset is the only pulse the loader sees.
+TEST_F(LoaderLink, PulseUnderWayAtExitWritesNothingOnceTheExitBegan)
+{
+    Program().OpenLoaderComm();
+    std::atomic<int> result{-1};
+    std::thread request = StartClockThread([&] { result = Program().SendLoaderRequest(1, kLoaderLoad) ? 1 : 0; });
+    ASSERT_TRUE(WaitFor([] { return Program().IsPollPaused(); }, 1000));  // the pulse holds the link
+    g_bAppExit = true;
+    const size_t before = LoaderFrames().size();
+    {
+        CAppExitScope exitWork;
+        EXPECT_TRUE(Program().SendLoaderRequest(1, kLoaderResetAll));
+    }
+    {
+        CClockWaitScope away;
+        request.join();
+    }
+    EXPECT_EQ(result, 0);
+    const std::vector<std::string> frames = LoaderFrames();
+    EXPECT_EQ(std::vector<std::string>(frames.begin() + before, frames.end()),
+              (std::vector<std::string>{"@00WD0506000151*", "@00WD0506000151*", "@00WD0506000050*",
+                                        "@00WD0506000050*"}));
 }
 
 struct CParseCase {

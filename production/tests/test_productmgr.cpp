@@ -34,7 +34,9 @@ protected:
 
 TEST_F(ProductMgrTest, OneDefaultProductIsTheGoldenBlock)
 {
-    const Bytes bytes = SavedBlock(&Mgr(), "block29.mak");
+    CProductMgr fresh;  // the shared one keeps what earlier tests loaded into it
+    fresh.CreateProducts(1);
+    const Bytes bytes = SavedBlock(&fresh, "block29.mak");
     EXPECT_EQ(bytes.size(), 273u);
     EXPECT_EQ(bytes[0], 20) << "records";
     EXPECT_EQ(Sha8(bytes), "bfd7d66a");

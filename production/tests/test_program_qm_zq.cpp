@@ -72,8 +72,10 @@ TEST_F(LineProgram, TrayByHandThenVacuumHalfASecondLater)
     EXPECT_EQ(TrackFrames(2), (std::vector<std::string>{"$(KQH)#", "$(KQB)#"}));
     // The send delay after the tray frame, then the 500 ms wait.
     EXPECT_NEAR(TimeOf("track1", "$(KQA)#") - TimeOf("track1", "$(KQG)#"), 500 + 500, CLinePeers::kTickMs);
+    // Refused while the track runs; the run starts without a step of its own that sends frames.
+    Program().SetFullAuto(false);
     g_Track1.StartAutoRun();
-    Program().SetTrayOpen(1, false);
+    EXPECT_FALSE(Program().SetTrayOpen(1, false));
     EXPECT_EQ(TrackFrames(1).size(), 2u);
 }
 
@@ -175,15 +177,20 @@ public:
     bool m_bLoaded = false;
 };
 
-CFlowBlockModule& FlowModule()
-{
-    static CFlowBlockModule* s_pFlows = [] {
-        auto* p = new CFlowBlockModule;
-        g_ModuleDeviceMgr.AddModule(p);
-        return p;
-    }();
-    return *s_pFlows;
-}
+// A module among the device modules while it lives, so that no test leaves its stand-in to the next.
+class CModuleRegistration {
+public:
+    explicit CModuleRegistration(CModule* pModule) : m_pModule(pModule) { g_ModuleDeviceMgr.AddModule(pModule); }
+    ~CModuleRegistration()
+    {
+        std::erase(const_cast<std::vector<CModule*>&>(g_ModuleDeviceMgr.GetModules()), m_pModule);
+    }
+    CModuleRegistration(const CModuleRegistration&) = delete;
+    CModuleRegistration& operator=(const CModuleRegistration&) = delete;
+
+private:
+    CModule* m_pModule;
+};
 
 TEST_F(LineProgram, WithoutAProgramNoFileIsWrittenOrRead)
 {
@@ -195,7 +202,8 @@ TEST_F(LineProgram, WithoutAProgramNoFileIsWrittenOrRead)
 
 TEST_F(LineProgram, ProgramFilesHoldTheFlowBlockAndTheAreas)
 {
-    CFlowBlockModule& flows = FlowModule();
+    CFlowBlockModule flows;
+    CModuleRegistration registered(&flows);
     m_Work.m_ProgramName = "P1";
     flows.m_Value = 7;
     {
@@ -246,9 +254,9 @@ TEST_F(LineProgram, CutParFilesStayInsideCutPar)
 // Only the common-flow block of a program's .par file is taken; any other block is refused with an error.
 TEST_F(LineProgram, LoadTakesOnlyTheFlowBlock)
 {
-    CFlowBlockModule& flows = FlowModule();
+    CFlowBlockModule flows;
     CAreaBlockModule areas;
-    g_ModuleDeviceMgr.AddModule(&areas);
+    CModuleRegistration registeredFlows(&flows), registeredAreas(&areas);
     std::vector<TaggedValue> values;
     WriteModuleBlock(&areas, values);
     flows.m_Value = 11;
@@ -263,8 +271,6 @@ TEST_F(LineProgram, LoadTakesOnlyTheFlowBlock)
     EXPECT_TRUE(m_Log.Mentions("[Error]LoadCutPar: block of module 28 skipped"));
     // No .are file: the areas stay and nothing is logged for them.
     EXPECT_FALSE(m_Log.Mentions("OpenArea:"));
-    auto& modules = const_cast<std::vector<CModule*>&>(g_ModuleDeviceMgr.GetModules());
-    modules.pop_back();
 }
 
 }  // namespace

@@ -527,9 +527,13 @@ protected:
         }
         EXPECT_TRUE(GetWorkerThreads().JoinAll(kThreadJoinTimeoutMs).empty());
         const std::vector<std::string> l = LoaderFrames(), t1 = TrackFrames(1);
-        EXPECT_EQ(std::vector<std::string>(l.begin() + loader, l.end()),
-                  (std::vector<std::string>{"@00WD0506000151*", "@00WD0506000151*", "@00WD0506000050*",
-                                            "@00WD0506000050*"}));
+        // A poll that looked at the exit flag just before it was set may still write its read frame; then
+        // comes the exit's reset, and nothing after it.
+        std::vector<std::string> sent(l.begin() + loader, l.end());
+        if (!sent.empty() && sent.front() == "@00RD0512000151*")
+            sent.erase(sent.begin());
+        EXPECT_EQ(sent, (std::vector<std::string>{"@00WD0506000151*", "@00WD0506000151*", "@00WD0506000050*",
+                                                  "@00WD0506000050*"}));
         EXPECT_EQ(std::vector<std::string>(t1.begin() + track1, t1.end()), std::vector<std::string>{"$(KQD)#"});
         EXPECT_EQ(TrackFrames(2), std::vector<std::string>{"$(KQE)#"});
     }

@@ -135,6 +135,8 @@ TEST_F(WorkRecordTest, AFileThatCannotBeWrittenIsAnError)
 
 TEST_F(WorkRecordTest, TheLineNamesTheLoggedInUser)
 {
+    m_Dir.WriteBytes("Parameter/Authority/Authority.par", {0, 0, 0, 0});  // no accounts, also on a repeat
+    ASSERT_TRUE(g_pAuthorityMgr->SerializeUsers(false));
     ASSERT_TRUE(g_pAuthorityMgr->CreateUser(CAccount{2, "张三", "pw"}));
     ASSERT_TRUE(g_pAuthorityMgr->Login("张三", "pw"));
     m_Clock.SetLocalTime(LocalAt(2024, 5, 9, 8, 0, 0));
