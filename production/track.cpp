@@ -270,7 +270,8 @@ void CTrack::WatchOnce()
         return;
     m_LastStep = cur;
     m_bStepRunning = true;
-    GetWorkerThreads().Start(m_Name + " step", [this] { RunStep(); });
+    if (!GetWorkerThreads().Start(m_Name + " step", [this] { RunStep(); }))
+        m_bStepRunning = false;  // the exit's join has begun: no step starts any more
 }
 
 void CTrack::ReadLoop()

@@ -225,7 +225,8 @@ TEST_F(LineProgram, ProgramFilesHoldTheFlowBlockAndTheAreas)
 // A name with "[...]" is a name like any other: the program loads the values it saved.
 TEST_F(LineProgram, AProgramNamedWithBracketsLoadsItsCutPar)
 {
-    CFlowBlockModule& flows = FlowModule();
+    CFlowBlockModule flows;
+    CModuleRegistration registered(&flows);
     m_Work.m_ProgramName = "Part[2]";
     flows.m_Value = 9;
     ASSERT_TRUE(Program().SaveCutPar());
@@ -238,7 +239,8 @@ TEST_F(LineProgram, AProgramNamedWithBracketsLoadsItsCutPar)
 // The cutting files lie in CutPar/: a program name that would reach out of it gives no path and writes nothing.
 TEST_F(LineProgram, CutParFilesStayInsideCutPar)
 {
-    FlowModule();
+    CFlowBlockModule flows;
+    CModuleRegistration registered(&flows);
     std::filesystem::create_directories(m_Dir.File("CutPar"));
     m_Dir.WriteBytes("Parameter/Authority/Authority.par", {1, 2, 3});
     for (const char* name : {"..\\Parameter\\Authority\\Authority", "../Parameter/Authority/Authority", "a\r\nb"}) {
