@@ -35,6 +35,7 @@
 #include <gtest/gtest.h>
 
 #include <deque>
+#include <utility>
 
 namespace {
 
@@ -95,11 +96,14 @@ protected:
     }
 };
 
-// One start of the whole program for the suite: the registries start their modules once per process.
+// One start of the whole program for the suite: the registries start their modules once per process, so a
+// repeat of the suite in the same process (--gtest_repeat) skips it.
 class DorviLaserStartTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
     {
+        if (std::exchange(s_bRanInThisProcess, true))
+            return;
         EnsureQtApp();
         s_pDir = new CTempDir;
         s_pClock = new CSharedVirtualClock;
@@ -114,11 +118,14 @@ protected:
     }
     static void TearDownTestSuite()
     {
+        if (!s_pApp)
+            return;
         s_pUi->ReleaseWaiters();
         s_pApp->ExitInstance(0);
         if (g_pLogMgr)
             g_pLogMgr->SetLogList(nullptr);
         delete s_pApp;
+        s_pApp = nullptr;
         SetUiServices(nullptr);
         delete s_pUi;
         SetClock(nullptr);
@@ -126,7 +133,12 @@ protected:
         delete s_pDir;
         g_bAppExit = false;
     }
-    void SetUp() override { ASSERT_TRUE(s_bStarted); }
+    void SetUp() override
+    {
+        if (!s_pApp)
+            GTEST_SKIP() << "the program starts once per process";
+        ASSERT_TRUE(s_bStarted);
+    }
     void TearDown() override { g_pAuthorityMgr->Logout(); }
 
     static std::vector<std::string> Captions(CPanePropertiesWnd* pPane)
@@ -150,6 +162,7 @@ protected:
     static inline CScriptedQtUi* s_pUi = nullptr;
     static inline CDorviLaserApp* s_pApp = nullptr;
     static inline bool s_bStarted = false;
+    static inline bool s_bRanInThisProcess = false;
 };
 
 TEST_F(DorviLaserStartTest, StartShowsTheMaximisedFrameWithTheDrawingWindowAndEndsLoggedOut)
