@@ -49,14 +49,8 @@ void CProgramCoreServices::OnStartDone() { GetFontTypeMgr().CreatFontTypes(); }
 
 bool CProgramCoreServices::WaitWorkEnd(int64_t timeoutMs)
 {
-    CClock& clock = GetClock();
-    const int64_t end = clock.NowMs() + timeoutMs;
-    while (GetDeviceState()->GetState() == 1 || g_pProgram_QM_ZQ->GetWorkingTrack() != 0) {
-        if (clock.NowMs() >= end)
-            return false;
-        clock.SleepMs(kWorkEndLookMs);
-    }
-    return true;
+    return WaitUntil([] { return GetDeviceState()->GetState() != 1 && g_pProgram_QM_ZQ->GetWorkingTrack() == 0; },
+                     kWorkEndLookMs, timeoutMs);
 }
 
 COLORREF CProgramObjectsServices::GetPenColor(int idx) { return g_pMarkParMgr->GetPenColor(idx); }

@@ -27,7 +27,6 @@
 
 #include <filesystem>
 #include <fstream>
-#include <functional>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -81,18 +80,6 @@ void MakeProgram()
     g_pMarkAreaMgr->AddArea(CMarkArea(Dbxy(0, 0), DbSize(30, 30)));
 }
 
-// Looks at the condition every lookMs of the clock.
-bool WaitFor(const std::function<bool()>& cond, int64_t lookMs, int64_t maxMs)
-{
-    const int64_t end = GetClock().NowMs() + maxMs;
-    while (!cond()) {
-        if (GetClock().NowMs() > end)
-            return false;
-        GetClock().SleepMs(lookMs);
-    }
-    return true;
-}
-
 }  // namespace
 
 void CSimulatedLine::Prepare(const std::string& dir)
@@ -137,7 +124,7 @@ bool CSimulatedLine::RunBothTracks(int pieces, int64_t maxMs)
 {
     g_pProgram_QM_ZQ->StartAutoRun(1);
     g_pProgram_QM_ZQ->StartAutoRun(2);
-    const bool bEnded = WaitFor(
+    const bool bEnded = WaitUntil(
         [pieces] {
             for (CTrack* pTrack : {&g_Track1, &g_Track2})
                 if (pTrack->GetWorkCnt() >= pieces)

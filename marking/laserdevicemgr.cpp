@@ -193,14 +193,9 @@ void CLaserDeviceMgr::SetParToLaserSpectraPhysics()
 bool CLaserDeviceMgr::TurnOffEmission()
 {
     std::unique_lock lock(m_SpectraMutex, std::defer_lock);
-    CClock& clock = GetClock();
-    const int64_t end = clock.NowMs() + kPortBusyWaitMs;
-    while (!lock.try_lock()) {
-        if (clock.NowMs() >= end) {
-            GetLog().Log(std::string(kPortFailText) + ": Spectra-Physics COM" + std::to_string(m_Com) + " 占用中", 1);
-            return false;
-        }
-        clock.SleepMs(kPortBusyLookMs);
+    if (!WaitUntil([&lock] { return lock.try_lock(); }, kPortBusyLookMs, kPortBusyWaitMs)) {
+        GetLog().Log(std::string(kPortFailText) + ": Spectra-Physics COM" + std::to_string(m_Com) + " 占用中", 1);
+        return false;
     }
     CCommPortMgr port;
     if (!OpenSpectraPort(port))

@@ -55,3 +55,15 @@ CClock& GetClock()
 }
 
 void SetClock(CClock* pClock) { g_pClock.store(pClock); }
+
+bool WaitUntil(const std::function<bool()>& done, int64_t lookMs, int64_t maxMs)
+{
+    CClock& clock = GetClock();
+    const int64_t end = clock.NowMs() + maxMs;
+    while (!done()) {
+        if (clock.NowMs() >= end)
+            return false;
+        clock.SleepMs(lookMs);
+    }
+    return true;
+}

@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cstdint>
 #include <ctime>
+#include <functional>
 #include <mutex>
 
 class CClock {
@@ -42,3 +43,5 @@ private:
 CClock& GetClock();
 // Installs a clock (tests); null restores the real clock. The clock must outlive its use.
 void SetClock(CClock* pClock);
+// Looks at `done` every `lookMs` of the clock until it is true (true) or `maxMs` have passed (false).
+bool WaitUntil(const std::function<bool()>& done, int64_t lookMs, int64_t maxMs);
