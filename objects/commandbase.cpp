@@ -20,20 +20,22 @@ void CCommandBase::Revert()
     g_pEasyOperationMgr->RefreshSelRect();
 }
 
-bool CCommandBase::KeepTransformCoords(std::vector<Dbxy>& coords) const
+void CCommandBase::KeepCoordsForUndo()
 {
-    coords.clear();
-    ForEachObj([&coords](const CObjBase& obj) { obj.GetTransformCoords(coords); });
-    if (coords.size() <= kExactUndoMaxCoords)
-        return true;
-    std::vector<Dbxy>().swap(coords);
-    return false;
+    m_KeptCoords.clear();
+    ForEachObj([this](const CObjBase& obj) { obj.GetTransformCoords(m_KeptCoords); });
+    m_bCoordsKept = m_KeptCoords.size() <= kExactUndoMaxCoords;
+    if (!m_bCoordsKept)
+        std::vector<Dbxy>().swap(m_KeptCoords);
 }
 
-void CCommandBase::SetTransformCoords(const std::vector<Dbxy>& coords) const
+bool CCommandBase::RestoreKeptCoords() const
 {
+    if (!m_bCoordsKept)
+        return false;
     size_t at = 0;
-    ForEachObj([&coords, &at](CObjBase& obj) { obj.SetTransformCoords(coords, at); });
+    ForEachObj([this, &at](CObjBase& obj) { obj.SetTransformCoords(m_KeptCoords, at); });
+    return true;
 }
 
 void CCommandBase::AddToDrawing(const std::vector<Sptr<CObjBase>>& objs, bool bDeselect)

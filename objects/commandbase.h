@@ -44,11 +44,13 @@ protected:
     {
         ForEachObj([&par](CObjBase& obj) { obj.Transform(par); });
     }
-    // The coordinates of the command's objects that a move or stretch changes (CObjBase::GetTransformCoords),
-    // kept for an exact undo: false, nothing kept, when there are more than kExactUndoMaxCoords (the undo
-    // history would hold a copy of a huge drawing for every step); the undo then takes the inverse transform.
-    bool KeepTransformCoords(std::vector<Dbxy>& coords) const;
-    void SetTransformCoords(const std::vector<Dbxy>& coords) const;
+    // Keeps the coordinates of the command's objects that a move or stretch changes
+    // (CObjBase::GetTransformCoords) for an exact undo; nothing is kept when there are more than
+    // kExactUndoMaxCoords (the undo history would hold a copy of a huge drawing for every step).
+    void KeepCoordsForUndo();
+    // Gives the objects back the coordinates kept last; false (nothing changed) when none were kept, and the
+    // undo then takes the inverse transform.
+    bool RestoreKeptCoords() const;
     // The last object of the list, null for an empty list or a null entry.
     CObjBase* GetLastObj() const { return m_ObjList.GetLastObj(); }
     // The drawing's current list: appends the non-null objects, each deselected first when bDeselect.
@@ -74,4 +76,7 @@ protected:
 private:
     // Entries [from, to) of the command's list, clamped to its size.
     std::vector<Sptr<CObjBase>> GetObjRange(size_t from, size_t to) const;
+
+    std::vector<Dbxy> m_KeptCoords;  // mm, the objects' coordinates before the last move or stretch
+    bool m_bCoordsKept = false;      // m_KeptCoords holds them
 };

@@ -10,16 +10,14 @@ std::string CCommandMove::GetName() const
 
 void CCommandMove::Redo()
 {
-    m_bExactUndo = KeepTransformCoords(m_Before);
+    KeepCoordsForUndo();
     TransformAll(m_TransformPar);
 }
 
 void CCommandMove::Undo()
 {
-    if (m_bExactUndo) {
-        SetTransformCoords(m_Before);
+    if (RestoreKeptCoords())
         return;
-    }
     CTransformPar back = m_TransformPar;
     back.m_Offset_x = -back.m_Offset_x;
     back.m_Offset_y = -back.m_Offset_y;
@@ -102,7 +100,7 @@ CTransformPar CCommandStretch::Inverse(const CTransformPar& par)
 
 void CCommandStretch::Redo()
 {
-    m_bExactUndo = KeepTransformCoords(m_Before);
+    KeepCoordsForUndo();
     ApplyIfApplicable(m_TransformPar);
     if (m_bSecondStretch)
         ApplyIfApplicable(m_SecondTransformPar);
@@ -110,10 +108,8 @@ void CCommandStretch::Redo()
 
 void CCommandStretch::Undo()
 {
-    if (m_bExactUndo) {
-        SetTransformCoords(m_Before);
+    if (RestoreKeptCoords())
         return;
-    }
     if (m_bSecondStretch && IsApplicable(m_SecondTransformPar))
         TransformAll(Inverse(m_SecondTransformPar));
     if (IsApplicable(m_TransformPar))

@@ -4,16 +4,12 @@
 #include "objects/commandbase.h"
 
 // Undo gives back the coordinates from before the move, exactly (a move by -dx would round them), unless
-// there were too many to keep (CCommandBase::KeepTransformCoords): then it moves by -dx, -dy.
+// there were too many to keep (CCommandBase::KeepCoordsForUndo): then it moves by -dx, -dy.
 class CCommandMove : public CCommandBase {
 public:
     std::string GetName() const override;
     void Redo() override;
     void Undo() override;
-
-private:
-    std::vector<Dbxy> m_Before;  // mm, the objects' coordinates before the last Redo
-    bool m_bExactUndo = false;   // m_Before holds them
 };
 
 class CCommandRotato : public CCommandBase {
@@ -44,7 +40,7 @@ public:
 // is zero or no finite number before or after the stretch (a flat selection, a stretch down to nothing) is
 // passed over. Undo gives back the coordinates from before the stretch, exactly: an inverse stretch would
 // lose what a stretch down rounded away, and overflow where a stretch up was large. Only where there were too
-// many to keep (CCommandBase::KeepTransformCoords) undo takes the inverse stretches.
+// many to keep (CCommandBase::KeepCoordsForUndo) undo takes the inverse stretches.
 class CCommandStretch : public CCommandBase {
 public:
     std::string GetName() const override;
@@ -62,6 +58,4 @@ private:
 
     bool m_bSecondStretch = false;
     CTransformPar m_SecondTransformPar;
-    std::vector<Dbxy> m_Before;  // mm, the objects' coordinates before the last Redo
-    bool m_bExactUndo = false;   // m_Before holds them
 };
