@@ -88,6 +88,10 @@ private:
 
     int PendingAtPeer() const
     {
+        // The terminal carries what the port wrote to the peer's input on a kernel worker, which FIONREAD does
+        // not wait for; a poll() first moves it, so bytes still on their way count as pending.
+        pollfd pfd{m_Pty.Master(), POLLIN, 0};
+        poll(&pfd, 1, 0);
         int n = 0;
         ioctl(m_Pty.Master(), FIONREAD, &n);
         return n;
