@@ -4,7 +4,6 @@
 #include "app/programservices.h"
 #include "app/shellwiring.h"
 #include "core/appstart.h"
-#include "core/enginehostservices.h"
 #include "platform/system/keystate.h"
 #include "core/logmgr.h"
 #include "platform/system/uiservices.h"
@@ -75,8 +74,6 @@ int main(int argc, char** argv)
     WireShell(ui);
     CQtKeyState keyState;
     SetKeyStateProvider(&keyState);
-    CEngineHostServices engineHost;
-    SetHostServices(&engineHost);
 
     std::vector<std::string> args;
     for (const QString& arg : app.arguments().mid(1))
@@ -87,7 +84,6 @@ int main(int argc, char** argv)
     ui.ReleaseWaiters();
     code = theApp.ExitInstance(code);
 
-    SetHostServices(nullptr);
     SetKeyStateProvider(nullptr);
     SetUiServices(nullptr);
     return code;

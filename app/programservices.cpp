@@ -1,5 +1,6 @@
 #include "app/programservices.h"
 
+#include "core/enginehostservices.h"
 #include "editor/mousetoolmgr.h"
 #include "editor/simulatetrace.h"
 #include "flows/commonflowmgr.h"
@@ -37,6 +38,7 @@ CProgramMarkingServices g_MarkingServices;
 CProgramMotionServices g_MotionServices;
 CProgramFlowsServices g_FlowsServices;
 CProgramProductionServices g_ProductionServices;
+CEngineHostServices g_EngineHost;
 
 }  // namespace
 
@@ -369,6 +371,7 @@ void InstallProgramServices()
     SetMotionServices(&g_MotionServices);
     SetFlowsServices(&g_FlowsServices);
     SetProductionServices(&g_ProductionServices);
+    SetHostServices(&g_EngineHost);
     // The device-control panel refreshes after every command of a run; a track's reader unchecks the line-flow
     // panel's cycle-stop box when a cycle stop ended the track's run.
     SetWorkRunObserver(GetCutDeviceCtrl());

@@ -138,5 +138,6 @@ public:
     void SetTrack1Alarm(bool bOn) override;
 };
 
-// Installs the program's services into every library that reaches up; called once, before the modules start.
+// Installs the program's services into every library that reaches up, and the scan engine's host services;
+// called once, before the modules start.
 void InstallProgramServices();

@@ -1,10 +1,15 @@
 #include "core/appstart.h"
 
+#include "core/appexit.h"
 #include "core/authoritymgr.h"
 #include "core/coreservices.h"
+#include "core/logmgr.h"
 #include "core/modulemgr.h"
 #include "core/workerthreads.h"
 
+#include <cstdlib>
+#include <string>
+#include <vector>
 
 void StartModules()
 {
@@ -21,5 +26,14 @@ void StartModules()
 void StopModules()
 {
     g_ModuleDeviceMgr.OnExitAll();
-    GetWorkerThreads().JoinAll(kThreadJoinTimeoutMs);
+    const std::vector<std::string> left = GetWorkerThreads().JoinAll(kThreadJoinTimeoutMs);
+    if (left.empty())
+        return;
+    {
+        CAppExitScope exitWork;
+        for (const std::string& name : left)
+            GetLog().Log("工作线程未在退出时限内结束: " + name, 1);
+    }
+    // Returning would destroy the modules and globals under the running worker.
+    std::_Exit(kWorkerLeftExitCode);
 }

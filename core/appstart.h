@@ -6,6 +6,9 @@
 // OnStartDone.
 void StartModules();
 // Sets the exit flag, stops the device modules, waits for their worker threads to see it, then joins the
-// worker threads (a thread still running kThreadJoinTimeoutMs later is detached and reported).
+// worker threads, each within kThreadJoinTimeoutMs of the clock.
+// NOTE: a worker still running then is logged ("[Error]工作线程未在退出时限内结束: <name>") and the process ends
+// here with kWorkerLeftExitCode, destroying nothing: the worker may still use any module or global object.
 void StopModules();
 constexpr int kThreadJoinTimeoutMs = 2000;
+constexpr int kWorkerLeftExitCode = 3;

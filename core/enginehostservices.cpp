@@ -1,5 +1,6 @@
 #include "core/enginehostservices.h"
 
+#include "core/appexit.h"
 #include "platform/system/keystate.h"
 #include "platform/system/uiservices.h"
 
@@ -12,4 +13,9 @@ EMsgBoxAnswer CEngineHostServices::MessageBox(const std::string& text, const std
     return EMsgBoxAnswer::Ok;
 }
 
-bool CEngineHostServices::IsKeyDown(EHostKey key) { return key == EHostKey::Shift ? IsShiftDown() : IsSpaceDown(); }
+bool CEngineHostServices::IsKeyDown(EHostKey key)
+{
+    if (key == EHostKey::Shift)
+        return IsShiftDown() || g_bAppExit;
+    return IsSpaceDown();
+}

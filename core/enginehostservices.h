@@ -9,5 +9,7 @@ public:
     // OK boxes show the text; Yes/No boxes ask with OK for Yes.
     EMsgBoxAnswer MessageBox(const std::string& text, const std::string& title, EMsgBoxButtons buttons,
                              EMsgBoxIcon icon) override;
+    // Once the program's exit has begun the Shift counts as held: a running galvo job ends at its next stop
+    // check, as it does for the operator's Shift, so the exit's wait for the work sees it end.
     bool IsKeyDown(EHostKey key) override;
 };

@@ -3,8 +3,6 @@
 #include "platform/system/clock.h"
 #include "platform/system/sharedclock.h"
 
-#include <cstdio>
-
 namespace {
 constexpr int64_t kPollMs = 10;
 }
@@ -70,7 +68,6 @@ std::vector<std::string> CWorkerThreads::JoinAll(int64_t timeoutMs)
         }
         entry.m_Thread.detach();
         stragglers.push_back(entry.m_Name);
-        std::fprintf(stderr, "[Error]工作线程未在退出时限内结束: %s\n", entry.m_Name.c_str());
     }
     std::lock_guard<std::mutex> lock(m_Mutex);
     m_bJoining = false;

@@ -27,9 +27,8 @@ public:
     // Joins and drops the threads whose work has ended; returns how many stay registered.
     size_t Reap();
     // Joins every registered thread. A thread still running `timeoutMs` after the call (measured on the
-    // clock) is detached and reported with an "[Error]" line on stderr, because the log has stopped by then.
-    // Returns the names of those threads; the registry is empty afterwards. A thread that one of them starts
-    // meanwhile is refused, so none is left behind unjoined.
+    // clock) is detached; returns the names of those threads, and the registry is empty afterwards. A thread
+    // that one of them starts meanwhile is refused, so none is left behind unjoined.
     std::vector<std::string> JoinAll(int64_t timeoutMs);
     size_t GetCount() const;
 

@@ -1,10 +1,12 @@
 // The program's exit while track 1 works on the simulated line (app/simulatedline.h), against the peers on
 // pseudo-terminals: the exit stops the work and waits for it, then the cutting laser's emission goes off, and a
-// cut that the exit ended counts and records no piece.
+// cut that the exit ended counts and records no piece. A galvo job hears the exit at its next stop check, so a
+// cut longer than the exit's wait ends there too.
 #include "app/programservices.h"
 #include "app/simulatedline.h"
 #include "app/tests/startupscenario.h"
 #include "core/appexit.h"
+#include "core/enginehostservices.h"
 #include "core/filemgr.h"
 #include "core/tests/tempdir.h"
 #include "platform/system/clock.h"
@@ -17,8 +19,11 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <filesystem>
 #include <functional>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -68,27 +73,38 @@ size_t RecordLines(const std::string& folder)
     return lines;
 }
 
-// Runs track 1 on the sample machine (with the marking services given, else the program's) until `exitNow`
-// holds, then ends the program as its window's close does. Returns the debug log.
-S ExitWhen(CSimulatedLine& line, CTempDir& dir, CMarkingServices* pMarking, const std::function<bool()>& exitNow)
+// Runs track 1 on the sample machine (with the marking services and the engine's host given, else the
+// program's) until `waitForTheMoment` returns, then ends the program as its window's close does. Returns the
+// debug log.
+S ExitAfter(CSimulatedLine& line, CTempDir& dir, CMarkingServices* pMarking, CHostServices* pHost,
+            const std::function<bool()>& waitForTheMoment)
 {
     CScriptedUiServices ui;
     SetUiServices(&ui);
     line.Prepare(dir.Path());
     if (pMarking)
         SetMarkingServices(pMarking);
+    if (pHost)
+        SetHostServices(pHost);
     std::string error;
     EXPECT_TRUE(line.Start(ui, nullptr, error)) << error;
     g_pProgram_QM_ZQ->StartAutoRun(1);
-    EXPECT_TRUE(WaitOnClock(exitNow, 600000));
+    EXPECT_TRUE(waitForTheMoment());
     line.Stop();
     SetMarkingServices(nullptr);
+    SetHostServices(nullptr);
     S log;
     CFileMgr().ReadFileLines(dir.File("Debug.txt"), log);
     EXPECT_EQ(std::count(log.begin(), log.end(), std::string("[Error]Exit: the running work has not ended in time")), 0);
     EXPECT_TRUE(ui.Messages().empty()) << ui.Messages().front();
     SetUiServices(nullptr);
     return log;
+}
+
+// The same, the moment being when `exitNow` holds, looked at on the clock.
+S ExitWhen(CSimulatedLine& line, CTempDir& dir, CMarkingServices* pMarking, const std::function<bool()>& exitNow)
+{
+    return ExitAfter(line, dir, pMarking, nullptr, [&exitNow] { return WaitOnClock(exitNow, 600000); });
 }
 
 bool Mentions(const S& log, const std::string& text)
@@ -132,6 +148,91 @@ TEST(ExitDuringWork, ClosingDuringACutCountsAndRecordsNoPiece)
         CSimulatedLine line;
         CJobMeetsExitServices marking;
         const S log = ExitWhen(line, dir, &marking, [&marking] { return marking.m_bJobStarted.load(); });
+        const S laser = line.Peers().FramesOf("laser");
+        ASSERT_FALSE(laser.empty());
+        EXPECT_EQ(laser.back(), "OFF");
+        EXPECT_EQ(g_Track1.GetWorkCnt(), 0);
+        EXPECT_FALSE(fs::exists(dir.File("CutPar/TrackRecord1.txt")));
+        EXPECT_EQ(RecordLines(line.RecordFolder()), 0u);
+        EXPECT_FALSE(Mentions(log, "轨道1 Mark End"));
+        SetClock(nullptr);
+    });
+}
+
+// The program's marking services with a long cut: every collection of work data gets kSquares small squares
+// more, so that the galvo job outlasts the exit's wait many times over.
+class CLongCutServices : public CProgramMarkingServices {
+public:
+    static constexpr int kSquares = 2000;
+
+    bool CollectWorkData(const DbRect& rect, PolylineList& data, bool bOnlySel, size_t& ptBudget) override
+    {
+        const bool bInBudget = CProgramMarkingServices::CollectWorkData(rect, data, bOnlySel, ptBudget);
+        if (data.empty())
+            return bInBudget;
+        for (int i = 0; i < kSquares; ++i) {
+            const double x = -10 + (i % 20), y = -10 + (i / 20) % 20;
+            data.push_back({{x, y}, {x + 0.8, y}, {x + 0.8, y + 0.8}, {x, y + 0.8}, {x, y}});
+        }
+        return bInBudget;
+    }
+};
+
+// The program's host of the scan engine, counting the job's pen-ups (each one a stop check of the job), those
+// after the exit began apart.
+class CPenUpCountingHost : public CEngineHostServices {
+public:
+    void PumpMessages() override
+    {
+        std::lock_guard lock(m_Mutex);
+        ++(g_bAppExit ? m_PenUpsAfterExit : m_PenUps);
+        m_Changed.notify_all();
+    }
+    // Waits, without holding the clock back (the job busy-waits on its own counter), for `count` pen-ups;
+    // false when track 1's run ended first.
+    bool WaitPenUps(int count)
+    {
+        CClockWaitScope notOnTheClock;
+        std::unique_lock lock(m_Mutex);
+        while (!m_Changed.wait_for(lock, std::chrono::milliseconds(100), [&] { return m_PenUps >= count; })) {
+            if (!g_Track1.IsAutoRun())
+                return false;
+        }
+        return true;
+    }
+    int PenUps()
+    {
+        std::lock_guard lock(m_Mutex);
+        return m_PenUps + m_PenUpsAfterExit;
+    }
+    int PenUpsAfterExit()
+    {
+        std::lock_guard lock(m_Mutex);
+        return m_PenUpsAfterExit;
+    }
+
+private:
+    std::mutex m_Mutex;
+    std::condition_variable m_Changed;
+    int m_PenUps = 0;
+    int m_PenUpsAfterExit = 0;
+};
+
+// The exit comes while a cut far longer than the exit's wait marks: the job ends at its next stop check, the
+// work ends within the exit's wait, the emission goes off after it, and the piece is neither counted nor
+// recorded.
+TEST(ExitDuringWork, ClosingDuringACutLongerThanTheExitsWaitEndsTheGalvoJobAtItsNextStopCheck)
+{
+    RunStartupScenario([] {
+        CTempDir dir;
+        CSharedVirtualClock clock;
+        SetClock(&clock);
+        CSimulatedLine line;
+        CLongCutServices marking;
+        CPenUpCountingHost host;
+        const S log = ExitAfter(line, dir, &marking, &host, [&host] { return host.WaitPenUps(3); });
+        EXPECT_LE(host.PenUpsAfterExit(), 1) << "the job went on after the exit";
+        EXPECT_LT(host.PenUps(), CLongCutServices::kSquares);
         const S laser = line.Peers().FramesOf("laser");
         ASSERT_FALSE(laser.empty());
         EXPECT_EQ(laser.back(), "OFF");

@@ -4,6 +4,7 @@
 #include "app/programservices.h"
 #include "app/tests/startupscenario.h"
 #include "core/appstart.h"
+#include "core/enginehostservices.h"
 #include "core/tests/tempdir.h"
 #include "marking/markareamgr.h"
 #include "marking/markparmgr.h"
@@ -91,6 +92,7 @@ TEST(ProgramServices, TheStartedProgramRunsOnItsOwnServicesInEveryLibrary)
         StartModules();
         for (const CServicesEntry& entry : kServices)
             EXPECT_TRUE(entry.m_IsProgramOwn()) << entry.m_Header;
+        EXPECT_NE(dynamic_cast<CEngineHostServices*>(&GetHostServices()), nullptr) << "the scan engine's host";
         StopModules();
     });
 }

@@ -9,6 +9,7 @@
 #include "core/modulemgr.h"
 #include "core/propertie.h"
 #include "core/tests/tempdir.h"
+#include "core/workerthreads.h"
 #include "objects/fonttype.h"
 #include "objects/objpline.h"
 #include "platform/system/clock.h"
@@ -16,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
@@ -86,6 +88,37 @@ TEST(HeadlessStartup, StopSetsTheExitFlagAndEndsTheLog)
         EXPECT_TRUE(lines.empty() || lines.back() != "after exit");
         SetClock(nullptr);
     });
+}
+
+// A worker that does not end at the exit is named in Debug.txt, and the process ends there with its own code:
+// returning would destroy the modules and globals that the worker still uses.
+TEST(HeadlessStartup, AWorkerLeftRunningAtTheExitIsLoggedAndEndsTheProcessWithoutTeardown)
+{
+    CTempDir dir;
+    // The child is a fork of this process, so it writes into this test's folder.
+    const std::string style = GTEST_FLAG_GET(death_test_style);
+    GTEST_FLAG_SET(death_test_style, "fast");
+    EXPECT_EXIT(
+        {
+            CSharedVirtualClock clock;
+            SetClock(&clock);
+            const std::string ports = "COM1=none\nCOM2=none\nCOM3=none\n";
+            dir.WriteBytes("ComPorts.txt", std::vector<uint8_t>(ports.begin(), ports.end()));
+            InstallProgramServices();
+            InstallModuleLists();
+            StartModules();
+            GetWorkerThreads().Start("deaf worker", [] {
+                while (true)
+                    GetClock().SleepMs(g_pAuthorityMgr->GetCurLevel() + 10);
+            });
+            StopModules();
+            std::exit(0);
+        },
+        ::testing::ExitedWithCode(kWorkerLeftExitCode), "");
+    GTEST_FLAG_SET(death_test_style, style);
+    std::vector<std::string> lines;
+    CFileMgr().ReadFileLines(dir.File("Debug.txt"), lines);
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "[Error]工作线程未在退出时限内结束: deaf worker"), lines.end());
 }
 
 TEST(HeadlessStartup, FontListIsBuiltAfterTheLogoutAndFillsAreInstalled)

@@ -1,3 +1,4 @@
+#include "core/appexit.h"
 #include "core/enginehostservices.h"
 #include "platform/system/keystate.h"
 #include "platform/system/uiservices.h"
@@ -32,15 +33,19 @@ TEST(EngineHostServicesTest, BoxesGoThroughTheProgramsUiServicesAndKeysThroughIt
     EXPECT_EQ(std::vector<std::string>{"校准错误"}, ui.Messages());
     EXPECT_EQ(2u, ui.Questions().size());
 
+    // Once the exit has begun the engine sees the Shift held, whatever the keyboard says.
     struct {
-        bool bShift, bSpace;
-    } cases[] = {{false, false}, {true, false}, {false, true}, {true, true}};
+        bool bShift, bSpace, bExit;
+    } cases[] = {{false, false, false}, {true, false, false}, {false, true, false}, {true, true, false},
+                 {false, false, true}, {false, true, true}};
     for (const auto& c : cases) {
         keys.m_bShift = c.bShift;
         keys.m_bSpace = c.bSpace;
-        EXPECT_EQ(c.bShift, host.IsKeyDown(EHostKey::Shift));
-        EXPECT_EQ(c.bSpace, host.IsKeyDown(EHostKey::Space));
+        g_bAppExit = c.bExit;
+        EXPECT_EQ(c.bShift || c.bExit, host.IsKeyDown(EHostKey::Shift)) << c.bShift << c.bSpace << c.bExit;
+        EXPECT_EQ(c.bSpace, host.IsKeyDown(EHostKey::Space)) << c.bShift << c.bSpace << c.bExit;
     }
+    g_bAppExit = false;
     int64_t first = host.CounterNow();
     EXPECT_GE(host.CounterNow(), first);
     SetKeyStateProvider(nullptr);

@@ -32,7 +32,7 @@ TEST(WorkerThreads, ExitJoinsLoopsThatEndOnTheExitFlag)
     EXPECT_EQ(0u, threads.GetCount());
 }
 
-TEST(WorkerThreads, ThreadStillRunningAtTheDeadlineIsDetachedAndReported)
+TEST(WorkerThreads, ThreadStillRunningAtTheDeadlineIsDetachedAndNamed)
 {
     CVirtualClock clock;
     SetClock(&clock);
@@ -41,14 +41,10 @@ TEST(WorkerThreads, ThreadStillRunningAtTheDeadlineIsDetachedAndReported)
     std::shared_future<void> release = pRelease->get_future().share();
     threads.Start("轴状态", [release] { release.wait(); });
 
-    testing::internal::CaptureStderr();
     std::vector<std::string> stragglers = threads.JoinAll(2000);
-    std::string err = testing::internal::GetCapturedStderr();
     SetClock(nullptr);
 
     ASSERT_EQ(std::vector<std::string>{"轴状态"}, stragglers);
-    EXPECT_NE(std::string::npos, err.find("[Error]")) << err;
-    EXPECT_NE(std::string::npos, err.find("轴状态")) << err;
     EXPECT_GE(clock.NowMs(), 2000);
     EXPECT_EQ(0u, threads.GetCount());
     pRelease->set_value();
