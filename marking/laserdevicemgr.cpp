@@ -178,13 +178,20 @@ void CLaserDeviceMgr::SetParToLaserSpectraPhysics()
     // Once the exit began, only its own emission off goes to the source.
     if (IsExitSilenced())
         return;
+    // A source that cannot be reached or does not answer has not switched its emission on: the run must not
+    // cut.
     CCommPortMgr port;
     if (!OpenSpectraPort(port))
-        return;
+        throw CExceptionMsg(kPortFailText);
     SendSpectraCmd(port, "ON");
     SendSpectraCmd(port, "?D");
     // The source ends its answer with CR LF; "0" means the emission did not come on.
-    if (TrimLineEnd(port.ReadString()) == "0")
+    const std::string emission = TrimLineEnd(port.ReadString());
+    if (emission.empty()) {
+        GetLog().Log(std::string(kPortFailText) + ": Spectra-Physics COM" + std::to_string(m_Com) + " 无应答", 1);
+        throw CExceptionMsg(kPortFailText);
+    }
+    if (emission == "0")
         throw CExceptionMsg("激光器emission 打开失败");
     SendSpectraCmd(port, "C:" + DoubleToStr(m_Diode * 7.8 * 0.01));
     SendSpectraCmd(port, "Q:" + std::to_string(static_cast<int64_t>(m_Fre) * 1000));
@@ -250,7 +257,11 @@ bool CLaserDeviceMgr::SendInnolaseFrame(int type, bool bWrite, double value, boo
         ThrowUnlessExiting(bThrow, text);
         return false;
     }
-    m_Port.Write(frame.data(), static_cast<int>(frame.size()));
+    if (m_Port.Write(frame.data(), static_cast<int>(frame.size())) != static_cast<int>(frame.size())) {
+        GetLog().Log(std::string(kPortFailText) + ": Innolase COM" + std::to_string(m_Com) + " 写入失败", 1);
+        ThrowUnlessExiting(bThrow, kPortFailText);
+        return false;
+    }
     return true;
 }
 
@@ -272,6 +283,17 @@ bool CLaserDeviceMgr::TurnOffInnolase()
     return SendInnolaseFrame(INNOLASE_CURRENT, true, 0.0, false);
 }
 
+bool CLaserDeviceMgr::SendInnolaseSetPoints(bool bThrow)
+{
+    std::lock_guard<std::mutex> lock(m_InnolaseMutex);
+    // Once the exit began, its current 0 is the last value the source gets.
+    if (IsExitSilenced())
+        return false;
+    const bool bCurrent = SendInnolaseFrame(INNOLASE_CURRENT, true, m_Diode, bThrow);
+    const bool bFre = SendInnolaseFrame(INNOLASE_FREQUENCY, true, m_Fre, bThrow);
+    return bCurrent && bFre;
+}
+
 void CLaserDeviceMgr::SetParToLaserInnolase(bool bThrow)
 {
     GetLog().Log("func ; CLaserDeviceMgr---->SetParToLaserInnolase", 0);
@@ -279,18 +301,9 @@ void CLaserDeviceMgr::SetParToLaserInnolase(bool bThrow)
         GetLog().Log("par not change", 0);
         return;
     }
-    bool bSent = true;
-    {
-        std::lock_guard<std::mutex> lock(m_InnolaseMutex);
-        bSent = SendInnolaseFrame(INNOLASE_CURRENT, true, m_Diode, bThrow) && bSent;
-        bSent = SendInnolaseFrame(INNOLASE_FREQUENCY, true, m_Fre, bThrow) && bSent;
-    }
+    bool bSent = SendInnolaseSetPoints(bThrow);
     GetClock().SleepMs(kInnolaseReplyMs);
-    {
-        std::lock_guard<std::mutex> lock(m_InnolaseMutex);
-        bSent = SendInnolaseFrame(INNOLASE_CURRENT, true, m_Diode, bThrow) && bSent;
-        bSent = SendInnolaseFrame(INNOLASE_FREQUENCY, true, m_Fre, bThrow) && bSent;
-    }
+    bSent = SendInnolaseSetPoints(bThrow) && bSent;
     // Only values the source was sent count as known; a closed port leaves them unknown, so the next call
     // sends again.
     if (bSent) {

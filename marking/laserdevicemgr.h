@@ -1,7 +1,8 @@
 #pragma once
 // Laser-device module: sends the diode current and pulse frequency set-points of the cutting laser source
-// over a serial port at every work start and switches its emission off at exit (an emission off that cannot be
-// sent is logged and shown with the port).
+// over a serial port at every work start (a source that cannot be reached or does not take them fails the work
+// start, so nothing is cut) and switches its emission off at exit (an emission off that cannot be sent is logged
+// and shown with the port).
 //
 // Kind 0, Spectra-Physics: CR LF text commands on a port opened for each exchange at 9600 baud, 200 ms after
 // each command. Kind 1, Innolase: binary frames on a port the module keeps open. The kind stays 0.
@@ -42,8 +43,8 @@ public:
     void OnWorkStart() override;
     void OnExit() override;
 
-    // Sends the set-points unless m_bUse is off. Throws CExceptionMsg when the source refuses emission and,
-    // with bThrow, when the Innolase port is closed.
+    // Sends the set-points unless m_bUse is off. Throws CExceptionMsg when the Spectra-Physics source cannot be
+    // reached or refuses emission and, with bThrow, when an Innolase frame cannot be written.
     void SetParToLaser(bool bThrow);
     double GetCurrent() const { return m_Diode; }
     void SetCurrent(double current) { m_Diode = current; }
@@ -54,7 +55,9 @@ public:
     double GetRealCurrent() const { return m_RealCurrent; }
     double GetRealFrequency() const { return m_RealFrequency; }
 
-    // Nothing once the exit began (the exit's emission off is the last command the source gets).
+    // Nothing once the exit began (the exit's emission off is the last command the source gets). Throws
+    // CExceptionMsg "激光器串口通信失败" when the port does not open or "?D" gets no answer, and "激光器emission
+    // 打开失败" when the answer is "0".
     void SetParToLaserSpectraPhysics();
     // Waits (at most 3 s of the clock) while another exchange of this module holds the source's port; false
     // (logged) when the port stayed busy or did not open, else the "OFF" command was sent.
@@ -91,8 +94,12 @@ private:
     // Opens the source's port at 9600 baud; one that does not open is logged with the source and its port.
     bool OpenSpectraPort(CCommPortMgr& port);
     void SendSpectraCmd(CCommPortMgr& port, const std::string& cmd);
-    // Checks the port and the value, then writes the frame; false when nothing was sent.
+    // Checks the port and the value, then writes the frame; false when it was not written whole (with bThrow,
+    // outside the exit, CExceptionMsg).
     bool SendInnolaseFrame(int type, bool bWrite, double value, bool bThrow);
+    // The current, then the frequency, under the port's lock; nothing once the exit began. False unless both
+    // were written.
+    bool SendInnolaseSetPoints(bool bThrow);
     void SleepTimerLoop(unsigned generation);
     // Current 0 to the Innolase source; false when nothing was sent (port closed).
     bool TurnOffInnolase();

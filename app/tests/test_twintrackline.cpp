@@ -5,7 +5,9 @@
 #include "app/programservices.h"
 #include "app/simulatedline.h"
 #include "app/tests/startupscenario.h"
+#include "core/filemgr.h"
 #include "core/tests/tempdir.h"
+#include "marking/laserdevicemgr.h"
 #include "motion/axiswait.h"
 #include "motion/motioncard_pci1245.h"
 #include "motion/motor.h"
@@ -286,6 +288,59 @@ TEST(TwinTrackLine, AFailedCatchOfOneTrackLeavesTheOtherTracksConveyorMoving)
         for (double x2 : requestX2)
             EXPECT_NEAR(x2, kLoadX2, g_pMotorX2->GetOnePulseDis());
 
+        SetUiServices(nullptr);
+        SetClock(nullptr);
+    });
+}
+
+// Maps serial port `port` of the program folder to a device that does not exist; the other ports stay.
+void PointPortNowhere(CTempDir& dir, int port)
+{
+    const std::string prefix = "COM" + std::to_string(port) + "=";
+    std::vector<std::string> lines;
+    CFileMgr().ReadFileLines(dir.File("ComPorts.txt"), lines);
+    std::string text;
+    for (const std::string& line : lines)
+        text += (line.rfind(prefix, 0) == 0 ? prefix + "/dev/null/nowhere" : line) + "\n";
+    dir.WriteBytes("ComPorts.txt", std::vector<uint8_t>(text.begin(), text.end()));
+}
+
+// The cutting laser's port leads nowhere: the work start of track 1's cut cannot switch the emission on, so the
+// cut fails before its marking job; the piece is neither counted nor recorded, and the run ends.
+TEST(TwinTrackLine, ACutWhoseLaserSetUpFailsMarksCountsAndRecordsNothing)
+{
+    RunStartupScenario([] {
+        CTempDir dir;
+        CSharedVirtualClock clock;
+        SetClock(&clock);
+        CScriptedUiServices ui;
+        SetUiServices(&ui);
+        CSimulatedLine line;
+        line.Prepare(dir.Path());
+        CJobNotingServices marking;
+        SetMarkingServices(&marking);
+        std::string error;
+        ASSERT_TRUE(line.Start(ui, nullptr, error)) << error;
+        PointPortNowhere(dir, g_pLaserDeviceMgr->m_Com);
+
+        g_pProgram_QM_ZQ->StartAutoRun(1);
+        EXPECT_TRUE(WaitUntil([] { return !g_Track1.IsAutoRun(); }, CTrack::kWatchMs, 600000));
+
+        const std::vector<CGantryUse> uses = g_Gantry.Uses();
+        EXPECT_TRUE(std::none_of(uses.begin(), uses.end(), [](const CGantryUse& u) { return u.m_What == "job"; }));
+        EXPECT_EQ(g_Track1.GetWorkCnt(), 0);
+        EXPECT_FALSE(std::filesystem::exists(dir.File("CutPar/TrackRecord1.txt")));
+        for (const auto& entry : std::filesystem::directory_iterator(line.RecordFolder()))
+            EXPECT_NE(entry.path().extension(), ".rcd") << entry.path();
+        std::vector<std::string> log;
+        CFileMgr().ReadFileLines(dir.File("Debug.txt"), log);
+        EXPECT_TRUE(std::any_of(log.begin(), log.end(),
+                                [](const std::string& l) { return l.find("激光器串口通信失败") != std::string::npos; }));
+        EXPECT_FALSE(std::any_of(log.begin(), log.end(), [](const std::string& l) { return l == "轨道1 Mark End"; }));
+        EXPECT_TRUE(line.Peers().FramesOf("laser").empty());
+
+        line.Stop();
+        SetMarkingServices(nullptr);
         SetUiServices(nullptr);
         SetClock(nullptr);
     });

@@ -1,3 +1,4 @@
+#include "core/appexit.h"
 #include "core/authoritymgr.h"
 #include "core/exceptionmsg.h"
 #include "core/propertie.h"
@@ -8,9 +9,11 @@
 #include "marking/laserdevicemgr.h"
 #include "marking/tests/serialfixture.h"
 #include "marking/tests/serialpeer.h"
+#include "platform/system/tests/ptypair.h"
 
 #include <chrono>
 #include <cmath>
+#include <memory>
 #include <sstream>
 #include <thread>
 
@@ -98,25 +101,25 @@ TEST_F(SpectraTest, CurrentIsPercentOf7Point8AmpsAndFrequencyIsKilohertz)
     EXPECT_EQ(sent[3], "Q:50000\r\n") << "the default frequency is 50 kHz";
 }
 
-TEST_F(SpectraTest, OnlyAnEmissionReplyOfZeroStopsTheRun)
+// A reply of "0" (the emission did not come on) and no reply at all stop the run before any set-point is sent.
+TEST_F(SpectraTest, AnEmissionReplyOfZeroOrNoneStopsTheRun)
 {
     struct Case {
         const char* reply;
-        bool bThrows;
-    } cases[] = {{"0", true}, {"0\r\n", true}, {"0 \r\n", true}, {"1", false}, {"1\r\n", false},
-                 {"", false}, {"10\r\n", false}};
+        const char* error;  // empty: the set-up goes on
+    } cases[] = {{"0", "激光器emission 打开失败"}, {"0\r\n", "激光器emission 打开失败"}, {"0 \r\n", "激光器emission 打开失败"},
+                 {"", "激光器串口通信失败"}, {"\r\n", "激光器串口通信失败"}, {"1", ""}, {"1\r\n", ""}, {"10\r\n", ""}};
     for (const Case& c : cases) {
         m_Peer.Answer("?D\r\n", c.reply);
         const size_t before = m_Peer.Texts().size();
-        bool bThrown = false;
+        std::string error;
         try {
             m_Laser.SetParToLaser(false);
         } catch (const CExceptionMsg& e) {
-            bThrown = true;
-            EXPECT_EQ(e.GetMsg(), "激光器emission 打开失败");
+            error = e.GetMsg();
         }
-        EXPECT_EQ(bThrown, c.bThrows) << "reply '" << c.reply << "'";
-        EXPECT_EQ(m_Peer.Texts().size() - before, c.bThrows ? 2u : 4u) << "reply '" << c.reply << "'";
+        EXPECT_EQ(error, c.error) << "reply '" << c.reply << "'";
+        EXPECT_EQ(m_Peer.Texts().size() - before, *c.error ? 2u : 4u) << "reply '" << c.reply << "'";
         CSerialDevice again;
         EXPECT_TRUE(again.Open(m_Pty.SlavePath())) << "the port is closed on the way out";
     }
@@ -131,10 +134,19 @@ TEST_F(SpectraTest, NothingIsSentWhenTheSourceIsNotUsed)
     EXPECT_FALSE(m_Log.HasLine("func ; CLaserDeviceMgr---->SetParToLaserSpectraPhysics"));
 }
 
-TEST_F(SpectraTest, AMissingPortOnlyLogs)
+// The work start cannot switch the emission on: the run fails with the message; the queries answer their
+// failure text.
+TEST_F(SpectraTest, AMissingPortFailsTheSetUp)
 {
     m_Dir.WriteBytes("ComPorts.txt", {'C', 'O', 'M', '7', '=', '/', 'n', 'o', 'n', 'e', '\n'});
-    EXPECT_NO_THROW(m_Laser.SetParToLaser(true));
+    for (bool bThrow : {true, false}) {
+        try {
+            m_Laser.SetParToLaser(bThrow);
+            ADD_FAILURE() << "no exception, throw flag " << bThrow;
+        } catch (const CExceptionMsg& e) {
+            EXPECT_EQ(e.GetMsg(), "激光器串口通信失败");
+        }
+    }
     EXPECT_TRUE(m_Log.HasLine("[Error]Result :[com 口<7>打开]"));
     EXPECT_TRUE(m_Log.HasLine("激光器串口通信失败: Spectra-Physics COM7"));
     EXPECT_EQ(m_Laser.GetFault(), "串口通信失败");
@@ -294,14 +306,21 @@ TEST_F(InnolaseTest, AnOutOfRangeValueIsRefusedAndLogged)
     EXPECT_DOUBLE_EQ(m_Laser.InnolaseCmd(INNOLASE_CURRENT, true, -1, false), 0.0);
 }
 
-TEST_F(InnolaseTest, ExitSetsTheCurrentToZero)
+// The exit's current 0 is the last frame: a work start's set-up that comes later sends nothing.
+TEST_F(InnolaseTest, ExitSetsTheCurrentToZeroAndALaterSetUpSendsNothing)
 {
     m_Laser.m_LaserKind = 1;
     m_Laser.Init();
     g_bAppExit = true;
-    m_Laser.OnExit();
+    {
+        CAppExitScope exitWork;
+        m_Laser.OnExit();
+    }
+    EXPECT_NO_THROW(m_Laser.SetParToLaser(true));
     g_bAppExit = false;
     ASSERT_EQ(m_Peer.WaitMessages(1).size(), 1u);
+    m_Peer.Settle();
+    ASSERT_EQ(m_Peer.Messages().size(), 1u);
     EXPECT_EQ(Hex(m_Peer.Messages()[0].m_Bytes), Hex(kWriteCurrent0));
 }
 
@@ -380,6 +399,30 @@ TEST_F(SleepTimerTest, AStoppedOrSupersededTimerSendsNothing)
     laser.StopSleepTimer();
     JoinOnRealTime();
     EXPECT_EQ(m_Pty.ReadMaster(50), "");
+}
+
+// The line to the source is gone (the far end of the port closed): the set-up's first frame cannot be written,
+// so the work start fails and the values stay unknown.
+TEST(InnolaseLink, AFrameThatCannotBeWrittenFailsTheWorkStart)
+{
+    CTempDir dir;
+    CLogCapture log;
+    auto pPty = std::make_unique<CPtyPair>();
+    const std::string ports = "COM7=" + pPty->SlavePath() + "\n";
+    dir.WriteBytes("ComPorts.txt", std::vector<uint8_t>(ports.begin(), ports.end()));
+    CLaserDeviceMgr laser;
+    laser.m_LaserKind = 1;
+    laser.m_Com = 7;
+    laser.Init();
+    pPty.reset();
+    try {
+        laser.SetParToLaser(true);
+        ADD_FAILURE() << "no exception";
+    } catch (const CExceptionMsg& e) {
+        EXPECT_EQ(e.GetMsg(), "激光器串口通信失败");
+    }
+    EXPECT_TRUE(log.HasLine("[Error]激光器串口通信失败: Innolase COM7 写入失败"));
+    EXPECT_TRUE(std::isnan(laser.GetRealCurrent()));
 }
 
 TEST(LaserDeviceModule, PageReportAndDefaults)
