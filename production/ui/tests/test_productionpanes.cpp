@@ -5,6 +5,7 @@
 #include "core/ui/tests/qttestapp.h"
 #include "editor/ui/dorvilaserview.h"
 #include "flows/commonflowmgr.h"
+#include "marking/laserdevicemgr.h"
 #include "motion/devicestate.h"
 #include "platform/system/uiservices.h"
 #include "production/linework.h"
@@ -46,9 +47,12 @@ protected:
     {
         SetUiServices(&m_Ui);
         g_pAuthorityMgr->SetCurLevel(3);
+        // No laser source is attached: "应用参数" sends no set-points.
+        g_pLaserDeviceMgr->m_bUse = false;
     }
     ~ProductionPanesTest() override
     {
+        g_pLaserDeviceMgr->m_bUse = true;
         g_Track1.SetStep(0);
         g_Track2.SetStep(0);
         GetDeviceState()->SetInited(false);
