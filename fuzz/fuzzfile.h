@@ -31,7 +31,8 @@ private:
     std::string m_Path;
 };
 
-// The folder of this process, made once and removed as the process exits.
+// The folder of this process, made once and removed as the process exits. NOTE: a process ended without its exit
+// handlers (libFuzzer ends one so on a finding) leaves it; scripts/fuzz.sh removes what its runs leave.
 inline const std::string& FuzzTempDir()
 {
     static const CFuzzTempDir s_Dir;
