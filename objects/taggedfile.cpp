@@ -84,6 +84,9 @@ constexpr size_t kPartRecords = 1 << 16;
 // A value list's record count, stored before its records.
 constexpr size_t kCountBytes = sizeof(uint32_t);
 
+// The name of the drawing file at `path`: its file name without folder and extension.
+std::string DrawingName(const std::string& path) { return std::filesystem::path(path).stem().string(); }
+
 }  // namespace
 
 bool CTaggedFile::WriteFile(const std::string& path, const std::vector<TaggedValue>& values)
@@ -212,7 +215,7 @@ void CTaggedFile::SaveMarkFileAs()
 
 bool CTaggedFile::SaveToPath(const std::string& path)
 {
-    if (!SaveTemplateFile(path))
+    if (!CheckProgramName(DrawingName(path)) || !SaveTemplateFile(path))
         return false;
     SetCurFilePath(path);
     return true;
@@ -290,7 +293,15 @@ void CTaggedFile::SaveObjFile()
 
 void NotifyFileOpened(const std::string& path, bool bDxf)
 {
-    GetObjectsServices().OnDrawingFileOpened(std::filesystem::path(path).stem().string(), bDxf);
+    GetObjectsServices().OnDrawingFileOpened(DrawingName(path), bDxf);
+}
+
+bool CheckProgramName(const std::string& name)
+{
+    if (name.empty() || CFileMgr::IsPlainFileName(name))
+        return true;
+    CTipMsg().ShowMsg("程序名无效: 文件名不能含有 / \\ .. 或控制字符", true);
+    return false;
 }
 
 void WriteModuleBlock(CModule* pModule, std::vector<TaggedValue>& values)

@@ -48,7 +48,8 @@ public:
     void SaveMarkFile();
     // Save dialog, save, make current.
     void SaveMarkFileAs();
-    // SaveTemplateFile, then SetCurFilePath when it was written.
+    // SaveTemplateFile, then SetCurFilePath when it was written. A file whose name CheckProgramName refuses is
+    // not written (false).
     bool SaveToPath(const std::string& path);
     // Writes the template module block as a file, the bytes SaveModuleFile would write, with the records made
     // and written a part at a time (CTemplateRecordParts): a large drawing's records are never all held at once.
@@ -76,6 +77,12 @@ private:
 // Tells the objects' services that the drawing file at `path` was opened through its dialog (its name without
 // folder and extension names the cutting program).
 void NotifyFileOpened(const std::string& path, bool bDxf);
+
+// Whether the name (a drawing file's name without folder and extension) may name the cutting program and its
+// files: true for a plain file name (CFileMgr::IsPlainFileName) or none; otherwise the error
+// "程序名无效: 文件名不能含有 / \ .. 或控制字符" is shown and the result is false. An opened drawing file so named
+// names no program, and no drawing is saved under such a name.
+bool CheckProgramName(const std::string& name);
 
 // Appends one module block: marker 1, (3, module id), the module's SaveToDocument, marker 2.
 void WriteModuleBlock(CModule* pModule, std::vector<TaggedValue>& values);

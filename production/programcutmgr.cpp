@@ -117,9 +117,7 @@ std::string CProgramCutMgr::GetProgramName() const
 
 void CProgramCutMgr::SetProgramName(const std::string& name)
 {
-    const bool bTaken = name.empty() || CFileMgr::IsPlainFileName(name);
-    if (!bTaken)
-        CTipMsg().ShowMsg("程序名无效: 文件名不能含有 / \\ .. 或控制字符", true);
+    const bool bTaken = CheckProgramName(name);
     std::lock_guard<std::mutex> lock(m_Mutex);
     m_ProgramName = bTaken ? name : std::string();
 }

@@ -40,8 +40,8 @@ public:
     // and false. A failed or stopped flow: false, no record, the marks kept.
     bool CutProduct(CProduct* pProduct, bool bSel);
     std::string GetProgramName() const;
-    // The name of the program's files: a name that is no plain file name (CFileMgr::IsPlainFileName) is refused
-    // with a message and leaves no program.
+    // The name of the program's files: a name that CheckProgramName (objects/taggedfile.h) refuses leaves no
+    // program.
     void SetProgramName(const std::string& name);
     // <program folder>/WorkPar/<program>.txt; empty without a program.
     std::string GetWorkParPath() const;

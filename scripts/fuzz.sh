@@ -26,6 +26,11 @@ cmake --build build/fuzz -j "${JOBS:-3}" --target "${targets[@]/#/fuzz_}"
 export ASAN_OPTIONS=detect_leaks=1
 export LSAN_OPTIONS="suppressions=$PWD/scripts/lsan-suppressions.txt"
 mkdir -p build/fuzz/crashes
+# The targets make their folders in a temporary folder of this run, removed at its end: a run that ends on a
+# finding cannot remove its own.
+tmp=$(mktemp -d)
+trap 'rm -rf "$tmp"' EXIT
+export TMPDIR="$tmp"
 # A finding ends only its own target's run: every target is fuzzed, and those with findings are named at the end.
 failed=()
 for t in "${targets[@]}"; do
