@@ -112,6 +112,19 @@ bool Mentions(const S& log, const std::string& text)
     return std::any_of(log.begin(), log.end(), [&](const std::string& l) { return l.find(text) != std::string::npos; });
 }
 
+// After an exit during track 1's cut: the emission off is the laser's last frame, and the piece is neither
+// counted nor recorded.
+void ExpectTheCutEndedUncountedAndTheEmissionOffLast(CSimulatedLine& line, CTempDir& dir, const S& log)
+{
+    const S laser = line.Peers().FramesOf("laser");
+    ASSERT_FALSE(laser.empty());
+    EXPECT_EQ(laser.back(), "OFF");
+    EXPECT_EQ(g_Track1.GetWorkCnt(), 0);
+    EXPECT_FALSE(fs::exists(dir.File("CutPar/TrackRecord1.txt")));
+    EXPECT_EQ(RecordLines(line.RecordFolder()), 0u);
+    EXPECT_FALSE(Mentions(log, "轨道1 Mark End"));
+}
+
 // The exit comes while the cut's work start sets the laser up (its port held through the command pauses): the
 // set-up ends, then the emission goes off as the source's last command.
 TEST(ExitDuringWork, ClosingDuringTheWorkStartSwitchesTheEmissionOffAfterTheSetUp)
@@ -148,13 +161,7 @@ TEST(ExitDuringWork, ClosingDuringACutCountsAndRecordsNoPiece)
         CSimulatedLine line;
         CJobMeetsExitServices marking;
         const S log = ExitWhen(line, dir, &marking, [&marking] { return marking.m_bJobStarted.load(); });
-        const S laser = line.Peers().FramesOf("laser");
-        ASSERT_FALSE(laser.empty());
-        EXPECT_EQ(laser.back(), "OFF");
-        EXPECT_EQ(g_Track1.GetWorkCnt(), 0);
-        EXPECT_FALSE(fs::exists(dir.File("CutPar/TrackRecord1.txt")));
-        EXPECT_EQ(RecordLines(line.RecordFolder()), 0u);
-        EXPECT_FALSE(Mentions(log, "轨道1 Mark End"));
+        ExpectTheCutEndedUncountedAndTheEmissionOffLast(line, dir, log);
         SetClock(nullptr);
     });
 }
@@ -233,13 +240,7 @@ TEST(ExitDuringWork, ClosingDuringACutLongerThanTheExitsWaitEndsTheGalvoJobAtIts
         const S log = ExitAfter(line, dir, &marking, &host, [&host] { return host.WaitPenUps(3); });
         EXPECT_LE(host.PenUpsAfterExit(), 1) << "the job went on after the exit";
         EXPECT_LT(host.PenUps(), CLongCutServices::kSquares);
-        const S laser = line.Peers().FramesOf("laser");
-        ASSERT_FALSE(laser.empty());
-        EXPECT_EQ(laser.back(), "OFF");
-        EXPECT_EQ(g_Track1.GetWorkCnt(), 0);
-        EXPECT_FALSE(fs::exists(dir.File("CutPar/TrackRecord1.txt")));
-        EXPECT_EQ(RecordLines(line.RecordFolder()), 0u);
-        EXPECT_FALSE(Mentions(log, "轨道1 Mark End"));
+        ExpectTheCutEndedUncountedAndTheEmissionOffLast(line, dir, log);
         SetClock(nullptr);
     });
 }
