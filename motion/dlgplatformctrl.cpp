@@ -114,7 +114,10 @@ void DlgPlatformCtrl::JogZ(bool bUp)
 
 void DlgPlatformCtrl::OnZeroCoord()
 {
-    if (!CheckCanAct(EMachineAction::InitDevice) || !CTipMsg().AskOkCancel("平台坐标归零?"))
+    if (!HasFactoryRight(true))
+        return;
+    const CWorkRunGuard work(EMachineAction::InitDevice);
+    if (!work || !CTipMsg().AskOkCancel("平台坐标归零?"))
         return;
     RunCmdLines({kCmdDeviceParReset});
 }
@@ -131,7 +134,10 @@ void DlgPlatformCtrl::ServoRestart()
 
 void DlgPlatformCtrl::OnResetAllErr()
 {
-    if (!CheckCanAct(EMachineAction::MoveAxis) || !CTipMsg().AskOkCancel("重置所有轴错误?"))
+    if (!HasFactoryRight(true))
+        return;
+    const CWorkRunGuard work(EMachineAction::MoveAxis);
+    if (!work || !CTipMsg().AskOkCancel("重置所有轴错误?"))
         return;
     if (g_pMotionCard)
         g_pMotionCard->ResetAllAsixErr();
@@ -140,7 +146,10 @@ void DlgPlatformCtrl::OnResetAllErr()
 
 void DlgPlatformCtrl::OnX2(bool bChecked)
 {
-    if (!CheckCanAct(EMachineAction::MoveAxis) || !g_pMotionCard)
+    if (!HasFactoryRight(true))
+        return;
+    const CWorkRunGuard work(EMachineAction::MoveAxis);
+    if (!work || !g_pMotionCard)
         return;
     g_pMotionCard->SetCurGpIdx(bChecked ? 1 : 0);
 }
@@ -161,13 +170,19 @@ void DlgPlatformCtrl::OnMoveToWorkPt()
 
 void DlgPlatformCtrl::OnInitPlatform()
 {
-    if (CheckCanAct(EMachineAction::InitDevice) && g_pPlatformXY)
+    if (!HasFactoryRight(true))
+        return;
+    const CWorkRunGuard work(EMachineAction::InitDevice);
+    if (work && g_pPlatformXY)
         g_pPlatformXY->InitPlatform(true);
 }
 
 void DlgPlatformCtrl::OnSetPlatformOrigin()
 {
-    if (!CheckCanAct(EMachineAction::InitDevice) || !CTipMsg().AskOkCancel("设置当前位置为平台原点\n 重启软件后生效"))
+    if (!HasFactoryRight(true))
+        return;
+    const CWorkRunGuard work(EMachineAction::InitDevice);
+    if (!work || !CTipMsg().AskOkCancel("设置当前位置为平台原点\n 重启软件后生效"))
         return;
     RunCmdLines({CmdMotorToMachineOrigin("X"), CmdMotorToMachineOrigin("Y"), CmdMotorToOffsetPos("Y"),
                  CmdMotorToOffsetPos("X")},
@@ -182,7 +197,10 @@ bool DlgPlatformCtrl::HomeZAndMoveToOffset()
 
 void DlgPlatformCtrl::OnSetZFocus()
 {
-    if (!CheckCanAct(EMachineAction::InitDevice) || !CTipMsg().AskOkCancel("设置当前点为Z 轴的焦点?") || !g_pMotorZ)
+    if (!HasFactoryRight(true))
+        return;
+    const CWorkRunGuard work(EMachineAction::InitDevice);
+    if (!work || !CTipMsg().AskOkCancel("设置当前点为Z 轴的焦点?") || !g_pMotorZ)
         return;
     if (g_pMotionCard && g_pMotionCard->IsUsed()) {
         if (!m_bZInited) {
@@ -200,7 +218,10 @@ void DlgPlatformCtrl::OnSetZFocus()
 
 void DlgPlatformCtrl::OnReadZOriginPulse()
 {
-    if (!CheckCanAct(EMachineAction::InitDevice) || !CTipMsg().AskOkCancel("测试Z 轴脉冲个数?"))
+    if (!HasFactoryRight(true))
+        return;
+    const CWorkRunGuard work(EMachineAction::InitDevice);
+    if (!work || !CTipMsg().AskOkCancel("测试Z 轴脉冲个数?"))
         return;
     HomeZAndMoveToOffset();
     g_DevicePropertieMap.SaveAll();
@@ -210,7 +231,10 @@ void DlgPlatformCtrl::OnReadZOriginPulse()
 
 void DlgPlatformCtrl::OnInitZ()
 {
-    if (!CheckCanAct(EMachineAction::InitDevice) || !CTipMsg().AskOkCancel("初始化Z 轴?"))
+    if (!HasFactoryRight(true))
+        return;
+    const CWorkRunGuard work(EMachineAction::InitDevice);
+    if (!work || !CTipMsg().AskOkCancel("初始化Z 轴?"))
         return;
     // Z's position is known only after a homing and a move to its offset that both ended.
     m_bZInited = HomeZAndMoveToOffset();
@@ -239,7 +263,10 @@ void DlgPlatformCtrl::OnSetProductPt()
 
 void DlgPlatformCtrl::OnSevon()
 {
-    if (CheckCanAct(EMachineAction::MoveAxis))
+    if (!HasFactoryRight(true))
+        return;
+    const CWorkRunGuard work(EMachineAction::MoveAxis);
+    if (work)
         ServoRestart();
 }
 
