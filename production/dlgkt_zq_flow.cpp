@@ -156,9 +156,8 @@ void CDlgKT_ZQ_Flow::OnInitDevice()
 
 void CDlgKT_ZQ_Flow::OpenProgram(bool bDxf)
 {
-    if (!CMachineGate::AllowQuietInAutoRun(EMachineAction::ChangeWork) || !PanelHasRight(1))
-        return;
-    if (!g_pProgramCutMgr->RebuildProgram(bDxf, true))
+    const CWorkRunGuard work(EMachineAction::ChangeWork, EInitNeed::Any, ERefusalShow::QuietInAutoRun);
+    if (!work || !PanelHasRight(1) || !g_pProgramCutMgr->RebuildProgram(bDxf, true))
         return;
     LoadPar();
     g_pMarkAreaMgr->MoveAllAreaToTargetPt(Dbxy(0, 0));

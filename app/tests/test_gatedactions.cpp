@@ -12,6 +12,7 @@
 #include "motion/devicestate.h"
 #include "motion/dlgplatformctrl.h"
 #include "motion/motioncard_pci1245.h"
+#include "motion/tests/gatelook.h"
 #include "objects/objcontainer.h"
 #include "objects/objlist.h"
 #include "objects/taggedfile.h"
@@ -32,25 +33,32 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <functional>
 #include <string>
+#include <thread>
+#include <utility>
 #include <vector>
 
 namespace {
 
 // Every question answered OK, every file dialog given a drawing: an action the gate lets through goes all the
-// way.
+// way. m_OnAsk, when set, runs as a question or a file dialog opens.
 class CAnswerAllUi : public CScriptedUiServices {
 public:
     bool AskOkCancel(const std::string& text) override
     {
+        if (m_OnAsk)
+            m_OnAsk();
         CScriptedUiServices::QueueAnswer(true);
         return CScriptedUiServices::AskOkCancel(text);
     }
     bool GetOpenFilePath(const std::string&, std::string& path) override
     {
+        if (m_OnAsk)
+            m_OnAsk();
         path = m_Drawing;
         return true;
     }
@@ -60,6 +68,7 @@ public:
         return true;
     }
     std::string m_Drawing;
+    std::function<void()> m_OnAsk;
 };
 
 // A DXF drawing of one line.
@@ -234,6 +243,81 @@ TEST(GatedActions, EveryMachineActionIsRefusedWhileTheLineRunsAndWhileATrackHold
             }
         }
         g_CurWorkTrack = 0;
+        line.Stop();
+        SetUiServices(nullptr);
+        SetClock(nullptr);
+    });
+}
+
+}  // namespace
+
+namespace {
+
+// A refusal of the machine gate among the shown messages.
+bool ShowsGateRefusal(const std::vector<std::string>& shown)
+{
+    return std::any_of(shown.begin(), shown.end(), [](const std::string& msg) {
+        return msg == "error : 设备工作中" || msg.find(",不能") != std::string::npos;
+    });
+}
+
+// The actions that ask a question or open a file dialog before they act hold the working state of their kind from
+// before the question to their end: a track's step that begins while the question is open is refused, and the
+// action's own runs borrow the state (no refusal is shown) and give it back at its end.
+TEST(GatedActions, AConfirmedActionHoldsTheWorkingStateFromItsQuestionToItsEnd)
+{
+    RunStartupScenario([] {
+        CTempDir dir;
+        CSharedVirtualClock clock;
+        SetClock(&clock);
+        CAnswerAllUi ui;
+        SetUiServices(&ui);
+        CSimulatedLine line;
+        line.Prepare(dir.Path());
+        std::string error;
+        ASSERT_TRUE(line.Start(ui, nullptr, error)) << error;
+        dir.WriteBytes("drawing.dxf", std::vector<uint8_t>(kDrawing, kDrawing + std::string(kDrawing).size()));
+        ui.m_Drawing = dir.File("drawing.dxf");
+        std::vector<std::string> stepAnswers;
+        ui.m_OnAsk = [&stepAnswers] { stepAnswers.push_back(TrackStepAnswer()); };
+
+        CDlgTest& debug = *GetDlgTest();
+        CDlgKT_ZQ_Flow& flow = *GetKT_ZQ_Flow();
+        DlgCutDeviceCtrl& device = *GetCutDeviceCtrl();
+        DlgPlatformCtrl& platform = *GetPlatformCtrl();
+        const std::pair<const char*, std::function<void()>> actions[] = {
+            {"平台控制 平台坐标归零", [&] { platform.OnZeroCoord(); }},
+            {"平台控制 初始化平台", [&] { platform.OnInitPlatform(); }},
+            {"平台控制 当前点为平台原点", [&] { platform.OnSetPlatformOrigin(); }},
+            {"平台控制 初始化Z轴", [&] { platform.OnInitZ(); }},
+            {"平台控制 当前点为Z轴焦点", [&] { platform.OnSetZFocus(); }},
+            {"平台控制 读取Z轴原点脉冲", [&] { platform.OnReadZOriginPulse(); }},
+            {"设备控制 打开DXF", [&] { device.OnOpenProgram(true); }},
+            {"设备控制 打开MAK", [&] { device.OnOpenProgram(false); }},
+            {"设备控制 位置调整", [&] { device.OnAdjustPos(); }},
+            {"流程控制 打开DXF", [&] { flow.OpenProgram(true); }},
+            {"流程控制 打开MAK", [&] { flow.OpenProgram(false); }},
+            {"调试窗口 图形创建obj", [&] { debug.OnCreatObjByShape(); }},
+            {"调试窗口 DXF", [&] { debug.OnDxf(); }},
+            {"调试窗口 PLT", [&] { debug.OnPlt(); }},
+            {"调试窗口 读取obj", [&] { debug.OnReadObj(); }},
+            {"调试窗口 Mak", [&] { debug.OnMak(); }},
+            {"调试窗口 PCI MultiMark", [&] { debug.OnPciMultiMark(false); }},
+            {"调试窗口 平台切割", [&] { debug.OnPlatformCut(false); }},
+            {"调试窗口 位置调整", [&] { debug.OnAdjustPos(); }},
+            // Last: it leaves the machine to be initialised again.
+            {"平台控制 错误重置", [&] { platform.OnResetAllErr(); }},
+        };
+        for (const auto& [name, run] : actions) {
+            stepAnswers.clear();
+            ui.Clear();
+            run();
+            EXPECT_FALSE(stepAnswers.empty()) << name;
+            for (const std::string& answer : stepAnswers)
+                EXPECT_EQ(answer, "error : 设备工作中") << name;
+            EXPECT_FALSE(ShowsGateRefusal(ui.Messages())) << name << ": " << ui.Messages().front();
+            EXPECT_EQ(GetDeviceState()->GetState(), 0) << name;
+        }
         line.Stop();
         SetUiServices(nullptr);
         SetClock(nullptr);

@@ -1,3 +1,4 @@
+#include "motion/tests/gatelook.h"
 #include "motion/tests/motionfixture.h"
 
 #include <cmath>
@@ -401,31 +402,6 @@ TEST_F(CPanelTest, ServoRestartWithoutQuestion)
 }  // namespace
 
 namespace {
-
-// Answers every question OK after running the test's look at the machine.
-class CLookingUi : public CScriptedUiServices {
-public:
-    bool AskOkCancel(const std::string& text) override
-    {
-        if (m_OnAsk)
-            m_OnAsk();
-        QueueAnswer(true);
-        return CScriptedUiServices::AskOkCancel(text);
-    }
-    std::function<void()> m_OnAsk;
-};
-
-// What the machine gate answers a track's step at its entry, asked on a thread of its own.
-std::string TrackStepAnswer()
-{
-    std::string msg;
-    std::thread([&msg] {
-        const CGateTrackScope actor(1);
-        const CGateAnswer answer = CMachineGate::Ask(EMachineAction::RunTrack);
-        msg = answer.IsYes() ? "yes" : answer.m_Msg;
-    }).join();
-    return msg;
-}
 
 // The buttons that ask a question first hold the working state of their kind from before the question to their
 // end: a track's step that begins while the question is open is refused, and the button still acts.

@@ -1,5 +1,6 @@
 #include "core/appstart.h"
 #include "motion/dlgplatformctrl.h"
+#include "motion/tests/gatelook.h"
 #include "production/tests/linefixture.h"
 
 #include <algorithm>
@@ -589,19 +590,6 @@ TEST_F(TrackSteps, OneStepAtATimeAStoppedTracksStepsWaitForItsRunningCut)
 }  // namespace
 
 namespace {
-
-// Answers every question OK once the test's look at the line has run.
-class CLookingUi : public CScriptedUiServices {
-public:
-    bool AskOkCancel(const std::string& text) override
-    {
-        if (m_OnAsk)
-            m_OnAsk();
-        QueueAnswer(true);
-        return CScriptedUiServices::AskOkCancel(text);
-    }
-    std::function<void()> m_OnAsk;
-};
 
 // Track 1's catch step pressed, then "错误重置" pressed and confirmed while the watcher starts the catch: the
 // reset holds the working state from before its question, so the catch is refused instead of running while the
