@@ -230,7 +230,7 @@ bool DlgCutDeviceCtrl::ApplyLaserAndPen(double current, int fre, double speed)
 
 void DlgCutDeviceCtrl::OnApplyPar(const CCutParTexts& texts)
 {
-    if (!PanelHasRight(1) || !CMachineGate::Allow(EMachineAction::ChangeWork))
+    if (!PanelHasRight(1) || !CMachineGate::Allow(EMachineAction::SwitchLaser))
         return;
     CCutParValues v;
     if (!ParseTexts(texts, v))

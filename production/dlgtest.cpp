@@ -81,6 +81,10 @@ void CDlgTest::OnSend()
 {
     if (!PanelHasRight(3))
         return;
+    // Any port, the cutting laser's included.
+    const CWorkRunGuard work(EMachineAction::SwitchLaser);
+    if (!work)
+        return;
     CCommPortMgr port;
     if (!port.Open(m_ComNum, kSerialBaud))
         return;
