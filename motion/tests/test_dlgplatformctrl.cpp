@@ -94,8 +94,8 @@ TEST_F(CPanelTest, ZJogChecksRightsAndStep)
         const char* m_Msg;
     } cases[] = {
         {"step 10 up", 3, 10, true, true, nullptr},
-        {"step 10.5", 3, 10.5, true, false, "Z 轴每次最多移动(mm)！"},
-        {"step -11 down", 3, -11, false, false, "Z 轴每次最多移动(mm)！"},
+        {"step 10.5", 3, 10.5, true, false, "Z 轴每次最多移动10.000000(mm)！"},
+        {"step -11 down", 3, -11, false, false, "Z 轴每次最多移动10.000000(mm)！"},
         {"below factory level", 2, 1, true, false, "需要[厂家]权限!"},
     };
     for (const auto& c : cases) {
