@@ -227,9 +227,9 @@ void CDlgKT_ZQ_Flow::OnUserLogin()
 
 void CDlgKT_ZQ_Flow::OnMarkArea()
 {
-    if (!CMachineGate::AllowQuietInAutoRun(EMachineAction::ChangeWork))
-        return;
-    if (m_RunMarkAreaDialog)
+    // The dialog asks its questions and edits the areas while it is open.
+    const CWorkRunGuard work(EMachineAction::ChangeWork, EInitNeed::Any, ERefusalShow::QuietInAutoRun);
+    if (work && m_RunMarkAreaDialog)
         m_RunMarkAreaDialog();
 }
 

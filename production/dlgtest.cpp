@@ -111,7 +111,11 @@ void CDlgTest::OnObjComponent()
 
 void CDlgTest::OnMarkArea()
 {
-    if (PanelHasRight(3) && CMachineGate::Allow(EMachineAction::ChangeWork))
+    if (!PanelHasRight(3))
+        return;
+    // The dialog asks its questions and edits the areas while it is open.
+    const CWorkRunGuard work(EMachineAction::ChangeWork);
+    if (work)
         RunDialog(EDialog::MarkArea);
 }
 

@@ -281,8 +281,8 @@ bool ShowsGateRefusal(const std::vector<std::string>& shown)
     });
 }
 
-// The actions that ask a question or open a file dialog before they act hold the working state of their kind from
-// before the question to their end: a track's step that begins while the question is open is refused, and the
+// The actions that ask a question or open a file dialog before they act, and the mark-area dialog, hold the
+// working state of their kind from before the question to their end: a track's step that begins while the question is open is refused, and the
 // action's own runs borrow the state (no refusal is shown) and give it back at its end.
 TEST(GatedActions, AConfirmedActionHoldsTheWorkingStateFromItsQuestionToItsEnd)
 {
@@ -308,6 +308,10 @@ TEST(GatedActions, AConfirmedActionHoldsTheWorkingStateFromItsQuestionToItsEnd)
         DlgCutDeviceCtrl& device = *GetCutDeviceCtrl();
         DlgPlatformCtrl& platform = *GetPlatformCtrl();
         CLumivexCameraPanel camera(cameraCtrl, *g_pCameraLumivex);
+        // The mark-area dialog asks and edits while it is open.
+        const auto lookInDialog = [&stepAnswers] { stepAnswers.push_back(TrackStepAnswer()); };
+        debug.SetDialogRunner(CDlgTest::EDialog::MarkArea, lookInDialog);
+        flow.SetMarkAreaDialog(lookInDialog);
         const std::pair<const char*, std::function<void()>> actions[] = {
             {"平台控制 平台坐标归零", [&] { platform.OnZeroCoord(); }},
             {"平台控制 初始化平台", [&] { platform.OnInitPlatform(); }},
@@ -320,6 +324,8 @@ TEST(GatedActions, AConfirmedActionHoldsTheWorkingStateFromItsQuestionToItsEnd)
             {"设备控制 位置调整", [&] { device.OnAdjustPos(); }},
             {"流程控制 打开DXF", [&] { flow.OpenProgram(true); }},
             {"流程控制 打开MAK", [&] { flow.OpenProgram(false); }},
+            {"流程控制 加工区域", [&] { flow.OnMarkArea(); }},
+            {"调试窗口 MarkArea设置", [&] { debug.OnMarkArea(); }},
             {"调试窗口 图形创建obj", [&] { debug.OnCreatObjByShape(); }},
             {"调试窗口 DXF", [&] { debug.OnDxf(); }},
             {"调试窗口 PLT", [&] { debug.OnPlt(); }},
@@ -329,6 +335,7 @@ TEST(GatedActions, AConfirmedActionHoldsTheWorkingStateFromItsQuestionToItsEnd)
             {"调试窗口 平台切割", [&] { debug.OnPlatformCut(false); }},
             {"调试窗口 位置调整", [&] { debug.OnAdjustPos(); }},
             {"CCD 相机 读取图片", [&] { camera.ReadImageFile(); }},
+            {"菜单 打开", [] { OnMarkFileOpenCmd(); }},
             // Last: it leaves the machine to be initialised again.
             {"平台控制 错误重置", [&] { platform.OnResetAllErr(); }},
         };
