@@ -23,9 +23,10 @@
 //
 // Every answer is decided under the gate's one lock, and a run takes the working state under it together with
 // its answer (CWorkRunGuard): an operator's ask-and-take and a track's step entry ask always see each other
-// (the watcher marks a step running before its thread asks). An action that asks a question first holds the
-// working state of its kind from before the question to its end, so that a track's step started meanwhile is
-// refused. NOTE: nothing is shown under the lock (message boxes are modal): decide under it, show after it.
+// (the watcher marks a step running before its thread asks). An operator's action that asks a question or opens
+// a dialog before it commands the machine or changes what a track cuts holds the working state of its kind
+// (CWorkRunGuard) from before the question to its end, so that a track's step started meanwhile is refused.
+// NOTE: nothing is shown under the lock (message boxes are modal): decide under it, show after it.
 #include <string>
 
 enum class EMachineAction {
