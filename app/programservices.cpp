@@ -96,7 +96,14 @@ void CProgramObjectsServices::OnDrawingFileOpened(const std::string& name, bool 
         g_pWorkRecordMgr->SetProductType(name);
 }
 
-bool CProgramObjectsServices::MayChangeWork() { return CMachineGate::Allow(EMachineAction::ChangeWork); }
+bool CProgramObjectsServices::RunWorkChange(const std::function<void()>& change)
+{
+    const CWorkRunGuard work(EMachineAction::ChangeWork);
+    if (!work)
+        return false;
+    change();
+    return true;
+}
 
 void CProgramEditorServices::PickMarkArea(const Dbxy& pt) { g_pMarkAreaMgr->SelectAreaByPt(pt); }
 

@@ -10,6 +10,8 @@
 #include "objects/objectsservices.h"
 #include "production/productionservices.h"
 
+#include <functional>
+
 // The display settings' arc density; the font list built at the end of the start; the end of the work at exit
 // (no run holds the working state, no track's step runs).
 class CProgramCoreServices : public CCoreServices {
@@ -38,7 +40,8 @@ public:
     bool SelectWorkpiecesInRect(const DbRect& rect) override;
     // The cutting program takes the file's name, and for a DXF file the work record its product type.
     void OnDrawingFileOpened(const std::string& name, bool bDxf) override;
-    bool MayChangeWork() override;
+    // Holds the working state as a work change while `change` runs.
+    bool RunWorkChange(const std::function<void()>& change) override;
 };
 
 // The view's pick of a mark area; the placed workpieces for the measuring snap.

@@ -51,16 +51,13 @@ bool CDeviceState::IsWorkOwner() const
     return m_State == 1 && m_Owner.load() == std::this_thread::get_id() && !m_bExecuting;
 }
 
-CWorkRunGuard::CWorkRunGuard(EMachineAction kind, EInitNeed need)
+CWorkRunGuard::CWorkRunGuard(EMachineAction kind, EInitNeed need, ERefusalShow show)
 {
-    CDeviceState* pState = GetDeviceState();
-    if (pState->IsWorkOwner()) {
+    if (GetDeviceState()->IsWorkOwner()) {
         m_bHeld = true;
         return;
     }
-    if (!CMachineGate::Allow(kind, need))
-        return;
-    m_bTaken = m_bHeld = pState->TryStartWork();
+    m_bTaken = m_bHeld = CMachineGate::AllowAndStartWork(kind, need, show);
 }
 
 CWorkRunGuard::~CWorkRunGuard()

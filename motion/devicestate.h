@@ -7,7 +7,7 @@
 // other run, on any thread, is refused meanwhile. The taker's thread may take it again (a flow whose list
 // the runner then executes) except while that run is executing: a button pressed while the starting thread
 // waits for its runner is refused too. Whether a run may begin at all is the machine gate's
-// (motion/machinegate.h): CWorkRunGuard asks it with the run's kind before it takes the state.
+// (motion/machinegate.h): CWorkRunGuard asks it with the run's kind and takes the state in the same step.
 #include "motion/machinegate.h"
 
 #include <atomic>
@@ -50,11 +50,12 @@ extern CDeviceState g_DeviceState;
 CDeviceState* GetDeviceState();
 
 // Holds the working state for one scope: borrowed when the calling thread already holds it (and is not
-// executing); otherwise taken when the machine gate allows a run of this kind and the state is free (a
-// refusal of the gate is shown as the gate shows it), refused otherwise. Only a taking guard gives it back.
+// executing); otherwise taken, in one step with the machine gate's answer, when the gate allows a run of this
+// kind (a refusal is shown as the gate shows it), refused otherwise. Only a taking guard gives it back.
 class CWorkRunGuard {
 public:
-    explicit CWorkRunGuard(EMachineAction kind, EInitNeed need = EInitNeed::Any);
+    explicit CWorkRunGuard(EMachineAction kind, EInitNeed need = EInitNeed::Any,
+                           ERefusalShow show = ERefusalShow::All);
     ~CWorkRunGuard();
     CWorkRunGuard(const CWorkRunGuard&) = delete;
     CWorkRunGuard& operator=(const CWorkRunGuard&) = delete;

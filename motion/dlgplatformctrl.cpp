@@ -14,6 +14,8 @@
 #include "platform/system/clock.h"
 
 #include <cmath>
+#include <cstdio>
+#include <string>
 
 namespace {
 
@@ -22,6 +24,14 @@ constexpr double kMaxZStep = 10.0;  // mm
 bool HasFactoryRight(bool bShowMsg) { return g_pAuthorityMgr && g_pAuthorityMgr->HasRight(3, bShowMsg); }
 
 double ZeroIfTiny(double v) { return IsZero(v) ? 0.0 : v; }
+
+// The Z step's refusal names the limit, as the XY jog's does.
+std::string ZStepTooLargeMsg()
+{
+    char text[64];
+    std::snprintf(text, sizeof text, "Z 轴每次最多移动%f(mm)！", kMaxZStep);
+    return text;
+}
 
 // A step is a distance along the arrow pressed: a negative one would move against it.
 bool IsStepDistance(double step, const char* caption)
@@ -92,7 +102,7 @@ void DlgPlatformCtrl::JogZ(bool bUp)
     if (!HasFactoryRight(true))
         return;
     if (std::fabs(m_ZStep) > kMaxZStep) {
-        CTipMsg().ShowMsg("Z 轴每次最多移动(mm)！");
+        CTipMsg().ShowMsg(ZStepTooLargeMsg());
         return;
     }
     if (!IsStepDistance(m_ZStep, kZStepCaption))
@@ -114,7 +124,10 @@ void DlgPlatformCtrl::JogZ(bool bUp)
 
 void DlgPlatformCtrl::OnZeroCoord()
 {
-    if (!CheckCanAct(EMachineAction::InitDevice) || !CTipMsg().AskOkCancel("平台坐标归零?"))
+    if (!HasFactoryRight(true))
+        return;
+    const CWorkRunGuard work(EMachineAction::InitDevice);
+    if (!work || !CTipMsg().AskOkCancel("平台坐标归零?"))
         return;
     RunCmdLines({kCmdDeviceParReset});
 }
@@ -131,7 +144,10 @@ void DlgPlatformCtrl::ServoRestart()
 
 void DlgPlatformCtrl::OnResetAllErr()
 {
-    if (!CheckCanAct(EMachineAction::MoveAxis) || !CTipMsg().AskOkCancel("重置所有轴错误?"))
+    if (!HasFactoryRight(true))
+        return;
+    const CWorkRunGuard work(EMachineAction::MoveAxis);
+    if (!work || !CTipMsg().AskOkCancel("重置所有轴错误?"))
         return;
     if (g_pMotionCard)
         g_pMotionCard->ResetAllAsixErr();
@@ -140,7 +156,10 @@ void DlgPlatformCtrl::OnResetAllErr()
 
 void DlgPlatformCtrl::OnX2(bool bChecked)
 {
-    if (!CheckCanAct(EMachineAction::MoveAxis) || !g_pMotionCard)
+    if (!HasFactoryRight(true))
+        return;
+    const CWorkRunGuard work(EMachineAction::MoveAxis);
+    if (!work || !g_pMotionCard)
         return;
     g_pMotionCard->SetCurGpIdx(bChecked ? 1 : 0);
 }
@@ -161,13 +180,19 @@ void DlgPlatformCtrl::OnMoveToWorkPt()
 
 void DlgPlatformCtrl::OnInitPlatform()
 {
-    if (CheckCanAct(EMachineAction::InitDevice) && g_pPlatformXY)
+    if (!HasFactoryRight(true))
+        return;
+    const CWorkRunGuard work(EMachineAction::InitDevice);
+    if (work && g_pPlatformXY)
         g_pPlatformXY->InitPlatform(true);
 }
 
 void DlgPlatformCtrl::OnSetPlatformOrigin()
 {
-    if (!CheckCanAct(EMachineAction::InitDevice) || !CTipMsg().AskOkCancel("设置当前位置为平台原点\n 重启软件后生效"))
+    if (!HasFactoryRight(true))
+        return;
+    const CWorkRunGuard work(EMachineAction::InitDevice);
+    if (!work || !CTipMsg().AskOkCancel("设置当前位置为平台原点\n 重启软件后生效"))
         return;
     RunCmdLines({CmdMotorToMachineOrigin("X"), CmdMotorToMachineOrigin("Y"), CmdMotorToOffsetPos("Y"),
                  CmdMotorToOffsetPos("X")},
@@ -182,7 +207,10 @@ bool DlgPlatformCtrl::HomeZAndMoveToOffset()
 
 void DlgPlatformCtrl::OnSetZFocus()
 {
-    if (!CheckCanAct(EMachineAction::InitDevice) || !CTipMsg().AskOkCancel("设置当前点为Z 轴的焦点?") || !g_pMotorZ)
+    if (!HasFactoryRight(true))
+        return;
+    const CWorkRunGuard work(EMachineAction::InitDevice);
+    if (!work || !CTipMsg().AskOkCancel("设置当前点为Z 轴的焦点?") || !g_pMotorZ)
         return;
     if (g_pMotionCard && g_pMotionCard->IsUsed()) {
         if (!m_bZInited) {
@@ -200,7 +228,10 @@ void DlgPlatformCtrl::OnSetZFocus()
 
 void DlgPlatformCtrl::OnReadZOriginPulse()
 {
-    if (!CheckCanAct(EMachineAction::InitDevice) || !CTipMsg().AskOkCancel("测试Z 轴脉冲个数?"))
+    if (!HasFactoryRight(true))
+        return;
+    const CWorkRunGuard work(EMachineAction::InitDevice);
+    if (!work || !CTipMsg().AskOkCancel("测试Z 轴脉冲个数?"))
         return;
     HomeZAndMoveToOffset();
     g_DevicePropertieMap.SaveAll();
@@ -210,7 +241,10 @@ void DlgPlatformCtrl::OnReadZOriginPulse()
 
 void DlgPlatformCtrl::OnInitZ()
 {
-    if (!CheckCanAct(EMachineAction::InitDevice) || !CTipMsg().AskOkCancel("初始化Z 轴?"))
+    if (!HasFactoryRight(true))
+        return;
+    const CWorkRunGuard work(EMachineAction::InitDevice);
+    if (!work || !CTipMsg().AskOkCancel("初始化Z 轴?"))
         return;
     // Z's position is known only after a homing and a move to its offset that both ended.
     m_bZInited = HomeZAndMoveToOffset();
@@ -239,7 +273,10 @@ void DlgPlatformCtrl::OnSetProductPt()
 
 void DlgPlatformCtrl::OnSevon()
 {
-    if (CheckCanAct(EMachineAction::MoveAxis))
+    if (!HasFactoryRight(true))
+        return;
+    const CWorkRunGuard work(EMachineAction::MoveAxis);
+    if (work)
         ServoRestart();
 }
 

@@ -39,7 +39,9 @@ public:
     void OnTimer(int id);
     void ShowCurPos();
 
-    // Button handlers (user-interface thread); each that commands the machine asks the machine gate.
+    // Button handlers (user-interface thread); each that commands the machine asks the machine gate. Those that
+    // ask a question first, the servo restart and the X2 switch hold the working state of their kind
+    // (CWorkRunGuard) from before the question to their end: a track's step started meanwhile is refused.
     // The jogs move by their step along the arrow pressed: a step of zero or below (or no number) is refused
     // with its field named.
     void OnArrow(int direction);  // 1 +X, 2 -X, 3 +Y, 4 -Y

@@ -7,6 +7,7 @@
 #include "core/numbertext.h"
 #include "core/tipmsg.h"
 #include "motion/cameralumivex.h"
+#include "motion/devicestate.h"
 
 #include <cstdio>
 
@@ -22,11 +23,17 @@ void CLumivexCameraPanel::Start() { m_Ctrl.SetExposure(kStartExposure); }
 
 void CLumivexCameraPanel::OpenCam()
 {
+    const CWorkRunGuard use(EMachineAction::UseCamera);
+    if (!use)
+        return;
     GetLog().Log(m_Ctrl.OpenCam() ? "Lumivex : Open Cam ---->OK" : "Lumivex : Open Cam ---->ERR", 0);
 }
 
 void CLumivexCameraPanel::CloseCam()
 {
+    const CWorkRunGuard use(EMachineAction::UseCamera);
+    if (!use)
+        return;
     m_Ctrl.CloseCam();
     GetLog().Log("Lumivex : Close Cam", 0);
 }
@@ -40,17 +47,28 @@ void CLumivexCameraPanel::ShowFrame(bool bGrabbed, const char* okText, const cha
 
 void CLumivexCameraPanel::GrabOneFrame()
 {
+    const CWorkRunGuard use(EMachineAction::UseCamera);
+    if (!use)
+        return;
     m_Ctrl.ShowCross(1, 30, 30, -1, -1, 0);
     ShowFrame(m_Ctrl.GrabOneFrame(), "Lumivex : FrameOne  --OK", "Lumivex : FrameOne  --ERR");
 }
 
 void CLumivexCameraPanel::GrabContinue(bool bShowCross)
 {
+    const CWorkRunGuard use(EMachineAction::UseCamera);
+    if (!use)
+        return;
     m_Ctrl.ShowCross(1, 30, 30, -1, -1, bShowCross ? 1 : 0);
     ShowFrame(m_Ctrl.GrabContinue(), "Lumivex : FrameContinue  --OK", "Lumivex : FrameContinue  --ERR");
 }
 
-void CLumivexCameraPanel::ReadImageFile() { m_Ctrl.ReadImageFile(); }
+void CLumivexCameraPanel::ReadImageFile()
+{
+    const CWorkRunGuard use(EMachineAction::UseCamera);
+    if (use)
+        m_Ctrl.ReadImageFile();
+}
 
 void CLumivexCameraPanel::SaveImage()
 {
@@ -66,6 +84,9 @@ void CLumivexCameraPanel::SaveImage()
 void CLumivexCameraPanel::SetExposure(const std::string& text)
 {
     if (!MayEdit())
+        return;
+    const CWorkRunGuard use(EMachineAction::UseCamera);
+    if (!use)
         return;
     int value = 0;
     if (!ParsePanelInt(text, value) || !kExposureRange.Contains(value)) {
@@ -111,6 +132,9 @@ void CLumivexCameraPanel::TestTemplate()
 void CLumivexCameraPanel::LoadTemplate()
 {
     if (!MayEdit())
+        return;
+    const CWorkRunGuard use(EMachineAction::UseCamera);
+    if (!use)
         return;
     if (!m_Ctrl.LoadTemplate(CFileMgr().GetProgramFolder()))
         GetLog().Log("Lumivex : 模板加载失败", 1);

@@ -5,12 +5,16 @@
 #include "motion/devicestate.h"
 #include "motion/motioncard_pci1245.h"
 #include "motion/motionservices.h"
+#include "platform/system/sharedclock.h"
 
 #include <iterator>
+#include <mutex>
 
 namespace {
 
 thread_local int t_ActingTrack = 0;
+
+std::mutex s_AnswerMutex;  // every answer, with the working state's take that follows it
 
 // The guards a kind passes, the words of its refusals, and whether a track needs the gantry claim for it.
 struct CGuards {
@@ -73,22 +77,19 @@ CGateAnswer AskForTrack(int track, const CGuards& guards, const std::string& ref
     return {};
 }
 
-bool Show(const CGateAnswer& answer, bool bQuietInAutoRun)
+// The gate's lock; a thread that takes part in a shared virtual clock does not hold the clock back while it
+// waits for another thread's answer.
+std::unique_lock<std::mutex> LockAnswers()
 {
-    if (answer.IsYes())
-        return true;
-    if (const int track = CMachineGate::GetActingTrack()) {
-        GetLog().Log(TrackText(track) + " " + answer.m_Msg, 1);
-        return false;
+    std::unique_lock lock(s_AnswerMutex, std::try_to_lock);
+    if (!lock.owns_lock()) {
+        const CClockWaitScope away;
+        lock.lock();
     }
-    if (!(bQuietInAutoRun && answer.m_Refusal == EGateRefusal::AutoRun))
-        CTipMsg().ShowMsg(answer.m_Msg, answer.m_Refusal == EGateRefusal::Working);
-    return false;
+    return lock;
 }
 
-}  // namespace
-
-CGateAnswer CMachineGate::Ask(EMachineAction action, EInitNeed need)
+CGateAnswer Decide(EMachineAction action, EInitNeed need)
 {
     CDeviceState& state = *GetDeviceState();
     // A thread that holds the working state runs a run that was admitted when it began.
@@ -98,13 +99,51 @@ CGateAnswer CMachineGate::Ask(EMachineAction action, EInitNeed need)
     if ((guards.m_bInited || need == EInitNeed::Inited) && !state.IsInited())
         return {EGateRefusal::NotInited, kNotInitedMsg};
     const std::string refused = std::string(",不能") + guards.m_pAction + "!";
-    const int track = GetActingTrack();
+    const int track = CMachineGate::GetActingTrack();
     return track ? AskForTrack(track, guards, refused) : AskForOperator(guards, refused);
 }
 
-bool CMachineGate::Allow(EMachineAction action, EInitNeed need) { return Show(Ask(action, need), false); }
+// Called after the gate's lock is released.
+bool Show(const CGateAnswer& answer, ERefusalShow show)
+{
+    if (answer.IsYes())
+        return true;
+    if (const int track = CMachineGate::GetActingTrack()) {
+        GetLog().Log(TrackText(track) + " " + answer.m_Msg, 1);
+        return false;
+    }
+    if (!(show == ERefusalShow::QuietInAutoRun && answer.m_Refusal == EGateRefusal::AutoRun))
+        CTipMsg().ShowMsg(answer.m_Msg, answer.m_Refusal == EGateRefusal::Working);
+    return false;
+}
 
-bool CMachineGate::AllowQuietInAutoRun(EMachineAction action, EInitNeed need) { return Show(Ask(action, need), true); }
+}  // namespace
+
+CGateAnswer CMachineGate::Ask(EMachineAction action, EInitNeed need)
+{
+    const std::unique_lock lock = LockAnswers();
+    return Decide(action, need);
+}
+
+bool CMachineGate::Allow(EMachineAction action, EInitNeed need) { return Show(Ask(action, need), ERefusalShow::All); }
+
+bool CMachineGate::AllowQuietInAutoRun(EMachineAction action, EInitNeed need)
+{
+    return Show(Ask(action, need), ERefusalShow::QuietInAutoRun);
+}
+
+bool CMachineGate::AllowAndStartWork(EMachineAction action, EInitNeed need, ERefusalShow show)
+{
+    CGateAnswer answer;
+    bool bTaken = false;
+    {
+        const std::unique_lock lock = LockAnswers();
+        answer = Decide(action, need);
+        bTaken = answer.IsYes() && GetDeviceState()->TryStartWork();
+    }
+    Show(answer, show);
+    return bTaken;
+}
 
 int CMachineGate::GetActingTrack() { return t_ActingTrack; }
 

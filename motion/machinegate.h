@@ -1,8 +1,8 @@
 #pragma once
 // The one decision whether the machine may be commanded. It is asked where the machine is commanded: every
 // work run asks it when it takes the device's working state (CWorkRunGuard, motion/devicestate.h), a track asks
-// it at each step's entry and for each move of its own axes, and the panes ask it before their questions. It
-// knows the machine's mode and answers yes or the message that says why not.
+// it at each step's entry and for each move of its own axes, and the panes ask it for their actions. It knows
+// the machine's mode and answers yes or the message that says why not.
 //
 // Who asks matters: the operator (a pane, a dialog, a menu, on any thread), or a conveyor track's step thread
 // (CGateTrackScope), or a thread that already holds the working state (its run was admitted when it began: yes).
@@ -20,6 +20,13 @@
 // (everything but its own conveyor axis) unless it holds the claim itself.
 // The line's state (automatic run, gantry holder, working track, whether the unloader is checked) comes through
 // the motion services. Stopping a run or a track never asks the gate.
+//
+// Every answer is decided under the gate's one lock, and a run takes the working state under it together with
+// its answer (CWorkRunGuard): an operator's ask-and-take and a track's step entry ask always see each other
+// (the watcher marks a step running before its thread asks). An operator's action that asks a question or opens
+// a dialog before it commands the machine or changes what a track cuts holds the working state of its kind
+// (CWorkRunGuard) from before the question to its end, so that a track's step started meanwhile is refused.
+// NOTE: nothing is shown under the lock (message boxes are modal): decide under it, show after it.
 #include <string>
 
 enum class EMachineAction {
@@ -44,6 +51,10 @@ enum class EInitNeed { Any, Inited };
 
 enum class EGateRefusal { None, NotInited, AutoRun, Unloader, Working, Gantry, TrackWorks };
 
+// Which refusals are shown: all, or all but the line's automatic run (the buttons that stay silent while the
+// line runs: the line-flow pane's gated buttons, the jogs).
+enum class ERefusalShow { All, QuietInAutoRun };
+
 struct CGateAnswer {
     EGateRefusal m_Refusal = EGateRefusal::None;
     std::string m_Msg;  // empty when the action may run
@@ -57,9 +68,11 @@ public:
     // True when the action may run; otherwise the refusal is shown to the operator (logged first; the working
     // state as an error box) or, on a track's step thread, logged with the track's name, and the result is false.
     static bool Allow(EMachineAction action, EInitNeed need = EInitNeed::Any);
-    // The same, but a refusal for the line's automatic run is not shown: the buttons that stay silent while
-    // the line runs (the line-flow pane's gated buttons, the jogs).
+    // The same, but a refusal for the line's automatic run is not shown (ERefusalShow::QuietInAutoRun).
     static bool AllowQuietInAutoRun(EMachineAction action, EInitNeed need = EInitNeed::Any);
+    // Allow and, on yes, the device's working state taken for the calling thread (CDeviceState::TryStartWork),
+    // both in one step under the gate's lock; true when the state was taken. CWorkRunGuard's take.
+    static bool AllowAndStartWork(EMachineAction action, EInitNeed need, ERefusalShow show);
 
     // The track whose step runs on the calling thread; 0 for the operator.
     static int GetActingTrack();

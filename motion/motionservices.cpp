@@ -65,12 +65,12 @@ void CMotionServices::RunJog(const CMotorJog& jog)
 bool CMotionServices::RunCmdLines(const std::vector<std::string>& lines, bool bSingle)
 {
     (void)bSingle;
-    CDeviceState* pState = GetDeviceState();
     if (lines.empty())
         return true;
-    if (!pState->CheckState(1, false))
+    // A button that holds the working state for its action lends it to its run.
+    const CWorkRunGuard run(EMachineAction::MoveAxis);
+    if (!run)
         return false;
-    pState->SetState(1);
     bool bRan = true;
     for (const std::string& line : lines) {
         if (line != kCmdDeviceParReset) {
@@ -80,9 +80,8 @@ bool CMotionServices::RunCmdLines(const std::vector<std::string>& lines, bool bS
         }
         if (g_pMotionCard)
             g_pMotionCard->ResetAllAsixCoord();
-        pState->SetInited(true);
+        GetDeviceState()->SetInited(true);
     }
-    pState->SetState(0);
     return bRan;
 }
 

@@ -33,9 +33,9 @@ public:
     virtual void RunJog(const CMotorJog& jog);
     // Runs command lines ("CmdName[...] Par1[...]") as one run of the command runner; bSingle: each line as
     // one single command, one after the other, until one is stopped or fails. True when every line ran to its
-    // end; false when a run was refused, stopped or failed. Default: only "CmdName[CMD_DEVICE_PAR_RESET]" is
-    // known (zero the axes, mark the machine initialised); any other line is logged as an error and the run
-    // ends.
+    // end; false when a run was refused, stopped or failed. Default: one run that holds the working state as
+    // a move (CWorkRunGuard); only "CmdName[CMD_DEVICE_PAR_RESET]" is known (zero the axes, mark the machine
+    // initialised); any other line is logged as an error and the run ends.
     virtual bool RunCmdLines(const std::vector<std::string>& lines, bool bSingle);
 };
 

@@ -6,6 +6,7 @@
 #include "core/drawcontext.h"
 #include "core/geometry.h"
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -54,8 +55,14 @@ public:
     // A drawing file was opened through its dialog; `name` is the file's name without folder and extension.
     // Default: nothing.
     virtual void OnDrawingFileOpened(const std::string& name, bool bDxf) { (void)name; (void)bDxf; }
-    // True when the drawing may be replaced now (it is what the line cuts); a refusal is shown. Default: true.
-    virtual bool MayChangeWork() { return true; }
+    // Runs `change`, which replaces the drawing through a file dialog, when the drawing may be replaced now (it
+    // is what the line cuts), and keeps it so until `change` returns; false (the refusal shown, nothing run)
+    // otherwise. Default: runs it.
+    virtual bool RunWorkChange(const std::function<void()>& change)
+    {
+        change();
+        return true;
+    }
 };
 
 // Not owned; nullptr restores the defaults.

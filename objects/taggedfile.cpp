@@ -338,12 +338,14 @@ CObjBase* CreateObjByType(int type)
 
 void OnMarkFileOpenCmd()
 {
-    if (!g_pAuthorityMgr->HasRight(1, true) || !GetObjectsServices().MayChangeWork())
+    if (!g_pAuthorityMgr->HasRight(1, true))
         return;
-    CTaggedFile().OpenMarkFile();
-    GetUiServices().RefreshView();
-    g_DrawPropertieMap.SaveAll();
-    g_DevicePropertieMap.SaveAll();
+    GetObjectsServices().RunWorkChange([] {
+        CTaggedFile().OpenMarkFile();
+        GetUiServices().RefreshView();
+        g_DrawPropertieMap.SaveAll();
+        g_DevicePropertieMap.SaveAll();
+    });
 }
 
 bool OpenMarkFileNamedAtStart(const std::string& path)

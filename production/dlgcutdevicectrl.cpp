@@ -8,6 +8,7 @@
 #include "marking/laserdevicemgr.h"
 #include "marking/markparmgr.h"
 #include "marking/worktime.h"
+#include "motion/devicestate.h"
 #include "motion/machinegate.h"
 #include "production/panelchecks.h"
 #include "production/productmgr.h"
@@ -117,9 +118,10 @@ void DlgCutDeviceCtrl::OnInitDevice()
 
 void DlgCutDeviceCtrl::OnOpenProgram(bool bDxf)
 {
-    if (!PanelHasRight(1) || !CMachineGate::Allow(EMachineAction::ChangeWork))
+    if (!PanelHasRight(1))
         return;
-    if (!g_pProgramCutMgr->RebuildProgram(bDxf, true))
+    const CWorkRunGuard work(EMachineAction::ChangeWork);
+    if (!work || !g_pProgramCutMgr->RebuildProgram(bDxf, true))
         return;
     g_pProgramCutMgr->ReadWorkParFile();
     g_DevicePropertieMap.SaveAll();
@@ -156,9 +158,10 @@ void DlgCutDeviceCtrl::RefreshStationColors()
 
 void DlgCutDeviceCtrl::OnStation(int idx)
 {
-    if (!g_pProductMgr->HasProduct(idx) || idx >= kStationCnt)
+    if (!g_pProductMgr->HasProduct(idx) || idx >= kStationCnt || !PanelHasRight(1))
         return;
-    if (!PanelHasRight(1) || !CMachineGate::Allow(EMachineAction::ChangeWork))
+    const CWorkRunGuard work(EMachineAction::ChangeWork);
+    if (!work)
         return;
     CProduct& product = g_pProductMgr->GetProduct(idx);
     product.SetSel(!product.IsUsed());
@@ -227,7 +230,7 @@ bool DlgCutDeviceCtrl::ApplyLaserAndPen(double current, int fre, double speed)
 
 void DlgCutDeviceCtrl::OnApplyPar(const CCutParTexts& texts)
 {
-    if (!PanelHasRight(1) || !CMachineGate::Allow(EMachineAction::ChangeWork))
+    if (!PanelHasRight(1) || !CMachineGate::Allow(EMachineAction::SwitchLaser))
         return;
     CCutParValues v;
     if (!ParseTexts(texts, v))

@@ -156,9 +156,8 @@ void CDlgKT_ZQ_Flow::OnInitDevice()
 
 void CDlgKT_ZQ_Flow::OpenProgram(bool bDxf)
 {
-    if (!CMachineGate::AllowQuietInAutoRun(EMachineAction::ChangeWork) || !PanelHasRight(1))
-        return;
-    if (!g_pProgramCutMgr->RebuildProgram(bDxf, true))
+    const CWorkRunGuard work(EMachineAction::ChangeWork, EInitNeed::Any, ERefusalShow::QuietInAutoRun);
+    if (!work || !PanelHasRight(1) || !g_pProgramCutMgr->RebuildProgram(bDxf, true))
         return;
     LoadPar();
     g_pMarkAreaMgr->MoveAllAreaToTargetPt(Dbxy(0, 0));
@@ -228,9 +227,9 @@ void CDlgKT_ZQ_Flow::OnUserLogin()
 
 void CDlgKT_ZQ_Flow::OnMarkArea()
 {
-    if (!CMachineGate::AllowQuietInAutoRun(EMachineAction::ChangeWork))
-        return;
-    if (m_RunMarkAreaDialog)
+    // The dialog asks its questions and edits the areas while it is open.
+    const CWorkRunGuard work(EMachineAction::ChangeWork, EInitNeed::Any, ERefusalShow::QuietInAutoRun);
+    if (work && m_RunMarkAreaDialog)
         m_RunMarkAreaDialog();
 }
 

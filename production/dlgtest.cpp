@@ -7,6 +7,7 @@
 #include "editor/viewmodel.h"
 #include "flows/commonflowmgr.h"
 #include "marking/commportclass.h"
+#include "motion/devicestate.h"
 #include "motion/machinegate.h"
 #include "motion/pcich365mgr.h"
 #include "objects/dxfreadmgr.h"
@@ -43,7 +44,10 @@ COLORREF CDlgTest::GetButtonColor(int id)
 
 void CDlgTest::SwitchPort(bool bOn)
 {
-    if (!PanelHasRight(3) || !IsPortValid() || !CMachineGate::Allow(EMachineAction::SwitchLaser))
+    if (!PanelHasRight(3) || !IsPortValid())
+        return;
+    const CWorkRunGuard work(EMachineAction::SwitchLaser);
+    if (!work)
         return;
     GetLog().LogValue(bOn ? "打开端口" : "关闭端口", "m_PortNum", m_PortNum);
     try {
@@ -77,6 +81,10 @@ void CDlgTest::OnSend()
 {
     if (!PanelHasRight(3))
         return;
+    // Any port, the cutting laser's included.
+    const CWorkRunGuard work(EMachineAction::SwitchLaser);
+    if (!work)
+        return;
     CCommPortMgr port;
     if (!port.Open(m_ComNum, kSerialBaud))
         return;
@@ -103,15 +111,20 @@ void CDlgTest::OnObjComponent()
 
 void CDlgTest::OnMarkArea()
 {
-    if (PanelHasRight(3) && CMachineGate::Allow(EMachineAction::ChangeWork))
+    if (!PanelHasRight(3))
+        return;
+    // The dialog asks its questions and edits the areas while it is open.
+    const CWorkRunGuard work(EMachineAction::ChangeWork);
+    if (work)
         RunDialog(EDialog::MarkArea);
 }
 
 void CDlgTest::OnCreatObjByShape()
 {
-    if (!PanelHasRight(3) || !CMachineGate::Allow(EMachineAction::ChangeWork))
+    if (!PanelHasRight(3))
         return;
-    if (!CTipMsg().AskOkCancel("通过图形创建obj 对象?"))
+    const CWorkRunGuard work(EMachineAction::ChangeWork);
+    if (!work || !CTipMsg().AskOkCancel("通过图形创建obj 对象?"))
         return;
     g_pObjComponentMgr->CreateObjComponent();
     GetUiServices().RefreshView();
@@ -119,19 +132,28 @@ void CDlgTest::OnCreatObjByShape()
 
 void CDlgTest::OnDxf()
 {
-    if (PanelHasRight(2) && CMachineGate::Allow(EMachineAction::ChangeWork))
+    if (!PanelHasRight(2))
+        return;
+    const CWorkRunGuard work(EMachineAction::ChangeWork);
+    if (work)
         CDxfReadMgr().OpenDxfFile(-90.0);
 }
 
 void CDlgTest::OnPlt()
 {
-    if (PanelHasRight(2) && CMachineGate::Allow(EMachineAction::ChangeWork))
+    if (!PanelHasRight(2))
+        return;
+    const CWorkRunGuard work(EMachineAction::ChangeWork);
+    if (work)
         g_pPltReader->OpenPltFile();
 }
 
 void CDlgTest::OnReadObj()
 {
-    if (PanelHasRight(2) && CMachineGate::Allow(EMachineAction::ChangeWork))
+    if (!PanelHasRight(2))
+        return;
+    const CWorkRunGuard work(EMachineAction::ChangeWork);
+    if (work)
         CTaggedFile().OpenObjFile();
 }
 
@@ -143,7 +165,7 @@ void CDlgTest::OnSaveObj()
 
 void CDlgTest::OnMak()
 {
-    if (PanelHasRight(1) && CMachineGate::Allow(EMachineAction::ChangeWork))
+    if (PanelHasRight(1))
         g_pProgramCutMgr->OpenMakFile();
 }
 
@@ -170,8 +192,10 @@ void CDlgTest::OnPciMark(bool bSel)
 
 void CDlgTest::OnPciMultiMark(bool bSel)
 {
-    if (!PanelHasRight(3) || !CMachineGate::Allow(EMachineAction::SwitchLaser) ||
-        !CTipMsg().AskOkCancel("Start PCI MultiMark?"))
+    if (!PanelHasRight(3))
+        return;
+    const CWorkRunGuard work(EMachineAction::SwitchLaser);
+    if (!work || !CTipMsg().AskOkCancel("Start PCI MultiMark?"))
         return;
     for (int i = 0; i < g_pProductMgr->GetProductCnt(); ++i) {
         if (!g_pCommonFlowMgr->MultipleAreaMark(&g_pProductMgr->GetProduct(i), bSel))
@@ -181,8 +205,10 @@ void CDlgTest::OnPciMultiMark(bool bSel)
 
 void CDlgTest::OnPlatformCut(bool bSel)
 {
-    if (!PanelHasRight(3) || !CMachineGate::Allow(EMachineAction::MoveAxis) ||
-        !CTipMsg().AskOkCancel("Start Cut By Platfrom?"))
+    if (!PanelHasRight(3))
+        return;
+    const CWorkRunGuard work(EMachineAction::MoveAxis);
+    if (!work || !CTipMsg().AskOkCancel("Start Cut By Platfrom?"))
         return;
     for (int i = 0; i < g_pProductMgr->GetProductCnt(); ++i) {
         if (!g_pCommonFlowMgr->CutShapeByPlatform(&g_pProductMgr->GetProduct(i), bSel))
@@ -217,10 +243,11 @@ void CDlgTest::OnSetMark()
 
 void CDlgTest::OnMeasureVision()
 {
-    if (!PanelHasRight(3) || !CMachineGate::Allow(EMachineAction::SwitchLaser))
+    if (!PanelHasRight(3))
         return;
+    const CWorkRunGuard work(EMachineAction::SwitchLaser);
     const std::string file = "\"Vision.dat\"";
-    if (!CTipMsg().AskOkCancel("开始测量 " + file + "?"))
+    if (!work || !CTipMsg().AskOkCancel("开始测量 " + file + "?"))
         return;
     if (g_pCommonFlowMgr->AutoMeasureVisionData())
         CTipMsg().ShowMsg("测量  " + file + " 结束! ");

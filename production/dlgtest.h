@@ -39,7 +39,8 @@ public:
     void OnOpenPort();   // "打开"
     void OnClosePort();  // "关闭"
     void OnReadPort();   // "读取": m_strState "状态: ON" / "状态: OFF"
-    // "发送" (level 3): m_strSend and CR LF to serial port m_ComNum, 200 ms, the answer into m_strRecv.
+    // "发送" (level 3): m_strSend and CR LF to serial port m_ComNum, 200 ms, the answer into m_strRecv. Any port
+    // may be the cutting laser's: it holds the working state as a laser switch (the gate's refusal shown).
     void OnSend();
 
     // ---- Data (drawing, areas, components); each change asks the machine gate.

@@ -40,10 +40,11 @@ CObjComponentDlgModel::~CObjComponentDlgModel()
 
 bool CObjComponentDlgModel::OnInitDialog()
 {
-    if (!CMachineGate::Allow(EMachineAction::ChangeWork))
+    m_Work.emplace(EMachineAction::ChangeWork);
+    if (!*m_Work || (g_CommandStack.IsChangedSinceSave() && m_Confirm && !m_Confirm())) {
+        m_Work.reset();
         return false;
-    if (g_CommandStack.IsChangedSinceSave() && m_Confirm && !m_Confirm())
-        return false;
+    }
     m_pMgr->SetEnable(true);
     m_Backup = *m_pMgr;
     m_pMgr->SetShowTemplate(true);

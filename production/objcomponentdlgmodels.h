@@ -2,9 +2,11 @@
 // The placed-workpiece dialogs without their windows: the component list "元件管理" (330), the position
 // nudge "调整对象位置" (349) and the array settings "阵列信息" (324). The widgets (production/ui) copy their
 // fields into the model before a command, run it and show the model again.
+#include "motion/devicestate.h"
 #include "production/objcomponentmgr.h"
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -24,7 +26,8 @@ public:
 
     // Dialog start: false (nothing changed, the dialog does not open) when the machine gate refuses changes of
     // the work (its message shown) or the question was cancelled. Otherwise the manager is enabled and copied,
-    // the templates previewed and the drawing emptied. The dialog is modal: nothing starts while it is open.
+    // the templates previewed and the drawing emptied. The dialog is modal, and it holds the working state as a
+    // work change from before its question until it ends: no run or track step starts while it is open.
     bool OnInitDialog();
     void OnSelChanged(int row);
     void OnCircle(bool bCircle);
@@ -56,6 +59,7 @@ private:
     ConfirmDiscard m_Confirm;
     int m_SelRow = -1;
     bool m_bOpen = false;
+    std::optional<CWorkRunGuard> m_Work;  // while the dialog is open
 };
 
 // The nudge dialog: each button moves the selected workpieces by the step, when the machine gate allows changes

@@ -2,7 +2,7 @@
 
 #include "core/authoritymgr.h"
 #include "core/tipmsg.h"
-#include "motion/machinegate.h"
+#include "motion/devicestate.h"
 #include "production/productmgr.h"
 #include "production/programcutmgr.h"
 
@@ -10,9 +10,10 @@ bool PanelHasRight(int level) { return g_pAuthorityMgr && g_pAuthorityMgr->HasRi
 
 void PanelAdjustProductPos()
 {
-    if (!PanelHasRight(1) || !CMachineGate::Allow(EMachineAction::ChangeWork))
+    if (!PanelHasRight(1))
         return;
-    if (!CTipMsg().AskOkCancel("调整抓取偏移位置?"))
+    const CWorkRunGuard work(EMachineAction::ChangeWork);
+    if (!work || !CTipMsg().AskOkCancel("调整抓取偏移位置?"))
         return;
     g_pProductMgr->AdjustProductPos();
     g_pProgramCutMgr->WriteWorkParFile();

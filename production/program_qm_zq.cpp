@@ -162,7 +162,8 @@ void CProgram_QM_ZQ::RunStep(int track, int step)
 bool CProgram_QM_ZQ::SetTrayOpen(int track, bool bOpen)
 {
     CTrack& t = GetTrack(track);
-    if (!CMachineGate::Allow(EMachineAction::ChangeWork) || !t.CheckStepEnded())
+    const CWorkRunGuard work(EMachineAction::ChangeWork);
+    if (!work || !t.CheckStepEnded())
         return false;
     t.SetTrayOpen(bOpen);
     GetClock().SleepMs(kBetweenTracksMs);

@@ -47,8 +47,9 @@ public:
     // A step button: the machine gate (a step of a stopped track; the manual load done as a start), level 3 for
     // every step but 4, then the track's own rule.
     void RunStep(int track, int step);
-    // The tray by hand, then the vacuum; false (nothing sent, the refusal shown) when the machine gate refuses
-    // a work change or the track's step still runs.
+    // The tray by hand, then the vacuum, holding the working state as a work change (a track's step that would
+    // begin meanwhile is refused); false (nothing sent, the refusal shown) when the machine gate refuses a work
+    // change or the track's step still runs.
     bool SetTrayOpen(int track, bool bOpen);
     void SetCycleStop(int track, bool bStop);
     int GetWorkCnt(int track);

@@ -9,7 +9,7 @@
 #include "marking/markareamgr.h"
 #include "marking/markparmgr.h"
 #include "marking/worktime.h"
-#include "motion/machinegate.h"
+#include "motion/devicestate.h"
 #include "objects/commandstack.h"
 #include "objects/dxfreadmgr.h"
 #include "objects/easyoperationmgr.h"
@@ -32,7 +32,8 @@ void CProgramCutMgr::Init() { GetProductionServices().LoadDevicePanelPar(); }
 
 bool CProgramCutMgr::RebuildProgram(bool bDxf, bool bOpen)
 {
-    if (!CMachineGate::Allow(EMachineAction::ChangeWork))
+    const CWorkRunGuard work(EMachineAction::ChangeWork);
+    if (!work)
         return false;
     // The open replaces the unlocked drawing and may bring the workpieces' block of a mark file; an open that
     // reads no file gets the workpieces back as they were, and nothing is rebuilt.
@@ -56,7 +57,8 @@ bool CProgramCutMgr::RebuildProgram(bool bDxf, bool bOpen)
 
 bool CProgramCutMgr::OpenMakFile()
 {
-    if (!CMachineGate::Allow(EMachineAction::ChangeWork))
+    const CWorkRunGuard work(EMachineAction::ChangeWork);
+    if (!work)
         return false;
     const bool bOpened = CTaggedFile().OpenMarkFile();
     g_DrawPropertieMap.SaveAll();

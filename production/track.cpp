@@ -129,17 +129,19 @@ bool CTrack::SetManualStep(int step)
         GetLog().Log(m_Name + " 自动运行中");
         return false;
     }
-    // The manual load done ends the load's wait; every other step would start a step function.
-    if (step == _ETrack_Step_Load_End) {
-        if (g_pProgram_QM_ZQ->IsFullAuto())
-            return false;
-        SetTrayOpen(false);
-    } else if (!CheckStepEnded()) {
+    if (step == _ETrack_Step_Load_End && g_pProgram_QM_ZQ->IsFullAuto())
         return false;
-    }
+    // The manual load done ends the wait of the running track's load; on any other track it starts the next
+    // step function, as every other step does.
+    if (!IsWaitingForLoad() && !CheckStepEnded())
+        return false;
+    if (step == _ETrack_Step_Load_End)
+        SetTrayOpen(false);
     SetStep(step);
     return true;
 }
+
+bool CTrack::IsWaitingForLoad() const { return m_bAutoRun && m_Step == _ETrack_Step_Load; }
 
 bool CTrack::CheckStepEnded() const
 {

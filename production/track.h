@@ -83,8 +83,8 @@ public:
     // track's step function still runs.
     bool StartAutoRun();
     void StopAutoRun();
-    // False (shown) when the step is refused: the track's step function still runs, or the track runs
-    // automatically (any step but 4).
+    // False (shown) when the step is refused: the track runs automatically (any step but 4), or its step function
+    // still runs (also for 4, unless the track runs and waits for the load in step 3: then 4 ends that wait).
     bool SetManualStep(int step);
     // True while a step function of the track runs.
     bool IsStepRunning() const { return m_bStepRunning; }
@@ -161,6 +161,8 @@ private:
     void HandlePlcFrame(const std::string& frame);
     // The machine gate's answer at a step's entry; a refusal (logged) ends the automatic run.
     bool IsStepAllowed();
+    // Runs automatically and waits for the load in step 3.
+    bool IsWaitingForLoad() const;
     void OnUnloadEnd();
     void RunStepFunction(int step);
     // Waits (every 200 ms) while the step is `step`; false when the run stopped or the program ends.

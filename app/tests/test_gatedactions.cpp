@@ -1,5 +1,5 @@
 // Every action of the panes, the dialogs and the menus that homes or moves an axis, switches the laser or an
-// output, or changes what a track cuts, on the program composed on the simulated line (app/simulatedline.h):
+// output, works the camera or changes what a track cuts, on the program composed on the simulated line (app/simulatedline.h):
 // while the line runs automatically and while a track holds the gantry each is refused with the machine gate's
 // message (the line-flow pane's buttons and the jogs say nothing while the line runs), and nothing moves,
 // switches or changes.
@@ -9,13 +9,17 @@
 #include "flows/commonflowmgr.h"
 #include "marking/markareadlgmodel.h"
 #include "marking/markareamgr.h"
+#include "motion/cameralumivex.h"
 #include "motion/devicestate.h"
 #include "motion/dlgplatformctrl.h"
+#include "motion/lumivexcamerapanel.h"
 #include "motion/motioncard_pci1245.h"
+#include "motion/tests/gatelook.h"
 #include "objects/objcontainer.h"
 #include "objects/objlist.h"
 #include "objects/taggedfile.h"
 #include "platform/advmot/advmot.h"
+#include "platform/camera/simcameractrl.h"
 #include "platform/ch365/ch365dll.h"
 #include "platform/system/clock.h"
 #include "platform/system/sharedclock.h"
@@ -28,30 +32,38 @@
 #include "production/productmgr.h"
 #include "production/program_qm_zq.h"
 #include "production/programcutmgr.h"
+#include "production/tools/linepeers.h"
 #include "production/track.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <functional>
 #include <string>
+#include <thread>
+#include <utility>
 #include <vector>
 
 namespace {
 
-// Every question answered OK, every file dialog given a drawing: an action the gate lets through goes all the
-// way.
+// Every question answered OK, every file dialog given a drawing (an image where it asks for a bitmap): an action
+// the gate lets through goes all the way. m_OnAsk, when set, runs as a question or a file dialog opens.
 class CAnswerAllUi : public CScriptedUiServices {
 public:
     bool AskOkCancel(const std::string& text) override
     {
+        if (m_OnAsk)
+            m_OnAsk();
         CScriptedUiServices::QueueAnswer(true);
         return CScriptedUiServices::AskOkCancel(text);
     }
-    bool GetOpenFilePath(const std::string&, std::string& path) override
+    bool GetOpenFilePath(const std::string& filter, std::string& path) override
     {
-        path = m_Drawing;
+        if (m_OnAsk)
+            m_OnAsk();
+        path = filter.find("bmp") != std::string::npos ? m_Image : m_Drawing;
         return true;
     }
     bool GetSaveFilePath(const std::string&, const std::string&, std::string& path) override
@@ -60,6 +72,8 @@ public:
         return true;
     }
     std::string m_Drawing;
+    std::string m_Image;
+    std::function<void()> m_OnAsk;
 };
 
 // A DXF drawing of one line.
@@ -77,7 +91,7 @@ size_t PciWrites()
 }
 
 // What an action could move, switch or change, as text.
-std::string Snapshot(CSimulatedLine& line, int dialogs)
+std::string Snapshot(CSimulatedLine& line, const CSimCameraCtrl& camera, int dialogs)
 {
     std::string s;
     char text[160];
@@ -97,6 +111,8 @@ std::string Snapshot(CSimulatedLine& line, int dialogs)
     for (const CProduct& p : g_pProductMgr->GetProductVec())
         add("p %.4f,%.4f %d %d; ", p.GetBasePt().x, p.GetBasePt().y, p.IsUsed(), p.HasRealMarkPt1());
     add("areas %d; ", g_pMarkAreaMgr->GetAreaCnt());
+    add("camera open %d streaming %d exposure %ld template %d display %llu; ", camera.IsOpen(), camera.IsStreaming(),
+        camera.GetExposure(), camera.HasTemplate(), static_cast<unsigned long long>(camera.GetDisplay().m_Serial));
     add("selwork %d; state %d; inited %d; dialogs %d; program %s", g_pProgram_QM_ZQ->IsSelWork(),
         GetDeviceState()->GetState(), GetDeviceState()->IsInited(), dialogs, g_pProgramCutMgr->GetProgramName().c_str());
     return s;
@@ -119,10 +135,12 @@ TEST(GatedActions, EveryMachineActionIsRefusedWhileTheLineRunsAndWhileATrackHold
         SetUiServices(&ui);
         CSimulatedLine line;
         line.Prepare(dir.Path());
+        CSimCameraCtrl cameraCtrl;
         std::string error;
-        ASSERT_TRUE(line.Start(ui, nullptr, error)) << error;
+        ASSERT_TRUE(line.Start(ui, &cameraCtrl, error)) << error;
         dir.WriteBytes("drawing.dxf", std::vector<uint8_t>(kDrawing, kDrawing + std::string(kDrawing).size()));
         ui.m_Drawing = dir.File("drawing.dxf");
+        ui.m_Image = dir.File("CameraSim/mark1.bmp");
 
         int dialogs = 0;
         CDlgTest& debug = *GetDlgTest();
@@ -133,6 +151,9 @@ TEST(GatedActions, EveryMachineActionIsRefusedWhileTheLineRunsAndWhileATrackHold
         flow.SetAdjustPosDialog([&dialogs] { ++dialogs; });
         DlgCutDeviceCtrl& device = *GetCutDeviceCtrl();
         DlgPlatformCtrl& platform = *GetPlatformCtrl();
+        CLumivexCameraPanel camera(cameraCtrl, *g_pCameraLumivex);
+        debug.m_ComNum = CLinePeerPorts().m_Laser;
+        debug.m_strSend = "?D";
         platform.m_XYStep = 1;
         platform.m_ZStep = 1;
         platform.m_TargetX = 5;
@@ -146,7 +167,7 @@ TEST(GatedActions, EveryMachineActionIsRefusedWhileTheLineRunsAndWhileATrackHold
             {"设备控制 打开MAK", [&] { device.OnOpenProgram(false); }, "自动运行中,不能修改加工数据!", "轨道2占用平台,不能修改加工数据!"},
             {"设备控制 工位1", [&] { device.OnStation(0); }, "自动运行中,不能修改加工数据!", "轨道2占用平台,不能修改加工数据!"},
             {"设备控制 位置调整", [&] { device.OnAdjustPos(); }, "自动运行中,不能修改加工数据!", "轨道2占用平台,不能修改加工数据!"},
-            {"设备控制 应用参数", [&] { device.OnApplyPar(device.GetParTexts()); }, "自动运行中,不能修改加工数据!", "轨道2占用平台,不能修改加工数据!"},
+            {"设备控制 应用参数", [&] { device.OnApplyPar(device.GetParTexts()); }, "自动运行中,不能开关激光!", "轨道2占用平台,不能开关激光!"},
             // "流程控制"
             {"流程控制 初始化", [&] { flow.OnInitDevice(); }, "自动运行中,不能初始化设备!", "轨道2占用平台,不能初始化设备!"},
             {"流程控制 打开DXF", [&] { flow.OpenProgram(true); }, "", "轨道2占用平台,不能修改加工数据!"},
@@ -159,6 +180,7 @@ TEST(GatedActions, EveryMachineActionIsRefusedWhileTheLineRunsAndWhileATrackHold
             {"流程控制 轨道2 夹紧气缸", [&] { flow.OnTray(2); }, "自动运行中,不能修改加工数据!", "轨道2占用平台,不能修改加工数据!"},
             {"流程控制 轨道2 上料", [&] { flow.OnStepButton(2, 0); }, "自动运行中,不能运行轨道!", "轨道2占用平台,不能运行轨道!"},
             // "调试窗口"
+            {"调试窗口 发送 激光器串口", [&] { debug.OnSend(); }, "自动运行中,不能开关激光!", "轨道2占用平台,不能开关激光!"},
             {"调试窗口 打开端口", [&] { debug.OnOpenPort(); }, "自动运行中,不能开关激光!", "轨道2占用平台,不能开关激光!"},
             {"调试窗口 关闭端口", [&] { debug.OnClosePort(); }, "自动运行中,不能开关激光!", "轨道2占用平台,不能开关激光!"},
             {"调试窗口 ObjComp设置", [&] { debug.OnObjComponent(); }, "自动运行中,不能修改加工数据!", "轨道2占用平台,不能修改加工数据!"},
@@ -193,6 +215,13 @@ TEST(GatedActions, EveryMachineActionIsRefusedWhileTheLineRunsAndWhileATrackHold
             {"平台控制 Sevon", [&] { platform.OnSevon(); }, "自动运行中,不能移动电机!", "轨道2占用平台,不能移动电机!"},
             // "CCD 相机": its "测试模板" runs the flows' catch-and-measure.
             {"CCD 相机 测试模板", [] { g_pCommonFlowMgr->CatchMarkToMeasure(); }, "自动运行中,不能使用相机!", "轨道2占用平台,不能使用相机!"},
+            {"CCD 相机 关闭相机", [&] { camera.CloseCam(); }, "自动运行中,不能使用相机!", "轨道2占用平台,不能使用相机!"},
+            {"CCD 相机 打开相机", [&] { camera.OpenCam(); }, "自动运行中,不能使用相机!", "轨道2占用平台,不能使用相机!"},
+            {"CCD 相机 单帧采集", [&] { camera.GrabOneFrame(); }, "自动运行中,不能使用相机!", "轨道2占用平台,不能使用相机!"},
+            {"CCD 相机 连续采集", [&] { camera.GrabContinue(true); }, "自动运行中,不能使用相机!", "轨道2占用平台,不能使用相机!"},
+            {"CCD 相机 读取图片", [&] { camera.ReadImageFile(); }, "自动运行中,不能使用相机!", "轨道2占用平台,不能使用相机!"},
+            {"CCD 相机 设置曝光", [&] { camera.SetExposure("1000"); }, "自动运行中,不能使用相机!", "轨道2占用平台,不能使用相机!"},
+            {"CCD 相机 加载模板", [&] { camera.LoadTemplate(); }, "自动运行中,不能使用相机!", "轨道2占用平台,不能使用相机!"},
             // Dialogs
             {"元件管理", [] { CObjComponentDlgModel(g_pObjComponentMgr, nullptr).OnInitDialog(); }, "自动运行中,不能修改加工数据!", "轨道2占用平台,不能修改加工数据!"},
             {"调整对象位置", [] { CAdjustObjPosDlgModel(g_pObjComponentMgr).OnPress(CAdjustObjPosDlgModel::DIR_UP); }, "自动运行中,不能修改加工数据!", "轨道2占用平台,不能修改加工数据!"},
@@ -220,7 +249,7 @@ TEST(GatedActions, EveryMachineActionIsRefusedWhileTheLineRunsAndWhileATrackHold
                 g_CurWorkTrack = 2;
             }
             for (const CAction& action : actions) {
-                const std::string before = Snapshot(line, dialogs);
+                const std::string before = Snapshot(line, cameraCtrl, dialogs);
                 ui.Clear();
                 action.m_Run();
                 GetClock().SleepMs(100);
@@ -230,10 +259,96 @@ TEST(GatedActions, EveryMachineActionIsRefusedWhileTheLineRunsAndWhileATrackHold
                     EXPECT_EQ(shown, std::vector<std::string>{expected}) << action.m_Name << ", condition " << condition;
                 else
                     EXPECT_TRUE(shown.empty()) << action.m_Name << ", condition " << condition << ": " << shown.front();
-                EXPECT_EQ(Snapshot(line, dialogs), before) << action.m_Name << ", condition " << condition;
+                EXPECT_EQ(Snapshot(line, cameraCtrl, dialogs), before) << action.m_Name << ", condition " << condition;
             }
         }
         g_CurWorkTrack = 0;
+        line.Stop();
+        SetUiServices(nullptr);
+        SetClock(nullptr);
+    });
+}
+
+}  // namespace
+
+namespace {
+
+// A refusal of the machine gate among the shown messages.
+bool ShowsGateRefusal(const std::vector<std::string>& shown)
+{
+    return std::any_of(shown.begin(), shown.end(), [](const std::string& msg) {
+        return msg == "error : 设备工作中" || msg.find(",不能") != std::string::npos;
+    });
+}
+
+// The actions that ask a question or open a file dialog before they act, and the mark-area dialog, hold the
+// working state of their kind from before the question to their end: a track's step that begins while the question is open is refused, and the
+// action's own runs borrow the state (no refusal is shown) and give it back at its end.
+TEST(GatedActions, AConfirmedActionHoldsTheWorkingStateFromItsQuestionToItsEnd)
+{
+    RunStartupScenario([] {
+        CTempDir dir;
+        CSharedVirtualClock clock;
+        SetClock(&clock);
+        CAnswerAllUi ui;
+        SetUiServices(&ui);
+        CSimulatedLine line;
+        line.Prepare(dir.Path());
+        CSimCameraCtrl cameraCtrl;
+        std::string error;
+        ASSERT_TRUE(line.Start(ui, &cameraCtrl, error)) << error;
+        dir.WriteBytes("drawing.dxf", std::vector<uint8_t>(kDrawing, kDrawing + std::string(kDrawing).size()));
+        ui.m_Drawing = dir.File("drawing.dxf");
+        ui.m_Image = dir.File("CameraSim/mark1.bmp");
+        std::vector<std::string> stepAnswers;
+        ui.m_OnAsk = [&stepAnswers] { stepAnswers.push_back(TrackStepAnswer()); };
+
+        CDlgTest& debug = *GetDlgTest();
+        CDlgKT_ZQ_Flow& flow = *GetKT_ZQ_Flow();
+        DlgCutDeviceCtrl& device = *GetCutDeviceCtrl();
+        DlgPlatformCtrl& platform = *GetPlatformCtrl();
+        CLumivexCameraPanel camera(cameraCtrl, *g_pCameraLumivex);
+        // The mark-area dialog asks and edits while it is open.
+        const auto lookInDialog = [&stepAnswers] { stepAnswers.push_back(TrackStepAnswer()); };
+        debug.SetDialogRunner(CDlgTest::EDialog::MarkArea, lookInDialog);
+        flow.SetMarkAreaDialog(lookInDialog);
+        const std::pair<const char*, std::function<void()>> actions[] = {
+            {"平台控制 平台坐标归零", [&] { platform.OnZeroCoord(); }},
+            {"平台控制 初始化平台", [&] { platform.OnInitPlatform(); }},
+            {"平台控制 当前点为平台原点", [&] { platform.OnSetPlatformOrigin(); }},
+            {"平台控制 初始化Z轴", [&] { platform.OnInitZ(); }},
+            {"平台控制 当前点为Z轴焦点", [&] { platform.OnSetZFocus(); }},
+            {"平台控制 读取Z轴原点脉冲", [&] { platform.OnReadZOriginPulse(); }},
+            {"设备控制 打开DXF", [&] { device.OnOpenProgram(true); }},
+            {"设备控制 打开MAK", [&] { device.OnOpenProgram(false); }},
+            {"设备控制 位置调整", [&] { device.OnAdjustPos(); }},
+            {"流程控制 打开DXF", [&] { flow.OpenProgram(true); }},
+            {"流程控制 打开MAK", [&] { flow.OpenProgram(false); }},
+            {"流程控制 加工区域", [&] { flow.OnMarkArea(); }},
+            {"调试窗口 MarkArea设置", [&] { debug.OnMarkArea(); }},
+            {"调试窗口 图形创建obj", [&] { debug.OnCreatObjByShape(); }},
+            {"调试窗口 DXF", [&] { debug.OnDxf(); }},
+            {"调试窗口 PLT", [&] { debug.OnPlt(); }},
+            {"调试窗口 读取obj", [&] { debug.OnReadObj(); }},
+            {"调试窗口 Mak", [&] { debug.OnMak(); }},
+            {"调试窗口 PCI MultiMark", [&] { debug.OnPciMultiMark(false); }},
+            {"调试窗口 平台切割", [&] { debug.OnPlatformCut(false); }},
+            {"调试窗口 位置调整", [&] { debug.OnAdjustPos(); }},
+            {"CCD 相机 读取图片", [&] { camera.ReadImageFile(); }},
+            {"菜单 打开", [] { OnMarkFileOpenCmd(); }},
+            // Last: it leaves the machine to be initialised again.
+            {"平台控制 错误重置", [&] { platform.OnResetAllErr(); }},
+        };
+        for (const auto& [name, run] : actions) {
+            stepAnswers.clear();
+            ui.Clear();
+            run();
+            EXPECT_FALSE(stepAnswers.empty()) << name;
+            for (const std::string& answer : stepAnswers)
+                EXPECT_EQ(answer, "error : 设备工作中") << name;
+            EXPECT_FALSE(ShowsGateRefusal(ui.Messages())) << name << ": " << ui.Messages().front();
+            EXPECT_EQ(GetDeviceState()->GetState(), 0) << name;
+        }
         line.Stop();
         SetUiServices(nullptr);
         SetClock(nullptr);

@@ -11,7 +11,12 @@ class CFakeMotionServices : public CMotionServices {
 public:
     bool IsAutoRun() override { return m_bAutoRun; }
     int GetGantryHolder() override { return m_GantryHolder; }
-    int GetWorkingTrack() override { return m_WorkingTrack; }
+    int GetWorkingTrack() override
+    {
+        if (m_OnWorkingTrackRead)
+            m_OnWorkingTrackRead();
+        return m_WorkingTrack;
+    }
     bool IsCheckUnloadState() override { return m_bCheckUnloadState; }
     void RunJog(const CMotorJog& jog) override
     {
@@ -32,6 +37,8 @@ public:
     int m_GantryHolder = 0;
     int m_WorkingTrack = 0;
     bool m_bCheckUnloadState = true;
+    // Called where the operator's ask reads its last guard, the working track.
+    std::function<void()> m_OnWorkingTrackRead;
     std::function<void(const CMotorJog&)> m_Jog;
     std::function<void(const std::vector<std::string>&, bool)> m_CmdLines;
     // The installed command-line runner's run was stopped or failed.

@@ -1,8 +1,12 @@
+#include "motion/tests/gatelook.h"
 #include "motion/tests/motionfixture.h"
 
 #include <cmath>
 #include <functional>
 #include <map>
+#include <string>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -90,8 +94,8 @@ TEST_F(CPanelTest, ZJogChecksRightsAndStep)
         const char* m_Msg;
     } cases[] = {
         {"step 10 up", 3, 10, true, true, nullptr},
-        {"step 10.5", 3, 10.5, true, false, "Z 轴每次最多移动(mm)！"},
-        {"step -11 down", 3, -11, false, false, "Z 轴每次最多移动(mm)！"},
+        {"step 10.5", 3, 10.5, true, false, "Z 轴每次最多移动10.000000(mm)！"},
+        {"step -11 down", 3, -11, false, false, "Z 轴每次最多移动10.000000(mm)！"},
         {"below factory level", 2, 1, true, false, "需要[厂家]权限!"},
     };
     for (const auto& c : cases) {
@@ -391,6 +395,70 @@ TEST_F(CPanelTest, ServoRestartWithoutQuestion)
     AcmSim_ClearTrace();
     m_Panel.OnSevon();
     EXPECT_TRUE(m_Ui.Questions().empty());
+    EXPECT_EQ(TraceOf("Acm_AxSetSvOn").size(), 8u);
+    EXPECT_FALSE(g_DeviceState.IsInited());
+}
+
+}  // namespace
+
+namespace {
+
+// The buttons that ask a question first hold the working state of their kind from before the question to their
+// end: a track's step that begins while the question is open is refused, and the button still acts.
+TEST_F(CPanelTest, ATrackStepBegunDuringAQuestionIsRefusedAndTheButtonActs)
+{
+    CLookingUi ui;
+    SetUiServices(&ui);
+    std::vector<std::string> stepAnswers;
+    ui.m_OnAsk = [&stepAnswers] { stepAnswers.push_back(TrackStepAnswer()); };
+    int runs = 0;
+    m_Services.m_CmdLines = [&runs](const std::vector<std::string>&, bool) { ++runs; };
+    const std::function<bool()> ran = [&runs] { return runs > 0; };
+    const struct {
+        const char* m_Name;
+        void (DlgPlatformCtrl::*m_pAction)();
+        std::function<bool()> m_Acted;
+    } buttons[] = {
+        {"平台坐标归零", &DlgPlatformCtrl::OnZeroCoord, ran},
+        {"错误重置", &DlgPlatformCtrl::OnResetAllErr, [] { return !g_DeviceState.IsInited(); }},
+        {"初始化平台", &DlgPlatformCtrl::OnInitPlatform, ran},
+        {"当前点为平台原点", &DlgPlatformCtrl::OnSetPlatformOrigin, ran},
+        {"当前点为Z轴焦点", &DlgPlatformCtrl::OnSetZFocus, ran},
+        {"读取Z轴原点脉冲", &DlgPlatformCtrl::OnReadZOriginPulse, ran},
+        {"初始化Z轴", &DlgPlatformCtrl::OnInitZ, ran},
+    };
+    for (const auto& b : buttons) {
+        SCOPED_TRACE(b.m_Name);
+        g_DeviceState.SetInited(true);
+        stepAnswers.clear();
+        runs = 0;
+        (m_Panel.*b.m_pAction)();
+        EXPECT_EQ(stepAnswers, std::vector<std::string>{"error : 设备工作中"});
+        EXPECT_TRUE(b.m_Acted());
+        EXPECT_EQ(g_DeviceState.GetState(), 0) << "given back at the end";
+    }
+    SetUiServices(&m_Ui);
+}
+
+// "Sevon" holds the working state through its servo restart: a track's step that begins once the servos are off
+// is refused.
+TEST_F(CPanelTest, ATrackStepBegunDuringTheServoRestartIsRefused)
+{
+    StartCard();
+    g_DeviceState.SetInited(true);
+    AcmSim_ClearTrace();
+    std::string stepAnswer;
+    std::thread step = StartClockThread([&stepAnswer] {
+        while (TraceOf("Acm_AxSetSvOn").empty())
+            GetClock().SleepMs(10);
+        stepAnswer = TrackStepAnswer();
+    });
+    m_Panel.OnSevon();
+    {
+        const CClockWaitScope away;
+        step.join();
+    }
+    EXPECT_EQ(stepAnswer, "error : 设备工作中");
     EXPECT_EQ(TraceOf("Acm_AxSetSvOn").size(), 8u);
     EXPECT_FALSE(g_DeviceState.IsInited());
 }

@@ -2,6 +2,7 @@
 #include "motion/tests/motionfixture.h"
 
 #include <array>
+#include <atomic>
 #include <functional>
 #include <thread>
 
@@ -212,6 +213,39 @@ TEST_F(CGateTest, AWorkRunAsksTheGateBeforeItTakesTheWorkingState)
     }
     EXPECT_EQ(g_DeviceState.GetState(), 0);
     EXPECT_EQ(g_DeviceState.GetOwnerTrack(), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// An operator's run asks the gate and takes the working state in one step: a track's step entry ask that comes
+// while the operator's answer is being decided gets its answer only after the take, and is refused.
+TEST_F(CGateTest, AnOperatorsAskAndTakeAreOneStepBeforeATracksStepAsk)
+{
+    g_DeviceState.SetInited(true);
+    std::atomic<int> trackYes{-1};
+    std::thread track;
+    m_Services.m_OnWorkingTrackRead = [&] {
+        if (track.joinable())
+            return;
+        track = StartClockThread([&] {
+            const CGateTrackScope actor(1);
+            trackYes = CMachineGate::Allow(EMachineAction::RunTrack);
+        });
+        // The track's answer, unless the operator's ask holds it back until the take.
+        const int64_t end = GetClock().NowMs() + 1000;
+        while (trackYes < 0 && GetClock().NowMs() < end)
+            GetClock().SleepMs(10);
+    };
+    {
+        const CWorkRunGuard run(EMachineAction::MoveAxis);
+        EXPECT_TRUE(run);
+        const CClockWaitScope away;
+        track.join();
+    }
+    EXPECT_EQ(trackYes, 0) << "the track's step began beside the operator's run";
+    EXPECT_TRUE(m_Log.HasLine("[Error]轨道1 error : 设备工作中"));
 }
 
 }  // namespace

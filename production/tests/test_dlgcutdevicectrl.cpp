@@ -50,31 +50,33 @@ protected:
         texts.m_CycleCnt = cycleCnt;
         return texts;
     }
-    // The file buttons, the stations, the position adjustment and "应用参数" each show only `msg` and change no
-    // product or parameter.
-    void ExpectWorkChangesRefused(const char* msg)
+    // The file buttons, the stations and the position adjustment each show only `workMsg`, "应用参数" (it switches
+    // the emission on) only `laserMsg`; no product or parameter changes.
+    void ExpectWorkChangesRefused(const std::string& workMsg, const std::string& laserMsg)
     {
         const bool bSel0 = g_pProductMgr->GetProduct(0).IsUsed();
         const struct {
             const char* name;
             std::function<void(DlgCutDeviceCtrl&)> act;
+            const std::string& msg;
         } cases[] = {
-            {"打开DXF", [](DlgCutDeviceCtrl& p) { p.OnOpenProgram(true); }},
-            {"打开MAK", [](DlgCutDeviceCtrl& p) { p.OnOpenProgram(false); }},
-            {"工位1", [](DlgCutDeviceCtrl& p) { p.OnStation(0); }},
-            {"位置调整", [](DlgCutDeviceCtrl& p) { p.OnAdjustPos(); }},
+            {"打开DXF", [](DlgCutDeviceCtrl& p) { p.OnOpenProgram(true); }, workMsg},
+            {"打开MAK", [](DlgCutDeviceCtrl& p) { p.OnOpenProgram(false); }, workMsg},
+            {"工位1", [](DlgCutDeviceCtrl& p) { p.OnStation(0); }, workMsg},
+            {"位置调整", [](DlgCutDeviceCtrl& p) { p.OnAdjustPos(); }, workMsg},
             {"应用参数",
              [](DlgCutDeviceCtrl& p) {
                  CCutParTexts texts = p.GetParTexts();
                  texts.m_LaserCurrent = "9";
                  p.OnApplyPar(texts);
-             }},
+             },
+             laserMsg},
         };
         for (const auto& c : cases) {
-            SCOPED_TRACE(std::string(msg) + " " + c.name);
+            SCOPED_TRACE(c.msg + " " + c.name);
             m_Ui.Clear();
             c.act(m_Panel);
-            EXPECT_EQ(m_Ui.Messages(), std::vector<std::string>{msg});
+            EXPECT_EQ(m_Ui.Messages(), std::vector<std::string>{c.msg});
             EXPECT_TRUE(m_Ui.Questions().empty());
         }
         EXPECT_EQ(g_pProductMgr->GetProduct(0).IsUsed(), bSel0);
@@ -303,7 +305,7 @@ TEST_F(DeviceCtrlPanel, LoggedOutApplyShowsTheOperatorRightAndChangesNothing)
 TEST_F(DeviceCtrlPanel, RunRefusals)
 {
     HoldRun();
-    ExpectWorkChangesRefused("error : 设备工作中");
+    ExpectWorkChangesRefused("error : 设备工作中", "error : 设备工作中");
 }
 
 // "初始化设备" asks the machine gate: refused while the line runs automatically, while the unloader stands on a
@@ -326,15 +328,15 @@ TEST_F(DeviceCtrlPanel, InitialisationIsRefusedWhileTheLineRunsOrTheUnloaderStan
 }
 
 // Between a track's catch and its cut the drawing, the products and their measured marks stay as the track left
-// them: the file buttons, the stations, the position adjustment and "应用参数" refuse while the line runs
-// automatically or a track holds the gantry.
+// them: the file buttons, the stations, the position adjustment and "应用参数" (as a laser switch) refuse while
+// the line runs automatically or a track holds the gantry.
 TEST_F(DeviceCtrlPanel, WorkChangesAreRefusedWhileTheLineRunsOrATrackHoldsTheGantry)
 {
     ASSERT_TRUE(g_Track2.StartAutoRun());
-    ExpectWorkChangesRefused("自动运行中,不能修改加工数据!");
+    ExpectWorkChangesRefused("自动运行中,不能修改加工数据!", "自动运行中,不能开关激光!");
     g_Track2.StopAutoRun();
     g_CurWorkTrack = 2;
-    ExpectWorkChangesRefused("轨道2占用平台,不能修改加工数据!");
+    ExpectWorkChangesRefused("轨道2占用平台,不能修改加工数据!", "轨道2占用平台,不能开关激光!");
 }
 
 // "应用参数" says "参数应用成功" only after every write succeeded: a work-parameter file that cannot be written

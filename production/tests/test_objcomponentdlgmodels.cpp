@@ -1,3 +1,5 @@
+#include "motion/devicestate.h"
+#include "motion/tests/gatelook.h"
 #include "objects/objpline.h"
 #include "production/linework.h"
 #include "production/objcomponentdlgmodels.h"
@@ -217,6 +219,30 @@ TEST_F(DlgModelTest, ARefusedLayoutLeavesTheManagerAsItWas)
     EXPECT_FALSE(model.OnOK());
     EXPECT_FALSE(Mgr().m_bEvenLayout);
     EXPECT_EQ(Mgr().GetComponentVec().size(), 2u);
+}
+
+}  // namespace
+
+namespace {
+
+// The component dialog holds the working state as a work change from before its save question until it ends: a
+// track's step that begins meanwhile is refused; the state is free again once the dialog is gone.
+TEST_F(DlgModelTest, TheComponentDialogHoldsTheWorkingStateFromItsQuestionToItsEnd)
+{
+    GetDeviceState()->SetInited(true);
+    ChangeDrawing();
+    std::vector<std::string> stepAnswers;
+    {
+        CObjComponentDlgModel model(&Mgr(), [&stepAnswers] {
+            stepAnswers.push_back(TrackStepAnswer());
+            return true;
+        });
+        ASSERT_TRUE(model.OnInitDialog());
+        stepAnswers.push_back(TrackStepAnswer());
+    }
+    stepAnswers.push_back(TrackStepAnswer());
+    EXPECT_EQ(stepAnswers, (std::vector<std::string>{"error : 设备工作中", "error : 设备工作中", "yes"}));
+    GetDeviceState()->SetInited(false);
 }
 
 }  // namespace

@@ -4,10 +4,14 @@
 #include "core/propertie.h"
 #include "core/propertygrid.h"
 #include "marking/markareamgr.h"
+#include "motion/machinegate.h"
 #include "motion/motioncard_pci1245.h"
 #include "objects/taggedfile.h"
 
 #include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -273,6 +277,32 @@ TEST_F(LineProgram, LoadTakesOnlyTheFlowBlock)
     EXPECT_TRUE(m_Log.Mentions("[Error]LoadCutPar: block of module 28 skipped"));
     // No .are file: the areas stay and nothing is logged for them.
     EXPECT_FALSE(m_Log.Mentions("OpenArea:"));
+}
+
+}  // namespace
+
+namespace {
+
+// The tray by hand holds the working state from its tray frame to its vacuum frame: a track's step that begins
+// in between is refused.
+TEST_F(LineProgram, ATrackStepBegunDuringTheTrayByHandIsRefused)
+{
+    StartTracks();
+    std::string stepAnswer;
+    std::thread step = StartClockThread([this, &stepAnswer] {
+        while (m_Peers.FramesOf("track1").empty())
+            GetClock().SleepMs(10);
+        const CGateTrackScope actor(1);
+        const CGateAnswer answer = CMachineGate::Ask(EMachineAction::RunTrack);
+        stepAnswer = answer.IsYes() ? "yes" : answer.m_Msg;
+    });
+    EXPECT_TRUE(Program().SetTrayOpen(1, true));
+    {
+        const CClockWaitScope away;
+        step.join();
+    }
+    EXPECT_EQ(stepAnswer, "error : 设备工作中");
+    EXPECT_EQ(TrackFrames(1), (std::vector<std::string>{"$(KQG)#", "$(KQA)#"}));
 }
 
 }  // namespace

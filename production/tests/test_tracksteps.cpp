@@ -1,8 +1,13 @@
 #include "core/appstart.h"
+#include "motion/dlgplatformctrl.h"
+#include "motion/tests/gatelook.h"
 #include "production/tests/linefixture.h"
 
 #include <algorithm>
+#include <functional>
+#include <string>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -580,6 +585,67 @@ TEST_F(TrackSteps, OneStepAtATimeAStoppedTracksStepsWaitForItsRunningCut)
     Program().RunStep(1, 21);
     ASSERT_TRUE(WaitFor([this] { return m_Work.HasCall("move X 10"); }));
     EXPECT_EQ(m_Work.CountCalls("cut"), 1);
+}
+
+}  // namespace
+
+namespace {
+
+// Track 1's catch step pressed, then "错误重置" pressed and confirmed while the watcher starts the catch: the
+// reset holds the working state from before its question, so the catch is refused instead of running while the
+// servo restart marks the machine uninitialised; the reset still acts.
+TEST_F(TrackSteps, ACatchStepBegunWhileAnErrorResetAsksIsRefused)
+{
+    StartTracks();
+    CLookingUi ui;
+    SetUiServices(&ui);
+    ui.m_OnAsk = [this] {
+        // The question stays open until the pressed step's catch began or its step thread ended.
+        WaitFor([this] {
+            return m_Work.CountCalls("catch") > 0 || (g_Track1.GetLastStep() == 8 && !g_Track1.IsStepRunning());
+        });
+    };
+    Program().RunStep(1, _ETrack_Step_Mark_Waiting);
+    DlgPlatformCtrl panel;
+    panel.OnResetAllErr();
+    SetUiServices(&m_Ui);
+    ASSERT_TRUE(WaitFor([] { return !g_Track1.IsStepRunning(); }));
+    EXPECT_EQ(ui.Questions(), std::vector<std::string>{"重置所有轴错误?"});
+    EXPECT_EQ(m_Work.CountCalls("catch"), 0);
+    EXPECT_TRUE(Logged("[Error]轨道1 error : 设备工作中"));
+    EXPECT_FALSE(GetDeviceState()->IsInited()) << "the reset acted";
+    EXPECT_EQ(GetDeviceState()->GetState(), 0);
+}
+
+// "上料完成" follows one step at a time: a stopped track whose step still moves X refuses it as its other step
+// buttons do, and no tray frame goes out; the running track that waits in its load takes it while its load waits.
+TEST_F(TrackSteps, ManualLoadDoneWaitsForTheStepOfAStoppedTrack)
+{
+    Program().SetFullAuto(false);
+    m_Work.m_MoveMs = 5000;
+    StartTracks();
+    Program().RunStep(1, _ETrack_Step_Unload_End);
+    ASSERT_TRUE(WaitFor([this] { return m_Work.HasCall("move X 600"); }));
+    ASSERT_TRUE(g_Track1.IsStepRunning());
+    m_Ui.Clear();
+    Program().RunStep(1, _ETrack_Step_Load_End);
+    EXPECT_EQ(m_Ui.Messages(), std::vector<std::string>{"轨道1 上一步骤执行中,请等待它结束!"});
+    EXPECT_EQ(g_Track1.GetStep(), _ETrack_Step_Load);
+    EXPECT_TRUE(TrackFrames(1).empty()) << "no tray frame";
+    ASSERT_TRUE(WaitFor([] { return !g_Track1.IsStepRunning(); }));
+    EXPECT_EQ(g_Track1.GetStep(), _ETrack_Step_Load_Stop);
+
+    m_Log.ClearLines();
+    Program().StartAutoRun(1);
+    Program().RunStep(1, _ETrack_Step_Load_End);
+    // After the first piece the running track's load step waits in step 3 for the next one.
+    ASSERT_TRUE(WaitFor([this] { return Logged("轨道1 Load"); }, 120000));
+    ASSERT_TRUE(g_Track1.IsStepRunning());
+    ASSERT_EQ(g_Track1.GetStep(), _ETrack_Step_Load);
+    Program().RunStep(1, _ETrack_Step_Load_End);
+    ASSERT_TRUE(WaitFor([this] { return Logged("轨道1 Load End"); }));
+    const std::vector<std::string> frames = TrackFrames(1);
+    EXPECT_EQ(std::count(frames.begin(), frames.end(), "$(KQF)#"), 2);
 }
 
 }  // namespace
