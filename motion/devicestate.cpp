@@ -63,5 +63,5 @@ CWorkRunGuard::CWorkRunGuard(EMachineAction kind, EInitNeed need, ERefusalShow s
 CWorkRunGuard::~CWorkRunGuard()
 {
     if (m_bTaken)
-        GetDeviceState()->EndWork();
+        CMachineGate::EndWork();
 }

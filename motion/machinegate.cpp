@@ -145,6 +145,12 @@ bool CMachineGate::AllowAndStartWork(EMachineAction action, EInitNeed need, ERef
     return bTaken;
 }
 
+void CMachineGate::EndWork()
+{
+    const std::unique_lock lock = LockAnswers();
+    GetDeviceState()->EndWork();
+}
+
 int CMachineGate::GetActingTrack() { return t_ActingTrack; }
 
 CGateTrackScope::CGateTrackScope(int track) : m_Prev(t_ActingTrack) { t_ActingTrack = track; }

@@ -73,6 +73,9 @@ public:
     // Allow and, on yes, the device's working state taken for the calling thread (CDeviceState::TryStartWork),
     // both in one step under the gate's lock; true when the state was taken. CWorkRunGuard's take.
     static bool AllowAndStartWork(EMachineAction action, EInitNeed need, ERefusalShow show);
+    // Gives the working state back (CDeviceState::EndWork) under the gate's lock, so that no answer sees it half
+    // given back (a track's ending run taken for an operator's). CWorkRunGuard's give-back.
+    static void EndWork();
 
     // The track whose step runs on the calling thread; 0 for the operator.
     static int GetActingTrack();
