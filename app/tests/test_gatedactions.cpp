@@ -1,8 +1,8 @@
 // Every action of the panes, the dialogs and the menus that homes or moves an axis, switches the laser or an
-// output, works the camera or changes what a track cuts, on the program composed on the simulated line (app/simulatedline.h):
-// while the line runs automatically and while a track holds the gantry each is refused with the machine gate's
-// message (the line-flow pane's buttons and the jogs say nothing while the line runs), and nothing moves,
-// switches or changes.
+// output, works the camera or changes what a track cuts, on the program composed on the simulated line
+// (app/simulatedline.h): while the line runs automatically and while a track holds the gantry each is refused
+// with the machine gate's message (the line-flow pane's buttons and the jogs say nothing while the line runs),
+// and nothing moves, switches or changes.
 #include "app/simulatedline.h"
 #include "app/tests/startupscenario.h"
 #include "core/tests/tempdir.h"
@@ -118,6 +118,22 @@ std::string Snapshot(CSimulatedLine& line, const CSimCameraCtrl& camera, int dia
     return s;
 }
 
+// The line composed and started with the camera control given; the file dialogs give a drawing and a camera
+// image of the folder.
+bool StartLine(CSimulatedLine& line, CTempDir& dir, CAnswerAllUi& ui, CSimCameraCtrl& cameraCtrl)
+{
+    line.Prepare(dir.Path());
+    std::string error;
+    if (!line.Start(ui, &cameraCtrl, error)) {
+        ADD_FAILURE() << error;
+        return false;
+    }
+    dir.WriteBytes("drawing.dxf", std::vector<uint8_t>(kDrawing, kDrawing + std::string(kDrawing).size()));
+    ui.m_Drawing = dir.File("drawing.dxf");
+    ui.m_Image = dir.File("CameraSim/mark1.bmp");
+    return true;
+}
+
 struct CAction {
     const char* m_Name;
     std::function<void()> m_Run;
@@ -134,13 +150,8 @@ TEST(GatedActions, EveryMachineActionIsRefusedWhileTheLineRunsAndWhileATrackHold
         CAnswerAllUi ui;
         SetUiServices(&ui);
         CSimulatedLine line;
-        line.Prepare(dir.Path());
         CSimCameraCtrl cameraCtrl;
-        std::string error;
-        ASSERT_TRUE(line.Start(ui, &cameraCtrl, error)) << error;
-        dir.WriteBytes("drawing.dxf", std::vector<uint8_t>(kDrawing, kDrawing + std::string(kDrawing).size()));
-        ui.m_Drawing = dir.File("drawing.dxf");
-        ui.m_Image = dir.File("CameraSim/mark1.bmp");
+        ASSERT_TRUE(StartLine(line, dir, ui, cameraCtrl));
 
         int dialogs = 0;
         CDlgTest& debug = *GetDlgTest();
@@ -282,8 +293,9 @@ bool ShowsGateRefusal(const std::vector<std::string>& shown)
 }
 
 // The actions that ask a question or open a file dialog before they act, and the mark-area dialog, hold the
-// working state of their kind from before the question to their end: a track's step that begins while the question is open is refused, and the
-// action's own runs borrow the state (no refusal is shown) and give it back at its end.
+// working state of their kind from before the question to their end: a track's step that begins while the
+// question is open is refused, and the action's own runs borrow the state (no refusal is shown) and give it
+// back at its end.
 TEST(GatedActions, AConfirmedActionHoldsTheWorkingStateFromItsQuestionToItsEnd)
 {
     RunStartupScenario([] {
@@ -293,13 +305,8 @@ TEST(GatedActions, AConfirmedActionHoldsTheWorkingStateFromItsQuestionToItsEnd)
         CAnswerAllUi ui;
         SetUiServices(&ui);
         CSimulatedLine line;
-        line.Prepare(dir.Path());
         CSimCameraCtrl cameraCtrl;
-        std::string error;
-        ASSERT_TRUE(line.Start(ui, &cameraCtrl, error)) << error;
-        dir.WriteBytes("drawing.dxf", std::vector<uint8_t>(kDrawing, kDrawing + std::string(kDrawing).size()));
-        ui.m_Drawing = dir.File("drawing.dxf");
-        ui.m_Image = dir.File("CameraSim/mark1.bmp");
+        ASSERT_TRUE(StartLine(line, dir, ui, cameraCtrl));
         std::vector<std::string> stepAnswers;
         ui.m_OnAsk = [&stepAnswers] { stepAnswers.push_back(TrackStepAnswer()); };
 
