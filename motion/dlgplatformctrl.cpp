@@ -3,6 +3,7 @@
 #include "core/authoritymgr.h"
 #include "core/exceptionmsg.h"
 #include "core/geometry.h"
+#include "core/numbertext.h"
 #include "core/propertie.h"
 #include "core/tipmsg.h"
 #include "motion/devicestate.h"
@@ -14,7 +15,6 @@
 #include "platform/system/clock.h"
 
 #include <cmath>
-#include <cstdio>
 #include <string>
 
 namespace {
@@ -24,14 +24,6 @@ constexpr double kMaxZStep = 10.0;  // mm
 bool HasFactoryRight(bool bShowMsg) { return g_pAuthorityMgr && g_pAuthorityMgr->HasRight(3, bShowMsg); }
 
 double ZeroIfTiny(double v) { return IsZero(v) ? 0.0 : v; }
-
-// The Z step's refusal names the limit, as the XY jog's does.
-std::string ZStepTooLargeMsg()
-{
-    char text[64];
-    std::snprintf(text, sizeof text, "Z 轴每次最多移动%f(mm)！", kMaxZStep);
-    return text;
-}
 
 // A step is a distance along the arrow pressed: a negative one would move against it.
 bool IsStepDistance(double step, const char* caption)
@@ -102,7 +94,7 @@ void DlgPlatformCtrl::JogZ(bool bUp)
     if (!HasFactoryRight(true))
         return;
     if (std::fabs(m_ZStep) > kMaxZStep) {
-        CTipMsg().ShowMsg(ZStepTooLargeMsg());
+        CTipMsg().ShowMsg("Z 轴每次最多移动" + FormatLf(kMaxZStep) + "(mm)！");
         return;
     }
     if (!IsStepDistance(m_ZStep, kZStepCaption))
