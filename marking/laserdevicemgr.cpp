@@ -163,11 +163,16 @@ void CLaserDeviceMgr::SendSpectraCmd(CCommPortMgr& port, const std::string& cmd)
     GetClock().SleepMs(kSpectraCmdDelayMs);
 }
 
+std::string CLaserDeviceMgr::PortFailText(const char* source) const
+{
+    return std::string(kPortFailText) + ": " + source + " COM" + std::to_string(m_Com);
+}
+
 bool CLaserDeviceMgr::OpenSpectraPort(CCommPortMgr& port)
 {
     if (port.Open(m_Com, kSpectraBaud))
         return true;
-    GetLog().Log(std::string(kPortFailText) + ": Spectra-Physics COM" + std::to_string(m_Com), 0);
+    GetLog().Log(PortFailText("Spectra-Physics"), 0);
     return false;
 }
 
@@ -188,7 +193,7 @@ void CLaserDeviceMgr::SetParToLaserSpectraPhysics()
     // The source ends its answer with CR LF; "0" means the emission did not come on.
     const std::string emission = TrimLineEnd(port.ReadString());
     if (emission.empty()) {
-        GetLog().Log(std::string(kPortFailText) + ": Spectra-Physics COM" + std::to_string(m_Com) + " 无应答", 1);
+        GetLog().Log(PortFailText("Spectra-Physics") + " 无应答", 1);
         throw CExceptionMsg(kPortFailText);
     }
     if (emission == "0")
@@ -201,7 +206,7 @@ bool CLaserDeviceMgr::TurnOffEmission()
 {
     std::unique_lock lock(m_SpectraMutex, std::defer_lock);
     if (!WaitUntil([&lock] { return lock.try_lock(); }, kPortBusyLookMs, kPortBusyWaitMs)) {
-        GetLog().Log(std::string(kPortFailText) + ": Spectra-Physics COM" + std::to_string(m_Com) + " 占用中", 1);
+        GetLog().Log(PortFailText("Spectra-Physics") + " 占用中", 1);
         return false;
     }
     CCommPortMgr port;
@@ -258,7 +263,7 @@ bool CLaserDeviceMgr::SendInnolaseFrame(int type, bool bWrite, double value, boo
         return false;
     }
     if (m_Port.Write(frame.data(), static_cast<int>(frame.size())) != static_cast<int>(frame.size())) {
-        GetLog().Log(std::string(kPortFailText) + ": Innolase COM" + std::to_string(m_Com) + " 写入失败", 1);
+        GetLog().Log(PortFailText("Innolase") + " 写入失败", 1);
         ThrowUnlessExiting(bThrow, kPortFailText);
         return false;
     }

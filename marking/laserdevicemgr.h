@@ -91,6 +91,8 @@ public:
     int m_LaserSleepTimeMinutes = 30;
 
 private:
+    // "激光器串口通信失败: <source> COM<m_Com>", the start of every log line of a failed exchange.
+    std::string PortFailText(const char* source) const;
     // Opens the source's port at 9600 baud; one that does not open is logged with the source and its port.
     bool OpenSpectraPort(CCommPortMgr& port);
     void SendSpectraCmd(CCommPortMgr& port, const std::string& cmd);

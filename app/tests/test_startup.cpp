@@ -65,18 +65,24 @@ TEST(HeadlessStartup, AutoFactoryKeepsFactoryLevel)
     });
 }
 
+// The program's modules started in `dir` without serial devices: the line's frames at exit go nowhere and cost
+// no send delay.
+void StartWithoutSerialDevices(CTempDir& dir)
+{
+    const std::string ports = "COM1=none\nCOM2=none\nCOM3=none\n";
+    dir.WriteBytes("ComPorts.txt", std::vector<uint8_t>(ports.begin(), ports.end()));
+    InstallProgramServices();
+    InstallModuleLists();
+    StartModules();
+}
+
 TEST(HeadlessStartup, StopSetsTheExitFlagAndEndsTheLog)
 {
     RunStartupScenario([] {
         CTempDir dir;
         CSharedVirtualClock clock;
         SetClock(&clock);
-        // No serial devices: the line's frames at exit go nowhere and cost no send delay.
-        const std::string ports = "COM1=none\nCOM2=none\nCOM3=none\n";
-        dir.WriteBytes("ComPorts.txt", std::vector<uint8_t>(ports.begin(), ports.end()));
-        InstallProgramServices();
-        InstallModuleLists();
-        StartModules();
+        StartWithoutSerialDevices(dir);
         const int64_t start = clock.NowMs();
         StopModules();
         EXPECT_TRUE(g_bAppExit);
@@ -102,11 +108,8 @@ TEST(HeadlessStartup, AWorkerLeftRunningAtTheExitIsLoggedAndEndsTheProcessWithou
         {
             CSharedVirtualClock clock;
             SetClock(&clock);
-            const std::string ports = "COM1=none\nCOM2=none\nCOM3=none\n";
-            dir.WriteBytes("ComPorts.txt", std::vector<uint8_t>(ports.begin(), ports.end()));
-            InstallProgramServices();
-            InstallModuleLists();
-            StartModules();
+            StartWithoutSerialDevices(dir);
+            // It goes on using a module and the clock, whatever the exit says.
             GetWorkerThreads().Start("deaf worker", [] {
                 while (true)
                     GetClock().SleepMs(g_pAuthorityMgr->GetCurLevel() + 10);
