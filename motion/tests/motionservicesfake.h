@@ -9,7 +9,12 @@
 
 class CFakeMotionServices : public CMotionServices {
 public:
-    bool IsAutoRun() override { return m_bAutoRun; }
+    bool IsAutoRun() override
+    {
+        if (m_OnAutoRunRead)
+            m_OnAutoRunRead();
+        return m_bAutoRun;
+    }
     int GetGantryHolder() override { return m_GantryHolder; }
     int GetWorkingTrack() override
     {
@@ -37,6 +42,8 @@ public:
     int m_GantryHolder = 0;
     int m_WorkingTrack = 0;
     bool m_bCheckUnloadState = true;
+    // Called where the operator's ask reads its first guard, the line's automatic run.
+    std::function<void()> m_OnAutoRunRead;
     // Called where the operator's ask reads its last guard, the working track.
     std::function<void()> m_OnWorkingTrackRead;
     std::function<void(const CMotorJog&)> m_Jog;

@@ -248,4 +248,40 @@ TEST_F(CGateTest, AnOperatorsAskAndTakeAreOneStepBeforeATracksStepAsk)
     EXPECT_TRUE(m_Log.HasLine("[Error]轨道1 error : 设备工作中"));
 }
 
+// A track's run gives the working state back only between two answers: an answer being decided meanwhile sees
+// the state whole (held by the track), never half given back.
+TEST_F(CGateTest, AnAnswerBeingDecidedSeesTheWorkingStateWholeWhileARunGivesItBack)
+{
+    g_DeviceState.SetInited(true);
+    std::atomic<bool> bTaken{false};
+    std::atomic<bool> bRelease{false};
+    std::thread track = StartClockThread([&] {
+        const CGateTrackScope actor(2);
+        const CWorkRunGuard run(EMachineAction::MoveTrackAxis);
+        bTaken = bool(run);
+        while (!bRelease)
+            GetClock().SleepMs(10);
+    });
+    while (!bTaken)
+        GetClock().SleepMs(10);
+    int stateSeen = -1, ownerSeen = -1;
+    m_Services.m_OnAutoRunRead = [&] {
+        if (bRelease)
+            return;
+        bRelease = true;
+        // The track's run ends now, unless the answer holds its give-back until it is decided.
+        GetClock().SleepMs(100);
+        stateSeen = g_DeviceState.GetState();
+        ownerSeen = g_DeviceState.GetOwnerTrack();
+    };
+    EXPECT_EQ(CMachineGate::Ask(EMachineAction::MoveAxis).m_Msg, "error : 设备工作中");
+    {
+        const CClockWaitScope away;
+        track.join();
+    }
+    EXPECT_EQ(stateSeen, 1);
+    EXPECT_EQ(ownerSeen, 2);
+    EXPECT_EQ(g_DeviceState.GetState(), 0) << "given back once the answer was decided";
+}
+
 }  // namespace
