@@ -92,7 +92,8 @@ void CVectorOutput::MoveMarkTo(float x1, float y1, float x2, float y2)
     if (step == 0)
         throw CVbError(VBERR_DIVISION_BY_ZERO);
     WalkSegment(X2, Y2, step, period);
-    EndOfVectorWait(Distance(X1, Y1, X2, Y2));
+    if (!m_S.m_bStop)
+        EndOfVectorWait(Distance(X1, Y1, X2, Y2));
 }
 
 void CVectorOutput::JumpInOneMove(int32_t x1, int32_t y1, int32_t x2, int32_t y2)
@@ -133,7 +134,8 @@ void CVectorOutput::WalkSegment(int32_t x2, int32_t y2, int32_t step, float peri
             } else {
                 e += 2 * ny;
             }
-            StepAndPulse(Checked32(x), Checked32(y), period);
+            if (!StepAndPulse(Checked32(x), Checked32(y), period))
+                return;
         }
     } else {
         int64_t e = 2 * nx - ny;
@@ -145,18 +147,35 @@ void CVectorOutput::WalkSegment(int32_t x2, int32_t y2, int32_t step, float peri
             } else {
                 e += 2 * nx;
             }
-            StepAndPulse(Checked32(x), Checked32(y), period);
+            if (!StepAndPulse(Checked32(x), Checked32(y), period))
+                return;
         }
     }
     if (m_S.m_CurX != x2 || m_S.m_CurY != y2)
         StepAndPulse(x2, y2, period);
 }
 
-void CVectorOutput::StepAndPulse(int32_t x, int32_t y, float period)
+bool CVectorOutput::StepAndPulse(int32_t x, int32_t y, float period)
 {
     MoveSpotTo(x, y, period);
-    if (m_S.m_Pen && m_S.m_Mark.m_PulseWidth != 0)
+    if (!m_S.m_Pen)
+        return true;
+    if (m_S.m_Mark.m_PulseWidth != 0)
         CCardParams(m_S).EmitLaserPulses();
+    // The Y step marker is the clock's reading of this step.
+    if (m_S.m_StepMarkers[1] >= m_S.m_NextStopLookUs)
+        LookForStopWhileMarking();
+    return !m_S.m_bStop;
+}
+
+void CVectorOutput::LookForStopWhileMarking()
+{
+    m_S.m_NextStopLookUs = m_S.m_StepMarkers[1] + kStopLookUs;
+    if (!GetHostServices().IsKeyDown(EHostKey::Shift))
+        return;
+    LaserOutput(false);
+    m_S.m_Pen = 0;
+    StopJob();
 }
 
 void CVectorOutput::EndOfVectorWait(double lengthCounts)
@@ -394,12 +413,18 @@ void CVectorOutput::CheckStopKeys()
 {
     CHostServices& host = GetHostServices();
     if (host.IsKeyDown(EHostKey::Shift)) {
-        m_S.m_bStop = kTrue;
+        StopJob();
         return;
     }
     if (host.IsKeyDown(EHostKey::Space) &&
         host.MessageBox(kStopQuestion, kBoxTitle, EMsgBoxButtons::YesNo, EMsgBoxIcon::None) == EMsgBoxAnswer::Yes)
-        m_S.m_bStop = kTrue;
+        StopJob();
+}
+
+void CVectorOutput::StopJob()
+{
+    m_S.m_bStop = kTrue;
+    NoteJobStopped();
 }
 
 void CVectorOutput::LeaveLaserOff()

@@ -3,7 +3,9 @@
 // the pen switch `SetPen`: a segment becomes timed DAC steps (at most one per step period on each axis)
 // through the calibration and the orientation table; the pen switches the laser with its four delays and
 // tests the operator's stop request (Shift stops at once; Space asks " yes=exit,no=continue.") each time
-// the pen goes up. Also the drum stepper for round workpieces and the record mode with its PLT export.
+// the pen goes up. While the pen is down the held Shift (which the program's host also answers at its exit) is
+// looked at every kStopLookUs of marking: a stroke of many passes has a single pen-up, and a stop must not wait
+// for it. Also the drum stepper for round workpieces and the record mode with its PLT export.
 #include "scan_engine/enginestate.h"
 
 #include <string>
@@ -38,12 +40,17 @@ public:
 private:
     void LaserOutput(bool bOn);
     void CheckStopKeys();
+    // The held Shift while the pen is down: the laser goes off at once and the job stops.
+    void LookForStopWhileMarking();
+    // The stop flag for the rest of the job, and the note for the job's client.
+    void StopJob();
     // The thread's pending window messages and the host form's timer.
     void LetMessagesRun();
     // The calibrated point; beyond the field the laser goes off and the call fails with "校准错误".
     void Calibrate(int32_t& x, int32_t& y);
     void WalkSegment(int32_t x2, int32_t y2, int32_t step, float period);
-    void StepAndPulse(int32_t x, int32_t y, float period);
+    // One step of the walk; false once a stop has ended the stroke.
+    bool StepAndPulse(int32_t x, int32_t y, float period);
     void JumpInOneMove(int32_t x1, int32_t y1, int32_t x2, int32_t y2);
     void EndOfVectorWait(double lengthCounts);
     void MoveDrumTo(int32_t x);
@@ -52,6 +59,9 @@ private:
 
     CEngineState& m_S;
 };
+
+// How often, in µs of marking, the held Shift is looked at while the pen is down.
+constexpr double kStopLookUs = 20000.0;
 
 // Millimetres to counts at the data scale, rounded (halves to even); error 6 beyond 32 bits.
 int32_t MmToCounts(float mm, float dataScale);

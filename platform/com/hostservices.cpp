@@ -2,10 +2,17 @@
 
 #include "platform/system/monotonic.h"
 
+#include <utility>
+
 namespace {
 CDefaultHostServices g_DefaultHost;
 std::atomic<CHostServices*> g_pHost{nullptr};
+thread_local bool t_bJobStopped = false;
 }  // namespace
+
+void NoteJobStopped() { t_bJobStopped = true; }
+
+bool TakeJobStopped() { return std::exchange(t_bJobStopped, false); }
 
 EMsgBoxAnswer CDefaultHostServices::MessageBox(const std::string&, const std::string&, EMsgBoxButtons buttons,
                                                EMsgBoxIcon)

@@ -84,5 +84,11 @@ private:
 };
 
 CHostServices& GetHostServices();
+// The operator's stop (the stop keys, the stop question's Yes, or the host's exit answered as a held Shift) ended
+// the server's job on the calling thread. The server notes it when it stops the job; the client that ran the job
+// takes the note once the job's calls have returned, so that a stopped job is never taken for a finished one.
+void NoteJobStopped();
+// True when a stop was noted on the calling thread since the last take; clears the note.
+bool TakeJobStopped();
 // Installs the host's services (null restores the default).
 void SetHostServices(CHostServices* pServices);

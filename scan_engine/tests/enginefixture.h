@@ -29,11 +29,9 @@ protected:
         m_Dir = mkdtemp(pattern.data());
         m_OldFolder = CoGetProgramFolder();
         CoSetProgramFolder(m_Dir);
-        SetHostServices(&m_Host);
         CH365Sim_Reset();
         CH365Sim_SetAbsent(0);
-        CH365Sim_SetTimeSource([](void* p) { return static_cast<double>(static_cast<CScriptedHostServices*>(p)->PeekCounter()); },
-                               &m_Host);
+        UseHost(m_Host);
         CCh365LatchShadows::Set(ECh365Latch::Low, 0);
         CCh365LatchShadows::Set(ECh365Latch::High, 0);
     }
@@ -44,6 +42,14 @@ protected:
         CoSetProgramFolder(m_OldFolder);
         std::error_code ec;
         std::filesystem::remove_all(m_Dir, ec);
+    }
+
+    // The engine's host, whose counter also times the card's trace.
+    static void UseHost(CScriptedHostServices& host)
+    {
+        SetHostServices(&host);
+        CH365Sim_SetTimeSource([](void* p) { return static_cast<double>(static_cast<CScriptedHostServices*>(p)->PeekCounter()); },
+                               &host);
     }
 
     static std::vector<CTraceLine> Trace()

@@ -14,7 +14,7 @@ const char* const kSetUpBytes =
     "P 7B 7BDF=00 7BDF=03 7BDF=02 7BDF=DE 7BDF=01 7BDF=0D 7BDF=06 7BDF=DF 7BDF=05 7BDF=F9 7BDF=04 7BDF=BF "
     "7BDF=03 7BDF=FF P FF";
 
-SAFEARRAY* Doubles(std::initializer_list<double> values)
+SAFEARRAY* Doubles(const std::vector<double>& values)
 {
     SAFEARRAY* psa = SafeArrayCreateVector(VT_R8, 0, static_cast<ULONG>(values.size()));
     std::copy(values.begin(), values.end(), static_cast<double*>(psa->pvData));
@@ -29,7 +29,8 @@ protected:
             SafeArrayDestroy(psa);
         CEngineTest::TearDown();
     }
-    SAFEARRAY* Md(std::initializer_list<double> values)
+    SAFEARRAY* Md(std::initializer_list<double> values) { return Md(std::vector<double>(values)); }
+    SAFEARRAY* Md(const std::vector<double>& values)
     {
         m_Arrays.push_back(Doubles(values));
         return m_Arrays.back();
@@ -285,6 +286,97 @@ TEST_F(ScanEngineTest, AfterTheOperatorsStopNoRecordFiresOrWaits)
     EXPECT_EQ(1, m_Engine.MarkingData(Md({3, 5, 5, 6, 6, 7, 7, -2, 4, 3, 3, 4, 4, 1, 8, 8, 0})));
     EXPECT_EQ("", WriteText());
     EXPECT_LT(m_Host.PeekCounter() - before, 10000);
+}
+
+// One polyline going `passes` times round a square of 10 mm sides, closed by 0.0: the pen goes down once at its
+// start and up once at its end.
+std::vector<double> SquarePasses(int passes)
+{
+    const double corners[4][2] = {{10, 0}, {10, 10}, {0, 10}, {0, 0}};
+    std::vector<double> md = {4.0 * passes + 1, 0, 0};
+    for (int pass = 0; pass < passes; ++pass)
+        for (const auto& corner : corners)
+            md.insert(md.end(), {corner[0], corner[1]});
+    md.push_back(0);
+    return md;
+}
+
+// The scripted host with the Shift pressed at a time of the engine's counter, and the laser output and the
+// counter noted when a box is shown.
+class CTimedKeysHost : public CScriptedHostServices {
+public:
+    bool IsKeyDown(EHostKey key) override
+    {
+        if (key == EHostKey::Shift)
+            return PeekCounter() >= m_ShiftAt;
+        return CScriptedHostServices::IsKeyDown(key);
+    }
+    EMsgBoxAnswer MessageBox(const std::string& text, const std::string& title, EMsgBoxButtons buttons,
+                             EMsgBoxIcon icon) override
+    {
+        m_LatchAtBox = CH365Sim_GetRegister(0xFFDE);
+        m_CounterAtBox = PeekCounter();
+        return CScriptedHostServices::MessageBox(text, title, buttons, icon);
+    }
+    int64_t m_ShiftAt = INT64_MAX;
+    int32_t m_LatchAtBox = -1;
+    int64_t m_CounterAtBox = -1;
+};
+
+// The trace time of the last galvo or laser write.
+double LastOutputUs(const std::vector<CTraceLine>& trace)
+{
+    double last = 0;
+    for (const CTraceLine& line : trace)
+        if (line.op == 'W' && (line.busAddress == 0xFFCF || line.busAddress == 0xFFDE))
+            last = line.timeUs;
+    return last;
+}
+
+// A contour of many passes is one polyline with one pen-up at its end. A Shift pressed while it marks (50 passes
+// of 40 mm at 200 mm/s: 10 s of marking) ends it within 50 ms of the engine's time, the laser off at once, with
+// no question, the stop noted for the job's client; Space is looked at only at the pen-up, and the laser is off
+// when its question is shown.
+TEST_F(ScanEngineTest, TheHeldShiftEndsAStrokeWhileThePenIsDownAndSpaceWaitsForThePenUp)
+{
+    constexpr int64_t kPressAtUs = 1000000;
+    struct {
+        const char* name;
+        int passes;
+        bool bShift, bSpace;
+        bool bBox;
+    } cases[] = {
+        {"Shift 1 s into the stroke", 50, true, false, false},
+        {"Space held", 2, false, true, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CTimedKeysHost host;
+        UseHost(host);
+        SetUp3();
+        m_Engine.MarkingPara(200, 0, 0, 0, 0, 0, 1000.0 / 280.0, 40, 20, 100, 0);
+        m_Engine.MarkingStart();
+        TakeJobStopped();
+        host.m_ShiftAt = c.bShift ? host.PeekCounter() + kPressAtUs : INT64_MAX;
+        host.SetKeyDown(EHostKey::Space, c.bSpace);
+        host.QueueAnswer(EMsgBoxAnswer::Yes);
+        CH365Sim_ClearTrace();
+        EXPECT_EQ(1, m_Engine.MarkingData(Md(SquarePasses(c.passes))));
+        const std::string galvo = GalvoText();
+        EXPECT_EQ(-1, m_State.m_bStop);
+        EXPECT_TRUE(TakeJobStopped());
+        EXPECT_EQ("L0", galvo.substr(galvo.size() - 2));
+        if (c.bShift) {
+            EXPECT_LT(LastOutputUs(Trace()) - static_cast<double>(host.m_ShiftAt), 50000.0)
+                << "µs of marking after the press";
+        }
+        ASSERT_EQ(c.bBox ? 1u : 0u, host.Boxes().size());
+        if (c.bBox) {
+            EXPECT_EQ(0x80, host.m_LatchAtBox) << "the laser is off before the question";
+            EXPECT_GE(host.m_CounterAtBox, LastOutputUs(Trace())) << "the question comes at the stroke's pen-up";
+        }
+        UseHost(m_Host);
+    }
 }
 
 class PenSwitchTest : public ScanEngineTest {
