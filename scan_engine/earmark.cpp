@@ -6,6 +6,7 @@
 #include "scan_engine/frmcom.h"
 #include "scan_engine/pltfile.h"
 #include "scan_engine/vbruntime.h"
+#include "scan_engine/vectoroutput.h"
 
 #include <cmath>
 #include <optional>
@@ -110,7 +111,7 @@ void CEarMark::ResetScanState()
 {
     double now = m_S.m_Clock.GetTimeMicroseconds();
     m_S.m_StepMarkers = {now, now, now};
-    m_S.m_bStop = 0;
+    CVectorOutput(m_S).ClearStop();
     if (m_S.m_Card.IsOpen())
         m_S.m_Card.ResetGalvoDac();
     m_S.m_CurX = m_S.m_CurY = 0;

@@ -427,6 +427,12 @@ void CVectorOutput::StopJob()
     NoteJobStopped();
 }
 
+void CVectorOutput::ClearStop()
+{
+    m_S.m_bStop = 0;
+    TakeJobStopped();
+}
+
 void CVectorOutput::LeaveLaserOff()
 {
     const SystemParams& sys = m_S.m_Sys;

@@ -20,6 +20,8 @@ public:
     void SetPen(int16_t on);
     // Laser off and pen up without delays, when the laser output stands at its on-level or the pen is down.
     void LeaveLaserOff();
+    // A job starts unstopped: the stop flag and the thread's note of a stop are cleared.
+    void ClearStop();
 
     // One step of the spot to (x, y) counts, each axis no sooner than `periodUs` after its previous step.
     void MoveSpotTo(int32_t x, int32_t y, float periodUs);

@@ -336,7 +336,7 @@ double LastOutputUs(const std::vector<CTraceLine>& trace)
 // A contour of many passes is one polyline with one pen-up at its end. A Shift pressed while it marks (50 passes
 // of 40 mm at 200 mm/s: 10 s of marking) ends it within 50 ms of the engine's time, the laser off at once, with
 // no question, the stop noted for the job's client; Space is looked at only at the pen-up, and the laser is off
-// when its question is shown.
+// when its question is shown. A job that no key stopped leaves no note, whatever an earlier job left.
 TEST_F(ScanEngineTest, TheHeldShiftEndsAStrokeWhileThePenIsDownAndSpaceWaitsForThePenUp)
 {
     constexpr int64_t kPressAtUs = 1000000;
@@ -344,34 +344,35 @@ TEST_F(ScanEngineTest, TheHeldShiftEndsAStrokeWhileThePenIsDownAndSpaceWaitsForT
         const char* name;
         int passes;
         bool bShift, bSpace;
-        bool bBox;
+        bool bStop;
     } cases[] = {
-        {"Shift 1 s into the stroke", 50, true, false, false},
+        {"Shift 1 s into the stroke", 50, true, false, true},
         {"Space held", 2, false, true, true},
+        {"no key", 1, false, false, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         CTimedKeysHost host;
         UseHost(host);
+        NoteJobStopped();  // an earlier job's stop is not this job's
         SetUp3();
         m_Engine.MarkingPara(200, 0, 0, 0, 0, 0, 1000.0 / 280.0, 40, 20, 100, 0);
         m_Engine.MarkingStart();
-        TakeJobStopped();
         host.m_ShiftAt = c.bShift ? host.PeekCounter() + kPressAtUs : INT64_MAX;
         host.SetKeyDown(EHostKey::Space, c.bSpace);
         host.QueueAnswer(EMsgBoxAnswer::Yes);
         CH365Sim_ClearTrace();
         EXPECT_EQ(1, m_Engine.MarkingData(Md(SquarePasses(c.passes))));
         const std::string galvo = GalvoText();
-        EXPECT_EQ(-1, m_State.m_bStop);
-        EXPECT_TRUE(TakeJobStopped());
+        EXPECT_EQ(c.bStop ? -1 : 0, m_State.m_bStop);
+        EXPECT_EQ(c.bStop, TakeJobStopped());
         EXPECT_EQ("L0", galvo.substr(galvo.size() - 2));
         if (c.bShift) {
             EXPECT_LT(LastOutputUs(Trace()) - static_cast<double>(host.m_ShiftAt), 50000.0)
                 << "µs of marking after the press";
         }
-        ASSERT_EQ(c.bBox ? 1u : 0u, host.Boxes().size());
-        if (c.bBox) {
+        ASSERT_EQ(c.bSpace ? 1u : 0u, host.Boxes().size());
+        if (c.bSpace) {
             EXPECT_EQ(0x80, host.m_LatchAtBox) << "the laser is off before the question";
             EXPECT_GE(host.m_CounterAtBox, LastOutputUs(Trace())) << "the question comes at the stroke's pen-up";
         }
