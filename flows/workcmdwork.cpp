@@ -91,9 +91,12 @@ void CWorkCmdMarkArea::MarkData(const PolylineList& listA, const PolylineList& l
     const int64_t startSeconds = GetClock().NowMs() / 1000;
     CWorkTime stopwatch;
     stopwatch.StartPrecise();
-    CPciMark().StartMarkPci(listA, listB, g_pCommonFlowMgr ? g_pCommonFlowMgr->GetCycleCnt() : 1);
+    const bool bMarked = CPciMark().StartMarkPci(listA, listB, g_pCommonFlowMgr ? g_pCommonFlowMgr->GetCycleCnt() : 1);
     GetLog().Log(SpanText(GetClock().NowMs() / 1000 - startSeconds));
     GetLog().Log("[ExactSpanTime] = [" + std::to_string(stopwatch.GetPreciseMs()) + "]");
+    // The operator stopped the job: the area is not marked whole, and the run ends stopped.
+    if (!bMarked)
+        throw CWorkStop();
 }
 
 void CWorkCmdMarkArea::WriteLog() { GetLog().Log("[WorkCmd][MarkArea]"); }

@@ -6,6 +6,7 @@
 #include "marking/dorvivbdllmgr.h"
 #include "marking/markparmgr.h"
 #include "marking/mirror.h"
+#include "platform/com/hostservices.h"
 
 namespace {
 
@@ -19,7 +20,7 @@ constexpr int32_t kSel = 1;
 
 }  // namespace
 
-void CPciMark::StartMarkPci(const PolylineList& listA, const PolylineList& listB, int repeat)
+bool CPciMark::StartMarkPci(const PolylineList& listA, const PolylineList& listB, int repeat)
 {
     GetLog().Log("StartMarkPci", 2);
     CMarkingServices& services = GetMarkingServices();
@@ -33,11 +34,26 @@ void CPciMark::StartMarkPci(const PolylineList& listA, const PolylineList& listB
     client.VbIniCard(low, high);
     SetMarkParam(client);
     client.MarkingStart();
-    for (int i = 0; i < repeat; ++i)
-        client.MarkingData(listA);
-    if (!listB.empty())
-        client.MarkingData(listB);
+    const bool bMarked = MarkLists(client, listA, listB, repeat);
     EndJob(client);
+    if (!bMarked)
+        GetLog().Log("Func : StartMarkPci ---->Mark Stopped", 1);
+    return bMarked;
+}
+
+bool CPciMark::MarkLists(CDorviVbDllMgr& client, const PolylineList& listA, const PolylineList& listB, int repeat)
+{
+    for (int i = 0; i < repeat; ++i) {
+        client.MarkingData(listA);
+        if (TakeJobStopped())
+            return false;
+    }
+    if (!listB.empty()) {
+        client.MarkingData(listB);
+        if (TakeJobStopped())
+            return false;
+    }
+    return true;
 }
 
 void CPciMark::SetMarkParam(CDorviVbDllMgr& client)

@@ -1,7 +1,7 @@
-// The program's exit while track 1 works on the simulated line (app/simulatedline.h), against the peers on
-// pseudo-terminals: the exit stops the work and waits for it, then the cutting laser's emission goes off, and a
-// cut that the exit ended counts and records no piece. A galvo job hears the exit at its next stop check, so a
-// cut longer than the exit's wait ends there too.
+// The program's exit and the operator's stop while track 1 works on the simulated line (app/simulatedline.h),
+// against the peers on pseudo-terminals: the exit stops the work and waits for it, then the cutting laser's
+// emission goes off, and a cut that the exit or the stop ended counts and records no piece. A galvo job hears the
+// exit at its next stop check, so a cut longer than the exit's wait ends there too.
 #include "app/programservices.h"
 #include "app/simulatedline.h"
 #include "app/tests/startupscenario.h"
@@ -10,6 +10,7 @@
 #include "core/filemgr.h"
 #include "core/tests/tempdir.h"
 #include "platform/system/clock.h"
+#include "platform/system/keystate.h"
 #include "platform/system/sharedclock.h"
 #include "platform/system/uiservices.h"
 #include "production/program_qm_zq.h"
@@ -243,6 +244,99 @@ TEST(ExitDuringWork, ClosingDuringACutLongerThanTheExitsWaitEndsTheGalvoJobAtIts
         ExpectTheCutEndedUncountedAndTheEmissionOffLast(line, dir, log);
         SetClock(nullptr);
     });
+}
+
+// How the Shift that the engine's host presses at the end of the job's first polyline is let go.
+enum class EShiftRelease {
+    AtTheRunnersQuestion,  // held until "停止执行?" is asked
+    AfterTheEnginesLook,   // a tap: the engine saw it, the runner's next look does not
+};
+
+// The program's key state and the engine's host in one: Shift goes down at the job's second pen-up (the first is
+// the set-up's), the end of its first polyline, and up as the row says.
+class CShiftDuringTheJob : public CEngineHostServices, public CKeyStateProvider {
+public:
+    explicit CShiftDuringTheJob(EShiftRelease release) : m_Release(release) {}
+    void PumpMessages() override
+    {
+        if (++m_PenUps == 2)
+            m_bHeld = true;
+    }
+    bool IsKeyDown(EHostKey key) override
+    {
+        const bool bDown = CEngineHostServices::IsKeyDown(key);
+        if (key == EHostKey::Shift && bDown && m_Release == EShiftRelease::AfterTheEnginesLook)
+            m_bHeld = false;
+        return bDown;
+    }
+    bool IsShiftDown() override { return m_bHeld; }
+    void Release() { m_bHeld = false; }
+
+private:
+    const EShiftRelease m_Release;
+    std::atomic<int> m_PenUps{0};
+    std::atomic<bool> m_bHeld{false};
+};
+
+// Scripted answers; a question lets the Shift go, as the operator's hand leaves the key to answer.
+class CAnswerLetsGoUi : public CScriptedUiServices {
+public:
+    explicit CAnswerLetsGoUi(CShiftDuringTheJob& keys) : m_Keys(keys) {}
+    bool AskOkCancel(const std::string& text) override
+    {
+        m_Keys.Release();
+        return CScriptedUiServices::AskOkCancel(text);
+    }
+
+private:
+    CShiftDuringTheJob& m_Keys;
+};
+
+// Shift held at the end of the first of the cut's two polylines stops the galvo job there. Whatever the operator
+// then answers to the runner's "停止执行?", and also when the key was let go before the runner looked, the job that
+// the stop ended is no finished cut: the run ends stopped ("Mark Err"), nothing is counted or recorded.
+TEST(StopDuringCut, AJobTheStopEndedIsNeverAFinishedCut)
+{
+    struct {
+        const char* name;
+        EShiftRelease release;
+        bool bAnswer;
+    } cases[] = {
+        {"OK to the question", EShiftRelease::AtTheRunnersQuestion, true},
+        {"Cancel to the question", EShiftRelease::AtTheRunnersQuestion, false},
+        {"let go before the runner's look", EShiftRelease::AfterTheEnginesLook, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        RunStartupScenario([&c] {
+            CTempDir dir;
+            CSharedVirtualClock clock;
+            SetClock(&clock);
+            CShiftDuringTheJob keys(c.release);
+            CAnswerLetsGoUi ui(keys);
+            SetUiServices(&ui);
+            CSimulatedLine line;
+            line.Prepare(dir.Path());
+            SetHostServices(&keys);
+            SetKeyStateProvider(&keys);
+            std::string error;
+            ASSERT_TRUE(line.Start(ui, nullptr, error)) << error;
+            ui.QueueAnswer(c.bAnswer);
+            g_pProgram_QM_ZQ->StartAutoRun(1);
+            EXPECT_TRUE(WaitOnClock([] { return !g_Track1.IsAutoRun() || g_Track1.GetWorkCnt() > 0; }, 600000));
+            line.Stop();
+            SetKeyStateProvider(nullptr);
+            SetHostServices(nullptr);
+            S log;
+            CFileMgr().ReadFileLines(dir.File("Debug.txt"), log);
+            EXPECT_TRUE(Mentions(log, "轨道1 Mark Err"));
+            EXPECT_EQ(g_Track1.GetWorkCnt(), 0);
+            EXPECT_FALSE(fs::exists(dir.File("CutPar/TrackRecord1.txt")));
+            EXPECT_EQ(RecordLines(line.RecordFolder()), 0u);
+            SetUiServices(nullptr);
+            SetClock(nullptr);
+        });
+    }
 }
 
 }  // namespace

@@ -113,19 +113,48 @@ TEST_F(PciMarkEngineTest, TheEngineReadsTheGridOfTheProgramFolder)
     EXPECT_NE(std::string::npos, error.find("grid_data.dat line 3")) << error;
 }
 
-TEST_F(PciMarkEngineTest, TheOperatorsStopQuestionHoldsTheJobOnItsThread)
+// The operator's stop ends the job in the engine, on the job's own thread (the stop question holds it there):
+// the job reports its area as not marked whole and sends no list after the stop. Shift stops the stroke it
+// meets; Space asks at the pen-up, where No goes on.
+TEST_F(PciMarkEngineTest, AJobTheOperatorStoppedIsNotMarkedWhole)
 {
-    m_Host.SetKeyDown(EHostKey::Space, true);
-    m_Host.QueueAnswer(EMsgBoxAnswer::Yes);
-    EXPECT_EQ("", RunJob(m_Square, m_Square, 1));
-    std::vector<CScriptedHostServices::CBox> boxes = m_Host.Boxes();
-    ASSERT_FALSE(boxes.empty());
-    EXPECT_EQ(" yes=exit,no=continue.", boxes[0].text);
-    EXPECT_EQ("marking system", boxes[0].title);
-    std::vector<std::string> events = GalvoEvents();
-    EXPECT_EQ(1, std::count(events.begin(), events.end(), "L1")) << "stopped after the first polyline";
-    EXPECT_EQ(0x12 | 0x80, CH365Sim_GetRegister(0xFFDE));
-    EXPECT_EQ(0, CH365Sim_GetDac(0));
+    struct {
+        const char* name;
+        bool bShift, bSpace;
+        EMsgBoxAnswer answer;
+        bool bMarked;
+        long laserOns;
+    } cases[] = {
+        {"Shift held", true, false, EMsgBoxAnswer::Yes, false, 1},
+        {"Space, Yes", false, true, EMsgBoxAnswer::Yes, false, 1},
+        {"Space, No", false, true, EMsgBoxAnswer::No, true, 3},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CControllerHost host;
+        SetHostServices(&host);
+        host.SetKeyDown(EHostKey::Shift, c.bShift);
+        host.SetKeyDown(EHostKey::Space, c.bSpace);
+        for (int i = 0; i < 4; ++i)
+            host.QueueAnswer(c.answer);
+        CH365Sim_ClearTrace();
+        bool bMarked = !c.bMarked;
+        std::string error;
+        std::thread([&] { error = ThrownText([&] { bMarked = CPciMark().StartMarkPci(m_Square, m_Square, 2); }); }).join();
+        EXPECT_EQ("", error);
+        EXPECT_EQ(c.bMarked, bMarked);
+        std::vector<std::string> events = GalvoEvents();
+        EXPECT_EQ(c.laserOns, std::count(events.begin(), events.end(), "L1"));
+        if (c.bSpace) {
+            std::vector<CScriptedHostServices::CBox> boxes = host.Boxes();
+            ASSERT_FALSE(boxes.empty());
+            EXPECT_EQ(" yes=exit,no=continue.", boxes[0].text);
+            EXPECT_EQ("marking system", boxes[0].title);
+        }
+        EXPECT_EQ(0x12 | 0x80, CH365Sim_GetRegister(0xFFDE)) << "the laser off";
+        EXPECT_EQ(0, CH365Sim_GetDac(0));
+        SetHostServices(&m_Host);
+    }
 }
 
 TEST_F(PciMarkEngineTest, WithoutThePciCardNothingReachesTheCard)
