@@ -9,6 +9,8 @@
 #include "core/enginehostservices.h"
 #include "core/filemgr.h"
 #include "core/tests/tempdir.h"
+#include "flows/workcmdwork.h"
+#include "platform/ch365/ch365dll.h"
 #include "platform/system/clock.h"
 #include "platform/system/keystate.h"
 #include "platform/system/sharedclock.h"
@@ -241,6 +243,70 @@ TEST(ExitDuringWork, ClosingDuringACutLongerThanTheExitsWaitEndsTheGalvoJobAtIts
         const S log = ExitAfter(line, dir, &marking, &host, [&host] { return host.WaitPenUps(3); });
         EXPECT_LE(host.PenUpsAfterExit(), 1) << "the job went on after the exit";
         EXPECT_LT(host.PenUps(), CLongCutServices::kSquares);
+        ExpectTheCutEndedUncountedAndTheEmissionOffLast(line, dir, log);
+        SetClock(nullptr);
+    });
+}
+
+// The program's marking services with a cut of one contour of many passes: the collected work data becomes one
+// 10 mm square gone round kPasses times in one polyline, so that the job's pen goes up once, at its end.
+class CManyPassContourServices : public CProgramMarkingServices {
+public:
+    static constexpr int kPasses = 300;
+
+    bool CollectWorkData(const DbRect& rect, PolylineList& data, bool bOnlySel, size_t& ptBudget) override
+    {
+        const bool bInBudget = CProgramMarkingServices::CollectWorkData(rect, data, bOnlySel, ptBudget);
+        if (data.empty())
+            return bInBudget;
+        data = {{{-5, -5}, {5, -5}, {5, 5}, {-5, 5}, {-5, -5}}};
+        RepeatPolylines(data, kPasses);
+        return bInBudget;
+    }
+};
+
+// The program's host of the scan engine with its counter on the line's clock: each millisecond of the counter
+// (one microsecond a reading) is a millisecond's sleep of the job's thread on the shared virtual clock. The
+// engine's busy waits thus advance the clock as the job marks, and the exit's waits run out during a galvo job
+// as they do on the machine.
+class CJobClockHost : public CEngineHostServices {
+public:
+    int64_t CounterFrequency() override { return 1000000; }
+    int64_t CounterNow() override
+    {
+        const int64_t us = ++m_Us;
+        if (us % 1000 == 0)
+            GetClock().SleepMs(1);
+        return us;
+    }
+    // Microseconds the engine has counted since its first job's set-up.
+    int64_t CountedUs() const { return m_Us; }
+
+private:
+    std::atomic<int64_t> m_Us{0};
+};
+
+// The exit comes 1.5 s into a contour of 300 passes (15 s at the sample's 800 mm/s), on a clock that the job
+// advances: the job ends at once (the stop is looked at while the pen is down, not only at its one pen-up), so
+// the exit's wait sees the work end, the emission goes off after it and the process ends normally (no worker
+// left), with the card's laser output off and the piece neither counted nor recorded.
+TEST(ExitDuringWork, ClosingDuringAContourOfManyPassesEndsItsStroke)
+{
+    RunStartupScenario([] {
+        CTempDir dir;
+        CSharedVirtualClock clock;
+        SetClock(&clock);
+        CSimulatedLine line;
+        CManyPassContourServices marking;
+        CJobClockHost host;
+        int64_t exitUs = 0;
+        const S log = ExitAfter(line, dir, &marking, &host, [&] {
+            const bool bInTheJob = WaitOnClock([&host] { return host.CountedUs() >= 1500000; }, 600000);
+            exitUs = host.CountedUs();
+            return bInTheJob;
+        });
+        EXPECT_LT(host.CountedUs() - exitUs, 100000) << "µs the job went on marking after the exit";
+        EXPECT_EQ(CH365Sim_GetRegister(0xFFDE) & 0x80, 0) << "the card's laser output is on";
         ExpectTheCutEndedUncountedAndTheEmissionOffLast(line, dir, log);
         SetClock(nullptr);
     });
