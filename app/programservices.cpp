@@ -25,6 +25,7 @@
 #include "production/workrecordmgr.h"
 #include "production/dlgcutdevicectrl.h"
 #include "production/dlgkt_zq_flow.h"
+#include "platform/ch365/latchshadows.h"
 #include "platform/system/clock.h"
 
 namespace {
@@ -53,6 +54,14 @@ bool CProgramCoreServices::WaitWorkEnd(int64_t timeoutMs)
 {
     return WaitUntil([] { return GetDeviceState()->GetState() != 1 && g_pProgram_QM_ZQ->GetWorkingTrack() == 0; },
                      kWorkEndLookMs, timeoutMs);
+}
+
+void CProgramCoreServices::HoldLaserOffToProcessEnd()
+{
+    // Taken once and never given back: a worker's next card access waits until the process has ended.
+    static CCh365CardLock s_HeldToTheEnd;
+    if (g_pPciCh365Mgr->IsInit())
+        g_pPciCh365Mgr->CloseLaserPort();
 }
 
 COLORREF CProgramObjectsServices::GetPenColor(int idx) { return g_pMarkParMgr->GetPenColor(idx); }

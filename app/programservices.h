@@ -13,12 +13,15 @@
 #include <functional>
 
 // The display settings' arc density; the font list built at the end of the start; the end of the work at exit
-// (no run holds the working state, no track's step runs).
+// (no run holds the working state, no track's step runs); the laser kept off as the process ends with a worker
+// left.
 class CProgramCoreServices : public CCoreServices {
 public:
     int CirclePtCnt(double radius) override;
     void OnStartDone() override;
     bool WaitWorkEnd(int64_t timeoutMs) override;
+    // Holds the card lock from then on and switches the PCI I/O card's laser output off.
+    void HoldLaserOffToProcessEnd() override;
 };
 
 // The pens of the marking settings, the editor's pointer tool and trace simulation, the hatch fill, the undo

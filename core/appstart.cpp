@@ -27,12 +27,17 @@ void StopModules()
 {
     g_ModuleDeviceMgr.OnExitAll();
     const std::vector<std::string> left = GetWorkerThreads().JoinAll(kThreadJoinTimeoutMs);
-    if (left.empty())
-        return;
+    if (!left.empty())
+        EndWithWorkersLeft(left);
+}
+
+void EndWithWorkersLeft(const std::vector<std::string>& names)
+{
     {
         CAppExitScope exitWork;
-        for (const std::string& name : left)
+        for (const std::string& name : names)
             GetLog().Log("工作线程未在退出时限内结束: " + name, 1);
+        GetCoreServices().HoldLaserOffToProcessEnd();
     }
     // Returning would destroy the modules and globals under the running worker.
     std::_Exit(kWorkerLeftExitCode);

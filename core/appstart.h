@@ -1,5 +1,7 @@
 #pragma once
 // Start and stop of the modules, shared by the desktop program and headless runs.
+#include <string>
+#include <vector>
 
 // Factory level while the modules register, load their parameters and start (drawing manager first), then
 // the complete save lists, then logout unless the rights module keeps factory level, then the core services'
@@ -7,8 +9,11 @@
 void StartModules();
 // Sets the exit flag, stops the device modules, waits for their worker threads to see it, then joins the
 // worker threads, each within kThreadJoinTimeoutMs of the clock.
-// NOTE: a worker still running then is logged ("[Error]工作线程未在退出时限内结束: <name>") and the process ends
-// here with kWorkerLeftExitCode, destroying nothing: the worker may still use any module or global object.
+// NOTE: a worker still running then ends the process (EndWithWorkersLeft).
 void StopModules();
+// The workers named are still running as the process ends: each is logged ("[Error]工作线程未在退出时限内结束:
+// <name>"), the card's laser output goes off and stays off, and the process ends with kWorkerLeftExitCode,
+// destroying nothing: the workers may still use any module or global object.
+[[noreturn]] void EndWithWorkersLeft(const std::vector<std::string>& names);
 constexpr int kThreadJoinTimeoutMs = 2000;
 constexpr int kWorkerLeftExitCode = 3;

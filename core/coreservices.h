@@ -13,6 +13,9 @@ public:
     // At exit, once the exit flag stops the work: waits until no work run and no track step works any more,
     // at most timeoutMs of the clock; false when work still runs then. Default: nothing works, true.
     virtual bool WaitWorkEnd(int64_t timeoutMs) { (void)timeoutMs; return true; }
+    // The process ends with a worker still running, which may still drive the machine: the card's laser output
+    // goes off, and no other thread reaches the card again before the process has ended. Default: nothing.
+    virtual void HoldLaserOffToProcessEnd() {}
 };
 
 // Not owned; nullptr restores the defaults.

@@ -36,6 +36,12 @@ void CPciCh365Mgr::Init()
     CloseLaserPort();
 }
 
+void CPciCh365Mgr::OnExit()
+{
+    if (m_bInit)
+        CloseLaserPort();
+}
+
 void CPciCh365Mgr::InitTimer()
 {
     timespec res{};

@@ -1,6 +1,6 @@
 #pragma once
 // The PCI digital I/O card (CH365 bus-interface chip, library libCH365DLL.so loaded by name): 16 outputs
-// and 16 inputs by port number, a microsecond busy-wait, and the laser output switched off at start.
+// and 16 inputs by port number, a microsecond busy-wait, and the laser output switched off at start and exit.
 // Outputs 0-7 are the latch at I/O address 222 (0xDE), 8-15 at 221; inputs 0-7 read at 31, 8-15 at 223, all on
 // page 0xFF (platform/ch365/ch365registers.h).
 #include "core/module.h"
@@ -16,6 +16,8 @@ public:
     CPciCh365Mgr();
 
     void Init() override;
+    // The laser output off, once the exit has stopped the work (or its time is up).
+    void OnExit() override;
     int GetModuleId() override { return 7; }
 
     bool IsInit() const { return m_bInit; }

@@ -10,6 +10,9 @@
 #include "core/propertie.h"
 #include "core/tests/tempdir.h"
 #include "core/workerthreads.h"
+#include "marking/mirror.h"
+#include "motion/pcich365mgr.h"
+#include "platform/ch365/ch365dll.h"
 #include "objects/fonttype.h"
 #include "objects/objpline.h"
 #include "platform/system/clock.h"
@@ -18,8 +21,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <thread>
 
 namespace {
 
@@ -122,6 +128,86 @@ TEST(HeadlessStartup, AWorkerLeftRunningAtTheExitIsLoggedAndEndsTheProcessWithou
     std::vector<std::string> lines;
     CFileMgr().ReadFileLines(dir.File("Debug.txt"), lines);
     EXPECT_NE(std::find(lines.begin(), lines.end(), "[Error]工作线程未在退出时限内结束: deaf worker"), lines.end());
+}
+
+// The PCI I/O card's laser output (port 7, on at the level the galvo settings give), as a galvo job drives it.
+const CPciPort kLaserOutput{7, false};
+
+void SwitchLaserOn() { g_pPciCh365Mgr->WritePortBit(kLaserOutput, !g_pMirror->GetLaserSwitch()); }
+
+bool IsLaserOutputOn()
+{
+    return ((CH365Sim_GetRegister(0xFFDE) & 0x80) != 0) != g_pMirror->GetLaserSwitch();
+}
+
+// A job's laser output left on is switched off by the exit, once the work has ended.
+TEST(HeadlessStartup, TheExitSwitchesTheCardsLaserOutputOff)
+{
+    RunStartupScenario([] {
+        CTempDir dir;
+        CSharedVirtualClock clock;
+        SetClock(&clock);
+        StartWithoutSerialDevices(dir);
+        SwitchLaserOn();
+        ASSERT_TRUE(IsLaserOutputOn());
+        StopModules();
+        EXPECT_FALSE(IsLaserOutputOn());
+        SetClock(nullptr);
+    });
+}
+
+// Switches of the laser output begun and done by a worker.
+struct CSwitchCounts {
+    std::atomic<int> m_Begun{0};
+    std::atomic<int> m_Done{0};
+};
+
+// The program's services, printing for the test what the card's laser output shows once the process has made
+// it safe at its end and the worker that keeps switching the laser on is in the middle of a switch again.
+class CLaserAtTheEndServices : public CProgramCoreServices {
+public:
+    explicit CLaserAtTheEndServices(const CSwitchCounts& counts) : m_Counts(counts) {}
+    void HoldLaserOffToProcessEnd() override
+    {
+        CProgramCoreServices::HoldLaserOffToProcessEnd();
+        CClockWaitScope notHoldingTheClock;
+        while (m_Counts.m_Begun != m_Counts.m_Done + 1)
+            std::this_thread::yield();
+        std::fprintf(stderr, "laser output at the end: %s\n", IsLaserOutputOn() ? "on" : "off");
+    }
+
+private:
+    const CSwitchCounts& m_Counts;
+};
+
+// A galvo job left running at the exit that keeps switching the laser on: the process ends with the card's
+// laser output off, and the job's next switching waits for the card until the process has ended.
+TEST(HeadlessStartup, AWorkerLeftRunningAtTheExitCannotLeaveTheLaserOn)
+{
+    CTempDir dir;
+    const std::string style = GTEST_FLAG_GET(death_test_style);
+    GTEST_FLAG_SET(death_test_style, "fast");
+    EXPECT_EXIT(
+        {
+            CSharedVirtualClock clock;
+            SetClock(&clock);
+            StartWithoutSerialDevices(dir);
+            static CSwitchCounts counts;
+            static CLaserAtTheEndServices services(counts);
+            SetCoreServices(&services);
+            GetWorkerThreads().Start("deaf galvo job", [] {
+                while (true) {
+                    ++counts.m_Begun;
+                    SwitchLaserOn();
+                    ++counts.m_Done;
+                    GetClock().SleepMs(1);
+                }
+            });
+            StopModules();
+            std::exit(0);
+        },
+        ::testing::ExitedWithCode(kWorkerLeftExitCode), "laser output at the end: off");
+    GTEST_FLAG_SET(death_test_style, style);
 }
 
 TEST(HeadlessStartup, FontListIsBuiltAfterTheLogoutAndFillsAreInstalled)

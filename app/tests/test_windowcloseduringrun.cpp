@@ -5,10 +5,14 @@
 #include "app/shellwiring.h"
 #include "app/simulatedline.h"
 #include "app/tests/startupscenario.h"
+#include "core/appstart.h"
+#include "core/logmgr.h"
 #include "core/tests/tempdir.h"
 #include "core/ui/mainfrm.h"
 #include "core/ui/qtuiservices.h"
 #include "core/ui/tests/qttestapp.h"
+#include "flows/workcmd.h"
+#include "flows/workcmdinvoker.h"
 #include "motion/devicestate.h"
 #include "platform/system/clock.h"
 #include "platform/system/regsettings.h"
@@ -65,6 +69,27 @@ private:
     std::condition_variable m_Ended;
     bool m_bEnded = false;
     std::thread m_Watch;
+};
+
+// A command that closes the window and then goes on whatever the exit says: a run whose thread does not end.
+class CDeafCmd : public CWorkCmd {
+public:
+    explicit CDeafCmd(QWidget& window) : m_Window(window) {}
+    bool Execute() override
+    {
+        QMetaObject::invokeMethod(&m_Window, &QWidget::close, Qt::QueuedConnection);
+        while (true)
+            GetClock().SleepMs(10);
+    }
+
+private:
+    QWidget& m_Window;
+};
+
+// The log pane of a test whose process ends by itself: the lines go to stderr, where the test finds them.
+class CStderrLogList : public CLogListSink {
+public:
+    void AddLogLine(const std::string& text, int) override { std::fprintf(stderr, "%s\n", text.c_str()); }
 };
 
 // The program's UI services with every box answered OK by script. Keeps the texts the boxes were asked for
@@ -156,6 +181,44 @@ TEST(WindowCloseDuringRun, ClosingTheWindowDuringTheLineInitialisationEndsTheRun
         SetUiServices(nullptr);
         SetClock(nullptr);
     });
+}
+
+// A run started from a pane whose thread does not end at the exit: closing the window does not wait for it
+// without a limit. The exit waits for the run as it waits for the work, runs the modules' exit, and ends the
+// process as with any worker left, the run named in the log.
+TEST(WindowCloseDuringRun, ARunThatDoesNotEndAtTheCloseEndsTheProcessAsAWorkerLeft)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            EnsureQtApp();
+            CTempDir dir;
+            CSharedVirtualClock clock;
+            SetClock(&clock);
+            CScriptedUiServices scripted;
+            SetUiServices(&scripted);
+            CScriptedBoxesQtUi ui;
+            WireShell(ui);
+            CSimulatedLine line;
+            line.Prepare(dir.Path());
+            CRegSettings settings(dir.File("DorviLaser.reg"));
+            auto pFrame = std::make_unique<CMainFrame>(settings);
+            std::string error;
+            if (!line.Start(scripted, nullptr, error))
+                std::_Exit(1);
+            pFrame->OnModulesStarted();
+            pFrame->show();
+            SetUiServices(&ui);
+            CStderrLogList logList;
+            g_pLogMgr->SetLogList(&logList);
+            // A pane's button starts the run; the window is closed while its command works.
+            QMetaObject::invokeMethod(
+                pFrame.get(), [&pFrame] { CWorkCmdInvoker().ExcuteCmd(new CDeafCmd(*pFrame)); }, Qt::QueuedConnection);
+            CHangLimit limit(std::chrono::seconds(60));
+            QApplication::exec();
+            std::_Exit(0);
+        },
+        ::testing::ExitedWithCode(kWorkerLeftExitCode), "工作线程未在退出时限内结束: work run");
 }
 
 }  // namespace

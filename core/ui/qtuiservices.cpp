@@ -1,6 +1,9 @@
 #include "core/ui/qtuiservices.h"
 
+#include "core/appexit.h"
+#include "core/appstart.h"
 #include "core/logmgr.h"
+#include "core/modulemgr.h"
 #include "core/ui/childfrm.h"
 #include "core/ui/dorvilaserdoc.h"
 #include "core/ui/mainfrm.h"
@@ -14,6 +17,8 @@
 #include <QMessageBox>
 #include <QThread>
 #include <QTimer>
+
+#include "platform/system/clock.h"
 
 #include <memory>
 
@@ -155,9 +160,23 @@ void CQtUiServices::RunOnGuiAndWait(std::function<void()> work)
 
 void CQtUiServices::WaitThreadEnd(std::thread& worker, const std::atomic<bool>& bDone)
 {
-    if (IsGuiThread() && !bDone)
+    if (IsGuiThread() && !bDone) {
         ServeEventsUntil(bDone);
+        if (!bDone)
+            ExitDuringRun(bDone);
+    }
     CUiServices::WaitThreadEnd(worker, bDone);
+}
+
+void CQtUiServices::ExitDuringRun(const std::atomic<bool>& bDone)
+{
+    if (WaitUntil([&bDone] { return bDone.load(); }, kRunEndLookMs, CModuleMgr::kWorkEndTimeoutMs))
+        return;
+    // The run has not ended in the exit's wait for the work: the exit goes on here, under the run, and a run
+    // that has not ended by its end is a worker left.
+    StopModules();
+    if (!bDone)
+        EndWithWorkersLeft({kRunThreadName});
 }
 
 void CQtUiServices::ServeEventsUntil(const std::atomic<bool>& bDone)

@@ -31,7 +31,11 @@ public:
     CLogListSink* GetLogList() override { return this; }
     // On the GUI thread: serves events until bDone, then joins; elsewhere the plain join. When the last window
     // closes meanwhile, or the application quits, the program is exiting: the exit flag ends the run and its
-    // boxes answer at once (the waiters are released); then the join.
+    // boxes answer at once (the waiters are released); the run is then awaited as the exit awaits the work, at
+    // most CModuleMgr::kWorkEndTimeoutMs of the clock, then the join. A run that has not ended by then does
+    // not hold the exit: the program's exit (StopModules) runs there, and a run still working at its end ends
+    // the process as a worker left ("work run"); a run that ended during it lets the program go on to its
+    // own StopModules, which repeats the modules' exit.
     void WaitThreadEnd(std::thread& worker, const std::atomic<bool>& bDone) override;
     void RefreshView() override;
     void SetDocTitle(const std::string& title) override;
@@ -54,6 +58,11 @@ protected:
     virtual bool RunBox(EBoxKind kind, const std::string& text);
 
 private:
+    static constexpr int kRunEndLookMs = 10;
+    static constexpr const char* kRunThreadName = "work run";
+
+    // The exit began while the GUI thread waited for a run: see WaitThreadEnd.
+    void ExitDuringRun(const std::atomic<bool>& bDone);
     // Runs `work` on the GUI thread and returns its result; a worker waits for it. The text is a result slot
     // that lives until both sides are done. False at once while exiting.
     bool RunOnGui(std::function<bool(std::string&)> work, std::string& text);
