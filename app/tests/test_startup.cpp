@@ -102,34 +102,6 @@ TEST(HeadlessStartup, StopSetsTheExitFlagAndEndsTheLog)
     });
 }
 
-// A worker that does not end at the exit is named in Debug.txt, and the process ends there with its own code:
-// returning would destroy the modules and globals that the worker still uses.
-TEST(HeadlessStartup, AWorkerLeftRunningAtTheExitIsLoggedAndEndsTheProcessWithoutTeardown)
-{
-    CTempDir dir;
-    // The child is a fork of this process, so it writes into this test's folder.
-    const std::string style = GTEST_FLAG_GET(death_test_style);
-    GTEST_FLAG_SET(death_test_style, "fast");
-    EXPECT_EXIT(
-        {
-            CSharedVirtualClock clock;
-            SetClock(&clock);
-            StartWithoutSerialDevices(dir);
-            // It goes on using a module and the clock, whatever the exit says.
-            GetWorkerThreads().Start("deaf worker", [] {
-                while (true)
-                    GetClock().SleepMs(g_pAuthorityMgr->GetCurLevel() + 10);
-            });
-            StopModules();
-            std::exit(0);
-        },
-        ::testing::ExitedWithCode(kWorkerLeftExitCode), "");
-    GTEST_FLAG_SET(death_test_style, style);
-    std::vector<std::string> lines;
-    CFileMgr().ReadFileLines(dir.File("Debug.txt"), lines);
-    EXPECT_NE(std::find(lines.begin(), lines.end(), "[Error]工作线程未在退出时限内结束: deaf worker"), lines.end());
-}
-
 // The PCI I/O card's laser output (port 7, on at the level the galvo settings give), as a galvo job drives it.
 const CPciPort kLaserOutput{7, false};
 
@@ -180,11 +152,14 @@ private:
     const CSwitchCounts& m_Counts;
 };
 
-// A galvo job left running at the exit that keeps switching the laser on: the process ends with the card's
-// laser output off, and the job's next switching waits for the card until the process has ended.
-TEST(HeadlessStartup, AWorkerLeftRunningAtTheExitCannotLeaveTheLaserOn)
+// A worker that does not end at the exit, a galvo job that keeps switching the laser on: it is named in
+// Debug.txt, and the process ends there with its own code (returning would destroy the modules and globals that
+// the worker still uses), the card's laser output off and the job's next switching waiting for the card until
+// the process has ended.
+TEST(HeadlessStartup, AWorkerLeftRunningAtTheExitIsLoggedAndEndsTheProcessWithTheLaserOff)
 {
     CTempDir dir;
+    // The child is a fork of this process, so it writes into this test's folder.
     const std::string style = GTEST_FLAG_GET(death_test_style);
     GTEST_FLAG_SET(death_test_style, "fast");
     EXPECT_EXIT(
@@ -208,6 +183,9 @@ TEST(HeadlessStartup, AWorkerLeftRunningAtTheExitCannotLeaveTheLaserOn)
         },
         ::testing::ExitedWithCode(kWorkerLeftExitCode), "laser output at the end: off");
     GTEST_FLAG_SET(death_test_style, style);
+    std::vector<std::string> lines;
+    CFileMgr().ReadFileLines(dir.File("Debug.txt"), lines);
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "[Error]工作线程未在退出时限内结束: deaf galvo job"), lines.end());
 }
 
 TEST(HeadlessStartup, FontListIsBuiltAfterTheLogoutAndFillsAreInstalled)

@@ -133,37 +133,65 @@ private:
     std::vector<std::string> m_Shown;
 };
 
+// The program on the simulated line with its window wired as the program wires it. Start starts the line, then
+// shows the window; from then on the UI services are the window's. The end is what the program does once its
+// event loop has returned.
+class CProgramWindow {
+public:
+    CProgramWindow()
+    {
+        EnsureQtApp();
+        SetClock(&m_Clock);
+        SetUiServices(&m_Scripted);
+        WireShell(m_Ui);
+        m_Line.Prepare(m_Dir.Path());
+    }
+    ~CProgramWindow()
+    {
+        m_Ui.ReleaseWaiters();
+        m_Line.Stop();
+        m_pFrame.reset();
+        SetUiServices(nullptr);
+        SetClock(nullptr);
+    }
+    bool Start(std::string& error)
+    {
+        m_pFrame = std::make_unique<CMainFrame>(m_Settings);
+        if (!m_Line.Start(m_Scripted, nullptr, error))
+            return false;
+        m_pFrame->OnModulesStarted();
+        m_pFrame->show();
+        SetUiServices(&m_Ui);
+        return true;
+    }
+
+    CTempDir m_Dir;
+    CSharedVirtualClock m_Clock;
+    CScriptedUiServices m_Scripted;
+    CScriptedBoxesQtUi m_Ui;
+    CSimulatedLine m_Line;
+    CRegSettings m_Settings{m_Dir.File("DorviLaser.reg")};
+    std::unique_ptr<CMainFrame> m_pFrame;
+};
+
 TEST(WindowCloseDuringRun, ClosingTheWindowDuringTheLineInitialisationEndsTheRunAndTheProgram)
 {
     RunStartupScenario([] {
-        EnsureQtApp();
-        CTempDir dir;
-        CSharedVirtualClock clock;
-        SetClock(&clock);
-        CScriptedUiServices scripted;
-        SetUiServices(&scripted);
-        CScriptedBoxesQtUi ui;
-        WireShell(ui);
-        CSimulatedLine line;
-        line.Prepare(dir.Path());
+        CProgramWindow program;
         // X has no homing distance (0.0 mm), so the line's initialisation fails at the start of X's homing.
-        dir.WriteBytes("Parameter/motorX/m_bReverseMoveDis.var", std::vector<uint8_t>(sizeof(double), 0));
-        CRegSettings settings(dir.File("DorviLaser.reg"));
-        auto pFrame = std::make_unique<CMainFrame>(settings);
+        program.m_Dir.WriteBytes("Parameter/motorX/m_bReverseMoveDis.var", std::vector<uint8_t>(sizeof(double), 0));
         std::string error;
-        ASSERT_TRUE(line.Start(scripted, nullptr, error)) << error;
-        pFrame->OnModulesStarted();
-        pFrame->show();
+        ASSERT_TRUE(program.Start(error)) << error;
+        CMainFrame* pFrame = program.m_pFrame.get();
         auto* pLinePane = pFrame->findChild<CDlgKT_ZQ_FlowPane*>();
         ASSERT_NE(pLinePane, nullptr);
         auto* pInit = qobject_cast<QAbstractButton*>(pLinePane->GetDlgItem(1217));
         ASSERT_NE(pInit, nullptr);
-        SetUiServices(&ui);
 
         // The operator presses "初始化" and, while its run works, closes the window: the exit stops the run (had
         // it gone on, homing X would have failed).
         QMetaObject::invokeMethod(pInit, &QAbstractButton::click, Qt::QueuedConnection);
-        QMetaObject::invokeMethod(pFrame.get(), &QWidget::close, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(pFrame, &QWidget::close, Qt::QueuedConnection);
         {
             CHangLimit limit(std::chrono::seconds(30));
             QApplication::exec();
@@ -172,14 +200,7 @@ TEST(WindowCloseDuringRun, ClosingTheWindowDuringTheLineInitialisationEndsTheRun
         EXPECT_FALSE(pFrame->isVisible());
         EXPECT_EQ(0, GetDeviceState()->GetState()) << "the run has ended and given the working state back";
         EXPECT_FALSE(GetDeviceState()->IsInited());
-        EXPECT_EQ(std::vector<std::string>{"初始化设备?"}, ui.Shown()) << "no box is shown after the close";
-
-        // What the program does once its event loop has returned.
-        ui.ReleaseWaiters();
-        line.Stop();
-        pFrame.reset();
-        SetUiServices(nullptr);
-        SetClock(nullptr);
+        EXPECT_EQ(std::vector<std::string>{"初始化设备?"}, program.m_Ui.Shown()) << "no box is shown after the close";
     });
 }
 
@@ -191,29 +212,16 @@ TEST(WindowCloseDuringRun, ARunThatDoesNotEndAtTheCloseEndsTheProcessAsAWorkerLe
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(
         {
-            EnsureQtApp();
-            CTempDir dir;
-            CSharedVirtualClock clock;
-            SetClock(&clock);
-            CScriptedUiServices scripted;
-            SetUiServices(&scripted);
-            CScriptedBoxesQtUi ui;
-            WireShell(ui);
-            CSimulatedLine line;
-            line.Prepare(dir.Path());
-            CRegSettings settings(dir.File("DorviLaser.reg"));
-            auto pFrame = std::make_unique<CMainFrame>(settings);
+            CProgramWindow program;
             std::string error;
-            if (!line.Start(scripted, nullptr, error))
+            if (!program.Start(error))
                 std::_Exit(1);
-            pFrame->OnModulesStarted();
-            pFrame->show();
-            SetUiServices(&ui);
             CStderrLogList logList;
             g_pLogMgr->SetLogList(&logList);
             // A pane's button starts the run; the window is closed while its command works.
+            CMainFrame& frame = *program.m_pFrame;
             QMetaObject::invokeMethod(
-                pFrame.get(), [&pFrame] { CWorkCmdInvoker().ExcuteCmd(new CDeafCmd(*pFrame)); }, Qt::QueuedConnection);
+                &frame, [&frame] { CWorkCmdInvoker().ExcuteCmd(new CDeafCmd(frame)); }, Qt::QueuedConnection);
             CHangLimit limit(std::chrono::seconds(60));
             QApplication::exec();
             std::_Exit(0);
