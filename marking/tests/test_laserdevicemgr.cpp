@@ -483,45 +483,52 @@ TEST_F(SleepTimerTest, AStoppedOrSupersededTimerSendsNothing)
     EXPECT_EQ(m_Pty.ReadMaster(50), "");
 }
 
+// A program folder whose COM 7 leads to a pseudo-terminal that the test may close: the far end of the port.
+class LinkFixture : public ::testing::Test {
+protected:
+    LinkFixture()
+    {
+        const std::string ports = "COM7=" + m_pPty->SlavePath() + "\n";
+        m_Dir.WriteBytes("ComPorts.txt", std::vector<uint8_t>(ports.begin(), ports.end()));
+    }
+
+    CTempDir m_Dir;
+    CLogCapture m_Log;
+    std::unique_ptr<CPtyPair> m_pPty = std::make_unique<CPtyPair>();
+};
+
+using InnolaseLink = LinkFixture;
+using SpectraLink = LinkFixture;
+
 // The line to the source is gone (the far end of the port closed): the set-up's first frame cannot be written,
 // so the work start fails and the values stay unknown.
-TEST(InnolaseLink, AFrameThatCannotBeWrittenFailsTheWorkStart)
+TEST_F(InnolaseLink, AFrameThatCannotBeWrittenFailsTheWorkStart)
 {
-    CTempDir dir;
-    CLogCapture log;
-    auto pPty = std::make_unique<CPtyPair>();
-    const std::string ports = "COM7=" + pPty->SlavePath() + "\n";
-    dir.WriteBytes("ComPorts.txt", std::vector<uint8_t>(ports.begin(), ports.end()));
     CLaserDeviceMgr laser;
     laser.m_LaserKind = 1;
     laser.m_Com = 7;
     laser.Init();
-    pPty.reset();
+    m_pPty.reset();
     try {
         laser.SetParToLaser(true);
         ADD_FAILURE() << "no exception";
     } catch (const CExceptionMsg& e) {
         EXPECT_EQ(e.GetMsg(), "激光器串口通信失败");
     }
-    EXPECT_TRUE(log.HasLine("[Error]激光器串口通信失败: Innolase COM7 写入失败"));
+    EXPECT_TRUE(m_Log.HasLine("[Error]激光器串口通信失败: Innolase COM7 写入失败"));
     EXPECT_TRUE(std::isnan(laser.GetRealCurrent()));
 }
 
 // The far end of the port closes once the source took the ON (its line pulled, the source switched off): the
 // "?D" cannot be written, so the work start fails as with a missing port, and the emission off is still tried.
-TEST(SpectraLink, AFarEndThatClosesAfterOnFailsTheWorkStartAndTheEmissionOffIsTried)
+TEST_F(SpectraLink, AFarEndThatClosesAfterOnFailsTheWorkStartAndTheEmissionOffIsTried)
 {
-    CTempDir dir;
-    CLogCapture log;
-    auto pPty = std::make_unique<CPtyPair>();
-    const std::string ports = "COM7=" + pPty->SlavePath() + "\n";
-    dir.WriteBytes("ComPorts.txt", std::vector<uint8_t>(ports.begin(), ports.end()));
     std::string received;
     CLineBreakClock clock;
     clock.SetPauseHook([&](int pause) {
         if (pause == 1) {
-            received = pPty->ReadMaster(5000, 4);
-            pPty.reset();
+            received = m_pPty->ReadMaster(5000, 4);
+            m_pPty.reset();
         }
     });
     SetClock(&clock);
@@ -535,8 +542,8 @@ TEST(SpectraLink, AFarEndThatClosesAfterOnFailsTheWorkStartAndTheEmissionOffIsTr
     }
     SetClock(nullptr);
     EXPECT_EQ(received, "ON\r\n");
-    EXPECT_TRUE(log.HasLine("[Error]激光器串口通信失败: Spectra-Physics COM7 写入失败: ?D"));
-    EXPECT_TRUE(log.HasLine("[Error]激光器串口通信失败: Spectra-Physics COM7 写入失败: OFF"));
+    EXPECT_TRUE(m_Log.HasLine("[Error]激光器串口通信失败: Spectra-Physics COM7 写入失败: ?D"));
+    EXPECT_TRUE(m_Log.HasLine("[Error]激光器串口通信失败: Spectra-Physics COM7 写入失败: OFF"));
 }
 
 TEST(LaserDeviceModule, PageReportAndDefaults)
