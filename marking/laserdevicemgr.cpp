@@ -157,10 +157,15 @@ void CLaserDeviceMgr::SetParToLaser(bool bThrow)
         SetParToLaserInnolase(bThrow);
 }
 
-void CLaserDeviceMgr::SendSpectraCmd(CCommPortMgr& port, const std::string& cmd)
+bool CLaserDeviceMgr::SendSpectraCmd(CCommPortMgr& port, const std::string& cmd)
 {
-    port.WriteString(cmd + "\r\n");
+    const std::string line = cmd + "\r\n";
+    if (port.WriteString(line) != static_cast<int>(line.size())) {
+        GetLog().Log(PortFailText("Spectra-Physics") + " 写入失败: " + cmd, 1);
+        return false;
+    }
     GetClock().SleepMs(kSpectraCmdDelayMs);
+    return true;
 }
 
 std::string CLaserDeviceMgr::PortFailText(const char* source) const
@@ -188,8 +193,23 @@ void CLaserDeviceMgr::SetParToLaserSpectraPhysics()
     CCommPortMgr port;
     if (!OpenSpectraPort(port))
         throw CExceptionMsg(kPortFailText);
-    SendSpectraCmd(port, "ON");
-    SendSpectraCmd(port, "?D");
+    try {
+        SendSpectraSetUp(port);
+    } catch (const CExceptionMsg&) {
+        // The source may have taken the ON: a failed set-up must not leave the emission on until the exit.
+        SendSpectraCmd(port, "OFF");
+        throw;
+    }
+}
+
+void CLaserDeviceMgr::SendSpectraSetUp(CCommPortMgr& port)
+{
+    const auto send = [this, &port](const std::string& cmd) {
+        if (!SendSpectraCmd(port, cmd))
+            throw CExceptionMsg(kPortFailText);
+    };
+    send("ON");
+    send("?D");
     // The source ends its answer with CR LF; "0" means the emission did not come on.
     const std::string emission = TrimLineEnd(port.ReadString());
     if (emission.empty()) {
@@ -198,8 +218,8 @@ void CLaserDeviceMgr::SetParToLaserSpectraPhysics()
     }
     if (emission == "0")
         throw CExceptionMsg("激光器emission 打开失败");
-    SendSpectraCmd(port, "C:" + DoubleToStr(m_Diode * 7.8 * 0.01));
-    SendSpectraCmd(port, "Q:" + std::to_string(static_cast<int64_t>(m_Fre) * 1000));
+    send("C:" + DoubleToStr(m_Diode * 7.8 * 0.01));
+    send("Q:" + std::to_string(static_cast<int64_t>(m_Fre) * 1000));
 }
 
 bool CLaserDeviceMgr::TurnOffEmission()
@@ -212,9 +232,9 @@ bool CLaserDeviceMgr::TurnOffEmission()
     CCommPortMgr port;
     if (!OpenSpectraPort(port))
         return false;
-    SendSpectraCmd(port, "OFF");
+    const bool bSent = SendSpectraCmd(port, "OFF");
     port.Close();
-    return true;
+    return bSent;
 }
 
 void CLaserDeviceMgr::TurnOnEmission()

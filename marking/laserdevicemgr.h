@@ -56,11 +56,12 @@ public:
     double GetRealFrequency() const { return m_RealFrequency; }
 
     // Nothing once the exit began (the exit's emission off is the last command the source gets). Throws
-    // CExceptionMsg "激光器串口通信失败" when the port does not open or "?D" gets no answer, and "激光器emission
-    // 打开失败" when the answer is "0".
+    // CExceptionMsg "激光器串口通信失败" when the port does not open, a command is not written whole or "?D" gets
+    // no answer, and "激光器emission 打开失败" when the answer is "0"; a set-up that fails once the port opened
+    // sends "OFF" first.
     void SetParToLaserSpectraPhysics();
     // Waits (at most 3 s of the clock) while another exchange of this module holds the source's port; false
-    // (logged) when the port stayed busy or did not open, else the "OFF" command was sent.
+    // (logged) when the port stayed busy, did not open or did not take the "OFF" whole, else it was sent.
     bool TurnOffEmission();
     void TurnOnEmission();
     std::string GetFault();
@@ -95,7 +96,10 @@ private:
     std::string PortFailText(const char* source) const;
     // Opens the source's port at 9600 baud; one that does not open is logged with the source and its port.
     bool OpenSpectraPort(CCommPortMgr& port);
-    void SendSpectraCmd(CCommPortMgr& port, const std::string& cmd);
+    // Writes the command and its CR LF, then pauses 200 ms; false (logged, no pause) when not written whole.
+    bool SendSpectraCmd(CCommPortMgr& port, const std::string& cmd);
+    // "ON", "?D" and its answer, then the set-points; throws CExceptionMsg as SetParToLaserSpectraPhysics says.
+    void SendSpectraSetUp(CCommPortMgr& port);
     // Checks the port and the value, then writes the frame; false when it was not written whole (with bThrow,
     // outside the exit, CExceptionMsg).
     bool SendInnolaseFrame(int type, bool bWrite, double value, bool bThrow);

@@ -68,12 +68,14 @@ protected:
         g_CommandStack.SetSavePoint();
         g_CurMarkFilePath.clear();
     }
-    // Each file of the program folder with its bytes.
+    // Each file of the program folder (where the drawings are saved) with its bytes. The folders below it are
+    // the modules' own: an open saves the parameter pages of the modules the program registered there.
     std::map<std::string, std::vector<uint8_t>> FolderFiles() const
     {
         std::map<std::string, std::vector<uint8_t>> files;
         for (const auto& entry : std::filesystem::directory_iterator(m_Dir.Path()))
-            files[entry.path().filename().string()] = m_Dir.ReadBytes(entry.path().filename().string());
+            if (entry.is_regular_file())
+                files[entry.path().filename().string()] = m_Dir.ReadBytes(entry.path().filename().string());
         return files;
     }
 

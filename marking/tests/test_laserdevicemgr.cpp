@@ -11,9 +11,13 @@
 #include "marking/tests/serialpeer.h"
 #include "platform/system/tests/ptypair.h"
 
+#include <termios.h>
+
 #include <chrono>
 #include <cmath>
+#include <functional>
 #include <memory>
+#include <utility>
 #include <sstream>
 #include <thread>
 
@@ -38,6 +42,30 @@ std::string Hex(const std::string& bytes)
     return out;
 }
 
+// The peer clock of a test whose line to the source goes bad: after each pause it calls the hook with the
+// pause's number, counted from 1 since the hook was set.
+class CLineBreakClock : public CPeerClock {
+public:
+    void SleepMs(int64_t ms) override
+    {
+        CPeerClock::SleepMs(ms);
+        if (m_OnPause)
+            m_OnPause(++m_Pauses);
+    }
+    void SetPauseHook(std::function<void(int pause)> onPause)
+    {
+        m_OnPause = std::move(onPause);
+        m_Pauses = 0;
+    }
+
+private:
+    std::function<void(int pause)> m_OnPause;
+    int m_Pauses = 0;
+};
+
+// Holds (or lets go) what the port writes: a write waits for room in vain, so it is not written whole.
+void HoldPortOutput(const CPtyPair& pty, bool bHold) { tcflow(pty.SlaveFd(), bHold ? TCOOFF : TCOON); }
+
 template <CSerialPeer::Framing F>
 class LaserFixture : public SerialFixture {
 protected:
@@ -53,7 +81,7 @@ protected:
         SetClock(nullptr);
     }
 
-    CPeerClock m_Clock;
+    CLineBreakClock m_Clock;
     CSerialPeer m_Peer{m_Pty, m_Clock, F};
     CLaserDeviceMgr m_Laser;
 };
@@ -101,8 +129,9 @@ TEST_F(SpectraTest, CurrentIsPercentOf7Point8AmpsAndFrequencyIsKilohertz)
     EXPECT_EQ(sent[3], "Q:50000\r\n") << "the default frequency is 50 kHz";
 }
 
-// A reply of "0" (the emission did not come on) and no reply at all stop the run before any set-point is sent.
-TEST_F(SpectraTest, AnEmissionReplyOfZeroOrNoneStopsTheRun)
+// A reply of "0" (the emission did not come on) and no reply at all (a silent source) stop the run before any
+// set-point is sent; the emission off follows, so that an ON the source took does not last until the exit.
+TEST_F(SpectraTest, AnEmissionReplyOfZeroOrNoneStopsTheRunAndSwitchesTheEmissionOff)
 {
     struct Case {
         const char* reply;
@@ -119,7 +148,12 @@ TEST_F(SpectraTest, AnEmissionReplyOfZeroOrNoneStopsTheRun)
             error = e.GetMsg();
         }
         EXPECT_EQ(error, c.error) << "reply '" << c.reply << "'";
-        EXPECT_EQ(m_Peer.Texts().size() - before, *c.error ? 2u : 4u) << "reply '" << c.reply << "'";
+        const std::vector<std::string> texts = m_Peer.Texts();
+        const std::vector<std::string> sent(texts.begin() + before, texts.end());
+        const std::vector<std::string> expected = *c.error ? std::vector<std::string>{"ON\r\n", "?D\r\n", "OFF\r\n"}
+                                                            : std::vector<std::string>{"ON\r\n", "?D\r\n", "C:0.546\r\n",
+                                                                                       "Q:50000\r\n"};
+        EXPECT_EQ(sent, expected) << "reply '" << c.reply << "'";
         CSerialDevice again;
         EXPECT_TRUE(again.Open(m_Pty.SlavePath())) << "the port is closed on the way out";
     }
@@ -153,6 +187,41 @@ TEST_F(SpectraTest, AMissingPortFailsTheSetUp)
     EXPECT_EQ(m_Laser.GetWarmUpTime(), "0");
 }
 
+// The port stops taking bytes during the pause after one command: the set-point that follows is not written
+// whole, so the run fails as with a missing port; the emission off is tried (and not written either).
+TEST_F(SpectraTest, ASetPointNotWrittenWholeFailsTheSetUp)
+{
+    m_Peer.Answer("?D\r\n", "1\r\n");
+    const struct {
+        int holdAfterPause;
+        const char* unwritten;
+        std::vector<std::string> received;
+    } cases[] = {{2, "C:0.546", {"ON\r\n", "?D\r\n"}}, {3, "Q:50000", {"ON\r\n", "?D\r\n", "C:0.546\r\n"}}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.unwritten);
+        const size_t before = m_Peer.Texts().size();
+        m_Log.ClearLines();
+        m_Clock.SetPauseHook([&](int pause) {
+            if (pause == c.holdAfterPause)
+                HoldPortOutput(m_Pty, true);
+        });
+        std::string error;
+        try {
+            m_Laser.OnWorkStart();
+        } catch (const CExceptionMsg& e) {
+            error = e.GetMsg();
+        }
+        m_Clock.SetPauseHook(nullptr);
+        HoldPortOutput(m_Pty, false);
+        EXPECT_EQ(error, "激光器串口通信失败");
+        EXPECT_TRUE(m_Log.HasLine(std::string("[Error]激光器串口通信失败: Spectra-Physics COM7 写入失败: ") + c.unwritten));
+        EXPECT_TRUE(m_Log.HasLine("[Error]激光器串口通信失败: Spectra-Physics COM7 写入失败: OFF"));
+        m_Peer.Settle();
+        const std::vector<std::string> texts = m_Peer.Texts();
+        EXPECT_EQ(std::vector<std::string>(texts.begin() + before, texts.end()), c.received);
+    }
+}
+
 TEST_F(SpectraTest, ExitSwitchesTheEmissionOffUnlessTurnedOff)
 {
     m_Laser.m_bExitAppCloseLaser = false;
@@ -180,6 +249,19 @@ TEST_F(SpectraTest, AnEmissionOffThatCannotBeSentIsLoggedAndShownWithItsPort)
     EXPECT_EQ(ui.Messages(), texts);
     for (const std::string& text : texts)
         EXPECT_TRUE(m_Log.HasLine("[Error]" + text)) << text;
+    SetUiServices(nullptr);
+}
+
+// The port opens but does not take the exit's OFF: it did not reach the source, so the exit says so.
+TEST_F(SpectraTest, AnEmissionOffNotWrittenWholeAtTheExitIsShownWithItsPort)
+{
+    CScriptedUiServices ui;
+    SetUiServices(&ui);
+    HoldPortOutput(m_Pty, true);
+    m_Laser.OnExit();
+    HoldPortOutput(m_Pty, false);
+    EXPECT_EQ(ui.Messages(), std::vector<std::string>{"退出时激光器关闭失败: Spectra-Physics COM7"});
+    EXPECT_TRUE(m_Log.HasLine("[Error]激光器串口通信失败: Spectra-Physics COM7 写入失败: OFF"));
     SetUiServices(nullptr);
 }
 
@@ -401,28 +483,67 @@ TEST_F(SleepTimerTest, AStoppedOrSupersededTimerSendsNothing)
     EXPECT_EQ(m_Pty.ReadMaster(50), "");
 }
 
+// A program folder whose COM 7 leads to a pseudo-terminal that the test may close: the far end of the port.
+class LinkFixture : public ::testing::Test {
+protected:
+    LinkFixture()
+    {
+        const std::string ports = "COM7=" + m_pPty->SlavePath() + "\n";
+        m_Dir.WriteBytes("ComPorts.txt", std::vector<uint8_t>(ports.begin(), ports.end()));
+    }
+
+    CTempDir m_Dir;
+    CLogCapture m_Log;
+    std::unique_ptr<CPtyPair> m_pPty = std::make_unique<CPtyPair>();
+};
+
+using InnolaseLink = LinkFixture;
+using SpectraLink = LinkFixture;
+
 // The line to the source is gone (the far end of the port closed): the set-up's first frame cannot be written,
 // so the work start fails and the values stay unknown.
-TEST(InnolaseLink, AFrameThatCannotBeWrittenFailsTheWorkStart)
+TEST_F(InnolaseLink, AFrameThatCannotBeWrittenFailsTheWorkStart)
 {
-    CTempDir dir;
-    CLogCapture log;
-    auto pPty = std::make_unique<CPtyPair>();
-    const std::string ports = "COM7=" + pPty->SlavePath() + "\n";
-    dir.WriteBytes("ComPorts.txt", std::vector<uint8_t>(ports.begin(), ports.end()));
     CLaserDeviceMgr laser;
     laser.m_LaserKind = 1;
     laser.m_Com = 7;
     laser.Init();
-    pPty.reset();
+    m_pPty.reset();
     try {
         laser.SetParToLaser(true);
         ADD_FAILURE() << "no exception";
     } catch (const CExceptionMsg& e) {
         EXPECT_EQ(e.GetMsg(), "激光器串口通信失败");
     }
-    EXPECT_TRUE(log.HasLine("[Error]激光器串口通信失败: Innolase COM7 写入失败"));
+    EXPECT_TRUE(m_Log.HasLine("[Error]激光器串口通信失败: Innolase COM7 写入失败"));
     EXPECT_TRUE(std::isnan(laser.GetRealCurrent()));
+}
+
+// The far end of the port closes once the source took the ON (its line pulled, the source switched off): the
+// "?D" cannot be written, so the work start fails as with a missing port, and the emission off is still tried.
+TEST_F(SpectraLink, AFarEndThatClosesAfterOnFailsTheWorkStartAndTheEmissionOffIsTried)
+{
+    std::string received;
+    CLineBreakClock clock;
+    clock.SetPauseHook([&](int pause) {
+        if (pause == 1) {
+            received = m_pPty->ReadMaster(5000, 4);
+            m_pPty.reset();
+        }
+    });
+    SetClock(&clock);
+    CLaserDeviceMgr laser;
+    laser.m_Com = 7;
+    try {
+        laser.OnWorkStart();
+        ADD_FAILURE() << "no exception";
+    } catch (const CExceptionMsg& e) {
+        EXPECT_EQ(e.GetMsg(), "激光器串口通信失败");
+    }
+    SetClock(nullptr);
+    EXPECT_EQ(received, "ON\r\n");
+    EXPECT_TRUE(m_Log.HasLine("[Error]激光器串口通信失败: Spectra-Physics COM7 写入失败: ?D"));
+    EXPECT_TRUE(m_Log.HasLine("[Error]激光器串口通信失败: Spectra-Physics COM7 写入失败: OFF"));
 }
 
 TEST(LaserDeviceModule, PageReportAndDefaults)
