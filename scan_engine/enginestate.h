@@ -47,6 +47,7 @@ struct CEngineState {
     bool m_bLaserAwake = false;
     std::array<double, 3> m_StepMarkers{};   // µs: X step, Y step, drum step
     double m_NextStopLookUs = 0;             // µs: while the pen is down, the stop is looked at from then on
+    int32_t m_StepsToStopLook = 0;           // pen-down steps until the clock is compared with it again
     double m_LastPulseTime = 0;              // µs
     double m_FlyingStartTime = 0;            // µs, the job start
     std::vector<std::array<int32_t, 4>> m_RecordedSegments;  // record mode: x1, y1, x2, y2 counts

@@ -162,14 +162,17 @@ bool CVectorOutput::StepAndPulse(int32_t x, int32_t y, float period)
         return true;
     if (m_S.m_Mark.m_PulseWidth != 0)
         CCardParams(m_S).EmitLaserPulses();
-    // The Y step marker is the clock's reading of this step.
-    if (m_S.m_StepMarkers[1] >= m_S.m_NextStopLookUs)
+    if (--m_S.m_StepsToStopLook <= 0)
         LookForStopWhileMarking();
     return !m_S.m_bStop;
 }
 
 void CVectorOutput::LookForStopWhileMarking()
 {
+    m_S.m_StepsToStopLook = kStepsBetweenStopLooks;
+    // The Y step marker is the clock's reading of the last step.
+    if (m_S.m_StepMarkers[1] < m_S.m_NextStopLookUs)
+        return;
     m_S.m_NextStopLookUs = m_S.m_StepMarkers[1] + kStopLookUs;
     if (!GetHostServices().IsKeyDown(EHostKey::Shift))
         return;

@@ -62,8 +62,10 @@ private:
     CEngineState& m_S;
 };
 
-// How often, in µs of marking, the held Shift is looked at while the pen is down.
+// How often, in µs of marking, the held Shift is looked at while the pen is down; the clock is compared every
+// kStepsBetweenStopLooks steps (about 1 ms of marking at the planned 14 µs a step).
 constexpr double kStopLookUs = 20000.0;
+constexpr int32_t kStepsBetweenStopLooks = 64;
 
 // Millimetres to counts at the data scale, rounded (halves to even); error 6 beyond 32 bits.
 int32_t MmToCounts(float mm, float dataScale);
