@@ -2,9 +2,11 @@
 // The production panels' tests: a program folder, a kept log, scripted message boxes that keep the work
 // posted to the GUI thread until the test runs it, a virtual clock, fresh line and products (the machine gate
 // sees the line through its motion services), a chosen level.
+#include "core/appexit.h"
 #include "core/authoritymgr.h"
 #include "core/tests/logcapture.h"
 #include "core/tests/tempdir.h"
+#include "core/workerthreads.h"
 #include "motion/devicestate.h"
 #include "platform/system/clock.h"
 #include "platform/system/uiservices.h"
@@ -80,6 +82,10 @@ protected:
     }
     ~PanelFixture() override
     {
+        // The line's threads (a stop's frames) end before the tracks are made anew.
+        g_bAppExit = true;
+        GetWorkerThreads().JoinAll(60000);
+        g_bAppExit = false;
         GetDeviceState()->SetState(0);
         GetDeviceState()->SetInited(false);
         ResetLineGlobals();
