@@ -151,7 +151,7 @@ public:
     void MarkProcess();
     void ThrowEdge();
     void UnLoad();
-    // The cut of one piece; false when the cut failed.
+    // The cut of one piece, counted right after its record; false (not counted) when the cut failed.
     bool Mark();
     void MoveMotorX(int pos);
     void SelectPlatformX();

@@ -267,7 +267,8 @@ void CTrack::MarkProcess()
         return;
     CGantryWorkScope scope(*this, true);
     GetLog().Log(m_Name + " MarkProcess");
-    if (!Program().IsShieldMarking()) {
+    const bool bShield = Program().IsShieldMarking();
+    if (!bShield) {
         CLineWork& work = GetLineWork();
         SelectPlatformX();
         if (!work.IsLocated(m_ProductIdx)) {
@@ -298,7 +299,8 @@ void CTrack::MarkProcess()
         SetStep(_ETrack_Step_Mark_Stop);
         GetLog().Log(m_Name + " Mark Stop");
     }
-    CountPiece();
+    if (bShield)
+        CountPiece();  // a cut piece was counted with its record (Mark)
     GetLineWork().StopWorkTime();
 }
 
@@ -326,6 +328,9 @@ bool CTrack::Mark()
     if (!program.IsSelWork())
         work.SelectAllComponents();
     const bool bCut = work.CutProduct(m_ProductIdx);
+    // The cut writes the day's record as its last act; the piece is counted right after it, nothing between.
+    if (bCut)
+        CountPiece();
     work.ClearWorkCmdList();
     work.UnselectAllComponents();
     return bCut;

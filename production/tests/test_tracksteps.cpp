@@ -751,4 +751,21 @@ TEST_F(TrackSteps, StoppedTrackAsksTheLoaderForNothing)
     }
 }
 
+// The piece is counted right after its cut, which writes the day's record as its last act: nothing of the step
+// (the drawing's move back, a PLC frame and its delay) comes between the record and the count.
+TEST_F(TrackSteps, PieceIsCountedRightAfterItsCut)
+{
+    std::vector<uint8_t> countAfterCut;
+    m_Work.m_OnCall = [this, &countAfterCut](const std::string& call) {
+        if (call.rfind("cut by", 0) != 0 && m_Work.HasCall("cut by 1") && countAfterCut.empty())
+            countAfterCut = m_Dir.ReadBytes("CutPar/TrackRecord1.txt");
+    };
+    Run(g_Track1, _ETrack_Step_Mark_Waiting);
+    g_Track1.CatchMark();
+    g_Track1.MarkProcess();
+    m_Work.m_OnCall = nullptr;
+    EXPECT_EQ(countAfterCut, (std::vector<uint8_t>{1, 0, 0, 0}));
+    EXPECT_EQ(g_Track1.GetWorkCnt(), 1);
+}
+
 }  // namespace
