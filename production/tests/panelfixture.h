@@ -82,7 +82,9 @@ protected:
     }
     ~PanelFixture() override
     {
-        // The line's threads (a stop's frames) end before the tracks are made anew.
+        // The line's threads (a stop's frames) end before the tracks are made anew. The join's deadline runs on
+        // the real clock: the virtual one would pass it at once.
+        SetClock(nullptr);
         g_bAppExit = true;
         GetWorkerThreads().JoinAll(60000);
         g_bAppExit = false;
@@ -93,7 +95,6 @@ protected:
         SetMotionServices(nullptr);
         SetLineWork(nullptr);
         SetUiServices(nullptr);
-        SetClock(nullptr);
     }
     // A command run holds the device's working state (as while the GUI serves events during a run).
     static void HoldRun() { GetDeviceState()->SetState(1); }
