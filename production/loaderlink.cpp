@@ -71,7 +71,7 @@ bool CProgram_QM_ZQ::OpenPlcCtrl()
     return false;
 }
 
-bool CProgram_QM_ZQ::SendLoaderRequest(int track, int kind)
+bool CProgram_QM_ZQ::SendLoaderRequest(int track, int kind, const std::function<bool()>& isWanted)
 {
     if (IsExitSilenced())
         return false;
@@ -84,7 +84,8 @@ bool CProgram_QM_ZQ::SendLoaderRequest(int track, int kind)
     m_bPollPause = true;
     GetClock().SleepMs(kPulseLeadMs);
     std::string setFrame, clearFrame;
-    const bool bSent = GetRequestFrames(track, kind, setFrame, clearFrame) && WriteRequestPulse(setFrame, clearFrame);
+    const bool bSent = (!isWanted || isWanted()) && GetRequestFrames(track, kind, setFrame, clearFrame) &&
+                       WriteRequestPulse(setFrame, clearFrame);
     FreeRequestClaim();
     m_bPollPause = false;
     return bSent;

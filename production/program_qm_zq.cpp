@@ -141,10 +141,13 @@ void CProgram_QM_ZQ::ResetAllRequest()
 void CProgram_QM_ZQ::StartAutoRun(int track)
 {
     CTrack& t = GetTrack(track);
-    // A stop is never refused by the gate.
-    if (!t.IsAutoRun() && !CMachineGate::Allow(EMachineAction::RunTrack))
+    if (t.IsAutoRun()) {
+        // A stop is never refused by the gate. The line's auto signal goes out after the track's own stop frame,
+        // on the stop's thread, as the line stands when it goes out.
+        t.StopByOperator([this] { g_Track1.SetAutoRunSignal(IsAutoRun()); });
         return;
-    if (!t.StartAutoRun())
+    }
+    if (!CMachineGate::Allow(EMachineAction::RunTrack) || !t.StartAutoRun())
         return;
     g_Track1.SetAutoRunSignal(IsAutoRun());
 }

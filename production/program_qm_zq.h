@@ -12,6 +12,7 @@
 #include "marking/commportclass.h"
 
 #include <atomic>
+#include <functional>
 #include <string>
 
 class CTrack;
@@ -95,8 +96,10 @@ public:
     // Monitor mode: SC frame, wait, answer checked. Takes the request claim and empties the input first.
     bool OpenPlcCtrl();
     // One request pulse; false (message "上料机通信 失败") while the link is down or for an unknown kind, and
-    // false without a message once the exit began, except for the exit's own reset.
-    bool SendLoaderRequest(int track, int kind);
+    // false without a message once the exit began, except for the exit's own reset. `isWanted`, when given, is
+    // asked right before the pulse's first frame, once the link is this caller's: false there sends nothing
+    // and gives false without a message (a track stopped meanwhile).
+    bool SendLoaderRequest(int track, int kind, const std::function<bool()>& isWanted = {});
     bool GetRequestFrames(int track, int kind, std::string& setFrame, std::string& clearFrame);
     // Copies the frame and CR LF into the buffer; returns the byte count.
     int MakeLoaderFrame(char* pBuf, const std::string& frame);

@@ -105,9 +105,9 @@ bool CProgramCutMgr::CutProduct(CProduct* pProduct, bool bSel)
         return false;
     g_pWorkRecordMgr->SetEndTime(CWorkTime::GetTimeText(":"));
     g_pWorkRecordMgr->SetWorkTime(g_WorkTime.GetElapsedText());
-    g_pWorkRecordMgr->WriteRecordToFile();
     pProduct->ClearRealMarkPt();
     g_WorkTime.SaveLastTime();
+    g_pWorkRecordMgr->WriteRecordToFile();
     return true;
 }
 

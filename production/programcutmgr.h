@@ -35,9 +35,10 @@ public:
     bool IsLocated(const CProduct& product) const;
     // The machine's initialisation through the common flows; true when it ran to its end.
     bool InitDevice();
-    // Cuts the located product through the multiple-area marking flow (bSel: only the selected workpieces) and
-    // appends its work record; the product's measured marks are then cleared. Not located: "请先进行定位操作"
-    // and false. A failed or stopped flow: false, no record, the marks kept.
+    // Cuts the located product through the multiple-area marking flow (bSel: only the selected workpieces),
+    // clears the product's measured marks and appends its work record, the last act before it returns (a caller
+    // that counts the piece does so right after). Not located: "请先进行定位操作" and false. A failed or stopped
+    // flow: false, no record, the marks kept.
     bool CutProduct(CProduct* pProduct, bool bSel);
     std::string GetProgramName() const;
     // The name of the program's files: a name that CheckProgramName (objects/taggedfile.h) refuses leaves no

@@ -83,16 +83,9 @@ bool CTrack::SetStepIf(int from, int to) { return m_Step.compare_exchange_strong
 
 bool CTrack::StartAutoRun()
 {
-    CProgram_QM_ZQ& program = *g_pProgram_QM_ZQ;
     if (m_bAutoRun) {
-        if (m_Step == _ETrack_Step_Unload && g_StopTimes < program.GetStopStepUnloadTimes()) {
-            CTipMsg().ShowMsg("下料未完成不能停止!");
-            char text[64];
-            std::snprintf(text, sizeof text, "StopTimes = %d", g_StopTimes.load());
-            GetLog().Log(text);
-            ++g_StopTimes;
+        if (IsStopRefused())
             return false;
-        }
         StopAutoRun();
         return true;
     }
@@ -104,7 +97,7 @@ bool CTrack::StartAutoRun()
         return false;
     }
     m_bAutoRun = true;
-    if (!program.IsFullAuto())
+    if (!g_pProgram_QM_ZQ->IsFullAuto())
         SetStep(_ETrack_Step_Load);
     else if (m_bHasPiece && CTipMsg().AskOkCancel("确定:继续切割,取消:重新上料"))
         SetStep(m_bPieceCut ? _ETrack_Step_Mark_End : _ETrack_Step_Mark_Waiting);
@@ -114,13 +107,47 @@ bool CTrack::StartAutoRun()
     return true;
 }
 
+bool CTrack::IsStopRefused()
+{
+    if (m_Step != _ETrack_Step_Unload || g_StopTimes >= g_pProgram_QM_ZQ->GetStopStepUnloadTimes())
+        return false;
+    CTipMsg().ShowMsg("下料未完成不能停止!");
+    char text[64];
+    std::snprintf(text, sizeof text, "StopTimes = %d", g_StopTimes.load());
+    GetLog().Log(text);
+    ++g_StopTimes;
+    return true;
+}
+
+bool CTrack::StopByOperator(std::function<void()> lineFrames)
+{
+    if (IsStopRefused())
+        return false;
+    EndAutoRun();
+    m_bStopSending = true;
+    const bool bStarted = GetWorkerThreads().Start(m_Name + " stop frames", [this, lineFrames = std::move(lineFrames)] {
+        CancelUnloadRequest();
+        if (lineFrames)
+            lineFrames();
+        m_bStopSending = false;
+    });
+    if (!bStarted)
+        m_bStopSending = false;  // the exit's join has begun: the exit sends its own frames
+    return true;
+}
+
 void CTrack::StopAutoRun()
+{
+    EndAutoRun();
+    CancelUnloadRequest();
+}
+
+void CTrack::EndAutoRun()
 {
     GetLog().Log(m_Name + " 停止自动运行");
     m_bAutoRun = false;
     SetStep(_ETrack_Step_Stop);
     FreeGantryIfIdle();
-    CancelUnloadRequest();
 }
 
 bool CTrack::SetManualStep(int step)
@@ -131,25 +158,38 @@ bool CTrack::SetManualStep(int step)
     }
     if (step == _ETrack_Step_Load_End && g_pProgram_QM_ZQ->IsFullAuto())
         return false;
-    // The manual load done ends the wait of the running track's load; on any other track it starts the next
-    // step function, as every other step does.
-    if (!IsWaitingForLoad() && !CheckStepEnded())
+    // The manual load done ends the wait of a running track that waits for its piece; on a stopped track it
+    // starts the next step function, as every other step does.
+    const bool bEndsLoadWait = m_bAutoRun;
+    if (bEndsLoadWait && !IsWaitingForLoad()) {
+        ShowStepBusy();
+        return false;
+    }
+    if (!bEndsLoadWait && !CheckStepEnded())
         return false;
     if (step == _ETrack_Step_Load_End)
         SetTrayOpen(false);
-    SetStep(step);
+    if (bEndsLoadWait)
+        SetStepIf(_ETrack_Step_Load, step);  // not when the run stopped meanwhile
+    else
+        SetStep(step);
     return true;
 }
 
-bool CTrack::IsWaitingForLoad() const { return m_bAutoRun && m_Step == _ETrack_Step_Load; }
+bool CTrack::IsWaitingForLoad() const
+{
+    return m_bAutoRun && m_Step == _ETrack_Step_Load && (m_bLoadWaiting || !m_bStepRunning);
+}
 
 bool CTrack::CheckStepEnded() const
 {
-    if (!m_bStepRunning)
+    if (!m_bStepRunning && !m_bStopSending)
         return true;
-    CTipMsg().ShowMsg(m_Name + " 上一步骤执行中,请等待它结束!");
+    ShowStepBusy();
     return false;
 }
+
+void CTrack::ShowStepBusy() const { CTipMsg().ShowMsg(m_Name + " 上一步骤执行中,请等待它结束!"); }
 
 bool CTrack::SendPlcMsg(std::string& frame, int msg)
 {

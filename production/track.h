@@ -78,17 +78,28 @@ public:
     bool HasPiece() const { return m_bHasPiece; }
     int GetProductIdx() const { return m_ProductIdx; }
 
-    // Toggles the automatic run; true when the run state changed. Going on with a piece on the track
-    // ("继续切割") catches it again, or removes its frame when it was cut already. A start is refused while the
-    // track's step function still runs.
+    // Toggles the automatic run; true when the run state changed. A stop is refused as StopByOperator's and
+    // sends its frame on the calling thread. Going on with a piece on the track ("继续切割") catches it again,
+    // or removes its frame when it was cut already. A start is refused while the track's step function or its
+    // stop's frames still run.
     bool StartAutoRun();
+    // The operator's stop (the line-flow panel's "停止"): refused (shown) while the track unloads, the first
+    // m_StopStepUnloadTimes times for both tracks together. Otherwise the run ends at once, but its frames go
+    // out on a worker thread of the track, so that the caller (the window) is not held for their send delays:
+    // the unload request's cancel, then `lineFrames` (the line's auto signal), in that order, each followed by
+    // the send delay. Until they went out, the track's start, step buttons and tray are refused as while a step
+    // runs. True when the run ended.
+    bool StopByOperator(std::function<void()> lineFrames);
+    // Ends the run and sends the unload request's cancel on the calling thread.
     void StopAutoRun();
     // False (shown) when the step is refused: the track runs automatically (any step but 4), or its step function
-    // still runs (also for 4, unless the track runs and waits for the load in step 3: then 4 ends that wait).
+    // or its stop's frames still run. A running track takes 4 only while it waits for its piece in step 3 (its
+    // load step has moved X, or it was started semi-automatic); then 4 ends that wait.
     bool SetManualStep(int step);
     // True while a step function of the track runs.
     bool IsStepRunning() const { return m_bStepRunning; }
-    // False, after telling the operator that the track's step still works, while a step function runs.
+    // False, after telling the operator that the track's step still works, while a step function or the stop's
+    // frames run.
     bool CheckStepEnded() const;
 
     // Builds the frame of a message and logs its text; false for an unused message number.
@@ -140,7 +151,7 @@ public:
     void MarkProcess();
     void ThrowEdge();
     void UnLoad();
-    // The cut of one piece; false when the cut failed.
+    // The cut of one piece, counted right after its record; false (not counted) when the cut failed.
     bool Mark();
     void MoveMotorX(int pos);
     void SelectPlatformX();
@@ -161,8 +172,16 @@ private:
     void HandlePlcFrame(const std::string& frame);
     // The machine gate's answer at a step's entry; a refusal (logged) ends the automatic run.
     bool IsStepAllowed();
-    // Runs automatically and waits for the load in step 3.
+    // While the track unloads, the first m_StopStepUnloadTimes stops are refused ("下料未完成不能停止!" shown).
+    bool IsStopRefused();
+    // Log, running flag cleared, step 1, the gantry freed when no catch or cut of the track runs.
+    void EndAutoRun();
+    void ShowStepBusy() const;
+    // Runs automatically and waits for its piece in step 3: its load step has moved X, or no step function runs.
     bool IsWaitingForLoad() const;
+    // The loader's request of a running track; nothing is sent once the run stopped, also when it stops while
+    // the request waits to go out. True when the request went out.
+    bool AskLoader(int kind);
     void OnUnloadEnd();
     void RunStepFunction(int step);
     // Waits (every 200 ms) while the step is `step`; false when the run stopped or the program ends.
@@ -208,6 +227,8 @@ private:
     std::atomic<int> m_WorkCnt{0};
     std::atomic<bool> m_bCycleStop{false};
     std::atomic<bool> m_bStepRunning{false};  // set by the watcher, cleared by the step thread when it ends
+    std::atomic<bool> m_bStopSending{false};  // the operator's stop's frames are going out
+    std::atomic<bool> m_bLoadWaiting{false};  // the load step has moved X and waits for the piece
     int m_SeenStep = _ETrack_Step_Stop;        // the step at the watcher's last look (watcher only)
 
     CTrackFrameReader m_Reader;  // reader thread only

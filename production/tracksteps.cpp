@@ -165,18 +165,28 @@ void CTrack::Load()
         SetStep(m_bAutoRun ? _ETrack_Step_Load_End : _ETrack_Step_Load_Stop);
         return;
     }
-    if (program.IsFullAuto() && !program.SendLoaderRequest(m_TrackIdx, kLoaderLoad)) {
-        SetStep(_ETrack_Step_Load_Err);
-        GetLog().Log(m_Name + " Load Err");
-        return;
-    }
+    const bool bAsked = !program.IsFullAuto() || AskLoader(kLoaderLoad);
     if (!m_bAutoRun) {
         SetStep(_ETrack_Step_Load_Stop);
         GetLog().Log(m_Name + " Load Stop");
         return;
     }
-    if (WaitLeaveStep(_ETrack_Step_Load) && m_Step != _ETrack_Step_Unload_Err)
+    if (!bAsked) {
+        SetStep(_ETrack_Step_Load_Err);
+        GetLog().Log(m_Name + " Load Err");
+        return;
+    }
+    // From here on the manual load done ends the wait (semi-automatic), not before: X stands at its place.
+    m_bLoadWaiting = true;
+    const bool bLoaded = WaitLeaveStep(_ETrack_Step_Load);
+    m_bLoadWaiting = false;
+    if (bLoaded && m_Step != _ETrack_Step_Unload_Err)
         GetLog().Log(m_Name + " Load End");
+}
+
+bool CTrack::AskLoader(int kind)
+{
+    return m_bAutoRun && Program().SendLoaderRequest(m_TrackIdx, kind, [this] { return m_bAutoRun.load(); });
 }
 
 void CTrack::MoveToWaitPos()
@@ -257,7 +267,8 @@ void CTrack::MarkProcess()
         return;
     CGantryWorkScope scope(*this, true);
     GetLog().Log(m_Name + " MarkProcess");
-    if (!Program().IsShieldMarking()) {
+    const bool bShield = Program().IsShieldMarking();
+    if (!bShield) {
         CLineWork& work = GetLineWork();
         SelectPlatformX();
         if (!work.IsLocated(m_ProductIdx)) {
@@ -288,7 +299,8 @@ void CTrack::MarkProcess()
         SetStep(_ETrack_Step_Mark_Stop);
         GetLog().Log(m_Name + " Mark Stop");
     }
-    CountPiece();
+    if (bShield)
+        CountPiece();  // a cut piece was counted with its record (Mark)
     GetLineWork().StopWorkTime();
 }
 
@@ -316,6 +328,9 @@ bool CTrack::Mark()
     if (!program.IsSelWork())
         work.SelectAllComponents();
     const bool bCut = work.CutProduct(m_ProductIdx);
+    // The cut writes the day's record as its last act; the piece is counted right after it, nothing between.
+    if (bCut)
+        CountPiece();
     work.ClearWorkCmdList();
     work.UnselectAllComponents();
     return bCut;
@@ -344,14 +359,15 @@ void CTrack::ThrowEdge()
         return;
     }
     MoveMotorX(kPosLoad);
-    if (!program.SendLoaderRequest(m_TrackIdx, kLoaderThrowEdge)) {
-        SetStep(_ETrack_Step_Throw_Edge_Err);
-        GetLog().Log(m_Name + " Throw Edge Err");
-        return;
-    }
+    const bool bAsked = AskLoader(kLoaderThrowEdge);
     if (!m_bAutoRun) {
         SetStep(_ETrack_Step_Throw_Edge_Stop);
-        GetLog().Log(m_Name + " Load Stop");
+        GetLog().Log(m_Name + " Throw Edge Stop");
+        return;
+    }
+    if (!bAsked) {
+        SetStep(_ETrack_Step_Throw_Edge_Err);
+        GetLog().Log(m_Name + " Throw Edge Err");
         return;
     }
     if (WaitLeaveStep(_ETrack_Step_Throw_Edge) && m_Step != _ETrack_Step_Unload_Err)

@@ -256,6 +256,11 @@ TEST(GatedActions, EveryMachineActionIsRefusedWhileTheLineRunsAndWhileATrackHold
                 // The line stopped; track 2 holds the gantry (a catch or cut by hand).
                 g_pProgram_QM_ZQ->StartAutoRun(1);
                 ASSERT_FALSE(g_Track1.IsAutoRun());
+                // The stop's frames go out on the track's thread: the unload request's cancel, then the auto end.
+                ASSERT_TRUE(WaitUntil([&line] {
+                    const std::vector<std::string> frames = line.Peers().FramesOf("track1");
+                    return std::find(frames.begin(), frames.end(), "$(KQ6)#") != frames.end();
+                }, 10, 5000));
                 GetClock().SleepMs(500);
                 g_CurWorkTrack = 2;
             }

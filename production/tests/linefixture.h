@@ -126,6 +126,8 @@ public:
     double m_Y = 0;
     std::atomic<int> m_Overlaps{0};   // a catch or cut began while another ran
     std::atomic<int> m_Unclaimed{0};  // a catch or cut without the gantry claim
+    // Called with each recorded call once it is recorded (set before the steps run).
+    std::function<void(const std::string& call)> m_OnCall;
 
 private:
     static std::string Num(double v)
@@ -136,8 +138,12 @@ private:
     }
     void Record(const std::string& call)
     {
-        std::lock_guard lock(m_Mutex);
-        m_Calls.push_back(call);
+        {
+            std::lock_guard lock(m_Mutex);
+            m_Calls.push_back(call);
+        }
+        if (m_OnCall)
+            m_OnCall(call);
     }
     void Gantry(const std::string& what, int ms)
     {

@@ -2,9 +2,11 @@
 // The production panels' tests: a program folder, a kept log, scripted message boxes that keep the work
 // posted to the GUI thread until the test runs it, a virtual clock, fresh line and products (the machine gate
 // sees the line through its motion services), a chosen level.
+#include "core/appexit.h"
 #include "core/authoritymgr.h"
 #include "core/tests/logcapture.h"
 #include "core/tests/tempdir.h"
+#include "core/workerthreads.h"
 #include "motion/devicestate.h"
 #include "platform/system/clock.h"
 #include "platform/system/uiservices.h"
@@ -80,6 +82,12 @@ protected:
     }
     ~PanelFixture() override
     {
+        // The line's threads (a stop's frames) end before the tracks are made anew. The join's deadline runs on
+        // the real clock: the virtual one would pass it at once.
+        SetClock(nullptr);
+        g_bAppExit = true;
+        GetWorkerThreads().JoinAll(60000);
+        g_bAppExit = false;
         GetDeviceState()->SetState(0);
         GetDeviceState()->SetInited(false);
         ResetLineGlobals();
@@ -87,7 +95,6 @@ protected:
         SetMotionServices(nullptr);
         SetLineWork(nullptr);
         SetUiServices(nullptr);
-        SetClock(nullptr);
     }
     // A command run holds the device's working state (as while the GUI serves events during a run).
     static void HoldRun() { GetDeviceState()->SetState(1); }

@@ -53,6 +53,8 @@ TEST_F(LineProgram, StartNeedsAnInitialisedMachineAndSignalsTheLineThroughTrackO
     EXPECT_TRUE(Program().IsAutoRun());
     Program().StartAutoRun(2);
     EXPECT_FALSE(Program().IsAutoRun());
+    // The stop's frames go out on the track's worker thread: track 2's cancel, then the line's auto end.
+    ASSERT_TRUE(WaitFor([this] { return TrackFrames(1).size() == 2; }));
     EXPECT_EQ(TrackFrames(1), (std::vector<std::string>{"$(KQ5)#", "$(KQ6)#"}));
 }
 

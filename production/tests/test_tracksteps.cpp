@@ -649,3 +649,123 @@ TEST_F(TrackSteps, ManualLoadDoneWaitsForTheStepOfAStoppedTrack)
 }
 
 }  // namespace
+
+namespace {
+
+const char* const kStepBusy = "轨道1 上一步骤执行中,请等待它结束!";
+
+// "上料完成" is taken only by a track that waits for its load: pressed while the running track's load step still
+// moves X, it is refused as a step that runs, no tray frame goes out and the track does not move on when the move
+// ends; pressed once the load waits, it is taken.
+TEST_F(TrackSteps, ManualLoadDoneDuringTheLoadMoveIsRefused)
+{
+    Program().SetFullAuto(false);
+    m_Work.m_MoveMs = 5000;
+    StartTracks();
+    Program().StartAutoRun(1);
+    g_Track1.SetStep(_ETrack_Step_Unload);
+    g_Track1.SetStep(_ETrack_Step_Unload_End);  // the next piece's load
+    ASSERT_TRUE(WaitFor([this] { return m_Work.HasCall("move X 600"); }));
+    const size_t frames = TrackFrames(1).size();
+    m_Ui.Clear();
+    Program().RunStep(1, _ETrack_Step_Load_End);
+    EXPECT_EQ(m_Ui.Messages(), std::vector<std::string>{kStepBusy});
+    ASSERT_TRUE(WaitFor([this] { return Logged("轨道1 Load"); }));
+    GetClock().SleepMs(1000);
+    EXPECT_EQ(g_Track1.GetStep(), _ETrack_Step_Load) << "the load waits for its piece";
+    EXPECT_FALSE(m_Work.HasCall("move X 300"));
+    EXPECT_EQ(TrackFrames(1).size(), frames) << "no tray frame";
+
+    Program().RunStep(1, _ETrack_Step_Load_End);
+    ASSERT_TRUE(WaitFor([this] { return m_Work.HasCall("move X 300"); }));
+    EXPECT_EQ(TrackFrames(1).back(), "$(KQF)#");
+}
+
+// "停止" does not hold its caller for the PLC frames: "上料完成" pressed right after it, while the stopped track's
+// step still moves X, is refused as such and the track does not move again. The stop's frames go out all the same,
+// in their order and with the send delay between them.
+TEST_F(TrackSteps, ManualLoadDoneRightAfterAStopIsRefusedWhileTheStepRuns)
+{
+    Program().SetFullAuto(false);
+    m_Work.m_MoveMs = 1000;
+    StartTracks();
+    Program().StartAutoRun(1);
+    Program().RunStep(1, _ETrack_Step_Load_End);
+    ASSERT_TRUE(WaitFor([this] { return m_Work.HasCall("move X 300"); }));
+    GetClock().SleepMs(300);
+    Program().StartAutoRun(1);  // the stop
+    GetClock().SleepMs(300);
+    m_Ui.Clear();
+    Program().RunStep(1, _ETrack_Step_Load_End);
+    EXPECT_EQ(m_Ui.Messages(), std::vector<std::string>{kStepBusy});
+    ASSERT_TRUE(WaitFor([] { return g_Track1.GetStep() == _ETrack_Step_Stop && !g_Track1.IsStepRunning(); }));
+    GetClock().SleepMs(1000);
+    EXPECT_EQ(m_Work.CountCalls("move X"), 1);
+    EXPECT_EQ(TrackFrames(1), (std::vector<std::string>{"$(KQ5)#", "$(KQF)#", "$(KQD)#", "$(KQ6)#"}));
+    EXPECT_NEAR(TimeOf("track1", "$(KQ6)#") - TimeOf("track1", "$(KQD)#"), 500, CLinePeers::kTickMs);
+}
+
+// A track stopped while its load or frame-removal step moves X to the load position, or while the load's request
+// waits to go out, asks the loader for nothing; the step ends in its own stop step and log line.
+TEST_F(TrackSteps, StoppedTrackAsksTheLoaderForNothing)
+{
+    const struct {
+        int m_Step;
+        const char* m_StopAfterLog;  // null: 300 ms into the move
+        int m_Ended;
+        const char* m_Log;
+    } cases[] = {
+        {_ETrack_Step_Unload_End, nullptr, _ETrack_Step_Load_Stop, "轨道1 Load Stop"},
+        {_ETrack_Step_Unload_End, "轨道1 Load", _ETrack_Step_Load_Stop, "轨道1 Load Stop"},
+        {_ETrack_Step_Mark_End, nullptr, _ETrack_Step_Throw_Edge_Stop, "轨道1 Throw Edge Stop"},
+    };
+    Program().OpenLoaderComm();
+    m_Work.m_MoveMs = 5000;
+    for (const auto& c : cases) {
+        m_Log.ClearLines();
+        const int moves = m_Work.CountCalls("move X 10");
+        Run(g_Track1, c.m_Step);
+        std::thread step = StartClockThread([&c] {
+            if (c.m_Step == _ETrack_Step_Unload_End)
+                g_Track1.Load();
+            else
+                g_Track1.ThrowEdge();
+        });
+        if (c.m_StopAfterLog) {
+            ASSERT_TRUE(WaitFor([&] { return Logged(c.m_StopAfterLog); }));
+        } else {
+            ASSERT_TRUE(WaitFor([&] { return m_Work.CountCalls("move X 10") > moves; }));
+            GetClock().SleepMs(300);
+        }
+        g_Track1.StopAutoRun();
+        {
+            CClockWaitScope away;
+            step.join();
+        }
+        EXPECT_EQ(g_Track1.GetStep(), c.m_Ended) << c.m_Log;
+        EXPECT_TRUE(Logged(c.m_Log)) << c.m_Log;
+        EXPECT_FALSE(Logged("轨道1 上料请求") || Logged("轨道1去边框请求")) << c.m_Log;
+        const std::vector<std::string> loader = LoaderFrames();
+        EXPECT_EQ(std::count(loader.begin(), loader.end(), "@00WD0507000150*"), 0) << c.m_Log;
+        EXPECT_EQ(std::count(loader.begin(), loader.end(), "@00WD050900105E*"), 0) << c.m_Log;
+    }
+}
+
+// The piece is counted right after its cut, which writes the day's record as its last act: nothing of the step
+// (the drawing's move back, a PLC frame and its delay) comes between the record and the count.
+TEST_F(TrackSteps, PieceIsCountedRightAfterItsCut)
+{
+    std::vector<uint8_t> countAfterCut;
+    m_Work.m_OnCall = [this, &countAfterCut](const std::string& call) {
+        if (call.rfind("cut by", 0) != 0 && m_Work.HasCall("cut by 1") && countAfterCut.empty())
+            countAfterCut = m_Dir.ReadBytes("CutPar/TrackRecord1.txt");
+    };
+    Run(g_Track1, _ETrack_Step_Mark_Waiting);
+    g_Track1.CatchMark();
+    g_Track1.MarkProcess();
+    m_Work.m_OnCall = nullptr;
+    EXPECT_EQ(countAfterCut, (std::vector<uint8_t>{1, 0, 0, 0}));
+    EXPECT_EQ(g_Track1.GetWorkCnt(), 1);
+}
+
+}  // namespace
