@@ -233,6 +233,9 @@ TEST(GatedActions, EveryMachineActionIsRefusedWhileTheLineRunsAndWhileATrackHold
             {"CCD 相机 读取图片", [&] { camera.ReadImageFile(); }, "自动运行中,不能使用相机!", "轨道2占用平台,不能使用相机!"},
             {"CCD 相机 设置曝光", [&] { camera.SetExposure("1000"); }, "自动运行中,不能使用相机!", "轨道2占用平台,不能使用相机!"},
             {"CCD 相机 加载模板", [&] { camera.LoadTemplate(); }, "自动运行中,不能使用相机!", "轨道2占用平台,不能使用相机!"},
+            {"CCD 相机 编辑模板", [&] { camera.EditTemplate(); }, "自动运行中,不能使用相机!", "轨道2占用平台,不能使用相机!"},
+            {"CCD 相机 保存模板", [&] { camera.SaveTemplate(); }, "自动运行中,不能使用相机!", "轨道2占用平台,不能使用相机!"},
+            {"CCD 相机 保存文件", [&] { camera.SaveImage(); }, "自动运行中,不能使用相机!", "轨道2占用平台,不能使用相机!"},
             // Dialogs
             {"元件管理", [] { CObjComponentDlgModel(g_pObjComponentMgr, nullptr).OnInitDialog(); }, "自动运行中,不能修改加工数据!", "轨道2占用平台,不能修改加工数据!"},
             {"调整对象位置", [] { CAdjustObjPosDlgModel(g_pObjComponentMgr).OnPress(CAdjustObjPosDlgModel::DIR_UP); }, "自动运行中,不能修改加工数据!", "轨道2占用平台,不能修改加工数据!"},
