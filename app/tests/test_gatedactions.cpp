@@ -224,6 +224,7 @@ TEST(GatedActions, EveryMachineActionIsRefusedWhileTheLineRunsAndWhileATrackHold
             {"平台控制 初始化Z轴", [&] { platform.OnInitZ(); }, "自动运行中,不能初始化设备!", "轨道2占用平台,不能初始化设备!"},
             {"平台控制 移动到指定坐标", [&] { platform.OnMoveToPoint(); }, "自动运行中,不能移动电机!", "轨道2占用平台,不能移动电机!"},
             {"平台控制 Sevon", [&] { platform.OnSevon(); }, "自动运行中,不能移动电机!", "轨道2占用平台,不能移动电机!"},
+            {"平台控制 当前点为取料点", [&] { platform.OnSetProductPt(); }, "自动运行中,不能移动电机!", "轨道2占用平台,不能移动电机!"},
             // "CCD 相机": its "测试模板" runs the flows' catch-and-measure.
             {"CCD 相机 测试模板", [] { g_pCommonFlowMgr->CatchMarkToMeasure(); }, "自动运行中,不能使用相机!", "轨道2占用平台,不能使用相机!"},
             {"CCD 相机 关闭相机", [&] { camera.CloseCam(); }, "自动运行中,不能使用相机!", "轨道2占用平台,不能使用相机!"},
@@ -346,6 +347,7 @@ TEST(GatedActions, AConfirmedActionHoldsTheWorkingStateFromItsQuestionToItsEnd)
             {"调试窗口 位置调整", [&] { debug.OnAdjustPos(); }},
             {"CCD 相机 读取图片", [&] { camera.ReadImageFile(); }},
             {"菜单 打开", [] { OnMarkFileOpenCmd(); }},
+            {"平台控制 当前点为取料点", [&] { platform.OnSetProductPt(); }},
             // Last: it leaves the machine to be initialised again.
             {"平台控制 错误重置", [&] { platform.OnResetAllErr(); }},
         };
