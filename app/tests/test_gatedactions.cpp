@@ -68,6 +68,8 @@ public:
     }
     bool GetSaveFilePath(const std::string&, const std::string&, std::string& path) override
     {
+        if (m_OnAsk)
+            m_OnAsk();
         path = m_Drawing + ".mak";
         return true;
     }
@@ -247,6 +249,7 @@ TEST(GatedActions, EveryMachineActionIsRefusedWhileTheLineRunsAndWhileATrackHold
              }, "自动运行中,不能修改加工数据!", "轨道2占用平台,不能修改加工数据!"},
             // Menus
             {"菜单 打开", [] { OnMarkFileOpenCmd(); }, "自动运行中,不能修改加工数据!", "轨道2占用平台,不能修改加工数据!"},
+            {"菜单 另存为", [] { OnMarkFileSaveAsCmd(); }, "自动运行中,不能修改加工数据!", "轨道2占用平台,不能修改加工数据!"},
             {"菜单 原图保存为mak", [] { g_pProgramCutMgr->SaveSrcMakFile(); }, "自动运行中,不能修改加工数据!", "轨道2占用平台,不能修改加工数据!"},
         };
 
@@ -335,6 +338,7 @@ TEST(GatedActions, AConfirmedActionHoldsTheWorkingStateFromItsQuestionToItsEnd)
             {"设备控制 位置调整", [&] { device.OnAdjustPos(); }},
             {"流程控制 打开DXF", [&] { flow.OpenProgram(true); }},
             {"流程控制 打开MAK", [&] { flow.OpenProgram(false); }},
+            {"流程控制 保存MAK", [&] { flow.OnSaveMak(); }},
             {"流程控制 加工区域", [&] { flow.OnMarkArea(); }},
             {"调试窗口 MarkArea设置", [&] { debug.OnMarkArea(); }},
             {"调试窗口 图形创建obj", [&] { debug.OnCreatObjByShape(); }},
@@ -347,6 +351,7 @@ TEST(GatedActions, AConfirmedActionHoldsTheWorkingStateFromItsQuestionToItsEnd)
             {"调试窗口 位置调整", [&] { debug.OnAdjustPos(); }},
             {"CCD 相机 读取图片", [&] { camera.ReadImageFile(); }},
             {"菜单 打开", [] { OnMarkFileOpenCmd(); }},
+            {"菜单 另存为", [] { OnMarkFileSaveAsCmd(); }},
             {"平台控制 当前点为取料点", [&] { platform.OnSetProductPt(); }},
             // Last: it leaves the machine to be initialised again.
             {"平台控制 错误重置", [&] { platform.OnResetAllErr(); }},
