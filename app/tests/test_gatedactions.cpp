@@ -180,6 +180,7 @@ TEST(GatedActions, EveryMachineActionIsRefusedWhileTheLineRunsAndWhileATrackHold
             {"设备控制 打开MAK", [&] { device.OnOpenProgram(false); }, "自动运行中,不能修改加工数据!", "轨道2占用平台,不能修改加工数据!"},
             {"设备控制 工位1", [&] { device.OnStation(0); }, "自动运行中,不能修改加工数据!", "轨道2占用平台,不能修改加工数据!"},
             {"设备控制 位置调整", [&] { device.OnAdjustPos(); }, "自动运行中,不能修改加工数据!", "轨道2占用平台,不能修改加工数据!"},
+            {"设备控制 开始加工", [&] { device.OnStart(); }, "自动运行中,不能开关激光!", "轨道2占用平台,不能开关激光!"},
             {"设备控制 应用参数", [&] { device.OnApplyPar(device.GetParTexts()); }, "自动运行中,不能开关激光!", "轨道2占用平台,不能开关激光!"},
             // "流程控制"
             {"流程控制 初始化", [&] { flow.OnInitDevice(); }, "自动运行中,不能初始化设备!", "轨道2占用平台,不能初始化设备!"},
@@ -336,6 +337,11 @@ TEST(GatedActions, AConfirmedActionHoldsTheWorkingStateFromItsQuestionToItsEnd)
             {"设备控制 打开DXF", [&] { device.OnOpenProgram(true); }},
             {"设备控制 打开MAK", [&] { device.OnOpenProgram(false); }},
             {"设备控制 位置调整", [&] { device.OnAdjustPos(); }},
+            {"设备控制 开始加工", [&] {
+                 g_pCommonFlowMgr->m_bStartWorkMsg = true;
+                 device.OnStart();
+                 g_pCommonFlowMgr->m_bStartWorkMsg = false;
+             }},
             {"流程控制 打开DXF", [&] { flow.OpenProgram(true); }},
             {"流程控制 打开MAK", [&] { flow.OpenProgram(false); }},
             {"流程控制 保存MAK", [&] { flow.OnSaveMak(); }},
