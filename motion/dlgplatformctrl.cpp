@@ -257,7 +257,11 @@ void DlgPlatformCtrl::OnMoveToPoint()
 
 void DlgPlatformCtrl::OnSetProductPt()
 {
-    if (!CheckCanAct(EMachineAction::ChangeSettings) || !g_pPlatformXY)
+    if (!HasFactoryRight(true))
+        return;
+    // The point is read after the question: no track moves the gantry meanwhile.
+    const CWorkRunGuard work(EMachineAction::MoveAxis);
+    if (!work || !g_pPlatformXY)
         return;
     g_pPlatformXY->SetCurPosAsProductPt();
     g_DevicePropertieMap.SaveAll();

@@ -74,6 +74,9 @@ void CLumivexCameraPanel::SaveImage()
 {
     if (!MayEdit())
         return;
+    const CWorkRunGuard use(EMachineAction::UseCamera);
+    if (!use)
+        return;
     if (!m_Ctrl.SaveImage(CFileMgr().GetProgramFolder(), "OutputImg")) {
         CTipMsg().ShowMsg("Lumivex : 图像保存失败", true);
         return;
@@ -105,7 +108,10 @@ void CLumivexCameraPanel::ZoomOut() { m_Ctrl.ZoomOut(); }
 
 void CLumivexCameraPanel::EditTemplate()
 {
-    if (MayEdit())
+    if (!MayEdit())
+        return;
+    const CWorkRunGuard use(EMachineAction::UseCamera);
+    if (use)
         m_Ctrl.EditTemplate(0);
 }
 
@@ -144,6 +150,9 @@ void CLumivexCameraPanel::LoadTemplate()
 void CLumivexCameraPanel::SaveTemplate()
 {
     if (!MayEdit())
+        return;
+    const CWorkRunGuard use(EMachineAction::UseCamera);
+    if (!use)
         return;
     if (!m_Ctrl.SaveTemplate(CFileMgr().GetProgramFolder())) {
         CTipMsg().ShowMsg("Lumivex : 模板保存失败", true);

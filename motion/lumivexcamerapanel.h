@@ -1,9 +1,9 @@
 #pragma once
 // What the camera panel "CCD 相机" does, without its window: one operation per button, each driving the
 // camera control and logging as the panel shows it. Template and image changes and the exposure need
-// level 2. The buttons that work the camera (open, close, the grabs, the image read, the exposure, the template
-// load) hold the working state as a camera use for their action (the machine gate's refusal shown): a catch of
-// a run or a track never meets them.
+// level 2. The buttons that work the camera (open, close, the grabs, the image read and save, the exposure, the
+// template's edit, load and save) hold the working state as a camera use for their action (the machine gate's
+// refusal shown): a catch of a run or a track never meets them, nor a template taught or stored meanwhile.
 #include "core/numbertext.h"
 #include "platform/camera/cameractrl.h"
 

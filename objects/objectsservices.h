@@ -55,9 +55,9 @@ public:
     // A drawing file was opened through its dialog; `name` is the file's name without folder and extension.
     // Default: nothing.
     virtual void OnDrawingFileOpened(const std::string& name, bool bDxf) { (void)name; (void)bDxf; }
-    // Runs `change`, which replaces the drawing through a file dialog, when the drawing may be replaced now (it
-    // is what the line cuts), and keeps it so until `change` returns; false (the refusal shown, nothing run)
-    // otherwise. Default: runs it.
+    // Runs `change`, which replaces or saves the drawing through a file dialog, when the drawing may be replaced
+    // now (it is what the line cuts), and keeps it so until `change` returns; false (the refusal shown, nothing
+    // run) otherwise. Default: runs it.
     virtual bool RunWorkChange(const std::function<void()>& change)
     {
         change();

@@ -369,5 +369,5 @@ void OnMarkFileSaveCmd()
 void OnMarkFileSaveAsCmd()
 {
     if (g_pAuthorityMgr->HasRight(2, true))
-        CTaggedFile().SaveMarkFileAs();
+        GetObjectsServices().RunWorkChange([] { CTaggedFile().SaveMarkFileAs(); });
 }

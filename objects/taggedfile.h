@@ -95,9 +95,9 @@ void ReserveRecordList(std::vector<TaggedValue>& values, size_t cnt);
 // 4 composite; the text codes 5, 7 and 8 come back as composites of their outlines. Null for other codes.
 CObjBase* CreateObjByType(int type);
 
-// The main frame's file commands with their rights checks (open: level 1; save and save as: level 2). Open
-// asks first whether the drawing may be replaced now (the objects services); it then repaints the view and saves
-// both parameter maps, whether or not a file was opened.
+// The main frame's file commands with their rights checks (open: level 1; save and save as: level 2). Open and
+// save as ask first whether the drawing may be replaced now (the objects services) and keep it so while their
+// dialog is open; open then repaints the view and saves both parameter maps, whether or not a file was opened.
 void OnMarkFileOpenCmd();
 // Opens the mark file named on the program's command line (no rights check, no dialog): loaded, made current,
 // the view repainted. A file that is not read is logged and leaves the drawing and the current path as they were.

@@ -142,7 +142,8 @@ void DlgCutDeviceCtrl::OnStart()
 {
     if (!PanelHasRight(1))
         return;
-    if (!g_pCommonFlowMgr->AskStartCut(g_bSelectCut))
+    const CWorkRunGuard cut(EMachineAction::SwitchLaser);
+    if (!cut || !g_pCommonFlowMgr->AskStartCut(g_bSelectCut))
         return;
     g_pProductMgr->UpdateProductState();
     g_pProductMgr->SetCurProductIdx(0);

@@ -61,7 +61,8 @@ public:
     void RefreshWorkInfo();
 
     // ---- Buttons (user-interface thread). Those that command the machine or change what a track cuts ask the
-    // machine gate first.
+    // machine gate first; those that ask a question or open a file dialog hold the working state of their kind
+    // from before it to their end ("开始加工" as a cut).
     void OnInitDevice();          // "初始化设备"
     void OnOpenProgram(bool bDxf);  // "打开DXF" / "打开MAK"
     void OnSelect();              // "选择"

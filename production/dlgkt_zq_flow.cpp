@@ -183,8 +183,9 @@ void CDlgKT_ZQ_Flow::ShowCutPar(const CCutPar& par)
 
 void CDlgKT_ZQ_Flow::OnSaveMak()
 {
-    // The drawing stands on a product while a track catches or cuts it.
-    if (!CMachineGate::AllowQuietInAutoRun(EMachineAction::ChangeWork) || !PanelHasRight(2))
+    // The drawing stands on a product while a track catches or cuts it; it stays so while the dialog is open.
+    const CWorkRunGuard work(EMachineAction::ChangeWork, EInitNeed::Any, ERefusalShow::QuietInAutoRun);
+    if (!work || !PanelHasRight(2))
         return;
     CTaggedFile().SaveMarkFileAs();
 }

@@ -87,6 +87,7 @@ public:
 
     // ---- Buttons (user-interface thread); track is 1 or 2. The buttons that command the machine or change what
     // a track cuts ask the machine gate; those the line-flow pane gates by the automatic run stay silent then.
+    // Those that open a file dialog hold the working state as a work change while it is open.
     // The track's own operations (start, stop, steps, tray, count, cycle stop) go to the line program.
     void OnStartStop(int track);           // "开始" / "停止"
     void OnStepButton(int track, int idx); // the six step buttons, idx as CTrackCtrlIds::m_Steps

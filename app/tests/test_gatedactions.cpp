@@ -68,6 +68,8 @@ public:
     }
     bool GetSaveFilePath(const std::string&, const std::string&, std::string& path) override
     {
+        if (m_OnAsk)
+            m_OnAsk();
         path = m_Drawing + ".mak";
         return true;
     }
@@ -178,6 +180,7 @@ TEST(GatedActions, EveryMachineActionIsRefusedWhileTheLineRunsAndWhileATrackHold
             {"设备控制 打开MAK", [&] { device.OnOpenProgram(false); }, "自动运行中,不能修改加工数据!", "轨道2占用平台,不能修改加工数据!"},
             {"设备控制 工位1", [&] { device.OnStation(0); }, "自动运行中,不能修改加工数据!", "轨道2占用平台,不能修改加工数据!"},
             {"设备控制 位置调整", [&] { device.OnAdjustPos(); }, "自动运行中,不能修改加工数据!", "轨道2占用平台,不能修改加工数据!"},
+            {"设备控制 开始加工", [&] { device.OnStart(); }, "自动运行中,不能开关激光!", "轨道2占用平台,不能开关激光!"},
             {"设备控制 应用参数", [&] { device.OnApplyPar(device.GetParTexts()); }, "自动运行中,不能开关激光!", "轨道2占用平台,不能开关激光!"},
             // "流程控制"
             {"流程控制 初始化", [&] { flow.OnInitDevice(); }, "自动运行中,不能初始化设备!", "轨道2占用平台,不能初始化设备!"},
@@ -224,6 +227,7 @@ TEST(GatedActions, EveryMachineActionIsRefusedWhileTheLineRunsAndWhileATrackHold
             {"平台控制 初始化Z轴", [&] { platform.OnInitZ(); }, "自动运行中,不能初始化设备!", "轨道2占用平台,不能初始化设备!"},
             {"平台控制 移动到指定坐标", [&] { platform.OnMoveToPoint(); }, "自动运行中,不能移动电机!", "轨道2占用平台,不能移动电机!"},
             {"平台控制 Sevon", [&] { platform.OnSevon(); }, "自动运行中,不能移动电机!", "轨道2占用平台,不能移动电机!"},
+            {"平台控制 当前点为取料点", [&] { platform.OnSetProductPt(); }, "自动运行中,不能移动电机!", "轨道2占用平台,不能移动电机!"},
             // "CCD 相机": its "测试模板" runs the flows' catch-and-measure.
             {"CCD 相机 测试模板", [] { g_pCommonFlowMgr->CatchMarkToMeasure(); }, "自动运行中,不能使用相机!", "轨道2占用平台,不能使用相机!"},
             {"CCD 相机 关闭相机", [&] { camera.CloseCam(); }, "自动运行中,不能使用相机!", "轨道2占用平台,不能使用相机!"},
@@ -233,6 +237,9 @@ TEST(GatedActions, EveryMachineActionIsRefusedWhileTheLineRunsAndWhileATrackHold
             {"CCD 相机 读取图片", [&] { camera.ReadImageFile(); }, "自动运行中,不能使用相机!", "轨道2占用平台,不能使用相机!"},
             {"CCD 相机 设置曝光", [&] { camera.SetExposure("1000"); }, "自动运行中,不能使用相机!", "轨道2占用平台,不能使用相机!"},
             {"CCD 相机 加载模板", [&] { camera.LoadTemplate(); }, "自动运行中,不能使用相机!", "轨道2占用平台,不能使用相机!"},
+            {"CCD 相机 编辑模板", [&] { camera.EditTemplate(); }, "自动运行中,不能使用相机!", "轨道2占用平台,不能使用相机!"},
+            {"CCD 相机 保存模板", [&] { camera.SaveTemplate(); }, "自动运行中,不能使用相机!", "轨道2占用平台,不能使用相机!"},
+            {"CCD 相机 保存文件", [&] { camera.SaveImage(); }, "自动运行中,不能使用相机!", "轨道2占用平台,不能使用相机!"},
             // Dialogs
             {"元件管理", [] { CObjComponentDlgModel(g_pObjComponentMgr, nullptr).OnInitDialog(); }, "自动运行中,不能修改加工数据!", "轨道2占用平台,不能修改加工数据!"},
             {"调整对象位置", [] { CAdjustObjPosDlgModel(g_pObjComponentMgr).OnPress(CAdjustObjPosDlgModel::DIR_UP); }, "自动运行中,不能修改加工数据!", "轨道2占用平台,不能修改加工数据!"},
@@ -243,6 +250,7 @@ TEST(GatedActions, EveryMachineActionIsRefusedWhileTheLineRunsAndWhileATrackHold
              }, "自动运行中,不能修改加工数据!", "轨道2占用平台,不能修改加工数据!"},
             // Menus
             {"菜单 打开", [] { OnMarkFileOpenCmd(); }, "自动运行中,不能修改加工数据!", "轨道2占用平台,不能修改加工数据!"},
+            {"菜单 另存为", [] { OnMarkFileSaveAsCmd(); }, "自动运行中,不能修改加工数据!", "轨道2占用平台,不能修改加工数据!"},
             {"菜单 原图保存为mak", [] { g_pProgramCutMgr->SaveSrcMakFile(); }, "自动运行中,不能修改加工数据!", "轨道2占用平台,不能修改加工数据!"},
         };
 
@@ -334,8 +342,14 @@ TEST(GatedActions, AConfirmedActionHoldsTheWorkingStateFromItsQuestionToItsEnd)
             {"设备控制 打开DXF", [&] { device.OnOpenProgram(true); }},
             {"设备控制 打开MAK", [&] { device.OnOpenProgram(false); }},
             {"设备控制 位置调整", [&] { device.OnAdjustPos(); }},
+            {"设备控制 开始加工", [&] {
+                 g_pCommonFlowMgr->m_bStartWorkMsg = true;
+                 device.OnStart();
+                 g_pCommonFlowMgr->m_bStartWorkMsg = false;
+             }},
             {"流程控制 打开DXF", [&] { flow.OpenProgram(true); }},
             {"流程控制 打开MAK", [&] { flow.OpenProgram(false); }},
+            {"流程控制 保存MAK", [&] { flow.OnSaveMak(); }},
             {"流程控制 加工区域", [&] { flow.OnMarkArea(); }},
             {"调试窗口 MarkArea设置", [&] { debug.OnMarkArea(); }},
             {"调试窗口 图形创建obj", [&] { debug.OnCreatObjByShape(); }},
@@ -348,6 +362,8 @@ TEST(GatedActions, AConfirmedActionHoldsTheWorkingStateFromItsQuestionToItsEnd)
             {"调试窗口 位置调整", [&] { debug.OnAdjustPos(); }},
             {"CCD 相机 读取图片", [&] { camera.ReadImageFile(); }},
             {"菜单 打开", [] { OnMarkFileOpenCmd(); }},
+            {"菜单 另存为", [] { OnMarkFileSaveAsCmd(); }},
+            {"平台控制 当前点为取料点", [&] { platform.OnSetProductPt(); }},
             // Last: it leaves the machine to be initialised again.
             {"平台控制 错误重置", [&] { platform.OnResetAllErr(); }},
         };

@@ -440,6 +440,34 @@ TEST_F(CPanelTest, ATrackStepBegunDuringAQuestionIsRefusedAndTheButtonActs)
     SetUiServices(&m_Ui);
 }
 
+// "当前点为取料点" holds the working state as a move from before its question to its end: a track's step that
+// begins while the question is open is refused, so no catch or cut moves the gantry meanwhile and the stored
+// pick-up point is where the platform stood.
+TEST_F(CPanelTest, APickUpPointQuestionRefusesATrackStepAndStoresWhereThePlatformStood)
+{
+    StartCard();
+    g_DeviceState.SetInited(true);
+    m_Platform->m_bUsed = true;
+    m_Platform->m_MaxDisL = m_Platform->m_MaxDisR = m_Platform->m_MaxDisU = m_Platform->m_MaxDisD = 100;
+    ASSERT_TRUE(m_Platform->MovePtToPt(0, {0, 0}, {4, -2}, 1));
+    GetClock().SleepMs(60000);
+    CLookingUi ui;
+    SetUiServices(&ui);
+    std::string stepAnswer;
+    ui.m_OnAsk = [this, &stepAnswer] {
+        stepAnswer = TrackStepAnswer();
+        if (stepAnswer == "yes") {  // the step's catch moves the gantry to its mark
+            m_Platform->MovePtToPt(0, {0, 0}, {9, -7}, 1);
+            GetClock().SleepMs(60000);
+        }
+    };
+    m_Panel.OnSetProductPt();
+    SetUiServices(&m_Ui);
+    EXPECT_EQ(stepAnswer, "error : 设备工作中");
+    EXPECT_EQ(m_Platform->GetProductPoint(), Dbxy(4, 2));
+    EXPECT_EQ(g_DeviceState.GetState(), 0) << "given back at the end";
+}
+
 // "Sevon" holds the working state through its servo restart: a track's step that begins once the servos are off
 // is refused.
 TEST_F(CPanelTest, ATrackStepBegunDuringTheServoRestartIsRefused)
