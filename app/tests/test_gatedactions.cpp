@@ -251,6 +251,10 @@ TEST(GatedActions, EveryMachineActionIsRefusedWhileTheLineRunsAndWhileATrackHold
             // Menus
             {"菜单 打开", [] { OnMarkFileOpenCmd(); }, "自动运行中,不能修改加工数据!", "轨道2占用平台,不能修改加工数据!"},
             {"菜单 另存为", [] { OnMarkFileSaveAsCmd(); }, "自动运行中,不能修改加工数据!", "轨道2占用平台,不能修改加工数据!"},
+            {"菜单 保存 (无文件)", [] {
+                 g_CurMarkFilePath.clear();
+                 OnMarkFileSaveCmd();
+             }, "自动运行中,不能修改加工数据!", "轨道2占用平台,不能修改加工数据!"},
             {"菜单 原图保存为mak", [] { g_pProgramCutMgr->SaveSrcMakFile(); }, "自动运行中,不能修改加工数据!", "轨道2占用平台,不能修改加工数据!"},
         };
 
