@@ -28,6 +28,7 @@
 #include <functional>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -265,22 +266,34 @@ public:
     }
 };
 
-// The program's host of the scan engine with its counter on the line's clock: each millisecond of the counter
-// (one microsecond a reading) is a millisecond's sleep of the job's thread on the shared virtual clock. The
-// engine's busy waits thus advance the clock as the job marks, and the exit's waits run out during a galvo job
-// as they do on the machine.
+// The program's host of the scan engine with a counter of its own, one microsecond a reading. Once the exit has
+// begun, each millisecond of it is a millisecond's sleep of the job's thread on the shared virtual clock: the
+// engine's busy waits then advance the clock, and the exit's wait for the work runs out during a galvo job as it
+// does on the machine. (Before the exit the job holds the clock still, as a busy thread does.)
 class CJobClockHost : public CEngineHostServices {
 public:
     int64_t CounterFrequency() override { return 1000000; }
     int64_t CounterNow() override
     {
         const int64_t us = ++m_Us;
-        if (us % 1000 == 0)
+        if (us % 1000 == 0 && g_bAppExit)
             GetClock().SleepMs(1);
         return us;
     }
     // Microseconds the engine has counted since its first job's set-up.
     int64_t CountedUs() const { return m_Us; }
+    // Waits, without holding the clock back, until the engine has counted `us`; false when track 1's run ended
+    // first.
+    bool WaitCountedUs(int64_t us) const
+    {
+        CClockWaitScope notOnTheClock;
+        while (m_Us < us) {
+            if (!g_Track1.IsAutoRun())
+                return false;
+            std::this_thread::yield();
+        }
+        return true;
+    }
 
 private:
     std::atomic<int64_t> m_Us{0};
@@ -301,7 +314,7 @@ TEST(ExitDuringWork, ClosingDuringAContourOfManyPassesEndsItsStroke)
         CJobClockHost host;
         int64_t exitUs = 0;
         const S log = ExitAfter(line, dir, &marking, &host, [&] {
-            const bool bInTheJob = WaitOnClock([&host] { return host.CountedUs() >= 1500000; }, 600000);
+            const bool bInTheJob = host.WaitCountedUs(1500000);
             exitUs = host.CountedUs();
             return bInTheJob;
         });
