@@ -9,6 +9,7 @@
 #include "core/ui/mainfrm.h"
 #include "core/ui/outputwnd.h"
 #include "core/ui/propertieswnd.h"
+#include "platform/system/clock.h"
 
 #include <QApplication>
 #include <QEventLoop>
@@ -17,8 +18,6 @@
 #include <QMessageBox>
 #include <QThread>
 #include <QTimer>
-
-#include "platform/system/clock.h"
 
 #include <memory>
 
