@@ -362,12 +362,9 @@ bool OpenMarkFileNamedAtStart(const std::string& path)
 
 void OnMarkFileSaveCmd()
 {
-    if (!g_pAuthorityMgr->HasRight(2, true))
-        return;
-    // Without a file the save asks for one, as 另存为 does.
     if (g_CurMarkFilePath.empty())
-        GetObjectsServices().RunWorkChange([] { CTaggedFile().SaveMarkFileAs(); });
-    else
+        OnMarkFileSaveAsCmd();
+    else if (g_pAuthorityMgr->HasRight(2, true))
         CTaggedFile().SaveMarkFile();
 }
 

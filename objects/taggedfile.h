@@ -96,8 +96,9 @@ void ReserveRecordList(std::vector<TaggedValue>& values, size_t cnt);
 CObjBase* CreateObjByType(int type);
 
 // The main frame's file commands with their rights checks (open: level 1; save and save as: level 2). Open and
-// save as (and a save without a current file, which asks for one) ask first whether the drawing may be replaced
-// now (the objects services) and keep it so while their dialog is open; open then repaints the view and saves both parameter maps, whether or not a file was opened.
+// save as (and a save without a current file, which is a save as) ask first whether the drawing may be replaced
+// now (the objects services) and keep it so while their dialog is open; open then repaints the view and saves
+// both parameter maps, whether or not a file was opened.
 void OnMarkFileOpenCmd();
 // Opens the mark file named on the program's command line (no rights check, no dialog): loaded, made current,
 // the view repainted. A file that is not read is logged and leaves the drawing and the current path as they were.

@@ -648,10 +648,6 @@ TEST_F(TrackSteps, ManualLoadDoneWaitsForTheStepOfAStoppedTrack)
     EXPECT_EQ(std::count(frames.begin(), frames.end(), "$(KQF)#"), 2);
 }
 
-}  // namespace
-
-namespace {
-
 const char* const kStepBusy = "轨道1 上一步骤执行中,请等待它结束!";
 
 // "上料完成" is taken only by a track that waits for its load: pressed while the running track's load step still
@@ -731,10 +727,11 @@ TEST_F(TrackSteps, StoppedTrackAsksTheLoaderForNothing)
             else
                 g_Track1.ThrowEdge();
         });
+        // The step thread is stopped and joined whatever these waits find.
         if (c.m_StopAfterLog) {
-            ASSERT_TRUE(WaitFor([&] { return Logged(c.m_StopAfterLog); }));
+            EXPECT_TRUE(WaitFor([&] { return Logged(c.m_StopAfterLog); })) << c.m_Log;
         } else {
-            ASSERT_TRUE(WaitFor([&] { return m_Work.CountCalls("move X 10") > moves; }));
+            EXPECT_TRUE(WaitFor([&] { return m_Work.CountCalls("move X 10") > moves; })) << c.m_Log;
             GetClock().SleepMs(300);
         }
         g_Track1.StopAutoRun();
