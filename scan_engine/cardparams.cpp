@@ -1,6 +1,7 @@
 #include "scan_engine/cardparams.h"
 
 #include "platform/ch365/ch365registers.h"
+#include "scan_engine/stoplook.h"
 #include "scan_engine/vbruntime.h"
 
 #include <cmath>
@@ -225,20 +226,23 @@ void CCardParams::UploadLaserType1()
 
 void CCardParams::PulseLaserOutput(double count)
 {
-    // After the operator's stop the points fire nothing until the next job start, as the vectors mark nothing.
-    if (m_S.m_bStop)
+    // After the operator's stop the points fire nothing until the next job start, as the vectors mark nothing;
+    // a Shift held as a point starts to fire stops the job before its first pulse.
+    CStopLook look(m_S);
+    if (m_S.m_bStop || look.LookNow())
         return;
     const CMarkParams& mark = m_S.m_Mark;
     const SystemParams& sys = m_S.m_Sys;
     int32_t pulses = VbCLng(count);
-    m_S.m_Clock.DelayBusyWait(static_cast<float>(mark.m_LaserOnLead));
-    for (int32_t k = 0; k < pulses; ++k) {
+    look.Delay(static_cast<float>(mark.m_LaserOnLead));
+    for (int32_t k = 0; k < pulses && !m_S.m_bStop; ++k) {
         m_S.m_Card.SetOutputBit(sys.m_LaserOutputBit, sys.m_LaserOnLevel);
-        m_S.m_Clock.DelayBusyWait(mark.m_PulseOnTime);
-        m_S.m_Card.SetOutputBit(sys.m_LaserOutputBit, sys.m_LaserOnLevel ? 0 : -1);
-        m_S.m_Clock.DelayBusyWait(mark.m_PulseOffTime);
+        look.Delay(mark.m_PulseOnTime);
+        m_S.m_Card.SetOutputBit(sys.m_LaserOutputBit, sys.LaserOffLevel());
+        look.Delay(mark.m_PulseOffTime);
     }
-    m_S.m_Clock.DelayBusyWait(static_cast<float>(mark.m_LaserOffLag));
+    if (!m_S.m_bStop)
+        m_S.m_Clock.DelayBusyWait(static_cast<float>(mark.m_LaserOffLag));
 }
 
 void CCardParams::EmitLaserPulses()
@@ -247,13 +251,15 @@ void CCardParams::EmitLaserPulses()
     const SystemParams& sys = m_S.m_Sys;
     float period = VbCSng(VbDivide(1000.0, mark.m_LaserFrequency));
     int32_t writes = static_cast<int32_t>(std::floor(mark.m_PulseWidth / 2.6)) + 1;
-    int16_t offLevel = sys.m_LaserOnLevel ? 0 : -1;
+    CStopLook look(m_S);
     for (int16_t k = 0; k < mark.m_PulsesPerStep; ++k) {
-        m_S.m_Clock.WaitUntil(m_S.m_LastPulseTime, period);
+        look.WaitUntil(m_S.m_LastPulseTime, period);
+        if (m_S.m_bStop)
+            return;
         m_S.m_LastPulseTime = m_S.m_Clock.GetTimeMicroseconds();
         for (int32_t w = 0; w < writes; ++w)
             m_S.m_Card.SetOutputBit(sys.m_LaserOutputBit, sys.m_LaserOnLevel);
-        m_S.m_Card.SetOutputBit(sys.m_LaserOutputBit, offLevel);
+        m_S.m_Card.SetOutputBit(sys.m_LaserOutputBit, sys.LaserOffLevel());
     }
 }
 

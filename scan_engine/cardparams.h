@@ -24,10 +24,11 @@ public:
     // parameter register at 0x7BDF, all inside one paged access.
     void UploadCardParameters();
     // Laser type 2 pulse train at the current point: `count` pulses (rounded) between the on-lead and off-lag;
-    // nothing, and no wait, once the operator stopped the job.
+    // nothing, and no wait, once the operator stopped the job. Its waits look at the held Shift (CStopLook).
     void PulseLaserOutput(double count);
     // Pulse mode: pulses-per-step pulses, each no sooner than one laser period after the previous one and
-    // lasting pulse width / 2.6 + 1 writes of the on-level, then one of the off-level.
+    // lasting pulse width / 2.6 + 1 writes of the on-level, then one of the off-level; the period's wait looks at
+    // the held Shift (CStopLook), and a stop fires no further pulse.
     void EmitLaserPulses();
     void SetLaserSleep(bool bSleep);
     void InitOutputBit15(int16_t flag) { m_S.m_Card.SetOutputBit(15, flag); }

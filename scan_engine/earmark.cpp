@@ -5,8 +5,8 @@
 #include "scan_engine/enginehelpers.h"
 #include "scan_engine/frmcom.h"
 #include "scan_engine/pltfile.h"
+#include "scan_engine/stoplook.h"
 #include "scan_engine/vbruntime.h"
-#include "scan_engine/vectoroutput.h"
 
 #include <cmath>
 #include <optional>
@@ -109,9 +109,20 @@ int32_t CEarMark::ColumnCount(int column) const
 
 void CEarMark::ResetScanState()
 {
+    ResetPositions();
+    CStopLook(m_S).StartJob();
+}
+
+void CEarMark::EndPrint()
+{
+    ResetPositions();
+    m_S.m_bStop = 0;
+}
+
+void CEarMark::ResetPositions()
+{
     double now = m_S.m_Clock.GetTimeMicroseconds();
     m_S.m_StepMarkers = {now, now, now};
-    CVectorOutput(m_S).ClearStop();
     if (m_S.m_Card.IsOpen())
         m_S.m_Card.ResetGalvoDac();
     m_S.m_CurX = m_S.m_CurY = 0;
@@ -122,20 +133,24 @@ void CEarMark::ResetScanState()
 bool CEarMark::MakeEarMarkData(int32_t lines)
 {
     int32_t tags = std::min(ColumnCount(COLUMN_MATRIX), lines);
-    for (int32_t i = 1; i <= tags; ++i) {
-        ParseElementRecord(m_C.m_PrintColumns[i][COLUMN_MATRIX], m_C.m_Element);
-        ApplyItemMarkParams(m_S, m_C, m_C.m_Element.m_Pen);
-        MarkEarTagMatrix(i);
-        if (ColumnCount(COLUMN_NUMBER1) >= i)
-            MarkNumber(i, COLUMN_NUMBER1);
-        GetHostServices().PumpMessages();
-        if (ColumnCount(COLUMN_NUMBER2) >= i)
-            MarkNumber(i, COLUMN_NUMBER2);
-        GetHostServices().PumpMessages();
-        if (ColumnCount(COLUMN_FILE) >= i)
-            MarkFile(i);
-    }
-    return true;
+    for (int32_t i = 1; i <= tags && !m_S.m_bStop; ++i)
+        MarkTag(i);
+    return !m_S.m_bStop;
+}
+
+void CEarMark::MarkTag(int32_t tag)
+{
+    ParseElementRecord(m_C.m_PrintColumns[tag][COLUMN_MATRIX], m_C.m_Element);
+    ApplyItemMarkParams(m_S, m_C, m_C.m_Element.m_Pen);
+    MarkEarTagMatrix(tag);
+    if (ColumnCount(COLUMN_NUMBER1) >= tag && !m_S.m_bStop)
+        MarkNumber(tag, COLUMN_NUMBER1);
+    GetHostServices().PumpMessages();
+    if (ColumnCount(COLUMN_NUMBER2) >= tag && !m_S.m_bStop)
+        MarkNumber(tag, COLUMN_NUMBER2);
+    GetHostServices().PumpMessages();
+    if (ColumnCount(COLUMN_FILE) >= tag && !m_S.m_bStop)
+        MarkFile(tag);
 }
 
 void CEarMark::MarkNumber(int32_t tag, int column)

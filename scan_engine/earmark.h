@@ -38,12 +38,20 @@ public:
     // Copies the tags' bytes and numbers (all checked first: error 9, nothing changed) and marks them.
     // Returns the number of lines given.
     int32_t CopyEarMarkLines(SAFEARRAY* imageData, SAFEARRAY* strNumber1, SAFEARRAY* strNumber2, SAFEARRAY* arr_Size);
-    // Marks tags 1..min(matrix-code count, lines).
+    // Marks tags 1..min(matrix-code count, lines); false when the operator's stop ended it (no further element
+    // is marked, no drum turns).
     bool MakeEarMarkData(int32_t lines);
     void MarkEarTagMatrix(int32_t line);
+    // Before a print: the spot, the drum and the step markers at their start, the job started unstopped.
     void ResetScanState();
+    // After a print: the spot, the drum and the step markers at their start and the stop flag cleared; the note
+    // of a stop stays on the thread, so that the print's client can tell a stopped print from a finished one.
+    void EndPrint();
 
 private:
+    void ResetPositions();
+    // The tag's matrix code, numbers and drawing, up to the operator's stop.
+    void MarkTag(int32_t tag);
     void MarkNumber(int32_t tag, int column);
     void MarkFile(int32_t tag);
     int32_t ColumnCount(int column) const;

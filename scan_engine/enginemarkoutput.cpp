@@ -18,3 +18,9 @@ void CEngineMarkOutput::MoveStepAxis(int32_t steps, bool bRamp)
 {
     CVectorOutput(m_S).MoveStepAxis(steps, bRamp ? -1 : 0);
 }
+
+void CEngineMarkOutput::DelayBusyWait(double us)
+{
+    if (!m_S.m_bStop)
+        m_S.m_Clock.DelayBusyWait(static_cast<float>(us));
+}

@@ -14,7 +14,8 @@ public:
     float CurrentY() const override;
     void MoveStepAxis(int32_t steps, bool bRamp) override;
     int32_t DrumPosition() const override { return m_S.m_DrumPos; }
-    void DelayBusyWait(double us) override { m_S.m_Clock.DelayBusyWait(static_cast<float>(us)); }
+    // Nothing once the operator stopped the job.
+    void DelayBusyWait(double us) override;
     float DataScale() const override { return m_S.m_Sys.m_DataScale; }
 
 private:

@@ -8,6 +8,7 @@
 #include "scan_engine/controllerencoding.h"
 #include "scan_engine/controllerprotocol.h"
 #include "scan_engine/frmcom.h"
+#include "scan_engine/stoplook.h"
 #include "scan_engine/vectoroutput.h"
 
 #include <cmath>
@@ -121,7 +122,7 @@ void CScanEngine::SetUpPciCard(uint8_t low, uint8_t high, int16_t laserType, int
     ResetPositions();
     m_S.m_bLaserOutputsEnabled = true;
     m_S.m_bRecord = 0;
-    CVectorOutput(m_S).ClearStop();
+    CStopLook(m_S).StartJob();
     m_S.m_Sys.m_MaxLaserPower = 15.0f;
     m_S.m_Sys.m_MaxLaserFrequency = 50.0f;
     m_S.m_Mark.m_LaserPower = 13.0f;
@@ -163,7 +164,7 @@ int16_t CScanEngine::MarkingStart()
         double now = m_S.m_Clock.GetTimeMicroseconds();
         m_S.m_StepMarkers = {now, now, now};
         m_S.m_FlyingStartTime = now;
-        CVectorOutput(m_S).ClearStop();
+        CStopLook(m_S).StartJob();
         m_S.m_Card.ResetGalvoDac();
         ResetPositions();
         return 1;

@@ -33,6 +33,9 @@ struct SystemParams {
     int16_t m_SleepOutputBit = 4;        // S66
     int16_t m_ForwardLimitInput = 4;     // S68
     int16_t m_BackwardLimitInput = 3;    // S69
+
+    // The `SetOutputBit` value that switches the laser off.
+    int16_t LaserOffLevel() const { return m_LaserOnLevel ? 0 : -1; }
 };
 
 // A data scale the PCI path can compute with: a finite number of DAC counts per mm above zero.

@@ -4,6 +4,7 @@
 #include "platform/system/fileio.h"
 #include "scan_engine/cardparams.h"
 #include "scan_engine/frmcom.h"
+#include "scan_engine/stoplook.h"
 #include "scan_engine/vbruntime.h"
 
 #include <cmath>
@@ -45,8 +46,7 @@ int32_t MmToCounts(float mm, float dataScale)
 void CVectorOutput::LaserOutput(bool bOn)
 {
     const SystemParams& sys = m_S.m_Sys;
-    int16_t level = bOn ? sys.m_LaserOnLevel : (sys.m_LaserOnLevel ? 0 : kTrue);
-    m_S.m_Card.SetOutputBit(sys.m_LaserOutputBit, level);
+    m_S.m_Card.SetOutputBit(sys.m_LaserOutputBit, bOn ? sys.m_LaserOnLevel : sys.LaserOffLevel());
 }
 
 void CVectorOutput::RecordSegment(int32_t x1, int32_t y1, int32_t x2, int32_t y2)
@@ -155,30 +155,40 @@ void CVectorOutput::WalkSegment(int32_t x2, int32_t y2, int32_t step, float peri
         StepAndPulse(x2, y2, period);
 }
 
+// A stop in the step's waits lifts the pen: the step then ends the stroke whatever the pen was.
 bool CVectorOutput::StepAndPulse(int32_t x, int32_t y, float period)
 {
     MoveSpotTo(x, y, period);
     if (!m_S.m_Pen)
-        return true;
+        return !m_S.m_bStop;
     if (m_S.m_Mark.m_PulseWidth != 0)
         CCardParams(m_S).EmitLaserPulses();
     if (--m_S.m_StepsToStopLook <= 0)
-        LookForStopWhileMarking();
+        LookAfterSteps();
     return !m_S.m_bStop;
 }
 
-void CVectorOutput::LookForStopWhileMarking()
+void CVectorOutput::LookAfterSteps()
 {
     m_S.m_StepsToStopLook = kStepsBetweenStopLooks;
     // The Y step marker is the clock's reading of the last step.
-    if (m_S.m_StepMarkers[1] < m_S.m_NextStopLookUs)
-        return;
-    m_S.m_NextStopLookUs = m_S.m_StepMarkers[1] + kStopLookUs;
-    if (!GetHostServices().IsKeyDown(EHostKey::Shift))
-        return;
-    LaserOutput(false);
-    m_S.m_Pen = 0;
-    StopJob();
+    if (!m_S.m_bStop)
+        CStopLook(m_S).LookIfDue(m_S.m_StepMarkers[1]);
+}
+
+double CVectorOutput::WaitStep(double sinceUs, float periodUs)
+{
+    if (m_S.m_Pen)
+        return CStopLook(m_S).WaitUntil(sinceUs, periodUs);
+    return m_S.m_Clock.WaitUntil(sinceUs, periodUs);
+}
+
+void CVectorOutput::Wait(float durationUs)
+{
+    if (m_S.m_Pen)
+        CStopLook(m_S).Delay(durationUs);
+    else
+        m_S.m_Clock.DelayBusyWait(durationUs);
 }
 
 void CVectorOutput::EndOfVectorWait(double lengthCounts)
@@ -186,7 +196,7 @@ void CVectorOutput::EndOfVectorWait(double lengthCounts)
     const CMarkParams& mark = m_S.m_Mark;
     double wait = lengthCounts * mark.m_EndWaitFactor / 10.0;
     wait = std::min(wait, static_cast<double>(mark.m_EndWaitLimit));
-    m_S.m_Clock.DelayBusyWait(static_cast<float>(wait));
+    Wait(static_cast<float>(wait));
 }
 
 void CVectorOutput::Calibrate(int32_t& x, int32_t& y)
@@ -201,27 +211,36 @@ void CVectorOutput::MoveSpotTo(int32_t x, int32_t y, float periodUs)
 {
     int32_t cx = x, cy = y;
     Calibrate(cx, cy);
-    const CEngineClock& clock = m_S.m_Clock;
-    if (m_S.m_bDrumMode) {
+    if (m_S.m_bDrumMode)
         MoveDrumTo(x);
-    } else {
-        int64_t dx = static_cast<int64_t>(cx) - m_S.m_LastCorrX;
-        m_S.m_LastCorrX = cx;
-        m_S.m_StepMarkers[0] = clock.WaitUntil(m_S.m_StepMarkers[0], periodUs);
-        if (dx < 0)
-            MoveGalvoTimed(0, 1, Checked32(-dx));
-        else if (dx > 0)
-            MoveGalvoTimed(0, 0, Checked32(dx));
-    }
+    else
+        StepGalvoX(cx, periodUs);
+    if (m_S.m_bStop)
+        return;
+    m_S.m_StepMarkers[1] = WaitStep(m_S.m_StepMarkers[1], periodUs);
+    if (m_S.m_bStop)
+        return;
     m_S.m_CurX = x;
     int64_t dy = static_cast<int64_t>(cy) - m_S.m_LastCorrY;
     m_S.m_LastCorrY = cy;
-    m_S.m_StepMarkers[1] = clock.WaitUntil(m_S.m_StepMarkers[1], periodUs);
     if (dy > 0)
         MoveGalvoTimed(1, 0, Checked32(dy));
     else if (dy < 0)
         MoveGalvoTimed(1, 1, Checked32(-dy));
     m_S.m_CurY = y;
+}
+
+void CVectorOutput::StepGalvoX(int32_t cx, float periodUs)
+{
+    m_S.m_StepMarkers[0] = WaitStep(m_S.m_StepMarkers[0], periodUs);
+    if (m_S.m_bStop)
+        return;
+    int64_t dx = static_cast<int64_t>(cx) - m_S.m_LastCorrX;
+    m_S.m_LastCorrX = cx;
+    if (dx < 0)
+        MoveGalvoTimed(0, 1, Checked32(-dx));
+    else if (dx > 0)
+        MoveGalvoTimed(0, 0, Checked32(dx));
 }
 
 void CVectorOutput::MoveDrumTo(int32_t x)
@@ -300,7 +319,7 @@ void CVectorOutput::MoveStepAxis(int32_t steps, int16_t ramp)
     const SystemParams& sys = m_S.m_Sys;
     const CEngineClock& clock = m_S.m_Clock;
     CPciCard& card = m_S.m_Card;
-    if (steps == 0)
+    if (steps == 0 || m_S.m_bStop)
         return;
     bool bForward = steps > 0;
     if (bForward && m_S.m_DrumDirection) {
@@ -325,12 +344,11 @@ void CVectorOutput::MoveStepAxis(int32_t steps, int16_t ramp)
         increment = 0;
     }
     int16_t limitInput = bForward ? sys.m_ForwardLimitInput : sys.m_BackwardLimitInput;
+    auto endBefore = [&](int64_t k) { m_S.m_DrumPos = Checked32(m_S.m_DrumPos + (bForward ? k - 1 : -(k - 1))); };
     double t = clock.GetTimeMicroseconds();
     for (int64_t k = 1; k <= n; ++k) {
-        if (card.ReadInputBits(limitInput)) {
-            m_S.m_DrumPos = Checked32(m_S.m_DrumPos + (bForward ? k - 1 : -(k - 1)));
-            return;
-        }
+        if (card.ReadInputBits(limitInput))
+            return endBefore(k);
         double period = basePeriod;
         if (increment != 0) {
             if (k < rampLength)
@@ -338,7 +356,9 @@ void CVectorOutput::MoveStepAxis(int32_t steps, int16_t ramp)
             else if (k > n - rampLength)
                 period = increment * static_cast<double>(k - n + rampLength) + basePeriod;
         }
-        clock.WaitUntil(t, static_cast<float>(period));
+        WaitStep(t, static_cast<float>(period));
+        if (m_S.m_bStop)
+            return endBefore(k);
         card.SetOutputBit(sys.m_StepOutputBit, 0);
         clock.DelayBusyWait(kStepPulseUs);
         card.SetOutputBit(sys.m_StepOutputBit, kTrue);
@@ -390,13 +410,19 @@ void CVectorOutput::SetPen(int16_t on)
         return;
     }
     const CEngineClock& clock = m_S.m_Clock;
+    CStopLook look(m_S);
     if (on) {
         clock.DelayBusyWait(static_cast<float>(mark.m_LaserOnLead));
+        // A Shift held as the pen goes down keeps the laser off.
+        if (look.LookNow())
+            return;
         LaserOutput(true);
-        clock.DelayBusyWait(static_cast<float>(mark.m_LaserOnLag));
+        look.Delay(static_cast<float>(mark.m_LaserOnLag));
         return;
     }
-    clock.DelayBusyWait(static_cast<float>(mark.m_LaserOffLead));
+    look.Delay(static_cast<float>(mark.m_LaserOffLead));
+    if (m_S.m_bStop)
+        return;
     LaserOutput(false);
     LetMessagesRun();
     CheckStopKeys();
@@ -416,24 +442,12 @@ void CVectorOutput::CheckStopKeys()
 {
     CHostServices& host = GetHostServices();
     if (host.IsKeyDown(EHostKey::Shift)) {
-        StopJob();
+        CStopLook(m_S).StopJob();
         return;
     }
     if (host.IsKeyDown(EHostKey::Space) &&
         host.MessageBox(kStopQuestion, kBoxTitle, EMsgBoxButtons::YesNo, EMsgBoxIcon::None) == EMsgBoxAnswer::Yes)
-        StopJob();
-}
-
-void CVectorOutput::StopJob()
-{
-    m_S.m_bStop = kTrue;
-    NoteJobStopped();
-}
-
-void CVectorOutput::ClearStop()
-{
-    m_S.m_bStop = 0;
-    TakeJobStopped();
+        CStopLook(m_S).StopJob();
 }
 
 void CVectorOutput::LeaveLaserOff()

@@ -3,9 +3,9 @@
 // the pen switch `SetPen`: a segment becomes timed DAC steps (at most one per step period on each axis)
 // through the calibration and the orientation table; the pen switches the laser with its four delays and
 // tests the operator's stop request (Shift stops at once; Space asks " yes=exit,no=continue.") each time
-// the pen goes up. While the pen is down the held Shift (which the program's host also answers at its exit) is
-// looked at every kStopLookUs of marking: a stroke of many passes has a single pen-up, and a stop must not wait
-// for it. Also the drum stepper for round workpieces and the record mode with its PLT export.
+// the pen goes up. While the pen is down every wait looks at the held Shift (CStopLook): a stroke of many
+// passes has a single pen-up, and a stop must not wait for it. Also the drum stepper for round workpieces and
+// the record mode with its PLT export.
 #include "scan_engine/enginestate.h"
 
 #include <string>
@@ -20,8 +20,6 @@ public:
     void SetPen(int16_t on);
     // Laser off and pen up without delays, when the laser output stands at its on-level or the pen is down.
     void LeaveLaserOff();
-    // A job starts unstopped: the stop flag and the thread's note of a stop are cleared.
-    void ClearStop();
 
     // One step of the spot to (x, y) counts, each axis no sooner than `periodUs` after its previous step.
     void MoveSpotTo(int32_t x, int32_t y, float periodUs);
@@ -42,10 +40,11 @@ public:
 private:
     void LaserOutput(bool bOn);
     void CheckStopKeys();
-    // The held Shift while the pen is down: the laser goes off at once and the job stops.
-    void LookForStopWhileMarking();
-    // The stop flag for the rest of the job, and the note for the job's client.
-    void StopJob();
+    // The walk's look between the looks of its waits, kStepsBetweenStopLooks steps apart.
+    void LookAfterSteps();
+    // The clock's waits, looking at the held Shift while the pen is down.
+    double WaitStep(double sinceUs, float periodUs);
+    void Wait(float durationUs);
     // The thread's pending window messages and the host form's timer.
     void LetMessagesRun();
     // The calibrated point; beyond the field the laser goes off and the call fails with "校准错误".
@@ -55,6 +54,8 @@ private:
     bool StepAndPulse(int32_t x, int32_t y, float period);
     void JumpInOneMove(int32_t x1, int32_t y1, int32_t x2, int32_t y2);
     void EndOfVectorWait(double lengthCounts);
+    // The X galvo to the calibrated `cx` counts, no sooner than `periodUs` after its previous step.
+    void StepGalvoX(int32_t cx, float periodUs);
     void MoveDrumTo(int32_t x);
     void MoveDac(int16_t axis, int16_t direction, int32_t count);
     void WriteFlyingDrift(int16_t movedChannel);
@@ -62,9 +63,8 @@ private:
     CEngineState& m_S;
 };
 
-// How often, in µs of marking, the held Shift is looked at while the pen is down; the clock is compared every
-// kStepsBetweenStopLooks steps (about 1 ms of marking at the planned 14 µs a step).
-constexpr double kStopLookUs = 20000.0;
+// Steps of the walk between two comparisons of the clock with the next look's time, for steps whose waits do not
+// spin (about 1 ms of marking at the planned 14 µs a step).
 constexpr int32_t kStepsBetweenStopLooks = 64;
 
 // Millimetres to counts at the data scale, rounded (halves to even); error 6 beyond 32 bits.

@@ -201,7 +201,7 @@ HRESULT CVorkelDll::e_PrintEarMark(SAFEARRAY** imageData, SAFEARRAY** strNumber1
                 throw;
             }
             m_bMarking = VARIANT_FALSE;
-            earMark.ResetScanState();
+            earMark.EndPrint();
             return 0;
         });
     });

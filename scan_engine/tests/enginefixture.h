@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -118,3 +119,48 @@ protected:
     std::string m_Dir;
     std::string m_OldFolder;
 };
+
+// One polyline going `passes` times round a square of 10 mm sides, closed by 0.0: the pen goes down once at its
+// start and up once at its end.
+inline std::vector<double> SquarePasses(int passes)
+{
+    const double corners[4][2] = {{10, 0}, {10, 10}, {0, 10}, {0, 0}};
+    std::vector<double> md = {4.0 * passes + 1, 0, 0};
+    for (int pass = 0; pass < passes; ++pass)
+        for (const auto& corner : corners)
+            md.insert(md.end(), {corner[0], corner[1]});
+    md.push_back(0);
+    return md;
+}
+
+// The scripted host with the Shift pressed at a time of the engine's counter, and the laser output and the
+// counter noted when a box is shown.
+class CTimedKeysHost : public CScriptedHostServices {
+public:
+    bool IsKeyDown(EHostKey key) override
+    {
+        if (key == EHostKey::Shift)
+            return PeekCounter() >= m_ShiftAt;
+        return CScriptedHostServices::IsKeyDown(key);
+    }
+    EMsgBoxAnswer MessageBox(const std::string& text, const std::string& title, EMsgBoxButtons buttons,
+                             EMsgBoxIcon icon) override
+    {
+        m_LatchAtBox = CH365Sim_GetRegister(0xFFDE);
+        m_CounterAtBox = PeekCounter();
+        return CScriptedHostServices::MessageBox(text, title, buttons, icon);
+    }
+    int64_t m_ShiftAt = INT64_MAX;
+    int32_t m_LatchAtBox = -1;
+    int64_t m_CounterAtBox = -1;
+};
+
+// The trace time of the last galvo or laser write.
+inline double LastOutputUs(const std::vector<CTraceLine>& trace)
+{
+    double last = 0;
+    for (const CTraceLine& line : trace)
+        if (line.op == 'W' && (line.busAddress == 0xFFCF || line.busAddress == 0xFFDE))
+            last = line.timeUs;
+    return last;
+}

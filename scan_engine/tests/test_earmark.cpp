@@ -1,10 +1,13 @@
 #include "scan_engine/earmark.h"
+#include "scan_engine/tests/enginefixture.h"
 #include "scan_engine/tests/contentfiles.h"
 #include "scan_engine/tests/recordingoutput.h"
 
 #include "platform/com/bstr.h"
 #include "platform/com/hostservices.h"
 #include "platform/com/safearray.h"
+#include "scan_engine/enginemarkoutput.h"
+#include "scan_engine/scanengine.h"
 #include "scan_engine/vbruntime.h"
 
 #include <gtest/gtest.h>
@@ -46,6 +49,27 @@ std::string Nam(const std::vector<CNamElement>& elements)
     return text;
 }
 
+// Tag data: `lines` lines of 32 bytes (from `bytes`, zero-padded) and numbers "1"/"2" per line.
+int32_t CopyTags(CEarMark& earMark, int32_t lines, const std::vector<uint8_t>& bytes = {})
+{
+    SAFEARRAY* sizes = SafeArrayCreateVector(VT_UI1, 0, static_cast<ULONG>(lines) + 1);
+    SAFEARRAY* image = SafeArrayCreateVector(VT_UI1, 0, static_cast<ULONG>(lines) * 32);
+    SAFEARRAY* n1 = SafeArrayCreateVector(VT_BSTR, 0, static_cast<ULONG>(lines));
+    SAFEARRAY* n2 = SafeArrayCreateVector(VT_BSTR, 0, static_cast<ULONG>(lines));
+    static_cast<uint8_t*>(sizes->pvData)[0] = static_cast<uint8_t>(lines);
+    for (int32_t n = 0; n < lines; ++n) {
+        static_cast<uint8_t*>(sizes->pvData)[n + 1] = 32;
+        static_cast<BSTR*>(n1->pvData)[n] = BstrFromUtf8("1");
+        static_cast<BSTR*>(n2->pvData)[n] = BstrFromUtf8("2");
+    }
+    for (size_t i = 0; i < bytes.size() && i < static_cast<size_t>(lines) * 32; ++i)
+        static_cast<uint8_t*>(image->pvData)[i] = bytes[i];
+    int32_t result = earMark.CopyEarMarkLines(image, n1, n2, sizes);
+    for (SAFEARRAY* a : {sizes, image, n1, n2})
+        SafeArrayDestroy(a);
+    return result;
+}
+
 class CEarMarkTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -65,26 +89,7 @@ protected:
         m_EarMark.SetPrintInfo(m_Object, m_Dir.Path() + "/tag.mc1");
     }
 
-    // Tag data: `lines` lines of 32 bytes (from `bytes`, zero-padded) and numbers "1"/"2" per line.
-    int32_t Copy(int32_t lines, const std::vector<uint8_t>& bytes = {})
-    {
-        SAFEARRAY* sizes = SafeArrayCreateVector(VT_UI1, 0, static_cast<ULONG>(lines) + 1);
-        SAFEARRAY* image = SafeArrayCreateVector(VT_UI1, 0, static_cast<ULONG>(lines) * 32);
-        SAFEARRAY* n1 = SafeArrayCreateVector(VT_BSTR, 0, static_cast<ULONG>(lines));
-        SAFEARRAY* n2 = SafeArrayCreateVector(VT_BSTR, 0, static_cast<ULONG>(lines));
-        static_cast<uint8_t*>(sizes->pvData)[0] = static_cast<uint8_t>(lines);
-        for (int32_t n = 0; n < lines; ++n) {
-            static_cast<uint8_t*>(sizes->pvData)[n + 1] = 32;
-            static_cast<BSTR*>(n1->pvData)[n] = BstrFromUtf8("1");
-            static_cast<BSTR*>(n2->pvData)[n] = BstrFromUtf8("2");
-        }
-        for (size_t i = 0; i < bytes.size() && i < static_cast<size_t>(lines) * 32; ++i)
-            static_cast<uint8_t*>(image->pvData)[i] = bytes[i];
-        int32_t result = m_EarMark.CopyEarMarkLines(image, n1, n2, sizes);
-        for (SAFEARRAY* a : {sizes, image, n1, n2})
-            SafeArrayDestroy(a);
-        return result;
-    }
+    int32_t Copy(int32_t lines, const std::vector<uint8_t>& bytes = {}) { return CopyTags(m_EarMark, lines, bytes); }
 
     CScriptedHostServices m_Host;
     CContentDir m_Dir;
@@ -317,3 +322,53 @@ TEST_F(CEarMarkTest, SystemFontNumberAfterAStrokeFontNumberIsMarked)
     EXPECT_EQ(strokes, 1u);       // "1" of the stroke font: one stroke
     EXPECT_EQ(outlineSides, 4u);  // "2" of the system face: one closed square
 }
+
+namespace {
+
+// An ear-mark print on the simulated card: a matrix code, then a plot-file drawing that the drum places.
+class EarMarkOnTheCardTest : public CEngineTest {
+protected:
+    void SetUp() override
+    {
+        CEngineTest::SetUp();
+        m_Engine.MarkingInitPci(0x80, 0, 0, 3, 0, nullptr, 1);
+        std::array<double, 30>& pen = m_Content.m_Pens[1].m_P;
+        pen[3] = 100;   // mm/s
+        pen[5] = 1000;  // µs a drum step
+        pen[14] = 500;  // ms the drum's placement settles
+        pen[29] = 1;
+        std::string plt = m_Dir.Write("drawing.plt", "PU0,0;PD1000,0;PD1000,1000;");
+        std::string drum = Record({"plt file", "0", plt, "8", "10", "10", "0", "0", "0", "0", "0.5", "0", "0", "0",
+                                   "special_DS", "special_Romans", "1", "1", "0", "20", "0", "1", "", "0", "0"});
+        m_Dir.Write("tag.nam", Nam({{Element("Barcode", ""), {0, 0, 16, 16, 0}}, {drum, {20, 0, 10, 10, 0}}}));
+        m_EarMark.SetPrintInfo(m_Object, m_Dir.Path() + "/tag");
+    }
+
+    CEngineState m_State;
+    CScanEngine m_Engine{m_State};
+    CContentDir m_Dir;
+    CContentState m_Content;
+    CEngineMarkOutput m_Out{m_State};
+    CEarMarkObject m_Object;
+    CEarMark m_EarMark{m_State, m_Content, m_Out, nullptr};
+};
+
+// Shift pressed while the matrix code's frame is marked: the drum of the next element does not turn, its
+// placement is not waited for and the print returns within the stop's bound, the stop noted for the client.
+TEST_F(EarMarkOnTheCardTest, AStoppedPrintTurnsNoDrumAndMarksNoFurtherElement)
+{
+    CTimedKeysHost host;
+    UseHost(host);
+    int32_t lines = CopyTags(m_EarMark, 1, std::vector<uint8_t>(32, 0xFF));
+    m_EarMark.ResetScanState();
+    CH365Sim_ClearTrace();
+    host.m_ShiftAt = host.PeekCounter() + 100000;
+    m_EarMark.MakeEarMarkData(lines);
+    double press = static_cast<double>(host.m_ShiftAt);
+    EXPECT_LT(LastOutputUs(Trace()) - press, 50000.0) << "µs of output (galvo, laser, drum steps) after the press";
+    EXPECT_LT(static_cast<double>(host.PeekCounter()) - press, 50000.0) << "µs the print went on after the press";
+    EXPECT_TRUE(TakeJobStopped());
+    UseHost(m_Host);
+}
+
+}  // namespace

@@ -262,8 +262,8 @@ TEST_F(ScanEngineTest, ASquareIsMarkedAndTheEndBringsTheGalvoHome)
     EXPECT_EQ(0, m_State.m_CurX);
 }
 
-// Shift stops at the vector's pen-up: the points after it and every record of a later call of the same job fire
-// nothing and wait none of the 10 ms laser delays.
+// A Shift held as the vector's pen goes down stops the job with the laser still off: the points after it and
+// every record of a later call of the same job fire nothing and wait none of the 10 ms laser delays.
 TEST_F(ScanEngineTest, AfterTheOperatorsStopNoRecordFiresOrWaits)
 {
     SetUp3();
@@ -277,8 +277,8 @@ TEST_F(ScanEngineTest, AfterTheOperatorsStopNoRecordFiresOrWaits)
     size_t laserOns = 0;
     for (size_t at = text.find("L1"); at != std::string::npos; at = text.find("L1", at + 1))
         ++laserOns;
-    EXPECT_EQ(1u, laserOns);
-    EXPECT_EQ("L0", text.substr(text.size() - 2));
+    EXPECT_EQ(0u, laserOns);
+    EXPECT_EQ(0x80, CH365Sim_GetRegister(0xFFDE) & 0x80);
 
     CH365Sim_ClearTrace();
     const int64_t before = m_Host.PeekCounter();
@@ -286,51 +286,6 @@ TEST_F(ScanEngineTest, AfterTheOperatorsStopNoRecordFiresOrWaits)
     EXPECT_EQ(1, m_Engine.MarkingData(Md({3, 5, 5, 6, 6, 7, 7, -2, 4, 3, 3, 4, 4, 1, 8, 8, 0})));
     EXPECT_EQ("", WriteText());
     EXPECT_LT(m_Host.PeekCounter() - before, 10000);
-}
-
-// One polyline going `passes` times round a square of 10 mm sides, closed by 0.0: the pen goes down once at its
-// start and up once at its end.
-std::vector<double> SquarePasses(int passes)
-{
-    const double corners[4][2] = {{10, 0}, {10, 10}, {0, 10}, {0, 0}};
-    std::vector<double> md = {4.0 * passes + 1, 0, 0};
-    for (int pass = 0; pass < passes; ++pass)
-        for (const auto& corner : corners)
-            md.insert(md.end(), {corner[0], corner[1]});
-    md.push_back(0);
-    return md;
-}
-
-// The scripted host with the Shift pressed at a time of the engine's counter, and the laser output and the
-// counter noted when a box is shown.
-class CTimedKeysHost : public CScriptedHostServices {
-public:
-    bool IsKeyDown(EHostKey key) override
-    {
-        if (key == EHostKey::Shift)
-            return PeekCounter() >= m_ShiftAt;
-        return CScriptedHostServices::IsKeyDown(key);
-    }
-    EMsgBoxAnswer MessageBox(const std::string& text, const std::string& title, EMsgBoxButtons buttons,
-                             EMsgBoxIcon icon) override
-    {
-        m_LatchAtBox = CH365Sim_GetRegister(0xFFDE);
-        m_CounterAtBox = PeekCounter();
-        return CScriptedHostServices::MessageBox(text, title, buttons, icon);
-    }
-    int64_t m_ShiftAt = INT64_MAX;
-    int32_t m_LatchAtBox = -1;
-    int64_t m_CounterAtBox = -1;
-};
-
-// The trace time of the last galvo or laser write.
-double LastOutputUs(const std::vector<CTraceLine>& trace)
-{
-    double last = 0;
-    for (const CTraceLine& line : trace)
-        if (line.op == 'W' && (line.busAddress == 0xFFCF || line.busAddress == 0xFFDE))
-            last = line.timeUs;
-    return last;
 }
 
 // A contour of many passes is one polyline with one pen-up at its end. A Shift pressed while it marks (50 passes

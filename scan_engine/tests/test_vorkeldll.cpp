@@ -408,6 +408,38 @@ TEST_F(VorkelDllTest, EarMarkMembersThroughTheInterface)
 
 namespace {
 
+// A print that the held Shift stopped returns as a finished one does, and leaves the stop noted on the client's
+// thread, so that the client never takes it for marked; the next print starts without the note.
+TEST_F(VorkelDllTest, AStoppedEarMarkPrintIsNotedForItsClient)
+{
+    _vorkel_dll* pEngine = Create();
+    int16_t result = -1;
+    ASSERT_EQ(S_OK, pEngine->e_Initlize(&result));
+    std::ofstream(m_Dir + "/tag.nam", std::ios::binary)
+        << "1\r\nBarcode\xFF" "0\xFF\xFF" "0\xFF" "10\xFF" "10\xFF" "0\xFF" "0\xFF" "0\xFF" "0\xFF" "0.5\r\n"
+           "1\r\n2\r\n1.6\r\n1.6\r\n0\r\n";
+    BSTR name = BstrFromUtf8(m_Dir + "/tag.mc1");
+    VARIANT answer;
+    ASSERT_EQ(S_OK, pEngine->e_setPrintInfo(&name, &answer));
+    SysFreeString(name);
+    SAFEARRAY* sizes = SafeArrayCreateVector(VT_UI1, 0, 2);
+    SAFEARRAY* image = SafeArrayCreateVector(VT_UI1, 0, 32);
+    SAFEARRAY* n1 = SafeArrayCreateVector(VT_BSTR, 0, 1);
+    SAFEARRAY* n2 = SafeArrayCreateVector(VT_BSTR, 0, 1);
+    static_cast<uint8_t*>(sizes->pvData)[0] = 1;
+    static_cast<uint8_t*>(sizes->pvData)[1] = 32;
+    for (bool bShift : {true, false}) {
+        SCOPED_TRACE(bShift ? "Shift held" : "no key");
+        m_Host.SetKeyDown(EHostKey::Shift, bShift);
+        EXPECT_EQ(S_OK, pEngine->e_PrintEarMark(&image, &n1, &n2, &sizes, &result));
+        EXPECT_EQ(result, 0);
+        EXPECT_EQ(bShift, TakeJobStopped());
+    }
+    for (SAFEARRAY* a : {sizes, image, n1, n2})
+        SafeArrayDestroy(a);
+    pEngine->Release();
+}
+
 TEST_F(VorkelDllTest, ControllerMembersReachTheEngineThroughTheInterface)
 {
     _vorkel_dll* pEngine = Create();
