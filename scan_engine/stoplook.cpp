@@ -33,25 +33,27 @@ bool CStopLook::LookOnSchedule(double nowUs)
     return LookNow();
 }
 
-void CStopLook::Spin(double startUs, float waitUs)
-{
-    const CEngineClock& clock = m_S.m_Clock;
-    for (double now = clock.GetTimeMicroseconds(); static_cast<float>(now - startUs) < waitUs;
-         now = clock.GetTimeMicroseconds()) {
-        if (LookIfDue(now))
-            return;
-    }
-}
-
 double CStopLook::WaitUntil(double startUs, float waitUs)
 {
-    if (waitUs > 0)
-        Spin(startUs, waitUs);
-    return m_S.m_Clock.GetTimeMicroseconds();
+    const CEngineClock& clock = m_S.m_Clock;
+    if (waitUs > 0) {
+        for (double now = clock.GetTimeMicroseconds(); static_cast<float>(now - startUs) < waitUs;
+             now = clock.GetTimeMicroseconds()) {
+            if (LookIfDue(now))
+                break;
+        }
+    }
+    return clock.GetTimeMicroseconds();
 }
 
 void CStopLook::Delay(float durationUs)
 {
-    if (durationUs > 0)
-        Spin(m_S.m_Clock.GetTimeMicroseconds(), durationUs);
+    const CEngineClock& clock = m_S.m_Clock;
+    if (durationUs <= 0)
+        return;
+    double start = clock.GetTimeMicroseconds();
+    for (double now = start; static_cast<float>(now - start) < durationUs; now = clock.GetTimeMicroseconds()) {
+        if (LookIfDue(now))
+            return;
+    }
 }

@@ -35,8 +35,6 @@ public:
 
 private:
     bool LookOnSchedule(double nowUs);
-    // Spins until `waitUs` have passed since `startUs` or a look stopped the job.
-    void Spin(double startUs, float waitUs);
 
     CEngineState& m_S;
 };
