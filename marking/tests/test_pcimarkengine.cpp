@@ -114,8 +114,8 @@ TEST_F(PciMarkEngineTest, TheEngineReadsTheGridOfTheProgramFolder)
 }
 
 // The operator's stop ends the job in the engine, on the job's own thread (the stop question holds it there):
-// the job reports its area as not marked whole and sends no list after the stop. Shift stops the stroke it
-// meets; Space asks at the pen-up, where No goes on.
+// the job reports its area as not marked whole and sends no list after the stop. A Shift held as the pen goes
+// down keeps the laser off; Space asks at the pen-up, where No goes on.
 TEST_F(PciMarkEngineTest, AJobTheOperatorStoppedIsNotMarkedWhole)
 {
     struct {
@@ -125,7 +125,7 @@ TEST_F(PciMarkEngineTest, AJobTheOperatorStoppedIsNotMarkedWhole)
         bool bMarked;
         long laserOns;
     } cases[] = {
-        {"Shift held", true, false, EMsgBoxAnswer::Yes, false, 1},
+        {"Shift held", true, false, EMsgBoxAnswer::Yes, false, 0},
         {"Space, Yes", false, true, EMsgBoxAnswer::Yes, false, 1},
         {"Space, No", false, true, EMsgBoxAnswer::No, true, 3},
     };
