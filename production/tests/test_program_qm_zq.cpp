@@ -58,6 +58,38 @@ TEST_F(LineProgram, StartNeedsAnInitialisedMachineAndSignalsTheLineThroughTrackO
     EXPECT_EQ(TrackFrames(1), (std::vector<std::string>{"$(KQ5)#", "$(KQ6)#"}));
 }
 
+// A track's "开始" and its "手动上料完成" are refused while an operator's run holds the working state, not while the
+// other track's catch or cut holds it: the line loads one track while the other cuts.
+TEST_F(LineProgram, ATracksStartIsRefusedByAnOperatorsRunNotByTheOtherTracksCut)
+{
+    Program().SetFullAuto(false);
+    m_Work.m_bGantryWorkHoldsState = true;
+    m_Work.m_CutMs = 10000;
+    StartTracks();
+
+    GetDeviceState()->SetState(1);  // an operator's run, while the window serves events
+    Program().StartAutoRun(2);
+    EXPECT_FALSE(g_Track2.IsAutoRun());
+    EXPECT_EQ(m_Ui.Messages(), std::vector<std::string>{"error : 设备工作中"});
+    EXPECT_TRUE(m_Log.HasLine("[Error]error : 设备工作中"));
+    GetDeviceState()->SetState(0);
+
+    Program().StartAutoRun(1);
+    Program().RunStep(1, _ETrack_Step_Load_End);
+    ASSERT_TRUE(WaitFor([] {
+        return g_Track1.GetStep() == _ETrack_Step_MarkProcess && GetDeviceState()->GetOwnerTrack() == 1;
+    }));
+    m_Ui.Clear();
+    m_Log.ClearLines();
+    Program().StartAutoRun(2);
+    EXPECT_TRUE(g_Track2.IsAutoRun());
+    Program().RunStep(2, _ETrack_Step_Load_End);
+    EXPECT_TRUE(WaitFor([this] { return m_Work.HasCall("move X2 0"); }, 2000)) << "track 2 goes to its wait position";
+    EXPECT_EQ(g_Track1.GetStep(), _ETrack_Step_MarkProcess) << "while track 1 cuts";
+    EXPECT_TRUE(m_Ui.Messages().empty());
+    EXPECT_FALSE(m_Log.Mentions("[Error]"));
+}
+
 TEST_F(LineProgram, ManualStepFourNeedsNoFactoryLevel)
 {
     Program().SetFullAuto(false);
