@@ -235,6 +235,16 @@ void CTrack::SetAutoRunSignal(bool bOn)
         SendMsgToPlc(bOn ? kPlcMsgAutoStart : kPlcMsgAutoEnd);
 }
 
+void CTrack::OnLoaderRequestSent(int step) { m_LoaderAskedStep = step; }
+
+bool CTrack::TakeLoaderDone(int from, int to)
+{
+    if (m_LoaderAskedStep != from || !SetStepIf(from, to))
+        return false;
+    m_LoaderAskedStep = 0;  // answered
+    return true;
+}
+
 void CTrack::CancelUnloadRequest()
 {
     GetLog().Log(m_Name + " CancelUnloadRequest");

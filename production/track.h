@@ -114,6 +114,15 @@ public:
     void SetAutoRunSignal(bool bOn);
     void CancelUnloadRequest();
 
+    // ---- The loader's answers. A loader request of the step (3 load, 16 frame removal) went out: until its step
+    // function ends, the loader's done for it may move the track on. Called by the loader link once the pulse was
+    // written.
+    void OnLoaderRequestSent(int step);
+    // The loader reports the request of step `from` done: the step becomes `to` only when the track stands in
+    // `from` and its own request of this step went out (a done left over from an earlier request, or one while the
+    // loader was asked nothing, is not taken); true when it changed.
+    bool TakeLoaderDone(int from, int to);
+
     void SetCycleStop(bool b) { m_bCycleStop = b; }
     bool IsCycleStop() const { return m_bCycleStop; }
 
@@ -229,6 +238,7 @@ private:
     std::atomic<bool> m_bStepRunning{false};  // set by the watcher, cleared by the step thread when it ends
     std::atomic<bool> m_bStopSending{false};  // the operator's stop's frames are going out
     std::atomic<bool> m_bLoadWaiting{false};  // the load step has moved X and waits for the piece
+    std::atomic<int> m_LoaderAskedStep{0};    // the step whose loader request went out, until it ends; 0 none
     int m_SeenStep = _ETrack_Step_Stop;        // the step at the watcher's last look (watcher only)
 
     CTrackFrameReader m_Reader;  // reader thread only
