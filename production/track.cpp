@@ -98,11 +98,11 @@ bool CTrack::StartAutoRun()
     }
     m_bAutoRun = true;
     if (!g_pProgram_QM_ZQ->IsFullAuto())
-        SetStep(_ETrack_Step_Load);
+        RequestStep(_ETrack_Step_Load);
     else if (m_bHasPiece && CTipMsg().AskOkCancel("确定:继续切割,取消:重新上料"))
-        SetStep(m_bPieceCut ? _ETrack_Step_Mark_End : _ETrack_Step_Mark_Waiting);
+        RequestStep(m_bPieceCut ? _ETrack_Step_Mark_End : _ETrack_Step_Mark_Waiting);
     else
-        SetStep(_ETrack_Step_Unload_End);
+        RequestStep(_ETrack_Step_Unload_End);
     GetLog().Log(m_Name + " 开始自动运行");
     return true;
 }
@@ -172,8 +172,16 @@ bool CTrack::SetManualStep(int step)
     if (bEndsLoadWait)
         SetStepIf(_ETrack_Step_Load, step);  // not when the run stopped meanwhile
     else
-        SetStep(step);
+        RequestStep(step);
     return true;
+}
+
+void CTrack::RequestStep(int step)
+{
+    // Requested first: a watcher that looks between the two starts the step it finds, and takes the request
+    // only with a start of the requested step.
+    m_RequestedStep = step;
+    SetStep(step);
 }
 
 bool CTrack::IsWaitingForLoad() const
@@ -318,7 +326,11 @@ void CTrack::WatchOnce()
     }
     m_SeenStep = cur;
     // One step function at a time: the next step starts once the running one has returned.
-    if (m_bStepRunning || cur == m_LastStep)
+    if (m_bStepRunning)
+        return;
+    int requested = cur;
+    const bool bRequested = m_RequestedStep.compare_exchange_strong(requested, 0);
+    if (cur == m_LastStep && !bRequested)
         return;
     m_LastStep = cur;
     m_bStepRunning = true;

@@ -6,8 +6,9 @@
 //
 // One step at a time: the watcher starts the next step function only once the previous one has returned, and
 // a start, a restart or a step button of the operator is refused while the track's step function still runs
-// (a stopped run lets its step finish). Every step function asks the machine gate at its entry as the track
-// (motion/machinegate.h).
+// (a stopped run lets its step finish). A step the operator's start or step button sets always runs, also when
+// it is the step whose function the watcher started last. Every step function asks the machine gate at its
+// entry as the track (motion/machinegate.h).
 //
 // Threads: the step number, the last handled step, the running and piece flags are atomics written by the
 // step threads, the reader, the loader thread and the main thread (the last store wins). Changes that depend
@@ -186,6 +187,9 @@ private:
     // Log, running flag cleared, step 1, the gantry freed when no catch or cut of the track runs.
     void EndAutoRun();
     void ShowStepBusy() const;
+    // Sets a step of the operator's start or step button: the watcher runs its function even when it started that
+    // step's function last.
+    void RequestStep(int step);
     // Runs automatically and waits for its piece in step 3: its load step has moved X, or no step function runs.
     bool IsWaitingForLoad() const;
     // The loader's request of a running track; nothing is sent once the run stopped, also when it stops while
@@ -237,6 +241,7 @@ private:
     std::atomic<bool> m_bCycleStop{false};
     std::atomic<bool> m_bStepRunning{false};  // set by the watcher, cleared by the step thread when it ends
     std::atomic<bool> m_bStopSending{false};  // the operator's stop's frames are going out
+    std::atomic<int> m_RequestedStep{0};      // the operator's step not yet started by the watcher; 0 none
     std::atomic<bool> m_bLoadWaiting{false};  // the load step has moved X and waits for the piece
     std::atomic<int> m_LoaderAskedStep{0};    // the step whose loader request went out, until it ends; 0 none
     int m_SeenStep = _ETrack_Step_Stop;        // the step at the watcher's last look (watcher only)

@@ -826,3 +826,37 @@ TEST_F(TrackSteps, ATrackTakesOnlyTheLoadDoneOfItsOwnRequest)
 }
 
 }  // namespace
+
+namespace {
+
+// A track stopped during its load step's X move and started again at the first moment it is allowed (as an
+// operator presses "开始" again once the busy message stops) runs its first step again: the load move comes
+// again. The move ends between two looks of the step watcher, so a restart right after it comes before the
+// watcher's next look.
+TEST_F(TrackSteps, ARestartRightAfterAStoppedLoadRunsTheLoadAgain)
+{
+    const int stopMsIntoTheMove[] = {300, 600, 900, 1200, 1500, 1800};
+    m_Work.m_MoveMs = 2050;
+    StartTracks();
+    for (const int stopMs : stopMsIntoTheMove) {
+        SCOPED_TRACE("stopped " + std::to_string(stopMs) + " ms into the move");
+        const int moves = m_Work.CountCalls("move X 10");
+        Program().StartAutoRun(1);
+        ASSERT_TRUE(WaitFor([&] { return m_Work.CountCalls("move X 10") > moves; }));
+        GetClock().SleepMs(stopMs);
+        Program().StartAutoRun(1);  // the stop
+        ASSERT_FALSE(g_Track1.IsAutoRun());
+        ASSERT_TRUE(WaitFor([] {
+            Program().StartAutoRun(1);
+            return g_Track1.IsAutoRun();
+        }));
+        EXPECT_TRUE(WaitFor([&] { return m_Work.CountCalls("move X 10") == moves + 2; }, 5000));
+        // The load asks the loader, whose link is down: the run ends in the load error.
+        if (g_Track1.IsAutoRun())
+            g_Track1.StopAutoRun();
+        ASSERT_TRUE(WaitFor([] { return !g_Track1.IsAutoRun() && !g_Track1.IsStepRunning(); }));
+        GetClock().SleepMs(2 * CTrack::kWatchMs);  // the watcher has seen the stopped track
+    }
+}
+
+}  // namespace
