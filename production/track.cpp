@@ -212,20 +212,28 @@ bool CTrack::SendPlcMsg(std::string& frame, int msg)
 
 bool CTrack::SendMsgToPlc(int msg)
 {
+    return WriteMsgToPlc([msg] { return msg; });
+}
+
+bool CTrack::WriteMsgToPlc(const std::function<int()>& chooseMsg)
+{
     std::string frame;
-    if (!SendPlcMsg(frame, msg))
-        return false;
     if (!m_Comm.IsOpen()) {
-        GetLog().Log("Plc 串口连接失败!");
+        if (SendPlcMsg(frame, chooseMsg()))
+            GetLog().Log("Plc 串口连接失败!");
         return false;
     }
+    char code = 0;
+    std::string logText;
     {
         // Looked at under the port's lock: once the exit's frames went out, no frame of a step follows them.
         std::lock_guard lock(PortMutex(m_TrackIdx));
-        if (IsExitSilenced())
+        if (IsExitSilenced() || !GetTrackPlcMsg(m_TrackIdx, chooseMsg(), code, logText))
             return false;
+        frame = MakeTrackPlcFrame(code);
         m_Comm.Write(frame.data(), int(frame.size()));
     }
+    GetLog().Log(logText);
     GetLog().Log("SendMsgToPlc--->" + frame.substr(0, frame.size() - 2));
     GetClock().SleepMs(g_pProgram_QM_ZQ->GetPlcCmdSendDelay());
     return true;
@@ -237,10 +245,10 @@ void CTrack::SetVacuum(bool bOn) { SendMsgToPlc(bOn ? kPlcMsgVacuumOn : kPlcMsgV
 
 void CTrack::SetAlarm(bool bOn) { SendMsgToPlc(bOn ? kPlcMsgAlarmOn : kPlcMsgAlarmOff); }
 
-void CTrack::SetAutoRunSignal(bool bOn)
+void CTrack::SetAutoRunSignal(const std::function<bool()>& isLineRunning)
 {
     if (m_TrackIdx == 1)
-        SendMsgToPlc(bOn ? kPlcMsgAutoStart : kPlcMsgAutoEnd);
+        WriteMsgToPlc([&isLineRunning] { return isLineRunning() ? kPlcMsgAutoStart : kPlcMsgAutoEnd; });
 }
 
 void CTrack::OnLoaderRequestSent(int step) { m_LoaderAskedStep = step; }

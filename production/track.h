@@ -111,8 +111,10 @@ public:
     void SetTrayOpen(bool bOpen);
     void SetVacuum(bool bOn);
     void SetAlarm(bool bOn);
-    // Track 1 only: the line's auto start or end.
-    void SetAutoRunSignal(bool bOn);
+    // Track 1 only: the line's auto start while `isLineRunning` says so, else its end. It is asked under the
+    // port's lock, right before the frame is written: the signal written last is the line's state when it was
+    // written, whichever thread wrote it.
+    void SetAutoRunSignal(const std::function<bool()>& isLineRunning);
     void CancelUnloadRequest();
 
     // ---- The loader's answers. A loader request of the step (3 load, 16 frame removal) went out: until its step
@@ -190,6 +192,8 @@ private:
     // Sets a step of the operator's start or step button: the watcher runs its function even when it started that
     // step's function last.
     void RequestStep(int step);
+    // Chooses the message under the port's lock and writes its frame, then waits the send delay; as SendMsgToPlc.
+    bool WriteMsgToPlc(const std::function<int()>& chooseMsg);
     // Runs automatically and waits for its piece in step 3: its load step has moved X, or no step function runs.
     bool IsWaitingForLoad() const;
     // The loader's request of a running track; nothing is sent once the run stopped, also when it stops while
