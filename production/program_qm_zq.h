@@ -43,7 +43,8 @@ public:
     void InitDevice();
     void ResetAllRequest();
     // Starts or stops the track's automatic run; a start asks the machine gate (the machine initialised, no
-    // work run) and the track (its previous step ended).
+    // operator's run) and the track (its previous step ended). The line's auto signal follows on the track's frames
+    // thread: the caller is not held for its send delay.
     void StartAutoRun(int track);
     // A step button: the machine gate (a step of a stopped track; the manual load done as a start), level 3 for
     // every step but 4, then the track's own rule.

@@ -119,21 +119,61 @@ bool CTrack::IsStopRefused()
     return true;
 }
 
+void CTrack::SendStartFrames(std::function<void()> lineFrames) { SendFramesOnWorker(std::move(lineFrames), false); }
+
 bool CTrack::StopByOperator(std::function<void()> lineFrames)
 {
     if (IsStopRefused())
         return false;
     EndAutoRun();
-    m_bStopSending = true;
-    const bool bStarted = GetWorkerThreads().Start(m_Name + " stop frames", [this, lineFrames = std::move(lineFrames)] {
-        CancelUnloadRequest();
-        if (lineFrames)
-            lineFrames();
-        m_bStopSending = false;
-    });
-    if (!bStarted)
-        m_bStopSending = false;  // the exit's join has begun: the exit sends its own frames
+    SendFramesOnWorker(
+        [this, lineFrames = std::move(lineFrames)] {
+            CancelUnloadRequest();
+            if (lineFrames)
+                lineFrames();
+        },
+        true);
     return true;
+}
+
+void CTrack::SendFramesOnWorker(std::function<void()> frames, bool bHoldsTrack)
+{
+    if (bHoldsTrack)
+        ++m_HoldingJobs;
+    {
+        std::lock_guard lock(m_FramesMutex);
+        m_FrameJobs.push_back({std::move(frames), bHoldsTrack});
+        if (m_bFramesThread)
+            return;  // the running frames thread takes it after the jobs before it
+        m_bFramesThread = true;
+    }
+    if (GetWorkerThreads().Start(m_Name + " frames", [this] { RunFrameJobs(); }))
+        return;
+    // The exit's join has begun: the exit sends its own frames.
+    std::lock_guard lock(m_FramesMutex);
+    for (const CFrameJob& job : m_FrameJobs)
+        m_HoldingJobs -= job.m_bHoldsTrack ? 1 : 0;
+    m_FrameJobs.clear();
+    m_bFramesThread = false;
+}
+
+void CTrack::RunFrameJobs()
+{
+    for (;;) {
+        CFrameJob job;
+        {
+            std::lock_guard lock(m_FramesMutex);
+            if (m_FrameJobs.empty()) {
+                m_bFramesThread = false;
+                return;
+            }
+            job = std::move(m_FrameJobs.front());
+            m_FrameJobs.pop_front();
+        }
+        job.m_Frames();
+        if (job.m_bHoldsTrack)
+            --m_HoldingJobs;
+    }
 }
 
 void CTrack::StopAutoRun()
@@ -161,18 +201,26 @@ bool CTrack::SetManualStep(int step)
     // The manual load done ends the wait of a running track that waits for its piece; on a stopped track it
     // starts the next step function, as every other step does.
     const bool bEndsLoadWait = m_bAutoRun;
-    if (bEndsLoadWait && !IsWaitingForLoad()) {
+    if (bEndsLoadWait && (!IsWaitingForLoad() || m_HoldingJobs > 0)) {
         ShowStepBusy();
         return false;
     }
     if (!bEndsLoadWait && !CheckStepEnded())
         return false;
-    if (step == _ETrack_Step_Load_End)
-        SetTrayOpen(false);
-    if (bEndsLoadWait)
-        SetStepIf(_ETrack_Step_Load, step);  // not when the run stopped meanwhile
-    else
+    if (step != _ETrack_Step_Load_End) {
         RequestStep(step);
+        return true;
+    }
+    // The tray clamps before the track moves on.
+    SendFramesOnWorker(
+        [this, bEndsLoadWait] {
+            SetTrayOpen(false);
+            if (bEndsLoadWait)
+                SetStepIf(_ETrack_Step_Load, _ETrack_Step_Load_End);  // not when the run stopped meanwhile
+            else
+                RequestStep(_ETrack_Step_Load_End);
+        },
+        true);
     return true;
 }
 
@@ -191,7 +239,7 @@ bool CTrack::IsWaitingForLoad() const
 
 bool CTrack::CheckStepEnded() const
 {
-    if (!m_bStepRunning && !m_bStopSending)
+    if (!m_bStepRunning && m_HoldingJobs == 0)
         return true;
     ShowStepBusy();
     return false;
