@@ -16,23 +16,31 @@ thread_local int t_ActingTrack = 0;
 
 std::mutex s_AnswerMutex;  // every answer, with the working state's take that follows it
 
+// The runs holding the working state that refuse a kind: any run, or only an operator's (not a run that a track's
+// step took).
+enum class EWorkGuard { AnyRun, OperatorsRun };
+
 // The guards a kind passes, the words of its refusals, and whether a track needs the gantry claim for it.
 struct CGuards {
     const char* m_pAction;
-    bool m_bAutoRun, m_bUnloader, m_bWorking, m_bTracks, m_bInited, m_bTrackNeedsGantry;
+    bool m_bAutoRun, m_bUnloader;
+    EWorkGuard m_Working;
+    bool m_bTracks, m_bInited, m_bTrackNeedsGantry;
 };
+
+constexpr EWorkGuard kAnyRun = EWorkGuard::AnyRun;
 
 // In the order of EMachineAction.
 const CGuards kGuards[] = {
-    {"初始化设备", true, true, true, true, false, true},    // InitDevice
-    {"移动电机", true, true, true, true, false, true},      // MoveAxis
-    {"开关激光", true, true, true, true, false, true},      // SwitchLaser
-    {"修改加工数据", true, false, true, true, false, true}, // ChangeWork
-    {"", false, false, true, false, false, false},          // ChangeSettings
-    {"使用相机", true, false, true, true, false, true},     // UseCamera
-    {"移动电机", true, true, true, true, false, false},     // MoveTrackAxis
-    {"运行轨道", false, false, true, false, true, false},   // RunTrack
-    {"运行轨道", true, false, true, true, true, false},     // StepTrack
+    {"初始化设备", true, true, kAnyRun, true, false, true},                  // InitDevice
+    {"移动电机", true, true, kAnyRun, true, false, true},                    // MoveAxis
+    {"开关激光", true, true, kAnyRun, true, false, true},                    // SwitchLaser
+    {"修改加工数据", true, false, kAnyRun, true, false, true},               // ChangeWork
+    {"", false, false, kAnyRun, false, false, false},                        // ChangeSettings
+    {"使用相机", true, false, kAnyRun, true, false, true},                   // UseCamera
+    {"移动电机", true, true, kAnyRun, true, false, false},                   // MoveTrackAxis
+    {"运行轨道", false, false, EWorkGuard::OperatorsRun, false, true, false}, // RunTrack
+    {"运行轨道", true, false, kAnyRun, true, true, false},                   // StepTrack
 };
 static_assert(std::size(kGuards) == static_cast<size_t>(EMachineAction::StepTrack) + 1);
 
@@ -46,6 +54,12 @@ bool IsUnloaderOnTrack(CMotionServices& line)
     return line.IsCheckUnloadState() && !(g_pMotionCard && g_pMotionCard->IsUnloaderSafe());
 }
 
+bool IsRefusedByWork(const CGuards& guards)
+{
+    const CDeviceState& state = *GetDeviceState();
+    return state.GetState() == 1 && (guards.m_Working == EWorkGuard::AnyRun || state.GetOwnerTrack() == 0);
+}
+
 CGateAnswer AskForOperator(const CGuards& guards, const std::string& refused)
 {
     CMotionServices& line = GetMotionServices();
@@ -53,7 +67,7 @@ CGateAnswer AskForOperator(const CGuards& guards, const std::string& refused)
         return {EGateRefusal::AutoRun, "自动运行中" + refused};
     if (guards.m_bUnloader && IsUnloaderOnTrack(line))
         return {EGateRefusal::Unloader, "下料机在轨道上" + refused};
-    if (guards.m_bWorking && GetDeviceState()->GetState() == 1)
+    if (IsRefusedByWork(guards))
         return {EGateRefusal::Working, kWorkingMsg};
     if (guards.m_bTracks) {
         if (const int holder = line.GetGantryHolder())
@@ -67,7 +81,7 @@ CGateAnswer AskForOperator(const CGuards& guards, const std::string& refused)
 CGateAnswer AskForTrack(int track, const CGuards& guards, const std::string& refused)
 {
     CDeviceState& state = *GetDeviceState();
-    if (guards.m_bWorking && state.GetState() == 1 && state.GetOwnerTrack() == 0)
+    if (state.GetState() == 1 && state.GetOwnerTrack() == 0)
         return {EGateRefusal::Working, kWorkingMsg};
     if (guards.m_bTrackNeedsGantry) {
         const int holder = GetMotionServices().GetGantryHolder();

@@ -13,6 +13,7 @@
 //   the unloader on a track (when the line checks its input, through the motion card)
 //                                                     "下料机在轨道上,不能<action>!"
 //   a work run holding the device's working state     "error : 设备工作中"
+//     (for a track's start only an operator's run: a track's catch or cut does not refuse the other track's)
 //   a track holding the gantry claim                  "轨道<n>占用平台,不能<action>!"
 //   a track whose step works                          "轨道<n>执行中,不能<action>!"
 // A track's step is not asked about the line's automatic run, the unloader or tracks' steps (the line decides
@@ -41,7 +42,8 @@ enum class EMachineAction {
     MoveTrackAxis,   // a track's own conveyor axis (X of track 1, X2 of track 2) ("移动电机"): as MoveAxis, but
                      // a track moves it without the gantry
     RunTrack,        // starts a track's automatic run, or the manual load done that a running track waits for
-                     // ("运行轨道"): the machine initialised, and no work run holding the working state
+                     // ("运行轨道"): the machine initialised, and no operator's run holding the working state
+                     // (the line loads one track while the other catches or cuts)
     StepTrack,       // a step button of a stopped track ("运行轨道"): the machine initialised, the line not
                      // running, no work run, no track holding the gantry or working
 };

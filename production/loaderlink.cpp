@@ -39,7 +39,8 @@ std::string_view AnswerFrame(const std::string& answer)
     return std::string_view(answer).substr(0, end == std::string::npos ? end : end + 1);
 }
 
-bool IsLoaderStep(int step) { return step == 3 || step == 16; }
+// The steps that wait for the loader; a request kind is the step that sends it.
+bool IsLoaderStep(int step) { return step == kLoaderLoad || step == kLoaderThrowEdge; }
 
 }  // namespace
 
@@ -86,6 +87,9 @@ bool CProgram_QM_ZQ::SendLoaderRequest(int track, int kind, const std::function<
     std::string setFrame, clearFrame;
     const bool bSent = (!isWanted || isWanted()) && GetRequestFrames(track, kind, setFrame, clearFrame) &&
                        WriteRequestPulse(setFrame, clearFrame);
+    // Marked under the claim, before any poll can read the loader's answer to it.
+    if (bSent && IsLoaderStep(kind))
+        GetTrack(track).OnLoaderRequestSent(kind);
     FreeRequestClaim();
     m_bPollPause = false;
     return bSent;
@@ -167,12 +171,13 @@ void CProgram_QM_ZQ::ParseLoaderState(const std::string& answer)
     const CLoaderStateChange* pChange = FindLoaderStateChange(answer);
     if (!pChange)
         return;
-    const bool bTrack1 = pChange->m_Track1From != 0 && g_Track1.SetStepIf(pChange->m_Track1From, pChange->m_Track1To);
+    const bool bTrack1 =
+        pChange->m_Track1From != 0 && g_Track1.TakeLoaderDone(pChange->m_Track1From, pChange->m_Track1To);
     bool bTrack2 = false;
     if (pChange->m_Track2From != 0) {
         if (bTrack1)
             GetClock().SleepMs(kHalfGapMs);
-        bTrack2 = g_Track2.SetStepIf(pChange->m_Track2From, pChange->m_Track2To);
+        bTrack2 = g_Track2.TakeLoaderDone(pChange->m_Track2From, pChange->m_Track2To);
     }
     GetLog().Log(pChange->m_Answer);
     if (bTrack1)

@@ -141,15 +141,15 @@ void CProgram_QM_ZQ::ResetAllRequest()
 void CProgram_QM_ZQ::StartAutoRun(int track)
 {
     CTrack& t = GetTrack(track);
+    // The line's auto signal goes out on the track's frames thread (after the track's own stop frame on a stop),
+    // as the line stands when it is written.
+    auto lineSignal = [this] { g_Track1.SetAutoRunSignal([this] { return IsAutoRun(); }); };
     if (t.IsAutoRun()) {
-        // A stop is never refused by the gate. The line's auto signal goes out after the track's own stop frame,
-        // on the stop's thread, as the line stands when it goes out.
-        t.StopByOperator([this] { g_Track1.SetAutoRunSignal(IsAutoRun()); });
+        t.StopByOperator(lineSignal);  // a stop is never refused by the gate
         return;
     }
-    if (!CMachineGate::Allow(EMachineAction::RunTrack) || !t.StartAutoRun())
-        return;
-    g_Track1.SetAutoRunSignal(IsAutoRun());
+    if (CMachineGate::Allow(EMachineAction::RunTrack) && t.StartAutoRun())
+        t.SendStartFrames(lineSignal);
 }
 
 void CProgram_QM_ZQ::RunStep(int track, int step)

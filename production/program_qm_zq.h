@@ -43,7 +43,8 @@ public:
     void InitDevice();
     void ResetAllRequest();
     // Starts or stops the track's automatic run; a start asks the machine gate (the machine initialised, no
-    // work run) and the track (its previous step ended).
+    // operator's run) and the track (its previous step ended). The line's auto signal follows on the track's frames
+    // thread: the caller is not held for its send delay.
     void StartAutoRun(int track);
     // A step button: the machine gate (a step of a stopped track; the manual load done as a start), level 3 for
     // every step but 4, then the track's own rule.
@@ -98,7 +99,8 @@ public:
     // One request pulse; false (message "上料机通信 失败") while the link is down or for an unknown kind, and
     // false without a message once the exit began, except for the exit's own reset. `isWanted`, when given, is
     // asked right before the pulse's first frame, once the link is this caller's: false there sends nothing
-    // and gives false without a message (a track stopped meanwhile).
+    // and gives false without a message (a track stopped meanwhile). A load or frame-removal request that went out
+    // is marked on its track (CTrack::OnLoaderRequestSent) before the link is freed.
     bool SendLoaderRequest(int track, int kind, const std::function<bool()>& isWanted = {});
     bool GetRequestFrames(int track, int kind, std::string& setFrame, std::string& clearFrame);
     // Copies the frame and CR LF into the buffer; returns the byte count.
@@ -110,6 +112,8 @@ public:
     // One poll: RD frame, the answer (waited for up to 100 ms) to ParseLoaderState. Skipped while a request
     // holds the link.
     void ReadLoaderState();
+    // A state answer moves a track on only as CTrack::TakeLoaderDone allows: the track stands in the step and its
+    // own request of it went out.
     void ParseLoaderState(const std::string& answer);
     bool IsLinkUp() const { return m_bLinkUp; }
     bool IsPollPaused() const { return m_bPollPause; }

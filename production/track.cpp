@@ -98,11 +98,11 @@ bool CTrack::StartAutoRun()
     }
     m_bAutoRun = true;
     if (!g_pProgram_QM_ZQ->IsFullAuto())
-        SetStep(_ETrack_Step_Load);
+        RequestStep(_ETrack_Step_Load);
     else if (m_bHasPiece && CTipMsg().AskOkCancel("确定:继续切割,取消:重新上料"))
-        SetStep(m_bPieceCut ? _ETrack_Step_Mark_End : _ETrack_Step_Mark_Waiting);
+        RequestStep(m_bPieceCut ? _ETrack_Step_Mark_End : _ETrack_Step_Mark_Waiting);
     else
-        SetStep(_ETrack_Step_Unload_End);
+        RequestStep(_ETrack_Step_Unload_End);
     GetLog().Log(m_Name + " 开始自动运行");
     return true;
 }
@@ -119,21 +119,61 @@ bool CTrack::IsStopRefused()
     return true;
 }
 
+void CTrack::SendStartFrames(std::function<void()> lineFrames) { SendFramesOnWorker(std::move(lineFrames), false); }
+
 bool CTrack::StopByOperator(std::function<void()> lineFrames)
 {
     if (IsStopRefused())
         return false;
     EndAutoRun();
-    m_bStopSending = true;
-    const bool bStarted = GetWorkerThreads().Start(m_Name + " stop frames", [this, lineFrames = std::move(lineFrames)] {
-        CancelUnloadRequest();
-        if (lineFrames)
-            lineFrames();
-        m_bStopSending = false;
-    });
-    if (!bStarted)
-        m_bStopSending = false;  // the exit's join has begun: the exit sends its own frames
+    SendFramesOnWorker(
+        [this, lineFrames = std::move(lineFrames)] {
+            CancelUnloadRequest();
+            if (lineFrames)
+                lineFrames();
+        },
+        true);
     return true;
+}
+
+void CTrack::SendFramesOnWorker(std::function<void()> frames, bool bHoldsTrack)
+{
+    if (bHoldsTrack)
+        ++m_HoldingJobs;
+    {
+        std::lock_guard lock(m_FramesMutex);
+        m_FrameJobs.push_back({std::move(frames), bHoldsTrack});
+        if (m_bFramesThread)
+            return;  // the running frames thread takes it after the jobs before it
+        m_bFramesThread = true;
+    }
+    if (GetWorkerThreads().Start(m_Name + " frames", [this] { RunFrameJobs(); }))
+        return;
+    // The exit's join has begun: the exit sends its own frames.
+    std::lock_guard lock(m_FramesMutex);
+    for (const CFrameJob& job : m_FrameJobs)
+        m_HoldingJobs -= job.m_bHoldsTrack ? 1 : 0;
+    m_FrameJobs.clear();
+    m_bFramesThread = false;
+}
+
+void CTrack::RunFrameJobs()
+{
+    for (;;) {
+        CFrameJob job;
+        {
+            std::lock_guard lock(m_FramesMutex);
+            if (m_FrameJobs.empty()) {
+                m_bFramesThread = false;
+                return;
+            }
+            job = std::move(m_FrameJobs.front());
+            m_FrameJobs.pop_front();
+        }
+        job.m_Frames();
+        if (job.m_bHoldsTrack)
+            --m_HoldingJobs;
+    }
 }
 
 void CTrack::StopAutoRun()
@@ -161,19 +201,35 @@ bool CTrack::SetManualStep(int step)
     // The manual load done ends the wait of a running track that waits for its piece; on a stopped track it
     // starts the next step function, as every other step does.
     const bool bEndsLoadWait = m_bAutoRun;
-    if (bEndsLoadWait && !IsWaitingForLoad()) {
+    if (bEndsLoadWait && (!IsWaitingForLoad() || m_HoldingJobs > 0)) {
         ShowStepBusy();
         return false;
     }
     if (!bEndsLoadWait && !CheckStepEnded())
         return false;
-    if (step == _ETrack_Step_Load_End)
-        SetTrayOpen(false);
-    if (bEndsLoadWait)
-        SetStepIf(_ETrack_Step_Load, step);  // not when the run stopped meanwhile
-    else
-        SetStep(step);
+    if (step != _ETrack_Step_Load_End) {
+        RequestStep(step);
+        return true;
+    }
+    // The tray clamps before the track moves on.
+    SendFramesOnWorker(
+        [this, bEndsLoadWait] {
+            SetTrayOpen(false);
+            if (bEndsLoadWait)
+                SetStepIf(_ETrack_Step_Load, _ETrack_Step_Load_End);  // not when the run stopped meanwhile
+            else
+                RequestStep(_ETrack_Step_Load_End);
+        },
+        true);
     return true;
+}
+
+void CTrack::RequestStep(int step)
+{
+    // Requested first: a watcher that looks between the two starts the step it finds, and takes the request
+    // only with a start of the requested step.
+    m_RequestedStep = step;
+    SetStep(step);
 }
 
 bool CTrack::IsWaitingForLoad() const
@@ -183,7 +239,7 @@ bool CTrack::IsWaitingForLoad() const
 
 bool CTrack::CheckStepEnded() const
 {
-    if (!m_bStepRunning && !m_bStopSending)
+    if (!m_bStepRunning && m_HoldingJobs == 0)
         return true;
     ShowStepBusy();
     return false;
@@ -204,20 +260,28 @@ bool CTrack::SendPlcMsg(std::string& frame, int msg)
 
 bool CTrack::SendMsgToPlc(int msg)
 {
+    return WriteMsgToPlc([msg] { return msg; });
+}
+
+bool CTrack::WriteMsgToPlc(const std::function<int()>& chooseMsg)
+{
     std::string frame;
-    if (!SendPlcMsg(frame, msg))
-        return false;
     if (!m_Comm.IsOpen()) {
-        GetLog().Log("Plc 串口连接失败!");
+        if (SendPlcMsg(frame, chooseMsg()))
+            GetLog().Log("Plc 串口连接失败!");
         return false;
     }
+    char code = 0;
+    std::string logText;
     {
         // Looked at under the port's lock: once the exit's frames went out, no frame of a step follows them.
         std::lock_guard lock(PortMutex(m_TrackIdx));
-        if (IsExitSilenced())
+        if (IsExitSilenced() || !GetTrackPlcMsg(m_TrackIdx, chooseMsg(), code, logText))
             return false;
+        frame = MakeTrackPlcFrame(code);
         m_Comm.Write(frame.data(), int(frame.size()));
     }
+    GetLog().Log(logText);
     GetLog().Log("SendMsgToPlc--->" + frame.substr(0, frame.size() - 2));
     GetClock().SleepMs(g_pProgram_QM_ZQ->GetPlcCmdSendDelay());
     return true;
@@ -229,10 +293,20 @@ void CTrack::SetVacuum(bool bOn) { SendMsgToPlc(bOn ? kPlcMsgVacuumOn : kPlcMsgV
 
 void CTrack::SetAlarm(bool bOn) { SendMsgToPlc(bOn ? kPlcMsgAlarmOn : kPlcMsgAlarmOff); }
 
-void CTrack::SetAutoRunSignal(bool bOn)
+void CTrack::SetAutoRunSignal(const std::function<bool()>& isLineRunning)
 {
     if (m_TrackIdx == 1)
-        SendMsgToPlc(bOn ? kPlcMsgAutoStart : kPlcMsgAutoEnd);
+        WriteMsgToPlc([&isLineRunning] { return isLineRunning() ? kPlcMsgAutoStart : kPlcMsgAutoEnd; });
+}
+
+void CTrack::OnLoaderRequestSent(int step) { m_LoaderAskedStep = step; }
+
+bool CTrack::TakeLoaderDone(int from, int to)
+{
+    if (m_LoaderAskedStep != from || !SetStepIf(from, to))
+        return false;
+    m_LoaderAskedStep = 0;  // answered
+    return true;
 }
 
 void CTrack::CancelUnloadRequest()
@@ -308,7 +382,11 @@ void CTrack::WatchOnce()
     }
     m_SeenStep = cur;
     // One step function at a time: the next step starts once the running one has returned.
-    if (m_bStepRunning || cur == m_LastStep)
+    if (m_bStepRunning)
+        return;
+    int requested = cur;
+    const bool bRequested = m_RequestedStep.compare_exchange_strong(requested, 0);
+    if (cur == m_LastStep && !bRequested)
         return;
     m_LastStep = cur;
     m_bStepRunning = true;

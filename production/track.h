@@ -6,8 +6,12 @@
 //
 // One step at a time: the watcher starts the next step function only once the previous one has returned, and
 // a start, a restart or a step button of the operator is refused while the track's step function still runs
-// (a stopped run lets its step finish). Every step function asks the machine gate at its entry as the track
-// (motion/machinegate.h).
+// (a stopped run lets its step finish). A step the operator's start or step button sets always runs, also when
+// it is the step whose function the watcher started last. Every step function asks the machine gate at its
+// entry as the track (motion/machinegate.h).
+//
+// The operator's PLC frames (a start's, a stop's, the manual load done's) go out on the track's frames thread,
+// one job after the other in the order pressed, each frame followed by the send delay: the window is not held.
 //
 // Threads: the step number, the last handled step, the running and piece flags are atomics written by the
 // step threads, the reader, the loader thread and the main thread (the last store wins). Changes that depend
@@ -18,6 +22,7 @@
 
 #include <atomic>
 #include <climits>
+#include <deque>
 #include <functional>
 #include <mutex>
 #include <string>
@@ -80,26 +85,30 @@ public:
 
     // Toggles the automatic run; true when the run state changed. A stop is refused as StopByOperator's and
     // sends its frame on the calling thread. Going on with a piece on the track ("继续切割") catches it again,
-    // or removes its frame when it was cut already. A start is refused while the track's step function or its
-    // stop's frames still run.
+    // or removes its frame when it was cut already. A start is refused while the track's step function or the
+    // frames of its stop or manual load done still run.
     bool StartAutoRun();
+    // The frames of the operator's start (the line's auto signal) as a job of the track's frames thread; the
+    // track's buttons are not held for them.
+    void SendStartFrames(std::function<void()> lineFrames);
     // The operator's stop (the line-flow panel's "停止"): refused (shown) while the track unloads, the first
-    // m_StopStepUnloadTimes times for both tracks together. Otherwise the run ends at once, but its frames go
-    // out on a worker thread of the track, so that the caller (the window) is not held for their send delays:
-    // the unload request's cancel, then `lineFrames` (the line's auto signal), in that order, each followed by
-    // the send delay. Until they went out, the track's start, step buttons and tray are refused as while a step
-    // runs. True when the run ended.
+    // m_StopStepUnloadTimes times for both tracks together. Otherwise the run ends at once, and its frames go
+    // out as a job of the track's frames thread: the unload request's cancel, then `lineFrames` (the line's auto
+    // signal). Until they went out, the track's start, step buttons and tray are refused as while a step runs.
+    // True when the run ended.
     bool StopByOperator(std::function<void()> lineFrames);
     // Ends the run and sends the unload request's cancel on the calling thread.
     void StopAutoRun();
     // False (shown) when the step is refused: the track runs automatically (any step but 4), or its step function
-    // or its stop's frames still run. A running track takes 4 only while it waits for its piece in step 3 (its
-    // load step has moved X, or it was started semi-automatic); then 4 ends that wait.
+    // or the frames of its stop or manual load done still run. A running track takes 4 only while it waits for
+    // its piece in step 3 (its load step has moved X, or it was started semi-automatic); then 4 ends that wait.
+    // 4 clamps the tray first: its frame goes out as a job of the track's frames thread, and the step follows
+    // it there (not when the run stopped meanwhile); until then the track's buttons are refused as for a stop.
     bool SetManualStep(int step);
     // True while a step function of the track runs.
     bool IsStepRunning() const { return m_bStepRunning; }
-    // False, after telling the operator that the track's step still works, while a step function or the stop's
-    // frames run.
+    // False, after telling the operator that the track's step still works, while a step function or the frames
+    // of its stop or manual load done run.
     bool CheckStepEnded() const;
 
     // Builds the frame of a message and logs its text; false for an unused message number.
@@ -110,9 +119,20 @@ public:
     void SetTrayOpen(bool bOpen);
     void SetVacuum(bool bOn);
     void SetAlarm(bool bOn);
-    // Track 1 only: the line's auto start or end.
-    void SetAutoRunSignal(bool bOn);
+    // Track 1 only: the line's auto start while `isLineRunning` says so, else its end. It is asked under the
+    // port's lock, right before the frame is written: the signal written last is the line's state when it was
+    // written, whichever thread wrote it.
+    void SetAutoRunSignal(const std::function<bool()>& isLineRunning);
     void CancelUnloadRequest();
+
+    // ---- The loader's answers. A loader request of the step (3 load, 16 frame removal) went out: until its step
+    // function ends, the loader's done for it may move the track on. Called by the loader link once the pulse was
+    // written.
+    void OnLoaderRequestSent(int step);
+    // The loader reports the request of step `from` done: the step becomes `to` only when the track stands in
+    // `from` and its own request of this step went out (a done left over from an earlier request, or one while the
+    // loader was asked nothing, is not taken); true when it changed.
+    bool TakeLoaderDone(int from, int to);
 
     void SetCycleStop(bool b) { m_bCycleStop = b; }
     bool IsCycleStop() const { return m_bCycleStop; }
@@ -177,6 +197,15 @@ private:
     // Log, running flag cleared, step 1, the gantry freed when no catch or cut of the track runs.
     void EndAutoRun();
     void ShowStepBusy() const;
+    // Sets a step of the operator's start or step button: the watcher runs its function even when it started that
+    // step's function last.
+    void RequestStep(int step);
+    // Queues a job of operator's frames; `bHoldsTrack`: the track's buttons are refused until it has run.
+    void SendFramesOnWorker(std::function<void()> frames, bool bHoldsTrack);
+    // The frames thread: runs the queued jobs in order until none is left.
+    void RunFrameJobs();
+    // Chooses the message under the port's lock and writes its frame, then waits the send delay; as SendMsgToPlc.
+    bool WriteMsgToPlc(const std::function<int()>& chooseMsg);
     // Runs automatically and waits for its piece in step 3: its load step has moved X, or no step function runs.
     bool IsWaitingForLoad() const;
     // The loader's request of a running track; nothing is sent once the run stopped, also when it stops while
@@ -227,9 +256,19 @@ private:
     std::atomic<int> m_WorkCnt{0};
     std::atomic<bool> m_bCycleStop{false};
     std::atomic<bool> m_bStepRunning{false};  // set by the watcher, cleared by the step thread when it ends
-    std::atomic<bool> m_bStopSending{false};  // the operator's stop's frames are going out
+    std::atomic<int> m_RequestedStep{0};      // the operator's step not yet started by the watcher; 0 none
     std::atomic<bool> m_bLoadWaiting{false};  // the load step has moved X and waits for the piece
+    std::atomic<int> m_LoaderAskedStep{0};    // the step whose loader request went out, until it ends; 0 none
     int m_SeenStep = _ETrack_Step_Stop;        // the step at the watcher's last look (watcher only)
+
+    struct CFrameJob {
+        std::function<void()> m_Frames;
+        bool m_bHoldsTrack = false;
+    };
+    std::mutex m_FramesMutex;           // the jobs below and whether the frames thread runs
+    std::deque<CFrameJob> m_FrameJobs;  // queued, not yet begun
+    bool m_bFramesThread = false;
+    std::atomic<int> m_HoldingJobs{0};  // queued or running jobs that hold the track's buttons
 
     CTrackFrameReader m_Reader;  // reader thread only
     std::mutex m_GantryMutex;    // the count below with the claim's take and free

@@ -67,6 +67,19 @@ private:
     CGateTrackScope m_Actor;
 };
 
+// A step function that may ask the loader, while it lives: the loader's done is taken only for a request this step
+// function sent, never for one of an earlier step (OnLoaderRequestSent marks it).
+class CLoaderStepScope {
+public:
+    explicit CLoaderStepScope(std::atomic<int>& askedStep) : m_AskedStep(askedStep) { m_AskedStep = 0; }
+    ~CLoaderStepScope() { m_AskedStep = 0; }
+    CLoaderStepScope(const CLoaderStepScope&) = delete;
+    CLoaderStepScope& operator=(const CLoaderStepScope&) = delete;
+
+private:
+    std::atomic<int>& m_AskedStep;
+};
+
 void CTrack::RunStep()
 {
     CStepRunScope scope(m_bStepRunning, m_TrackIdx);
@@ -152,6 +165,7 @@ void CTrack::SelectPlatformX() { GetLineWork().SetCurGpIdx(m_TrackIdx == 1 ? 0 :
 void CTrack::Load()
 {
     const CGateTrackScope actor(m_TrackIdx);
+    const CLoaderStepScope loaderStep(m_LoaderAskedStep);
     CProgram_QM_ZQ& program = Program();
     SetStep(_ETrack_Step_Load);
     if (program.IsFullAuto()) {
@@ -346,6 +360,7 @@ void CTrack::MoveDrawingBack()
 void CTrack::ThrowEdge()
 {
     const CGateTrackScope actor(m_TrackIdx);
+    const CLoaderStepScope loaderStep(m_LoaderAskedStep);
     CProgram_QM_ZQ& program = Program();
     SetStep(_ETrack_Step_Throw_Edge);
     GetLog().Log(m_Name + " Throw Edge");

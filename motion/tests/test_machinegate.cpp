@@ -89,6 +89,17 @@ TEST_F(CGateTest, EachKindAsksItsGuards)
          {"轨道2占用平台,不能初始化设备!", "轨道2占用平台,不能移动电机!", "轨道2占用平台,不能开关激光!",
           "轨道2占用平台,不能修改加工数据!", "", "轨道2占用平台,不能使用相机!", "轨道2占用平台,不能移动电机!", "",
           "轨道2占用平台,不能运行轨道!"}},
+        // A track's catch or cut: the other track may start and take its load.
+        {"track 2's run works",
+         [this] {
+             m_Services.m_bAutoRun = true;
+             m_Services.m_GantryHolder = 2;
+             m_Services.m_WorkingTrack = 2;
+             TakeWorkOnAnotherThread(2);
+         },
+         {"自动运行中,不能初始化设备!", "自动运行中,不能移动电机!", "自动运行中,不能开关激光!",
+          "自动运行中,不能修改加工数据!", "error : 设备工作中", "自动运行中,不能使用相机!",
+          "自动运行中,不能移动电机!", "", "自动运行中,不能运行轨道!"}},
         {"a step of track 1 works",
          [this] { m_Services.m_WorkingTrack = 1; },
          {"轨道1执行中,不能初始化设备!", "轨道1执行中,不能移动电机!", "轨道1执行中,不能开关激光!",

@@ -117,6 +117,8 @@ public:
     std::atomic<bool> m_bInitOk{true};
     std::atomic<bool> m_bReadFails{false};
     std::atomic<bool> m_bMoveFailsAtExit{false};
+    // A catch or cut holds the device's working state as a run of its track, as the program's catches and cuts do.
+    std::atomic<bool> m_bGantryWorkHoldsState{false};
     std::string m_FailMotor;
     std::string m_ProgramName;
     Dbxy m_ProductPos{50, 40};
@@ -147,6 +149,9 @@ private:
     }
     void Gantry(const std::string& what, int ms)
     {
+        std::optional<CWorkRunGuard> run;
+        if (m_bGantryWorkHoldsState)
+            run.emplace(EMachineAction::SwitchLaser);
         Record(what + " by " + std::to_string(g_CurWorkTrack.load()));
         if (g_CurWorkTrack == 0)
             ++m_Unclaimed;

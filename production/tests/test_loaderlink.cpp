@@ -158,6 +158,14 @@ TEST_F(LoaderLink, PulseUnderWayAtExitWritesNothingOnceTheExitBegan)
                                         "@00WD0506000050*"}));
 }
 
+// The track stands in the step, and its request of that step went out when the step waits for the loader.
+void StandAfterItsRequest(CTrack& track, int step)
+{
+    track.SetStep(step);
+    if (step == kLoaderLoad || step == kLoaderThrowEdge)
+        track.OnLoaderRequestSent(step);
+}
+
 struct CParseCase {
     const char* m_Answer;
     int m_Step1, m_Step2;      // before
@@ -177,8 +185,8 @@ TEST_F(LoaderLink, StateAnswersMoveOnlyTracksInTheirFromStep)
         {"@00RD00000000*", 3, 3, 3, 3, {}},
     };
     for (const CParseCase& c : cases) {
-        g_Track1.SetStep(c.m_Step1);
-        g_Track2.SetStep(c.m_Step2);
+        StandAfterItsRequest(g_Track1, c.m_Step1);
+        StandAfterItsRequest(g_Track2, c.m_Step2);
         m_Log.ClearLines();
         Program().ParseLoaderState(c.m_Answer);
         EXPECT_EQ(g_Track1.GetStep(), c.m_After1) << c.m_Answer;
@@ -189,15 +197,30 @@ TEST_F(LoaderLink, StateAnswersMoveOnlyTracksInTheirFromStep)
     }
 }
 
+// A done for a track that stands in the step but whose request of it has not gone out (or was answered already)
+// moves nothing.
+TEST_F(LoaderLink, StateAnswersMoveOnlyTracksWhoseRequestWentOut)
+{
+    g_Track1.SetStep(kLoaderLoad);
+    StandAfterItsRequest(g_Track2, kLoaderThrowEdge);
+    Program().ParseLoaderState("@00RD0000845A*");
+    EXPECT_EQ(g_Track1.GetStep(), 3);
+    EXPECT_EQ(g_Track2.GetStep(), 17);
+    EXPECT_FALSE(m_Log.HasLine("轨道1 上料完成"));
+    g_Track2.SetStep(kLoaderThrowEdge);
+    Program().ParseLoaderState("@00RD00008052*");
+    EXPECT_EQ(g_Track2.GetStep(), 16) << "the request was answered already";
+}
+
 TEST_F(LoaderLink, CombinedAnswerWaitsHalfASecondOnlyAfterATrackOneChange)
 {
-    g_Track1.SetStep(3);
-    g_Track2.SetStep(3);
+    StandAfterItsRequest(g_Track1, 3);
+    StandAfterItsRequest(g_Track2, 3);
     int64_t start = GetClock().NowMs();
     Program().ParseLoaderState("@00RD00000C25*");
     EXPECT_EQ(GetClock().NowMs() - start, 500);
     g_Track1.SetStep(1);
-    g_Track2.SetStep(3);
+    StandAfterItsRequest(g_Track2, 3);
     start = GetClock().NowMs();
     Program().ParseLoaderState("@00RD00000C25*");
     EXPECT_EQ(GetClock().NowMs() - start, 0);
@@ -210,7 +233,7 @@ TEST_F(LoaderLink, LoaderThreadPollsOnlyWhileATrackWaitsForTheLoader)
     GetClock().SleepMs(1000);
     EXPECT_EQ(LoaderFrames().size(), 1u);
     m_Peers.SetStateWord(0x0004);
-    g_Track1.SetStep(3);
+    StandAfterItsRequest(g_Track1, 3);
     ASSERT_TRUE(WaitFor([] { return g_Track1.GetStep() == 4; }, 2000));
     EXPECT_EQ(LoaderFrames()[1], "@00RD0512000151*");
     EXPECT_TRUE(m_Log.HasLine("轨道1 上料完成"));
@@ -221,7 +244,7 @@ TEST_F(LoaderLink, LoaderThreadPollsOnlyWhileATrackWaitsForTheLoader)
 TEST_F(LoaderLink, PollDropsStaleInputBeforeItReads)
 {
     Program().OpenLoaderComm();
-    g_Track2.SetStep(3);
+    StandAfterItsRequest(g_Track2, 3);
     m_Peers.LoaderPty().WriteMaster("@00RD0000085E*\r");
     m_Peers.SetStateWord(0);
     Program().ReadLoaderState();
@@ -248,7 +271,7 @@ TEST_F(LoaderLink, PollTakesTheAnswerOnceItIsWhole)
     m_Peers.SetSilent(true);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.m_Name);
-        g_Track1.SetStep(3);
+        StandAfterItsRequest(g_Track1, 3);
         std::thread loader = StartClockThread([&] {
             int64_t at = 0;
             for (size_t i = 0; i < c.m_Pieces.size(); ++i) {

@@ -7,6 +7,7 @@
 #include "motion/machinegate.h"
 #include "motion/motioncard_pci1245.h"
 #include "objects/taggedfile.h"
+#include "production/dlgkt_zq_flow.h"
 
 #include <filesystem>
 #include <string>
@@ -51,11 +52,67 @@ TEST_F(LineProgram, StartNeedsAnInitialisedMachineAndSignalsTheLineThroughTrackO
     GetDeviceState()->SetInited(true);
     Program().StartAutoRun(2);
     EXPECT_TRUE(Program().IsAutoRun());
+    // The start's frame goes out on the track's frames thread.
+    ASSERT_TRUE(WaitFor([this] { return TrackFrames(1).size() == 1; }));
     Program().StartAutoRun(2);
     EXPECT_FALSE(Program().IsAutoRun());
     // The stop's frames go out on the track's worker thread: track 2's cancel, then the line's auto end.
     ASSERT_TRUE(WaitFor([this] { return TrackFrames(1).size() == 2; }));
     EXPECT_EQ(TrackFrames(1), (std::vector<std::string>{"$(KQ5)#", "$(KQ6)#"}));
+}
+
+// A track's "开始" and its "手动上料完成" are refused while an operator's run holds the working state, not while the
+// other track's catch or cut holds it: the line loads one track while the other cuts.
+TEST_F(LineProgram, ATracksStartIsRefusedByAnOperatorsRunNotByTheOtherTracksCut)
+{
+    Program().SetFullAuto(false);
+    m_Work.m_bGantryWorkHoldsState = true;
+    m_Work.m_CutMs = 10000;
+    StartTracks();
+
+    GetDeviceState()->SetState(1);  // an operator's run, while the window serves events
+    Program().StartAutoRun(2);
+    EXPECT_FALSE(g_Track2.IsAutoRun());
+    EXPECT_EQ(m_Ui.Messages(), std::vector<std::string>{"error : 设备工作中"});
+    EXPECT_TRUE(m_Log.HasLine("[Error]error : 设备工作中"));
+    GetDeviceState()->SetState(0);
+
+    Program().StartAutoRun(1);
+    Program().RunStep(1, _ETrack_Step_Load_End);
+    ASSERT_TRUE(WaitFor([] {
+        return g_Track1.GetStep() == _ETrack_Step_MarkProcess && GetDeviceState()->GetOwnerTrack() == 1;
+    }));
+    m_Ui.Clear();
+    m_Log.ClearLines();
+    Program().StartAutoRun(2);
+    EXPECT_TRUE(g_Track2.IsAutoRun());
+    Program().RunStep(2, _ETrack_Step_Load_End);
+    EXPECT_TRUE(WaitFor([this] { return m_Work.HasCall("move X2 0"); }, 2000)) << "track 2 goes to its wait position";
+    EXPECT_EQ(g_Track1.GetStep(), _ETrack_Step_MarkProcess) << "while track 1 cuts";
+    EXPECT_TRUE(m_Ui.Messages().empty());
+    EXPECT_FALSE(m_Log.Mentions("[Error]"));
+}
+
+// "开始" and "手动上料完成" do not hold the window for the PLC frames' send delay: their frames go out on the track's
+// worker thread in the order pressed, each followed by the send delay, and the track moves on from its load only
+// once the tray's clamp frame went out.
+TEST_F(LineProgram, StartAndManualLoadDoneReturnAtOnceTheirFramesFollowInOrder)
+{
+    Program().SetFullAuto(false);
+    StartTracks();
+    CDlgKT_ZQ_Flow& flow = *GetKT_ZQ_Flow();
+    const int64_t start = GetClock().NowMs();
+    flow.OnStartStop(1);
+    EXPECT_EQ(GetClock().NowMs() - start, 0);
+    flow.OnManualLoadDone(1);
+    EXPECT_EQ(GetClock().NowMs() - start, 0);
+    EXPECT_TRUE(g_Track1.IsAutoRun());
+    ASSERT_TRUE(WaitFor([] { return g_Track1.GetStep() != _ETrack_Step_Load; }));
+    const int64_t movedOn = GetClock().NowMs();
+    EXPECT_EQ(TrackFrames(1), (std::vector<std::string>{"$(KQ5)#", "$(KQF)#"}));
+    EXPECT_NEAR(TimeOf("track1", "$(KQF)#") - TimeOf("track1", "$(KQ5)#"), 500, CLinePeers::kTickMs);
+    EXPECT_GE(movedOn, TimeOf("track1", "$(KQF)#"));
+    EXPECT_TRUE(m_Ui.Messages().empty());
 }
 
 TEST_F(LineProgram, ManualStepFourNeedsNoFactoryLevel)
@@ -66,7 +123,7 @@ TEST_F(LineProgram, ManualStepFourNeedsNoFactoryLevel)
     EXPECT_EQ(g_Track1.GetStep(), 1);
     EXPECT_EQ(m_Ui.Messages(), std::vector<std::string>{"需要[厂家]权限!"});
     Program().RunStep(1, 4);
-    EXPECT_EQ(g_Track1.GetStep(), 4);
+    EXPECT_TRUE(WaitFor([] { return g_Track1.GetStep() == 4; }));  // after the tray's frame
 }
 
 TEST_F(LineProgram, TrayByHandThenVacuumHalfASecondLater)

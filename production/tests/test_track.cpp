@@ -22,15 +22,15 @@ TEST_F(Track, MessagesGoOutAsGoldenFramesAfterTheSendDelay)
     g_Track1.SetAlarm(true);
     g_Track1.SetAlarm(false);
     g_Track1.CancelUnloadRequest();
-    g_Track1.SetAutoRunSignal(true);
-    g_Track1.SetAutoRunSignal(false);
+    g_Track1.SetAutoRunSignal([] { return true; });
+    g_Track1.SetAutoRunSignal([] { return false; });
     EXPECT_EQ(GetClock().NowMs() - start, 9 * 500);
     g_Track2.SetTrayOpen(true);
     g_Track2.SetTrayOpen(false);
     g_Track2.SetVacuum(true);
     g_Track2.SetVacuum(false);
     g_Track2.CancelUnloadRequest();
-    g_Track2.SetAutoRunSignal(true);
+    g_Track2.SetAutoRunSignal([] { return true; });
     EXPECT_TRUE(g_Track2.SendMsgToPlc(kPlcMsgUnload));
     EXPECT_EQ(TrackFrames(1), (std::vector<std::string>{"$(KQG)#", "$(KQF)#", "$(KQ9)#", "$(KQA)#", "$(KQ1)#",
                                                         "$(KQ2)#", "$(KQD)#", "$(KQ5)#", "$(KQ6)#"}));
@@ -118,8 +118,9 @@ TEST_F(Track, ManualStepsOfARunningTrack)
     EXPECT_EQ(g_Track1.GetStep(), 3);
     Program().SetFullAuto(false);
     g_Track1.SetManualStep(4);
-    EXPECT_EQ(g_Track1.GetStep(), 4);
-    EXPECT_EQ(TrackFrames(1), std::vector<std::string>{"$(KQF)#"});
+    // The track moves on once the tray's frame went out.
+    EXPECT_TRUE(WaitFor([] { return g_Track1.GetStep() != 3; }));
+    EXPECT_EQ(TrackFrames(1).front(), "$(KQF)#");
 }
 
 struct CReadCase {
@@ -311,6 +312,33 @@ TEST_F(Track, CountThatCannotBeWrittenIsLogged)
     EXPECT_FALSE(g_Track1.SaveWorkCnt());
     EXPECT_TRUE(m_Log.Mentions("[Error]"));
     EXPECT_TRUE(std::filesystem::is_directory(m_Dir.File("CutPar/TrackRecord1.txt")));
+}
+
+// A stop of one track and the start of the other at once: track 2's stop signals the line's end on its worker
+// thread while track 1's start comes. Whichever frame goes out last says how the line stands when it is written:
+// track 1 runs, the line's signal is the auto start.
+TEST_F(Track, TheLineSignalWrittenLastIsTheLinesStateWhenItIsWritten)
+{
+    Program().SetFullAuto(false);  // no step of either track sends frames
+    StartTracks();
+    Program().StartAutoRun(2);
+    ASSERT_TRUE(WaitFor([this] { return TrackFrames(1) == std::vector<std::string>{"$(KQ5)#"}; }));
+    GetClock().SleepMs(500);
+    // Track 1 is started while track 2's stop writes the line's end.
+    CHookedLogSink sink(m_Log, "SendPlcMsg: 自动结束", [] { Program().StartAutoRun(1); });
+    GetLog().SetLogList(&sink);
+    Program().StartAutoRun(2);  // the stop
+    const bool bSent = WaitFor([this] {
+        const std::vector<std::string> frames = TrackFrames(1);
+        return g_Track1.IsAutoRun() && std::count(frames.begin(), frames.end(), "$(KQ5)#") +
+                                               std::count(frames.begin(), frames.end(), "$(KQ6)#") >= 3;
+    });
+    GetClock().SleepMs(1000);
+    GetLog().SetLogList(&m_Log);
+    ASSERT_TRUE(bSent);
+    EXPECT_TRUE(g_Track1.IsAutoRun());
+    EXPECT_FALSE(g_Track2.IsAutoRun());
+    EXPECT_EQ(TrackFrames(1).back(), "$(KQ5)#");
 }
 
 TEST_F(Track, LeavingTheUnloadStepCancelsTheRequestAndZeroesTheStopCount)

@@ -766,3 +766,97 @@ TEST_F(TrackSteps, PieceIsCountedRightAfterItsCut)
 }
 
 }  // namespace
+
+namespace {
+
+// Where the first line ending with `text` stands among the lines; -1 when none does.
+int LineIndex(const std::vector<std::string>& lines, const std::string& text)
+{
+    for (size_t i = 0; i < lines.size(); ++i)
+        if (lines[i].ends_with(text))
+            return int(i);
+    return -1;
+}
+
+// A loader's done moves the track on only once the track's own request of this load step has gone out: a done
+// bit left set by an earlier request (a run stopped between its load request and its frame-removal request) is
+// not taken while the load still moves X before its request. In semi-automatic mode the loader was asked nothing:
+// only the operator's "上料完成" ends the wait.
+TEST_F(TrackSteps, ATrackTakesOnlyTheLoadDoneOfItsOwnRequest)
+{
+    const struct {
+        bool m_bFullAuto;
+        bool m_bDoneBefore;  // the loader's done bit of track 1 set before the step
+    } cases[] = {{true, true}, {true, false}, {false, true}, {false, false}};
+    Program().OpenLoaderComm();
+    m_Work.m_MoveMs = 2000;  // several polls of the loader during the load's move
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.m_bFullAuto ? "full" : "semi") + " automatic, done bit " +
+                     (c.m_bDoneBefore ? "set" : "clear"));
+        Program().SetFullAuto(c.m_bFullAuto);
+        m_Peers.SetStateWord(c.m_bDoneBefore ? 0x04 : 0);
+        m_Log.ClearLines();
+        const size_t loaderFrames = LoaderFrames().size();
+        ASSERT_TRUE(g_Track1.StartAutoRun());
+        std::thread load = StartClockThread([] { g_Track1.Load(); });
+        // The step thread is stopped and joined whatever these waits find.
+        if (c.m_bFullAuto) {
+            EXPECT_TRUE(WaitFor([this] { return Logged("轨道1 Load End"); }, 10000));
+            const std::vector<std::string> lines = m_Log.Lines();
+            EXPECT_LT(LineIndex(lines, "轨道1 上料请求"), LineIndex(lines, "轨道1 上料完成"));
+            EXPECT_NE(LineIndex(lines, "轨道1 上料请求"), -1);
+        } else {
+            EXPECT_TRUE(WaitFor([this] { return Logged("轨道1 Load"); }));
+            GetClock().SleepMs(2000);
+            EXPECT_EQ(g_Track1.GetStep(), _ETrack_Step_Load) << "the load waits for the operator";
+            EXPECT_FALSE(Logged("轨道1 上料完成"));
+            const std::vector<std::string> frames = LoaderFrames();
+            EXPECT_TRUE(std::all_of(frames.begin() + loaderFrames, frames.end(),
+                                    [](const std::string& frame) { return frame == "@00RD0512000151*"; }))
+                << "the loader was asked nothing";
+            EXPECT_TRUE(g_Track1.SetManualStep(_ETrack_Step_Load_End));
+            EXPECT_TRUE(WaitFor([this] { return Logged("轨道1 Load End"); }));
+        }
+        g_Track1.StopAutoRun();
+        {
+            CClockWaitScope away;
+            load.join();
+        }
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// A track stopped during its load step's X move and started again at the first moment it is allowed (as an
+// operator presses "开始" again once the busy message stops) runs its first step again: the load move comes
+// again. The move ends between two looks of the step watcher, so a restart right after it comes before the
+// watcher's next look.
+TEST_F(TrackSteps, ARestartRightAfterAStoppedLoadRunsTheLoadAgain)
+{
+    const int stopMsIntoTheMove[] = {300, 600, 900, 1200, 1500, 1800};
+    m_Work.m_MoveMs = 2050;
+    StartTracks();
+    for (const int stopMs : stopMsIntoTheMove) {
+        SCOPED_TRACE("stopped " + std::to_string(stopMs) + " ms into the move");
+        const int moves = m_Work.CountCalls("move X 10");
+        Program().StartAutoRun(1);
+        ASSERT_TRUE(WaitFor([&] { return m_Work.CountCalls("move X 10") > moves; }));
+        GetClock().SleepMs(stopMs);
+        Program().StartAutoRun(1);  // the stop
+        ASSERT_FALSE(g_Track1.IsAutoRun());
+        ASSERT_TRUE(WaitFor([] {
+            Program().StartAutoRun(1);
+            return g_Track1.IsAutoRun();
+        }));
+        EXPECT_TRUE(WaitFor([&] { return m_Work.CountCalls("move X 10") == moves + 2; }, 5000));
+        // The load asks the loader, whose link is down: the run ends in the load error.
+        if (g_Track1.IsAutoRun())
+            g_Track1.StopAutoRun();
+        ASSERT_TRUE(WaitFor([] { return !g_Track1.IsAutoRun() && !g_Track1.IsStepRunning(); }));
+        GetClock().SleepMs(2 * CTrack::kWatchMs);  // the watcher has seen the stopped track
+    }
+}
+
+}  // namespace
