@@ -53,3 +53,9 @@ bool IsWorkStopRequested();
 // Called by a command that drives the motor's axis (a move, a homing, a platform move): the run or the caller's
 // list this thread executes stops that axis when it is stopped or fails. Outside both nothing is noted.
 void NoteWorkMotor(CMotor* pMotor);
+// Called by the command that switched the laser output "激光": the run this thread executes keeps the state its
+// commands gave the output. Outside a run nothing is noted.
+void NoteWorkLaser(bool bOn);
+// Called by a command right before it starts an axis: when a stop question of the run switched the output
+// "激光" off and the run went on, the output comes on again here. Outside a run nothing happens.
+void ResumeWorkLaser();

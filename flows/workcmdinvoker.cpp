@@ -5,6 +5,7 @@
 #include "core/subject.h"
 #include "core/tipmsg.h"
 #include "flows/workcmdfactory.h"
+#include "flows/workcmdport.h"
 #include "motion/axiswait.h"
 #include "motion/devicestate.h"
 #include "motion/motioncard_pci1245.h"
@@ -128,13 +129,53 @@ void NoteWorkMotor(CMotor* pMotor)
         pDriven->push_back(pMotor);
 }
 
+void NoteWorkLaser(bool bOn)
+{
+    if (CWorkCmdInvoker* pRunner = t_pRunner)
+        pRunner->NoteLaser(bOn);
+}
+
+void ResumeWorkLaser()
+{
+    if (CWorkCmdInvoker* pRunner = t_pRunner)
+        pRunner->ResumeLaser();
+}
+
 void CWorkCmdInvoker::RequestStopByOperator()
 {
     if (m_bStop)
         return;
+    // The platform may come to rest while the question is open: the beam must not stand on one spot meanwhile.
+    const bool bLaserWasOn = m_bLaserOn;
+    if (bLaserWasOn)
+        SwitchLaser(false);
     if (CTipMsg().AskOkCancel("停止执行?")) {
         GetLog().Log("func : ExcuteAllCmd---->停止执行");
         m_bStop = true;
+        m_bLaserToResume = false;
+    } else {
+        m_bLaserToResume = m_bLaserToResume || bLaserWasOn;
+    }
+}
+
+void CWorkCmdInvoker::NoteLaser(bool bOn)
+{
+    m_bLaserOn = bOn;
+    m_bLaserToResume = false;
+}
+
+void CWorkCmdInvoker::ResumeLaser()
+{
+    if (m_bLaserToResume && !m_bStop)
+        SwitchLaser(true);
+}
+
+void CWorkCmdInvoker::SwitchLaser(bool bOn)
+{
+    try {
+        CWorkCmdPciPortSwitch(kLaserPortName, bOn).Run(false);
+    } catch (const CExceptionMsg& e) {
+        GetLog().Log("Func : ExcuteAllCmd---->" + e.GetMsg(), 1);
     }
 }
 
@@ -153,6 +194,8 @@ void CWorkCmdInvoker::RunList(const WorkCmdList& list)
     CDrivenScope driven(drivenMotors);
     GetLog().Log("func : ExcuteAllCmd ---------->Start");
     m_bStop = false;
+    m_bLaserOn = false;
+    m_bLaserToResume = false;
     std::string error;
     for (size_t i = 0; i < list.size(); ++i) {
         if (IsShiftDown() && !m_bStop)

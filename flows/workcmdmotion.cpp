@@ -111,6 +111,7 @@ bool CWorkCmdMotorToMachineOrigin::Execute()
     if (!m_pMotor)
         throw CExceptionMsg("电机找原点失败!");
     NoteWorkMotor(m_pMotor);
+    ResumeWorkLaser();
     bool bHomed = false;
     try {
         bHomed = g_pMotionCard->MotorFindOrigin(m_pMotor, IsWorkStopRequested);
@@ -146,6 +147,7 @@ bool CWorkCmdMotorToOffsetPos::Execute()
     if (m_pMotor->GetHomingState() == EHomingState::Homed)
         g_pMotionCard->ResetAllAsixErr();
     m_pMotor->SetCurCoord(ReadCardCoord(m_pMotor));
+    ResumeWorkLaser();
     if (!m_pMotor->MoveRelative(m_pMotor->GetOriginOffsetDis()))
         throw CExceptionMsg(failText);
     WaitForAxes({m_pMotor});
@@ -162,6 +164,7 @@ bool CWorkCmdMoveMotor::Execute()
     if (DebugWait() || !m_pMotor || !g_pMotionCard)
         return true;
     NoteWorkMotor(m_pMotor);
+    ResumeWorkLaser();
     // Refused by the card (a running axis, no card in use): the run fails rather than going on from elsewhere.
     if (!m_pMotor->MoveTo(m_bRelative ? ReadCardCoord(m_pMotor) + m_MoveDis : m_MoveDis))
         throw CExceptionMsg(MotorName(m_pMotor) + "电机移动失败!");
@@ -177,6 +180,7 @@ bool CWorkCmdMovePlatformXY::Execute()
     g_pPlatformXY->SetMoveType(m_MoveType);
     NoteWorkMotor(GetCurMotorX());
     NoteWorkMotor(GetMotorByName("Y"));
+    ResumeWorkLaser();
     g_pPlatformXY->MovePtToPt(0, m_MovePt, m_TargetPt, 1);
     m_DelayAfter = g_pPlatformXY->GetMoveDelay();
     return true;

@@ -62,7 +62,10 @@ bool CWorkCmdPciPortSwitch::Execute()
     }
     CPciPort port = FindPort(m_PortName, "端口不存在");
     Card().WritePortBit(port, m_bOpen);
-    if (m_PortName == kLaserPortName && g_pLaser) {
+    if (m_PortName != kLaserPortName)
+        return true;
+    NoteWorkLaser(m_bOpen);
+    if (g_pLaser) {
         if (m_bOpen)
             g_pLaser->OnLaserOpen();
         else
