@@ -5,6 +5,7 @@
 // (motion/devicestate.h): only that run's thread writes it, and the runner executes a copy.
 #include "core/sptr.h"
 
+#include <string>
 #include <vector>
 
 class CMotor;
@@ -17,6 +18,9 @@ public:
     virtual bool Execute() = 0;
     // The command's one-line description in the log; the base writes nothing.
     virtual void WriteLog() {}
+    // The step in the operator's words ("平台移动", "开激光"): the box of a run that failed names it. A kind
+    // without words of its own gives its class name.
+    virtual std::string GetStepName() const;
 
     // Runs the command: skipped at once (no delay, no log line) when bStop and the command may be skipped;
     // otherwise the delay before, the log line, Execute and the delay after (read after Execute, which may

@@ -15,15 +15,10 @@
 #include "platform/system/sharedclock.h"
 #include "platform/system/uiservices.h"
 
-#include <cxxabi.h>
-
 #include <algorithm>
 #include <atomic>
-#include <cstdlib>
 #include <exception>
-#include <memory>
 #include <thread>
-#include <typeinfo>
 
 namespace {
 
@@ -87,18 +82,6 @@ public:
     CExecutingScope() { GetDeviceState()->SetExecuting(true); }
     ~CExecutingScope() { GetDeviceState()->SetExecuting(false); }
 };
-
-// The command's class without its namespaces ("CWorkCmdMarkArea"): what the failed command was doing.
-std::string CmdKindName(const CWorkCmd& cmd)
-{
-    const char* pMangled = typeid(cmd).name();
-    int status = -1;
-    std::unique_ptr<char, void (*)(void*)> demangled(abi::__cxa_demangle(pMangled, nullptr, nullptr, &status),
-                                                      std::free);
-    const std::string name = status == 0 ? demangled.get() : pMangled;
-    const size_t colons = name.rfind("::");
-    return colons == std::string::npos ? name : name.substr(colons + 2);
-}
 
 void NotifyRunObserver()
 {
@@ -230,7 +213,7 @@ bool CWorkCmdInvoker::RunOne(CWorkCmd& cmd, size_t place, std::string& error)
         text = "未知异常";
     }
     // An engine's error text says only what went wrong ("Overflow"); the operator also learns which command.
-    error = "第 " + std::to_string(place) + " 条命令(" + CmdKindName(cmd) + ")执行失败: " + text;
+    error = "第 " + std::to_string(place) + " 条命令(" + cmd.GetStepName() + ")执行失败: " + text;
     GetLog().Log("Func : ExcuteAllCmd---->" + text, 1);
     m_bStop = true;
     return false;

@@ -10,7 +10,7 @@
 // exit stops the run the same way, and a run that was working when the exit began ends stopped; a command's
 // exception (CExceptionMsg or any other) is logged at once and puts the run into the stopped mode, in which
 // only the never-skipped commands still run; the last error is shown after the list with the failed command's
-// place in the run and its class ("第 2 条命令(CWorkCmdMarkArea)执行失败: Overflow"). A stopped or
+// place in the run and its step in words ("第 2 条命令(振镜标刻)执行失败: Overflow"). A stopped or
 // failed run ends with the laser output off and the axes its commands drove (NoteWorkMotor) stopped and, bounded,
 // standing still; no other axis is touched. Every run ends with the global list emptied, so no command that
 // borrows its builder's objects outlives the run.

@@ -104,6 +104,8 @@ bool CWorkCmdSetMotorSpeed::Execute()
 
 void CWorkCmdSetMotorSpeed::WriteLog() { GetLog().Log("[WorkCmd][MotorSpeed]"); }
 
+std::string CWorkCmdSetMotorSpeed::GetStepName() const { return "设置电机" + GetMotorNames() + "速度"; }
+
 bool CWorkCmdMotorToMachineOrigin::Execute()
 {
     if (DebugWait() || !IsCardUsed())
@@ -125,6 +127,8 @@ bool CWorkCmdMotorToMachineOrigin::Execute()
     }
     return true;
 }
+
+std::string CWorkCmdMotorToMachineOrigin::GetStepName() const { return "马达" + MotorName(m_pMotor) + "返回机械原点"; }
 
 void CWorkCmdMotorToMachineOrigin::WriteLog()
 {
@@ -154,6 +158,8 @@ bool CWorkCmdMotorToOffsetPos::Execute()
     return true;
 }
 
+std::string CWorkCmdMotorToOffsetPos::GetStepName() const { return "马达" + MotorName(m_pMotor) + "移动到指定位置"; }
+
 void CWorkCmdMotorToOffsetPos::WriteLog()
 {
     GetLog().Log("[WorkCmd][马达" + MotorName(m_pMotor) + "][移动到指定位置]");
@@ -170,6 +176,10 @@ bool CWorkCmdMoveMotor::Execute()
         throw CExceptionMsg(MotorName(m_pMotor) + "电机移动失败!");
     return true;
 }
+
+std::string CWorkCmdMoveMotor::GetStepName() const { return "马达" + MotorName(m_pMotor) + "移动"; }
+
+std::string CWorkCmdMovePlatformXY::GetStepName() const { return "平台移动"; }
 
 bool CWorkCmdMovePlatformXY::Execute()
 {
@@ -212,6 +222,8 @@ bool CWorkCmdWaitMotorStop::Execute()
 
 void CWorkCmdWaitMotorStop::WriteLog() { GetLog().Log("[WorkCmd][WaitMotorStop]"); }
 
+std::string CWorkCmdWaitMotorStop::GetStepName() const { return "等待电机" + GetMotorNames() + "停止"; }
+
 bool CWorkCmdResetAllMotorErr::Execute()
 {
     if (DebugWait())
@@ -222,6 +234,8 @@ bool CWorkCmdResetAllMotorErr::Execute()
     return true;
 }
 
+std::string CWorkCmdResetAllMotorErr::GetStepName() const { return "电机错误复位"; }
+
 bool CWorkCmdDeviceParReset::Execute()
 {
     if (g_pMotionCard)
@@ -231,6 +245,8 @@ bool CWorkCmdDeviceParReset::Execute()
 }
 
 void CWorkCmdDeviceParReset::WriteLog() { GetLog().Log("[WorkCmd][设备参数复位]"); }
+
+std::string CWorkCmdDeviceParReset::GetStepName() const { return "设备参数复位"; }
 
 CWorkCmd* PlatformSpeedCmd(int idx)
 {
