@@ -69,10 +69,13 @@ public:
     // Brings area 0's real base point under the laser (travel speeds) on the calling thread. NOTE: throws the
     // platform's CExceptionMsg; the caller holds the working state.
     void MoveToFirstArea();
-    // A test mark of the drawing in one 100 x 100 mm area at the origin, `repeatCnt` times on the calling
-    // thread, each polyline traced `copyCnt` times. False when nothing to mark or a run stopped.
+    // A test mark of the drawing in one 100 x 100 mm area at the origin, `repeatCnt` times, each polyline traced
+    // `copyCnt` times. Each time is a run on a runner thread that the caller waits for, as every run the panes
+    // start: the window keeps serving its events, so the operator's Shift and the window's close reach the galvo
+    // job while it marks. False when nothing to mark or a run stopped.
     bool NormalMarkByPciCard(bool bSel, int copyCnt, int repeatCnt);
-    // The platform follows every polyline under the laser ("激光" per polyline with m_bUseLaser).
+    // The platform follows every polyline under the laser ("激光" per polyline with m_bUseLaser); the output
+    // is off while a stop question of the run is open (CWorkCmdInvoker).
     bool CutShapeByPlatform(CProduct* pProduct, bool bSel);
 
     // ---- Camera flows.

@@ -121,7 +121,7 @@ bool CCommonFlowMgr::NormalMarkByPciCard(bool bSel, int copyCnt, int repeatCnt)
         pMark->RepeatWorkData(copyCnt);
         AddWorkCmd(list, pMark);
         CWorkCmdInvoker invoker;
-        invoker.Excute(false);
+        invoker.Excute(true);
         if (invoker.IsStop())
             return false;
     }

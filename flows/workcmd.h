@@ -5,6 +5,7 @@
 // (motion/devicestate.h): only that run's thread writes it, and the runner executes a copy.
 #include "core/sptr.h"
 
+#include <string>
 #include <vector>
 
 class CMotor;
@@ -17,6 +18,9 @@ public:
     virtual bool Execute() = 0;
     // The command's one-line description in the log; the base writes nothing.
     virtual void WriteLog() {}
+    // The step in the operator's words ("平台移动", "开激光"): the box of a run that failed names it. A kind
+    // without words of its own gives its class name.
+    virtual std::string GetStepName() const;
 
     // Runs the command: skipped at once (no delay, no log line) when bStop and the command may be skipped;
     // otherwise the delay before, the log line, Execute and the delay after (read after Execute, which may
@@ -53,3 +57,9 @@ bool IsWorkStopRequested();
 // Called by a command that drives the motor's axis (a move, a homing, a platform move): the run or the caller's
 // list this thread executes stops that axis when it is stopped or fails. Outside both nothing is noted.
 void NoteWorkMotor(CMotor* pMotor);
+// Called by the command that switched the laser output "激光": the run this thread executes keeps the state its
+// commands gave the output. Outside a run nothing is noted.
+void NoteWorkLaser(bool bOn);
+// Called by a command right before it starts an axis: when a stop question of the run switched the output
+// "激光" off and the run went on, the output comes on again here. Outside a run nothing happens.
+void ResumeWorkLaser();

@@ -5,6 +5,7 @@
 #include "core/subject.h"
 #include "core/tipmsg.h"
 #include "flows/workcmdfactory.h"
+#include "flows/workcmdport.h"
 #include "motion/axiswait.h"
 #include "motion/devicestate.h"
 #include "motion/motioncard_pci1245.h"
@@ -14,15 +15,10 @@
 #include "platform/system/sharedclock.h"
 #include "platform/system/uiservices.h"
 
-#include <cxxabi.h>
-
 #include <algorithm>
 #include <atomic>
-#include <cstdlib>
 #include <exception>
-#include <memory>
 #include <thread>
-#include <typeinfo>
 
 namespace {
 
@@ -87,18 +83,6 @@ public:
     ~CExecutingScope() { GetDeviceState()->SetExecuting(false); }
 };
 
-// The command's class without its namespaces ("CWorkCmdMarkArea"): what the failed command was doing.
-std::string CmdKindName(const CWorkCmd& cmd)
-{
-    const char* pMangled = typeid(cmd).name();
-    int status = -1;
-    std::unique_ptr<char, void (*)(void*)> demangled(abi::__cxa_demangle(pMangled, nullptr, nullptr, &status),
-                                                      std::free);
-    const std::string name = status == 0 ? demangled.get() : pMangled;
-    const size_t colons = name.rfind("::");
-    return colons == std::string::npos ? name : name.substr(colons + 2);
-}
-
 void NotifyRunObserver()
 {
     if (CObserver* pObserver = g_pRunObserver.load())
@@ -128,13 +112,53 @@ void NoteWorkMotor(CMotor* pMotor)
         pDriven->push_back(pMotor);
 }
 
+void NoteWorkLaser(bool bOn)
+{
+    if (CWorkCmdInvoker* pRunner = t_pRunner)
+        pRunner->NoteLaser(bOn);
+}
+
+void ResumeWorkLaser()
+{
+    if (CWorkCmdInvoker* pRunner = t_pRunner)
+        pRunner->ResumeLaser();
+}
+
 void CWorkCmdInvoker::RequestStopByOperator()
 {
     if (m_bStop)
         return;
+    // The platform may come to rest while the question is open: the beam must not stand on one spot meanwhile.
+    const bool bLaserWasOn = m_bLaserOn;
+    if (bLaserWasOn)
+        SwitchLaser(false);
     if (CTipMsg().AskOkCancel("停止执行?")) {
         GetLog().Log("func : ExcuteAllCmd---->停止执行");
         m_bStop = true;
+        m_bLaserToResume = false;
+    } else {
+        m_bLaserToResume = m_bLaserToResume || bLaserWasOn;
+    }
+}
+
+void CWorkCmdInvoker::NoteLaser(bool bOn)
+{
+    m_bLaserOn = bOn;
+    m_bLaserToResume = false;
+}
+
+void CWorkCmdInvoker::ResumeLaser()
+{
+    if (m_bLaserToResume && !m_bStop)
+        SwitchLaser(true);
+}
+
+void CWorkCmdInvoker::SwitchLaser(bool bOn)
+{
+    try {
+        CWorkCmdPciPortSwitch(kLaserPortName, bOn).Run(false);
+    } catch (const CExceptionMsg& e) {
+        GetLog().Log("Func : ExcuteAllCmd---->" + e.GetMsg(), 1);
     }
 }
 
@@ -153,6 +177,8 @@ void CWorkCmdInvoker::RunList(const WorkCmdList& list)
     CDrivenScope driven(drivenMotors);
     GetLog().Log("func : ExcuteAllCmd ---------->Start");
     m_bStop = false;
+    m_bLaserOn = false;
+    m_bLaserToResume = false;
     std::string error;
     for (size_t i = 0; i < list.size(); ++i) {
         if (IsShiftDown() && !m_bStop)
@@ -187,7 +213,7 @@ bool CWorkCmdInvoker::RunOne(CWorkCmd& cmd, size_t place, std::string& error)
         text = "未知异常";
     }
     // An engine's error text says only what went wrong ("Overflow"); the operator also learns which command.
-    error = "第 " + std::to_string(place) + " 条命令(" + CmdKindName(cmd) + ")执行失败: " + text;
+    error = "第 " + std::to_string(place) + " 条命令(" + cmd.GetStepName() + ")执行失败: " + text;
     GetLog().Log("Func : ExcuteAllCmd---->" + text, 1);
     m_bStop = true;
     return false;

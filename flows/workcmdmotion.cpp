@@ -104,6 +104,8 @@ bool CWorkCmdSetMotorSpeed::Execute()
 
 void CWorkCmdSetMotorSpeed::WriteLog() { GetLog().Log("[WorkCmd][MotorSpeed]"); }
 
+std::string CWorkCmdSetMotorSpeed::GetStepName() const { return "设置电机" + GetMotorNames() + "速度"; }
+
 bool CWorkCmdMotorToMachineOrigin::Execute()
 {
     if (DebugWait() || !IsCardUsed())
@@ -111,6 +113,7 @@ bool CWorkCmdMotorToMachineOrigin::Execute()
     if (!m_pMotor)
         throw CExceptionMsg("电机找原点失败!");
     NoteWorkMotor(m_pMotor);
+    ResumeWorkLaser();
     bool bHomed = false;
     try {
         bHomed = g_pMotionCard->MotorFindOrigin(m_pMotor, IsWorkStopRequested);
@@ -124,6 +127,8 @@ bool CWorkCmdMotorToMachineOrigin::Execute()
     }
     return true;
 }
+
+std::string CWorkCmdMotorToMachineOrigin::GetStepName() const { return "马达" + MotorName(m_pMotor) + "返回机械原点"; }
 
 void CWorkCmdMotorToMachineOrigin::WriteLog()
 {
@@ -146,11 +151,14 @@ bool CWorkCmdMotorToOffsetPos::Execute()
     if (m_pMotor->GetHomingState() == EHomingState::Homed)
         g_pMotionCard->ResetAllAsixErr();
     m_pMotor->SetCurCoord(ReadCardCoord(m_pMotor));
+    ResumeWorkLaser();
     if (!m_pMotor->MoveRelative(m_pMotor->GetOriginOffsetDis()))
         throw CExceptionMsg(failText);
     WaitForAxes({m_pMotor});
     return true;
 }
+
+std::string CWorkCmdMotorToOffsetPos::GetStepName() const { return "马达" + MotorName(m_pMotor) + "移动到指定位置"; }
 
 void CWorkCmdMotorToOffsetPos::WriteLog()
 {
@@ -162,11 +170,16 @@ bool CWorkCmdMoveMotor::Execute()
     if (DebugWait() || !m_pMotor || !g_pMotionCard)
         return true;
     NoteWorkMotor(m_pMotor);
+    ResumeWorkLaser();
     // Refused by the card (a running axis, no card in use): the run fails rather than going on from elsewhere.
     if (!m_pMotor->MoveTo(m_bRelative ? ReadCardCoord(m_pMotor) + m_MoveDis : m_MoveDis))
         throw CExceptionMsg(MotorName(m_pMotor) + "电机移动失败!");
     return true;
 }
+
+std::string CWorkCmdMoveMotor::GetStepName() const { return "马达" + MotorName(m_pMotor) + "移动"; }
+
+std::string CWorkCmdMovePlatformXY::GetStepName() const { return "平台移动"; }
 
 bool CWorkCmdMovePlatformXY::Execute()
 {
@@ -177,6 +190,7 @@ bool CWorkCmdMovePlatformXY::Execute()
     g_pPlatformXY->SetMoveType(m_MoveType);
     NoteWorkMotor(GetCurMotorX());
     NoteWorkMotor(GetMotorByName("Y"));
+    ResumeWorkLaser();
     g_pPlatformXY->MovePtToPt(0, m_MovePt, m_TargetPt, 1);
     m_DelayAfter = g_pPlatformXY->GetMoveDelay();
     return true;
@@ -208,6 +222,8 @@ bool CWorkCmdWaitMotorStop::Execute()
 
 void CWorkCmdWaitMotorStop::WriteLog() { GetLog().Log("[WorkCmd][WaitMotorStop]"); }
 
+std::string CWorkCmdWaitMotorStop::GetStepName() const { return "等待电机" + GetMotorNames() + "停止"; }
+
 bool CWorkCmdResetAllMotorErr::Execute()
 {
     if (DebugWait())
@@ -218,6 +234,8 @@ bool CWorkCmdResetAllMotorErr::Execute()
     return true;
 }
 
+std::string CWorkCmdResetAllMotorErr::GetStepName() const { return "电机错误复位"; }
+
 bool CWorkCmdDeviceParReset::Execute()
 {
     if (g_pMotionCard)
@@ -227,6 +245,8 @@ bool CWorkCmdDeviceParReset::Execute()
 }
 
 void CWorkCmdDeviceParReset::WriteLog() { GetLog().Log("[WorkCmd][设备参数复位]"); }
+
+std::string CWorkCmdDeviceParReset::GetStepName() const { return "设备参数复位"; }
 
 CWorkCmd* PlatformSpeedCmd(int idx)
 {

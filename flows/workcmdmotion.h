@@ -15,6 +15,7 @@ class CMotor;
 class CWorkCmdSetMotorSpeed : public CWorkCmd {
 public:
     bool Execute() override;
+    std::string GetStepName() const override;
     void WriteLog() override;
     void SetSpeedIdx(int idx) { m_SpeedIdx = idx; }
     void SetMotorX(bool b) { m_bX = b; }
@@ -37,6 +38,7 @@ class CWorkCmdMotorToMachineOrigin : public CWorkCmd {
 public:
     explicit CWorkCmdMotorToMachineOrigin(CMotor* pMotor) : m_pMotor(pMotor) {}
     bool Execute() override;
+    std::string GetStepName() const override;
     void WriteLog() override;
     void SetFlag(bool b) { m_bFlag = b; }
     CMotor* GetMotor() const { return m_pMotor; }
@@ -53,6 +55,7 @@ class CWorkCmdMotorToOffsetPos : public CWorkCmd {
 public:
     explicit CWorkCmdMotorToOffsetPos(CMotor* pMotor) : m_pMotor(pMotor) {}
     bool Execute() override;
+    std::string GetStepName() const override;
     void WriteLog() override;
     CMotor* GetMotor() const { return m_pMotor; }
 
@@ -65,6 +68,7 @@ class CWorkCmdMoveMotor : public CWorkCmd {
 public:
     CWorkCmdMoveMotor(CMotor* pMotor, double dis) : m_pMotor(pMotor), m_MoveDis(dis) {}
     bool Execute() override;
+    std::string GetStepName() const override;
     void SetRelative(bool b) { m_bRelative = b; }
     bool IsRelative() const { return m_bRelative; }
     double GetMoveDis() const { return m_MoveDis; }
@@ -81,6 +85,7 @@ private:
 class CWorkCmdMovePlatformXY : public CWorkCmd {
 public:
     bool Execute() override;
+    std::string GetStepName() const override;
     void WriteLog() override;
     void SetPts(const Dbxy& pt, const Dbxy& target)
     {
@@ -106,6 +111,7 @@ private:
 class CWorkCmdWaitMotorStop : public CWorkCmd {
 public:
     bool Execute() override;
+    std::string GetStepName() const override;
     void WriteLog() override;
     void SetWaitX(bool b) { m_bX = b; }
     void SetWaitX2(bool b) { m_bX2 = b; }
@@ -122,12 +128,14 @@ private:
 class CWorkCmdResetAllMotorErr : public CWorkCmd {
 public:
     bool Execute() override;
+    std::string GetStepName() const override;
 };
 
 // All axis positions to 0, then the machine counts as initialised.
 class CWorkCmdDeviceParReset : public CWorkCmd {
 public:
     bool Execute() override;
+    std::string GetStepName() const override;
     void WriteLog() override;
 };
 

@@ -54,6 +54,8 @@ bool CWorkCmdPciPortCheck::Execute()
 
 void CWorkCmdPciPortCheck::WriteLog() { GetLog().Log("[WorkCmd][检查端口][" + m_PortName + "]"); }
 
+std::string CWorkCmdPciPortCheck::GetStepName() const { return "检查端口" + m_PortName; }
+
 bool CWorkCmdPciPortSwitch::Execute()
 {
     if (GetLog().IsDebug()) {
@@ -62,7 +64,10 @@ bool CWorkCmdPciPortSwitch::Execute()
     }
     CPciPort port = FindPort(m_PortName, "端口不存在");
     Card().WritePortBit(port, m_bOpen);
-    if (m_PortName == kLaserPortName && g_pLaser) {
+    if (m_PortName != kLaserPortName)
+        return true;
+    NoteWorkLaser(m_bOpen);
+    if (g_pLaser) {
         if (m_bOpen)
             g_pLaser->OnLaserOpen();
         else
@@ -71,4 +76,6 @@ bool CWorkCmdPciPortSwitch::Execute()
     return true;
 }
 
-void CWorkCmdPciPortSwitch::WriteLog() { GetLog().Log(std::string("[WorkCmd][") + (m_bOpen ? "开" : "关") + m_PortName + "]"); }
+void CWorkCmdPciPortSwitch::WriteLog() { GetLog().Log("[WorkCmd][" + GetStepName() + "]"); }
+
+std::string CWorkCmdPciPortSwitch::GetStepName() const { return (m_bOpen ? "开" : "关") + m_PortName; }

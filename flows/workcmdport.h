@@ -11,6 +11,7 @@ class CWorkCmdPciPortCheck : public CWorkCmd {
 public:
     CWorkCmdPciPortCheck(std::string name, bool bExpectOn) : m_PortName(std::move(name)), m_bExpectOn(bExpectOn) {}
     bool Execute() override;
+    std::string GetStepName() const override;
     void WriteLog() override;
     void SetTimeOut(int ms) { m_TimeOut = ms; }
     const std::string& GetPortName() const { return m_PortName; }
@@ -30,6 +31,7 @@ class CWorkCmdPciPortSwitch : public CWorkCmd {
 public:
     CWorkCmdPciPortSwitch(std::string name, bool bOpen) : m_bOpen(bOpen), m_PortName(std::move(name)) {}
     bool Execute() override;
+    std::string GetStepName() const override;
     void WriteLog() override;
     const std::string& GetPortName() const { return m_PortName; }
     bool IsOpen() const { return m_bOpen; }

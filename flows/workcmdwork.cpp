@@ -101,6 +101,8 @@ void CWorkCmdMarkArea::MarkData(const PolylineList& listA, const PolylineList& l
 
 void CWorkCmdMarkArea::WriteLog() { GetLog().Log("[WorkCmd][MarkArea]"); }
 
+std::string CWorkCmdMarkArea::GetStepName() const { return "振镜标刻"; }
+
 bool CWorkCmdCameraCatch::Execute()
 {
     Dbxy pt;
@@ -122,6 +124,8 @@ bool CWorkCmdCameraCatch::Execute()
 
 void CWorkCmdCameraCatch::WriteLog() { GetLog().Log("[WorkCmd][Camera 抓取mark]"); }
 
+std::string CWorkCmdCameraCatch::GetStepName() const { return "相机抓取定位点"; }
+
 bool CWorkCmdMsg::Execute()
 {
     CTipMsg().ShowMsg(m_Msg);
@@ -129,6 +133,8 @@ bool CWorkCmdMsg::Execute()
 }
 
 void CWorkCmdMsg::WriteLog() { GetLog().Log("[WorkCmd]" + m_Msg); }
+
+std::string CWorkCmdMsg::GetStepName() const { return "提示信息"; }
 
 bool CWorkCmdWorkStart::Execute()
 {
@@ -138,6 +144,8 @@ bool CWorkCmdWorkStart::Execute()
 
 void CWorkCmdWorkStart::WriteLog() { GetLog().Log("[WorkCmd]CWorkCmdWorkStart"); }
 
+std::string CWorkCmdWorkStart::GetStepName() const { return "加工开始"; }
+
 bool CWorkCmdWorkEnd::Execute()
 {
     g_ModuleDeviceMgr.OnWorkEndAll();
@@ -145,3 +153,5 @@ bool CWorkCmdWorkEnd::Execute()
 }
 
 void CWorkCmdWorkEnd::WriteLog() { GetLog().Log("[WorkCmd]CWorkCmdWorkEnd"); }
+
+std::string CWorkCmdWorkEnd::GetStepName() const { return "加工结束"; }

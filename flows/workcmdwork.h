@@ -21,6 +21,7 @@ public:
     // The caller keeps the area alive until the run has ended.
     explicit CWorkCmdMarkArea(CMarkArea* pArea) : m_pOwnArea(pArea) {}
     bool Execute() override;
+    std::string GetStepName() const override;
     void WriteLog() override;
     void SetOnlySel(bool b) { m_bOnlySel = b; }
     bool IsOnlySel() const { return m_bOnlySel; }
@@ -49,6 +50,7 @@ class CWorkCmdCameraCatch : public CWorkCmd {
 public:
     explicit CWorkCmdCameraCatch(CCamera* pCamera) : m_pCamera(pCamera) {}
     bool Execute() override;
+    std::string GetStepName() const override;
     void WriteLog() override;
     void SetMark3(bool b) { m_bMark3 = b; }
     void SetAlarm(bool b) { m_bAlarm = b; }
@@ -68,6 +70,7 @@ class CWorkCmdMsg : public CWorkCmd {
 public:
     explicit CWorkCmdMsg(std::string msg) : m_Msg(std::move(msg)) {}
     bool Execute() override;
+    std::string GetStepName() const override;
     void WriteLog() override;
     const std::string& GetMsg() const { return m_Msg; }
 
@@ -79,6 +82,7 @@ private:
 class CWorkCmdWorkStart : public CWorkCmd {
 public:
     bool Execute() override;
+    std::string GetStepName() const override;
     void WriteLog() override;
 };
 
@@ -86,5 +90,6 @@ public:
 class CWorkCmdWorkEnd : public CWorkCmd {
 public:
     bool Execute() override;
+    std::string GetStepName() const override;
     void WriteLog() override;
 };

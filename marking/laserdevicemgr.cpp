@@ -28,6 +28,7 @@ constexpr int64_t kInnolaseReplyMs = 100;
 constexpr int64_t kStatusPollMs = 200;
 constexpr int64_t kSleepTimerPollMs = 600;
 const char* const kPortFailText = "激光器串口通信失败";
+const char* const kEmissionFailText = "激光器emission 打开失败";
 
 uint8_t InnolaseRegister(int type)
 {
@@ -168,10 +169,12 @@ bool CLaserDeviceMgr::SendSpectraCmd(CCommPortMgr& port, const std::string& cmd)
     return true;
 }
 
-std::string CLaserDeviceMgr::PortFailText(const char* source) const
+std::string CLaserDeviceMgr::SourceText(const char* text, const char* source) const
 {
-    return std::string(kPortFailText) + ": " + source + " COM" + std::to_string(m_Com);
+    return std::string(text) + ": " + source + " COM" + std::to_string(m_Com);
 }
+
+std::string CLaserDeviceMgr::PortFailText(const char* source) const { return SourceText(kPortFailText, source); }
 
 bool CLaserDeviceMgr::OpenSpectraPort(CCommPortMgr& port)
 {
@@ -192,7 +195,7 @@ void CLaserDeviceMgr::SetParToLaserSpectraPhysics()
     // cut.
     CCommPortMgr port;
     if (!OpenSpectraPort(port))
-        throw CExceptionMsg(kPortFailText);
+        throw CExceptionMsg(PortFailText("Spectra-Physics"));
     try {
         SendSpectraSetUp(port);
     } catch (const CExceptionMsg&) {
@@ -206,7 +209,7 @@ void CLaserDeviceMgr::SendSpectraSetUp(CCommPortMgr& port)
 {
     const auto send = [this, &port](const std::string& cmd) {
         if (!SendSpectraCmd(port, cmd))
-            throw CExceptionMsg(kPortFailText);
+            throw CExceptionMsg(PortFailText("Spectra-Physics"));
     };
     send("ON");
     send("?D");
@@ -214,10 +217,10 @@ void CLaserDeviceMgr::SendSpectraSetUp(CCommPortMgr& port)
     const std::string emission = TrimLineEnd(port.ReadString());
     if (emission.empty()) {
         GetLog().Log(PortFailText("Spectra-Physics") + " 无应答", 1);
-        throw CExceptionMsg(kPortFailText);
+        throw CExceptionMsg(PortFailText("Spectra-Physics"));
     }
     if (emission == "0")
-        throw CExceptionMsg("激光器emission 打开失败");
+        throw CExceptionMsg(SourceText(kEmissionFailText, "Spectra-Physics"));
     send("C:" + DoubleToStr(m_Diode * 7.8 * 0.01));
     send("Q:" + std::to_string(static_cast<int64_t>(m_Fre) * 1000));
 }
@@ -271,7 +274,7 @@ std::string CLaserDeviceMgr::GetWarmUpTime()
 bool CLaserDeviceMgr::SendInnolaseFrame(int type, bool bWrite, double value, bool bThrow)
 {
     if (!m_Port.IsOpen()) {
-        ThrowUnlessExiting(bThrow, kPortFailText);
+        ThrowUnlessExiting(bThrow, PortFailText("Innolase"));
         return false;
     }
     std::vector<uint8_t> frame;
@@ -284,7 +287,7 @@ bool CLaserDeviceMgr::SendInnolaseFrame(int type, bool bWrite, double value, boo
     }
     if (m_Port.Write(frame.data(), static_cast<int>(frame.size())) != static_cast<int>(frame.size())) {
         GetLog().Log(PortFailText("Innolase") + " 写入失败", 1);
-        ThrowUnlessExiting(bThrow, kPortFailText);
+        ThrowUnlessExiting(bThrow, PortFailText("Innolase"));
         return false;
     }
     return true;

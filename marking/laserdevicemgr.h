@@ -56,9 +56,10 @@ public:
     double GetRealFrequency() const { return m_RealFrequency; }
 
     // Nothing once the exit began (the exit's emission off is the last command the source gets). Throws
-    // CExceptionMsg "激光器串口通信失败" when the port does not open, a command is not written whole or "?D" gets
-    // no answer, and "激光器emission 打开失败" when the answer is "0"; a set-up that fails once the port opened
-    // sends "OFF" first.
+    // CExceptionMsg "激光器串口通信失败: Spectra-Physics COM<m_Com>" when the port does not open, a command is not
+    // written whole or "?D" gets no answer, and "激光器emission 打开失败: Spectra-Physics COM<m_Com>" when the
+    // answer is "0" (the run's failure box names the source and its port, as the log does); a set-up that fails
+    // once the port opened sends "OFF" first.
     void SetParToLaserSpectraPhysics();
     // Waits (at most 3 s of the clock) while another exchange of this module holds the source's port; false
     // (logged) when the port stayed busy, did not open or did not take the "OFF" whole, else it was sent.
@@ -92,7 +93,10 @@ public:
     int m_LaserSleepTimeMinutes = 30;
 
 private:
-    // "激光器串口通信失败: <source> COM<m_Com>", the start of every log line of a failed exchange.
+    // "<text>: <source> COM<m_Com>".
+    std::string SourceText(const char* text, const char* source) const;
+    // "激光器串口通信失败: <source> COM<m_Com>", the start of every log line of a failed exchange and the text
+    // a failed set-up throws.
     std::string PortFailText(const char* source) const;
     // Opens the source's port at 9600 baud; one that does not open is logged with the source and its port.
     bool OpenSpectraPort(CCommPortMgr& port);

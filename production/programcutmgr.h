@@ -37,8 +37,9 @@ public:
     bool InitDevice();
     // Cuts the located product through the multiple-area marking flow (bSel: only the selected workpieces),
     // clears the product's measured marks and appends its work record, the last act before it returns (a caller
-    // that counts the piece does so right after). Not located: "请先进行定位操作" and false. A failed or stopped
-    // flow: false, no record, the marks kept.
+    // that counts the piece does so right after; a record that cannot be written is shown to the operator with
+    // its file and line, and the cut still counts). Not located: "请先进行定位操作" and false. A failed or
+    // stopped flow: false, no record, the marks kept.
     bool CutProduct(CProduct* pProduct, bool bSel);
     std::string GetProgramName() const;
     // The name of the program's files: a name that CheckProgramName (objects/taggedfile.h) refuses leaves no

@@ -5,6 +5,7 @@
 #include "core/logmgr.h"
 #include "core/propertie.h"
 #include "core/propertygrid.h"
+#include "core/tipmsg.h"
 #include "marking/worktime.h"
 #include "platform/system/fileio.h"
 #include "platform/system/gbkcodec.h"
@@ -16,6 +17,12 @@
 CWorkRecordMgr* g_pWorkRecordMgr = new CWorkRecordMgr;
 
 namespace {
+
+// The piece was cut and counts, but its record is not written: the operator learns which file lacks which line.
+void ShowUnwrittenLine(const std::string& file, const std::string& line)
+{
+    CTipMsg().ShowMsg("加工记录写入失败: " + file + "\n本片未记录: " + line, true);
+}
 
 // A field as the record holds it: a control character (a tab, a line end) would split the line, so each is a blank.
 std::string RecordField(std::string text)
@@ -100,23 +107,28 @@ std::string CWorkRecordMgr::GetRecordDir() const
 
 bool CWorkRecordMgr::WriteRecordToFile()
 {
+    const std::string line = GetRecordText();
     const std::string dir = GetRecordDir();
+    const std::string dayFile = CWorkTime::GetDateText("_") + ".rcd";
     CFileMgr fileMgr;
     if (!fileMgr.IsDirExist(dir)) {
         const std::string setting = "存储路径 m_RecordFilePath = \"" + m_RecordFilePath + "\"";
         GetLog().Log("Error---->日志目录不存在: " + setting + (dir.empty() ? "" : " (" + dir + ")"), 0);
+        ShowUnwrittenLine(dir.empty() ? setting : fileMgr.GetPathInFolder(dir, dayFile), line);
         return false;
     }
-    const std::string path = fileMgr.GetPathInFolder(dir, CWorkTime::GetDateText("_") + ".rcd");
+    const std::string path = fileMgr.GetPathInFolder(dir, dayFile);
     std::vector<uint8_t> bytes;
     if (fileMgr.IsFileExist(path) && !fileMgr.ReadFileBytes(path, bytes)) {
         GetLog().Log("WriteRecordToFile ---->" + path + " 读取失败", 1);
+        ShowUnwrittenLine(path, line);
         return false;
     }
-    const std::string line = Utf8ToGbk(GetRecordText() + "\r\n");
-    bytes.insert(bytes.end(), line.begin(), line.end());
+    const std::string gbk = Utf8ToGbk(line + "\r\n");
+    bytes.insert(bytes.end(), gbk.begin(), gbk.end());
     if (!fileMgr.WriteFileAtomic(path, bytes)) {
         GetLog().Log("WriteRecordToFile ---->" + path + " 写入失败", 1);
+        ShowUnwrittenLine(path, line);
         return false;
     }
     GetLog().Log("func:WriteRecordToFile--->OK", 0);

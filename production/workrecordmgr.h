@@ -27,7 +27,9 @@ public:
     // the program folder unless it begins with "/"; empty when the setting is empty.
     std::string GetRecordDir() const;
     // Appends the line to the day's file (written whole through a temporary file). False, logged, when the
-    // folder does not exist ("Error---->日志目录不存在" with the setting) or the file cannot be written ("[Error]").
+    // folder does not exist ("Error---->日志目录不存在" with the setting) or the file cannot be written ("[Error]");
+    // the operator is then shown "加工记录写入失败: <the day's file>\n本片未记录: <the line>" (the setting in
+    // place of the file when it names no folder).
     bool WriteRecordToFile();
 
     std::string m_RecordFilePath;

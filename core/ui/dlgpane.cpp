@@ -1,9 +1,16 @@
 #include "core/ui/dlgpane.h"
 
+#include <QAbstractButton>
 #include <QKeyEvent>
 #include <QPushButton>
 
 CDlgPane::CDlgPane(QWidget* pParent) : QDialog(pParent) {}
+
+void CDlgPane::KeepButtonsOffKeyboardFocus()
+{
+    for (QAbstractButton* pButton : findChildren<QAbstractButton*>())
+        pButton->setFocusPolicy(Qt::NoFocus);
+}
 
 void CDlgPane::keyPressEvent(QKeyEvent* pEvent)
 {

@@ -12,6 +12,10 @@ public:
     virtual int GetIDD() const { return 0; }
 
 protected:
+    // The panel's buttons and check boxes take no keyboard focus, so that no key presses one: Space answers the
+    // scan engine's stop question during a cut and must never press the button clicked last. Called once the
+    // panel's controls are made; a mouse click still presses them.
+    void KeepButtonsOffKeyboardFocus();
     // Swallows Enter and Esc that no child took.
     void keyPressEvent(QKeyEvent* pEvent) override;
     // Buttons made by the panel must not take Enter as the default button.

@@ -106,7 +106,7 @@ TEST_F(CameraFlowTest, TwoMarksAreCaughtOneACallAndAFailureClearsThem)
     EXPECT_TRUE(m_Flow.CameraCatchTwoMark(pProduct));  // nothing found
     EXPECT_TRUE(m_Marks.m_Real.empty());
     EXPECT_EQ(m_Marks.m_Alarms, 1);
-    EXPECT_EQ(m_Ui.Messages(), S{"第 4 条命令(CWorkCmdCameraCatch)执行失败: 定位点抓取失败!"});
+    EXPECT_EQ(m_Ui.Messages(), S{"第 4 条命令(相机抓取定位点)执行失败: 定位点抓取失败!"});
     m_Marks.m_bTwoMarks = false;
     m_Flow.CatchTwoMarkOfProduct(pProduct);
     EXPECT_EQ(m_Marks.m_OffsetClears, 1);

@@ -85,7 +85,7 @@ TEST_F(MotionCmdTest, AFailedHomingEndsTheRunNotInitialised)
     GetDeviceState()->SetInited(true);
     EXPECT_FALSE(m_Flow.InitDevice());
     EXPECT_FALSE(GetDeviceState()->IsInited());
-    EXPECT_EQ(m_Ui.Messages(), S{"第 5 条命令(CWorkCmdWaitMotorStop)执行失败: Y电机找原点失败!"});
+    EXPECT_EQ(m_Ui.Messages(), S{"第 5 条命令(等待电机XX2Y停止)执行失败: Y电机找原点失败!"});
     EXPECT_EQ(CountLines("[WorkCmd][马达Y][移动到指定位置]"), 0u);
     EXPECT_EQ(CountLines("[WorkCmd][设备参数复位]"), 0u);
 }
@@ -95,7 +95,7 @@ TEST_F(MotionCmdTest, ARefusedHomingEndsTheRunNotInitialised)
     AcmSim_SetError("Acm_AxMoveAbs", 0x12);
     EXPECT_FALSE(m_Flow.InitDevice());
     EXPECT_FALSE(GetDeviceState()->IsInited());
-    EXPECT_EQ(m_Ui.Messages(), S{"第 2 条命令(CWorkCmdMotorToMachineOrigin)执行失败: X电机找原点失败!"});
+    EXPECT_EQ(m_Ui.Messages(), S{"第 2 条命令(马达X返回机械原点)执行失败: X电机找原点失败!"});
 }
 
 // An axis that never reports standstill: the wait ends at the move's travel time + 10 s and fails the run,
@@ -116,7 +116,7 @@ TEST_F(MotionCmdTest, TheWaitForStandstillIsBounded)
     invoker.Excute(true);
     AcmSim_SetError("Acm_AxGetState", 0);
     EXPECT_TRUE(invoker.IsStop());
-    EXPECT_EQ(m_Ui.Messages(), S{"第 2 条命令(CWorkCmdWaitMotorStop)执行失败: X电机移动失败!"});
+    EXPECT_EQ(m_Ui.Messages(), S{"第 2 条命令(等待电机X停止)执行失败: X电机移动失败!"});
     const int64_t travelMs = int64_t(m_Card->GetTravelTime(m_X.get(), 10) * 1000);
     EXPECT_GE(markAt - start, travelMs + 10000);
     EXPECT_LE(markAt - start, travelMs + 10000 + 1000);
@@ -275,7 +275,7 @@ TEST_F(MotionCmdTest, AnAxisAtRestShortOfItsTargetFailsTheWait)
     CWorkCmdInvoker invoker;
     invoker.Excute(true);
     EXPECT_TRUE(invoker.IsStop());
-    EXPECT_EQ(m_Ui.Messages(), S{"第 2 条命令(CWorkCmdWaitMotorStop)执行失败: X电机移动失败!"});
+    EXPECT_EQ(m_Ui.Messages(), S{"第 2 条命令(等待电机X停止)执行失败: X电机移动失败!"});
     EXPECT_TRUE(m_Log.Mentions("X stands at 50.000000 mm, its target is 60.000000 mm"));
 }
 
@@ -288,7 +288,7 @@ TEST_F(MotionCmdTest, AMoveTheCardRefusesFailsTheRun)
     CWorkCmdInvoker invoker;
     invoker.Excute(true);
     EXPECT_TRUE(invoker.IsStop());
-    EXPECT_EQ(m_Ui.Messages(), S{"第 1 条命令(CWorkCmdMoveMotor)执行失败: X电机移动失败!"});
+    EXPECT_EQ(m_Ui.Messages(), S{"第 1 条命令(马达X移动)执行失败: X电机移动失败!"});
 }
 
 // The move off the switch after a limit homing, refused by the card (here every move from the homing's end on)
@@ -323,7 +323,7 @@ TEST_F(MotionCmdTest, AnOffsetMoveThatDoesNotStartFailsTheRun)
         g_pMotionCard = m_Card.get();
         EXPECT_TRUE(invoker.IsStop());
         const std::string place = bStarted ? "3" : "1";
-        EXPECT_EQ(m_Ui.Messages(), S{"第 " + place + " 条命令(CWorkCmdMotorToOffsetPos)执行失败: X电机移动失败!"});
+        EXPECT_EQ(m_Ui.Messages(), S{"第 " + place + " 条命令(马达X移动到指定位置)执行失败: X电机移动失败!"});
         EXPECT_FALSE(GetDeviceState()->IsInited());
     }
 }

@@ -3,6 +3,7 @@
 #include "core/modulemgr.h"
 #include "core/tests/exceptiontext.h"
 #include "flows/tests/flowstest.h"
+#include "marking/laserdevicemgr.h"
 
 namespace {
 
@@ -105,6 +106,60 @@ TEST_F(MarkCmdTest, WorkStartAndEndReachEveryDeviceModuleInOrder)
     EXPECT_EQ(log, (std::vector<std::string>{"a start", "b start", "a end", "b end"}));
     EXPECT_TRUE(m_Log.Mentions("[WorkCmd]CWorkCmdWorkStart"));
     EXPECT_TRUE(m_Log.Mentions("[WorkCmd]CWorkCmdWorkEnd"));
+}
+
+// The cutting laser's port leads nowhere: the run's box names the step in words and the laser with its port, as
+// the log does.
+TEST_F(FlowsTest, AWorkStartWhoseLaserCannotBeReachedIsShownWithTheLaserAndItsPort)
+{
+    const std::string ports = "COM1=" + m_Com1.SlavePath() + "\nCOM11=/dev/null/nowhere\n";
+    m_Dir.WriteBytes("ComPorts.txt", std::vector<uint8_t>(ports.begin(), ports.end()));
+    ASSERT_EQ(g_pLaserDeviceMgr->m_Com, 11);
+    auto& modules = const_cast<std::vector<CModule*>&>(g_ModuleDeviceMgr.GetModules());
+    const size_t before = modules.size();
+    g_ModuleDeviceMgr.AddModule(g_pLaserDeviceMgr);
+    AddWorkCmd(GetWorkCmdList(), new CWorkCmdWorkStart);
+    CWorkCmdInvoker invoker;
+    invoker.Excute(true);
+    modules.resize(before);
+    EXPECT_TRUE(invoker.IsStop());
+    EXPECT_EQ(m_Ui.Messages(),
+              std::vector<std::string>{"第 1 条命令(加工开始)执行失败: 激光器串口通信失败: Spectra-Physics COM11"});
+    EXPECT_TRUE(m_Log.Mentions("激光器串口通信失败: Spectra-Physics COM11"));
+}
+
+// Each kind of command names its step in the operator's words.
+TEST_F(FlowsTest, EachKindOfCommandNamesItsStepInWords)
+{
+    CMotor* pX = m_X.get();
+    auto* pWait = new CWorkCmdWaitMotorStop;
+    pWait->SetWaitX(true);
+    pWait->SetWaitY(true);
+    auto* pSpeed = new CWorkCmdSetMotorSpeed;
+    pSpeed->SetMotorZ(true);
+    const struct {
+        Sptr<CWorkCmd> cmd;
+        const char* words;
+    } cases[] = {
+        {Sptr<CWorkCmd>(new CWorkCmdWorkStart), "加工开始"},
+        {Sptr<CWorkCmd>(new CWorkCmdWorkEnd), "加工结束"},
+        {Sptr<CWorkCmd>(new CWorkCmdMarkArea(0)), "振镜标刻"},
+        {Sptr<CWorkCmd>(new CWorkCmdCameraCatch(nullptr)), "相机抓取定位点"},
+        {Sptr<CWorkCmd>(new CWorkCmdMsg("换料")), "提示信息"},
+        {Sptr<CWorkCmd>(PlatformMoveCmd({0, 0}, {1, 1})), "平台移动"},
+        {Sptr<CWorkCmd>(pWait), "等待电机XY停止"},
+        {Sptr<CWorkCmd>(pSpeed), "设置电机Z速度"},
+        {Sptr<CWorkCmd>(new CWorkCmdMoveMotor(pX, 5)), "马达X移动"},
+        {Sptr<CWorkCmd>(new CWorkCmdMotorToMachineOrigin(pX)), "马达X返回机械原点"},
+        {Sptr<CWorkCmd>(new CWorkCmdMotorToOffsetPos(pX)), "马达X移动到指定位置"},
+        {Sptr<CWorkCmd>(new CWorkCmdResetAllMotorErr), "电机错误复位"},
+        {Sptr<CWorkCmd>(new CWorkCmdDeviceParReset), "设备参数复位"},
+        {Sptr<CWorkCmd>(new CWorkCmdPciPortSwitch("激光", true)), "开激光"},
+        {Sptr<CWorkCmd>(new CWorkCmdPciPortSwitch("绿灯", false)), "关绿灯"},
+        {Sptr<CWorkCmd>(new CWorkCmdPciPortCheck("气压", true)), "检查端口气压"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(c.cmd->GetStepName(), c.words);
 }
 
 TEST_F(MarkCmdTest, TheMessageCommandLogsAndShowsItsText)

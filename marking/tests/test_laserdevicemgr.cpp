@@ -136,8 +136,14 @@ TEST_F(SpectraTest, AnEmissionReplyOfZeroOrNoneStopsTheRunAndSwitchesTheEmission
     struct Case {
         const char* reply;
         const char* error;  // empty: the set-up goes on
-    } cases[] = {{"0", "激光器emission 打开失败"}, {"0\r\n", "激光器emission 打开失败"}, {"0 \r\n", "激光器emission 打开失败"},
-                 {"", "激光器串口通信失败"}, {"\r\n", "激光器串口通信失败"}, {"1", ""}, {"1\r\n", ""}, {"10\r\n", ""}};
+    } cases[] = {{"0", "激光器emission 打开失败: Spectra-Physics COM7"},
+                 {"0\r\n", "激光器emission 打开失败: Spectra-Physics COM7"},
+                 {"0 \r\n", "激光器emission 打开失败: Spectra-Physics COM7"},
+                 {"", "激光器串口通信失败: Spectra-Physics COM7"},
+                 {"\r\n", "激光器串口通信失败: Spectra-Physics COM7"},
+                 {"1", ""},
+                 {"1\r\n", ""},
+                 {"10\r\n", ""}};
     for (const Case& c : cases) {
         m_Peer.Answer("?D\r\n", c.reply);
         const size_t before = m_Peer.Texts().size();
@@ -178,7 +184,7 @@ TEST_F(SpectraTest, AMissingPortFailsTheSetUp)
             m_Laser.SetParToLaser(bThrow);
             ADD_FAILURE() << "no exception, throw flag " << bThrow;
         } catch (const CExceptionMsg& e) {
-            EXPECT_EQ(e.GetMsg(), "激光器串口通信失败");
+            EXPECT_EQ(e.GetMsg(), "激光器串口通信失败: Spectra-Physics COM7");
         }
     }
     EXPECT_TRUE(m_Log.HasLine("[Error]Result :[com 口<7>打开]"));
@@ -213,7 +219,7 @@ TEST_F(SpectraTest, ASetPointNotWrittenWholeFailsTheSetUp)
         }
         m_Clock.SetPauseHook(nullptr);
         HoldPortOutput(m_Pty, false);
-        EXPECT_EQ(error, "激光器串口通信失败");
+        EXPECT_EQ(error, "激光器串口通信失败: Spectra-Physics COM7");
         EXPECT_TRUE(m_Log.HasLine(std::string("[Error]激光器串口通信失败: Spectra-Physics COM7 写入失败: ") + c.unwritten));
         EXPECT_TRUE(m_Log.HasLine("[Error]激光器串口通信失败: Spectra-Physics COM7 写入失败: OFF"));
         m_Peer.Settle();
@@ -363,7 +369,7 @@ TEST_F(InnolaseTest, AClosedPortThrowsWhenAskedAndLeavesTheValuesUnknown)
         m_Laser.SetParToLaser(true);
         ADD_FAILURE() << "no exception";
     } catch (const CExceptionMsg& e) {
-        EXPECT_EQ(e.GetMsg(), "激光器串口通信失败");
+        EXPECT_EQ(e.GetMsg(), "激光器串口通信失败: Innolase COM7");
     }
     EXPECT_NO_THROW(m_Laser.SetParToLaser(false));
     EXPECT_TRUE(std::isnan(m_Laser.GetRealCurrent())) << "nothing was sent, so nothing is known";
@@ -513,7 +519,7 @@ TEST_F(InnolaseLink, AFrameThatCannotBeWrittenFailsTheWorkStart)
         laser.SetParToLaser(true);
         ADD_FAILURE() << "no exception";
     } catch (const CExceptionMsg& e) {
-        EXPECT_EQ(e.GetMsg(), "激光器串口通信失败");
+        EXPECT_EQ(e.GetMsg(), "激光器串口通信失败: Innolase COM7");
     }
     EXPECT_TRUE(m_Log.HasLine("[Error]激光器串口通信失败: Innolase COM7 写入失败"));
     EXPECT_TRUE(std::isnan(laser.GetRealCurrent()));
@@ -538,7 +544,7 @@ TEST_F(SpectraLink, AFarEndThatClosesAfterOnFailsTheWorkStartAndTheEmissionOffIs
         laser.OnWorkStart();
         ADD_FAILURE() << "no exception";
     } catch (const CExceptionMsg& e) {
-        EXPECT_EQ(e.GetMsg(), "激光器串口通信失败");
+        EXPECT_EQ(e.GetMsg(), "激光器串口通信失败: Spectra-Physics COM7");
     }
     SetClock(nullptr);
     EXPECT_EQ(received, "ON\r\n");

@@ -138,6 +138,7 @@ CDlgPlatformCtrlPane::CDlgPlatformCtrlPane(DlgPlatformCtrl* pModel, QWidget* pPa
     m_pModel->SetTimerHost(this);
     m_pModel->SetShowHandler([this] { UpdateData(false); });
     UpdateData(false);
+    KeepButtonsOffKeyboardFocus();
 }
 
 CDlgPlatformCtrlPane::~CDlgPlatformCtrlPane()

@@ -412,6 +412,29 @@ TEST_F(CutProductTest, AProductNotLocatedIsRefusedWithTheMessage)
     EXPECT_EQ(RecordLines(), 0u);
 }
 
+// The day's record cannot be written (its folder gone, the file's place taken by a folder): the piece was cut and
+// counts, and the operator is told which file lacks which piece's line.
+TEST_F(CutProductTest, ARecordThatCannotBeWrittenIsShownWithItsFileAndThePiece)
+{
+    const struct {
+        const char* name;
+        const char* madeInRec;  // empty: the folder is gone
+    } cases[] = {{"folder gone", ""}, {"file cannot be written", "2024_05_09.rcd"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(m_Dir.File("rec"));
+        if (*c.madeInRec)
+            std::filesystem::create_directories(m_Dir.File("rec/") + c.madeInRec);
+        m_Clock.SetLocalTime(LocalAt(2024, 5, 9, 8, 0, 0));
+        Product().SetRealMarkPt(Dbxy(1, 1), CCorrectionPar());
+        Drawing().GetObjVec()[0]->SetSelected(true);
+        m_Ui.Clear();
+        EXPECT_TRUE(Mgr().CutProduct(&Product(), true));
+        EXPECT_EQ(m_Ui.Messages(), std::vector<std::string>{"加工记录写入失败: " + m_Dir.File("rec/2024_05_09.rcd") +
+                                                           "\n本片未记录: " + g_pWorkRecordMgr->GetRecordText()});
+    }
+}
+
 // A flow that does not run (another run holds the machine) writes no record and keeps the measured marks.
 TEST_F(CutProductTest, AFailedFlowWritesNoRecordAndKeepsTheMarks)
 {

@@ -35,6 +35,7 @@ CDlgCutDeviceCtrlPane::CDlgCutDeviceCtrlPane(DlgCutDeviceCtrl* pModel, QWidget* 
     m_pModel->OnInitDialog();
     ShowState();
     m_Controls.FitToTexts();
+    KeepButtonsOffKeyboardFocus();
 }
 
 CDlgCutDeviceCtrlPane::~CDlgCutDeviceCtrlPane()

@@ -37,6 +37,7 @@ CDlgKT_ZQ_FlowPane::CDlgKT_ZQ_FlowPane(CDlgKT_ZQ_Flow* pModel, QWidget* pParent)
     m_pModel->SetShowHandler([this] { ShowFields(); });
     ShowFields();
     m_Controls.FitToTexts();
+    KeepButtonsOffKeyboardFocus();
     // Stopped and restarted around each refresh, so a slow refresh never stacks up.
     m_Timer.setSingleShot(true);
     connect(&m_Timer, &QTimer::timeout, this, [this] {

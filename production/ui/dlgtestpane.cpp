@@ -53,6 +53,7 @@ CDlgTestPane::CDlgTestPane(CDlgTest* pModel, QWidget* pParent)
         pChild->installEventFilter(this);
     UpdateData(false);
     m_Controls.FitToTexts();
+    KeepButtonsOffKeyboardFocus();
 }
 
 void CDlgTestPane::AddGroups()

@@ -1,10 +1,12 @@
 #include "core/authoritymgr.h"
+#include "core/ui/tests/qtinput.h"
 #include "core/ui/tests/qttestapp.h"
 #include "motion/devicestate.h"
 #include "motion/motor.h"
 #include "motion/tests/motionfixture.h"
 #include "motion/tests/motionservicesfake.h"
 #include "motion/ui/dlgplatformctrlpane.h"
+#include "platform/system/uiservices.h"
 
 #include <QAbstractButton>
 #include <QCheckBox>
@@ -66,6 +68,21 @@ TEST_F(CPlatformPaneTest, ArrowsReadTheStepAndJogTheirDirection)
     ASSERT_EQ(jogs.size(), 1u);
     EXPECT_EQ(jogs[0].m_Dis, -2.5);
     g_DeviceState.SetInited(false);
+}
+
+// Space is the scan engine's stop-question key during a cut: no button or check box of the pane takes the keyboard
+// focus, so that the operator's click on "平台坐标归零" and a Space after it ask the button's question once.
+TEST_F(CPlatformPaneTest, ASpaceAfterAClickDoesNotPressTheButtonAgain)
+{
+    for (QAbstractButton* pButton : m_Pane.findChildren<QAbstractButton*>())
+        EXPECT_EQ(pButton->focusPolicy(), Qt::NoFocus) << pButton->text().toStdString();
+    CScriptedUiServices ui;
+    SetUiServices(&ui);
+    g_pAuthorityMgr->SetCurLevel(3);
+    ClickWithMouse(*Item<QAbstractButton>(1057));
+    TapKeyInWindow(m_Pane, Qt::Key_Space);
+    SetUiServices(nullptr);
+    EXPECT_EQ(ui.Questions(), std::vector<std::string>{"平台坐标归零?"});
 }
 
 TEST_F(CPlatformPaneTest, RefreshTimerShowsThePositionsOnce)

@@ -2,6 +2,7 @@
 #include "core/exceptionmsg.h"
 #include "core/tests/tempdir.h"
 #include "core/ui/mybttom.h"
+#include "core/ui/tests/qtinput.h"
 #include "core/ui/tests/qttestapp.h"
 #include "editor/ui/dorvilaserview.h"
 #include "flows/commonflowmgr.h"
@@ -20,6 +21,7 @@
 #include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QAbstractButton>
 #include <QLineEdit>
 
 #include <filesystem>
@@ -301,6 +303,35 @@ TEST_F(ProductionPanesTest, SemiAutomaticBoxShowsTheLinesModeAfterARefusal)
     EXPECT_TRUE(g_pProgram_QM_ZQ->IsFullAuto());
     g_Track1.StartAutoRun();
     SetLineWork(nullptr);
+}
+
+// Space is the scan engine's stop-question key during a cut: no button or check box of the line, device and debug
+// panes takes the keyboard focus, so that a Space never presses the one clicked last.
+TEST_F(ProductionPanesTest, NoPaneButtonTakesTheKeyboardFocus)
+{
+    CDlgKT_ZQ_FlowPane line;
+    CDlgCutDeviceCtrlPane device;
+    CDlgTestPane debug;
+    for (QWidget* pPane : std::initializer_list<QWidget*>{&line, &device, &debug}) {
+        const QList<QAbstractButton*> buttons = pPane->findChildren<QAbstractButton*>();
+        EXPECT_FALSE(buttons.isEmpty());
+        for (QAbstractButton* pButton : buttons)
+            EXPECT_EQ(pButton->focusPolicy(), Qt::NoFocus)
+                << pPane->windowTitle().toStdString() << ": " << pButton->text().toStdString();
+    }
+}
+
+// The operator clicks a button of the line pane and then taps Space: the button has run once, for the click.
+TEST_F(ProductionPanesTest, ASpaceAfterAClickDoesNotPressTheLinePanesButtonAgain)
+{
+    CDlgKT_ZQ_FlowPane pane;
+    int logins = 0;
+    pane.GetModel().SetLoginDialog([&logins] { ++logins; });
+    pane.show();
+    ClickWithMouse(*pane.GetLoginButton());
+    TapKeyInWindow(pane, Qt::Key_Space);
+    pane.GetModel().SetLoginDialog(nullptr);
+    EXPECT_EQ(logins, 1);
 }
 
 // Enter never reaches the panel's edits; the editing keys go to the view (the letter also stays in the edit);
