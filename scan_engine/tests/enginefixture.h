@@ -5,10 +5,12 @@
 #include "platform/ch365/latchshadows.h"
 #include "platform/com/combase.h"
 #include "platform/com/hostservices.h"
+#include "platform/com/safearray.h"
 #include "scan_engine/vbruntime.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -119,6 +121,14 @@ protected:
     std::string m_Dir;
     std::string m_OldFolder;
 };
+
+// A one-dimension array of doubles, as a client passes its records; the caller destroys it.
+inline SAFEARRAY* Doubles(const std::vector<double>& values)
+{
+    SAFEARRAY* psa = SafeArrayCreateVector(VT_R8, 0, static_cast<ULONG>(values.size()));
+    std::copy(values.begin(), values.end(), static_cast<double*>(psa->pvData));
+    return psa;
+}
 
 // One polyline going `passes` times round a square of 10 mm sides, closed by 0.0: the pen goes down once at its
 // start and up once at its end.

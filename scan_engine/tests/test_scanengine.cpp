@@ -14,13 +14,6 @@ const char* const kSetUpBytes =
     "P 7B 7BDF=00 7BDF=03 7BDF=02 7BDF=DE 7BDF=01 7BDF=0D 7BDF=06 7BDF=DF 7BDF=05 7BDF=F9 7BDF=04 7BDF=BF "
     "7BDF=03 7BDF=FF P FF";
 
-SAFEARRAY* Doubles(const std::vector<double>& values)
-{
-    SAFEARRAY* psa = SafeArrayCreateVector(VT_R8, 0, static_cast<ULONG>(values.size()));
-    std::copy(values.begin(), values.end(), static_cast<double*>(psa->pvData));
-    return psa;
-}
-
 class ScanEngineTest : public CEngineTest {
 protected:
     void TearDown() override

@@ -48,13 +48,6 @@ std::vector<CMarkValues> EveryKindOfSlowMark()
     return values;
 }
 
-SAFEARRAY* Doubles(const std::vector<double>& values)
-{
-    SAFEARRAY* psa = SafeArrayCreateVector(VT_R8, 0, static_cast<ULONG>(values.size()));
-    std::copy(values.begin(), values.end(), static_cast<double*>(psa->pvData));
-    return psa;
-}
-
 class StopReachesTheBeamTest : public CEngineTest {
 protected:
     // Marks `md` with the Shift pressed `pressUs` after the job's start (negative: held before it) on a fresh host,

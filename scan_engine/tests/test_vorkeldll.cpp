@@ -17,6 +17,24 @@
 
 namespace {
 
+// One tag's arrays as a client passes them to e_PrintEarMark: the line count, a line of 32 bytes, its numbers.
+struct COneTag {
+    COneTag()
+    {
+        static_cast<uint8_t*>(sizes->pvData)[0] = 1;
+        static_cast<uint8_t*>(sizes->pvData)[1] = 32;
+    }
+    ~COneTag()
+    {
+        for (SAFEARRAY* a : {sizes, image, n1, n2})
+            SafeArrayDestroy(a);
+    }
+    SAFEARRAY* sizes = SafeArrayCreateVector(VT_UI1, 0, 2);
+    SAFEARRAY* image = SafeArrayCreateVector(VT_UI1, 0, 32);
+    SAFEARRAY* n1 = SafeArrayCreateVector(VT_BSTR, 0, 1);
+    SAFEARRAY* n2 = SafeArrayCreateVector(VT_BSTR, 0, 1);
+};
+
 // The engine as a client reaches it: created by ProgID from the class table that the build wrote beside
 // the test program.
 class VorkelDllTest : public CEngineTest {
@@ -49,6 +67,20 @@ protected:
         HRESULT hr = pEngine->Marking_init_pci(&out0, &out1, &card, &type, &head, &rs_n, &laser_sw, &result);
         SafeArrayDestroy(rs_n);
         return hr;
+    }
+
+    // Sets a template of one matrix code of `side` mm at (1, 2), read from the fixture's folder; returns the answer.
+    VARIANT SetMatrixTemplate(_vorkel_dll* pEngine, const char* side) const
+    {
+        std::ofstream(m_Dir + "/tag.nam", std::ios::binary)
+            << "1\r\nBarcode\xFF" "0\xFF\xFF" "0\xFF" "10\xFF" "10\xFF" "0\xFF" "0\xFF" "0\xFF" "0\xFF" "0.5\r\n"
+               "1\r\n2\r\n" << side << "\r\n" << side << "\r\n0\r\n";
+        BSTR name = BstrFromUtf8(m_Dir + "/tag.mc1");
+        VARIANT answer;
+        answer.vt = VT_I4;
+        EXPECT_EQ(S_OK, pEngine->e_setPrintInfo(&name, &answer));
+        SysFreeString(name);
+        return answer;
     }
 
     static std::string TakeErrorDescription(std::string* pSource = nullptr)
@@ -374,33 +406,17 @@ TEST_F(VorkelDllTest, EarMarkMembersThroughTheInterface)
     EXPECT_EQ(S_OK, pEngine->e_Initlize(&result));
     EXPECT_EQ(result, 0);
 
-    std::ofstream(m_Dir + "/tag.nam", std::ios::binary)
-        << "1\r\nBarcode\xFF" "0\xFF\xFF" "0\xFF" "10\xFF" "10\xFF" "0\xFF" "0\xFF" "0\xFF" "0\xFF" "0.5\r\n"
-           "1\r\n2\r\n16\r\n16\r\n0\r\n";
-    BSTR name = BstrFromUtf8(m_Dir + "/tag.mc1");
-    VARIANT answer;
-    answer.vt = VT_I4;
-    EXPECT_EQ(S_OK, pEngine->e_setPrintInfo(&name, &answer));
-    EXPECT_EQ(answer.vt, VT_EMPTY);
-    SysFreeString(name);
-
-    SAFEARRAY* sizes = SafeArrayCreateVector(VT_UI1, 0, 2);
-    SAFEARRAY* image = SafeArrayCreateVector(VT_UI1, 0, 32);
-    SAFEARRAY* n1 = SafeArrayCreateVector(VT_BSTR, 0, 1);
-    SAFEARRAY* n2 = SafeArrayCreateVector(VT_BSTR, 0, 1);
-    static_cast<uint8_t*>(sizes->pvData)[0] = 1;
-    static_cast<uint8_t*>(sizes->pvData)[1] = 32;
+    EXPECT_EQ(SetMatrixTemplate(pEngine, "16").vt, VT_EMPTY);
+    COneTag tag;
     size_t before = Trace().size();
-    EXPECT_EQ(S_OK, pEngine->e_PrintEarMark(&image, &n1, &n2, &sizes, &result));
+    EXPECT_EQ(S_OK, pEngine->e_PrintEarMark(&tag.image, &tag.n1, &tag.n2, &tag.sizes, &result));
     EXPECT_EQ(result, 0);
     EXPECT_GT(Trace().size(), before + 100) << "the frame's steps reach the card";
     VARIANT_BOOL bMarking = VARIANT_TRUE;
     EXPECT_EQ(S_OK, pEngine->e_isMarking(&bMarking));
     EXPECT_EQ(bMarking, VARIANT_FALSE);
-    static_cast<uint8_t*>(sizes->pvData)[0] = 2;  // a second line the arrays do not hold
-    EXPECT_EQ(static_cast<HRESULT>(0x800A0009), pEngine->e_PrintEarMark(&image, &n1, &n2, &sizes, &result));
-    for (SAFEARRAY* a : {sizes, image, n1, n2})
-        SafeArrayDestroy(a);
+    static_cast<uint8_t*>(tag.sizes->pvData)[0] = 2;  // a second line the arrays do not hold
+    EXPECT_EQ(static_cast<HRESULT>(0x800A0009), pEngine->e_PrintEarMark(&tag.image, &tag.n1, &tag.n2, &tag.sizes, &result));
     pEngine->Release();
 }
 
@@ -415,28 +431,15 @@ TEST_F(VorkelDllTest, AStoppedEarMarkPrintIsNotedForItsClient)
     _vorkel_dll* pEngine = Create();
     int16_t result = -1;
     ASSERT_EQ(S_OK, pEngine->e_Initlize(&result));
-    std::ofstream(m_Dir + "/tag.nam", std::ios::binary)
-        << "1\r\nBarcode\xFF" "0\xFF\xFF" "0\xFF" "10\xFF" "10\xFF" "0\xFF" "0\xFF" "0\xFF" "0\xFF" "0.5\r\n"
-           "1\r\n2\r\n1.6\r\n1.6\r\n0\r\n";
-    BSTR name = BstrFromUtf8(m_Dir + "/tag.mc1");
-    VARIANT answer;
-    ASSERT_EQ(S_OK, pEngine->e_setPrintInfo(&name, &answer));
-    SysFreeString(name);
-    SAFEARRAY* sizes = SafeArrayCreateVector(VT_UI1, 0, 2);
-    SAFEARRAY* image = SafeArrayCreateVector(VT_UI1, 0, 32);
-    SAFEARRAY* n1 = SafeArrayCreateVector(VT_BSTR, 0, 1);
-    SAFEARRAY* n2 = SafeArrayCreateVector(VT_BSTR, 0, 1);
-    static_cast<uint8_t*>(sizes->pvData)[0] = 1;
-    static_cast<uint8_t*>(sizes->pvData)[1] = 32;
+    SetMatrixTemplate(pEngine, "1.6");
+    COneTag tag;
     for (bool bShift : {true, false}) {
         SCOPED_TRACE(bShift ? "Shift held" : "no key");
         m_Host.SetKeyDown(EHostKey::Shift, bShift);
-        EXPECT_EQ(S_OK, pEngine->e_PrintEarMark(&image, &n1, &n2, &sizes, &result));
+        EXPECT_EQ(S_OK, pEngine->e_PrintEarMark(&tag.image, &tag.n1, &tag.n2, &tag.sizes, &result));
         EXPECT_EQ(result, 0);
         EXPECT_EQ(bShift, TakeJobStopped());
     }
-    for (SAFEARRAY* a : {sizes, image, n1, n2})
-        SafeArrayDestroy(a);
     pEngine->Release();
 }
 
