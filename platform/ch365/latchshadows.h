@@ -24,6 +24,9 @@ public:
 class CCh365LatchShadows {
 public:
     static uint8_t Get(ECh365Latch latch);
+    // Without the card lock, for a signal handler (async-signal-safe): a thread inside Update may be about to
+    // change the value.
+    static uint8_t Peek(ECh365Latch latch);
     // Takes a value as the shadow without writing the card.
     static void Set(ECh365Latch latch, uint8_t value);
     // Under the card lock: value := change(shadow), write(value), shadow := value; returns the value.
