@@ -1,0 +1,27 @@
+#pragma once
+// SIGTERM, SIGINT and SIGHUP (a session's end or kill, Ctrl+C in the program's terminal, the terminal closed)
+// ask the program to end. Their handler only notes the request: the signal's number goes as one byte into a
+// pipe (async-signal-safe). The window's event loop watches the pipe's read end (CExitRequestWatch) and the
+// program's exit runs on the GUI thread as after the window's close, asking nothing; a headless run goes on to
+// its stop.
+#include <QSocketNotifier>
+
+#include <optional>
+
+// Installs the handler, with SA_RESTART (a call that the signal interrupts on another thread goes on). At the
+// start of main, before any thread starts. Without a pipe the signals keep their default action.
+void InstallExitRequest();
+// Reads the requests that came, without waiting: the last one's signal number, 0 when none came.
+int TakeExitRequest();
+
+// While it lives, the GUI thread takes the requests: a line "Exit: signal SIG<name>", then every event loop of
+// the thread ends (a pane's run's wait among them, CQtUiServices::WaitThreadEnd) and open boxes answer Cancel.
+// The window is not closed, so its close question is not asked. Make it on the GUI thread before the main
+// loop: a request that came during the start waits in the pipe until then.
+class CExitRequestWatch {
+public:
+    CExitRequestWatch();
+
+private:
+    std::optional<QSocketNotifier> m_Notifier;
+};
