@@ -5,6 +5,7 @@
 #include "marking/mirror.h"
 #include "motion/pciportmgr.h"
 #include "platform/ch365/ch365registers.h"
+#include "platform/ch365/emergencyoff.h"
 #include "platform/ch365/latchshadows.h"
 #include "platform/system/monotonic.h"
 
@@ -17,6 +18,10 @@ namespace {
 constexpr int kLaserPort = 7;
 
 std::string g_LibraryName = "libCH365DLL.so";
+
+// The laser output is off at the high level when the galvo settings invert it. Read by a fatal signal's handler
+// too: a flag's read, no lock.
+bool IsLaserOffHigh() { return g_pMirror->GetLaserSwitch(); }
 
 }  // namespace
 
@@ -73,6 +78,8 @@ bool CPciCh365Mgr::OpenCard()
     }
     Bus().SetPage(ch365reg::kIdlePage);
     m_bInit = true;
+    // From now on a fatal signal or a terminate switches the laser output off before the process ends.
+    CCh365EmergencyOff::Arm(*m_pLib, ECh365Latch::Low, kLaserPort, IsLaserOffHigh);
     GetLog().Log("ch 365 pci 初始化成功");
     return true;
 }
@@ -167,7 +174,7 @@ void CPciCh365Mgr::CloseLaserPort()
 {
     GetLog().LogValue("关闭端口", "PortNum", kLaserPort);
     try {
-        WritePortBit(CPciPort{kLaserPort, false}, g_pMirror->GetLaserSwitch());
+        WritePortBit(CPciPort{kLaserPort, false}, IsLaserOffHigh());
     } catch (const CExceptionMsg& e) {
         GetLog().Log("Func : CloseLaserPort---->" + e.GetMsg(), 1);
     }

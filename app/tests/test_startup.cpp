@@ -1,3 +1,4 @@
+#include "app/fatalexit.h"
 #include "app/moduleregistry.h"
 #include "app/programservices.h"
 #include "app/tests/startupscenario.h"
@@ -20,11 +21,19 @@
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <stdexcept>
+#include <string>
 #include <thread>
 
 namespace {
@@ -186,6 +195,60 @@ TEST(HeadlessStartup, AWorkerLeftRunningAtTheExitIsLoggedAndEndsTheProcessWithTh
     std::vector<std::string> lines;
     CFileMgr().ReadFileLines(dir.File("Debug.txt"), lines);
     EXPECT_NE(std::find(lines.begin(), lines.end(), "[Error]工作线程未在退出时限内结束: deaf galvo job"), lines.end());
+}
+
+// Installed before the program's fatal-exit handlers, as the handler they hand the signal on to: prints what the
+// card's laser output shows, then ends the process with the signal's default action.
+void PrintLaserOutputAndEnd(int sig)
+{
+    const char* text = IsLaserOutputOn() ? "laser output at the end: on\n" : "laser output at the end: off\n";
+    [[maybe_unused]] const ssize_t written = write(2, text, std::strlen(text));
+    signal(sig, SIG_DFL);
+    raise(sig);
+}
+
+// A process that ends abnormally while a galvo job's laser output is on: an exception that leaves a worker
+// (std::terminate, then abort's SIGABRT), a fault in a worker, a fatal signal sent to the process. The output
+// is off before the process ends, and the process ends by the same signal as without the program's handlers,
+// through the handler that was there before them.
+TEST(FatalExit, TheLaserOutputIsOffBeforeAnAbnormalEnd)
+{
+    struct {
+        const char* name;
+        int sig;
+        std::function<void()> end;
+    } cases[] = {
+        {"an exception leaving a worker", SIGABRT,
+         [] { GetWorkerThreads().Start("throwing worker", [] { throw std::runtime_error("not caught"); }); }},
+        {"a fault in a worker", SIGSEGV,
+         [] {
+             GetWorkerThreads().Start("faulting worker", [] {
+                 auto* pNoAccess = static_cast<volatile char*>(
+                     mmap(nullptr, 4096, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
+                 (void)*pNoAccess;
+             });
+         }},
+        {"SIGBUS sent", SIGBUS, [] { kill(getpid(), SIGBUS); }},
+        {"SIGFPE sent", SIGFPE, [] { kill(getpid(), SIGFPE); }},
+        {"SIGILL sent", SIGILL, [] { kill(getpid(), SIGILL); }},
+    };
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EXIT(
+            {
+                alarm(60);  // a process that does not end fails by SIGALRM
+                CTempDir dir;
+                StartWithoutSerialDevices(dir);
+                signal(c.sig, PrintLaserOutputAndEnd);
+                InstallFatalExitHandlers();
+                SwitchLaserOn();
+                c.end();
+                while (true)
+                    pause();
+            },
+            ::testing::KilledBySignal(c.sig), "laser output at the end: off");
+    }
 }
 
 TEST(HeadlessStartup, FontListIsBuiltAfterTheLogoutAndFillsAreInstalled)
