@@ -52,8 +52,12 @@ void CProgramCoreServices::OnStartDone() { GetFontTypeMgr().CreatFontTypes(); }
 
 bool CProgramCoreServices::WaitWorkEnd(int64_t timeoutMs)
 {
-    return WaitUntil([] { return GetDeviceState()->GetState() != 1 && g_pProgram_QM_ZQ->GetWorkingTrack() == 0; },
-                     kWorkEndLookMs, timeoutMs);
+    return WaitUntil(
+        [] {
+            const CDeviceState& state = *GetDeviceState();
+            return (state.GetState() != 1 || state.IsTakenByThisThread()) && g_pProgram_QM_ZQ->GetWorkingTrack() == 0;
+        },
+        kWorkEndLookMs, timeoutMs);
 }
 
 void CProgramCoreServices::HoldLaserOffToProcessEnd()

@@ -171,8 +171,8 @@ void CQtUiServices::ExitDuringRun(const std::atomic<bool>& bDone)
 {
     if (WaitUntil([&bDone] { return bDone.load(); }, kRunEndLookMs, CModuleMgr::kWorkEndTimeoutMs))
         return;
-    // The run has not ended in the exit's wait for the work: the exit goes on here, under the run, and a run
-    // that has not ended by its end is a worker left.
+    // The run has not ended in the exit's wait for the work: the exit goes on here, under the run (whose hold of
+    // the working state it does not wait for again), and a run that has not ended by its end is a worker left.
     StopModules();
     if (!bDone)
         EndWithWorkersLeft({kRunThreadName});
