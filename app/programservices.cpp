@@ -1,5 +1,6 @@
 #include "app/programservices.h"
 
+#include "core/appstart.h"
 #include "core/enginehostservices.h"
 #include "editor/mousetoolmgr.h"
 #include "editor/simulatetrace.h"
@@ -62,10 +63,10 @@ bool CProgramCoreServices::WaitWorkEnd(int64_t timeoutMs)
 
 void CProgramCoreServices::HoldLaserOffToProcessEnd()
 {
-    // Taken once and never given back: a worker's next card access waits until the process has ended.
-    static CCh365CardLock s_HeldToTheEnd;
-    if (g_pPciCh365Mgr->IsInit())
-        g_pPciCh365Mgr->CloseLaserPort();
+    // Taken once and never given back: a worker's next card access waits until the process has ended. A worker
+    // hung inside a card call keeps it: the process then ends without it.
+    static const CCh365CardLock s_HeldToTheEnd(kDeviceLockTimeoutMs);
+    g_pPciCh365Mgr->SwitchLaserOffAtExit(s_HeldToTheEnd.IsHeld());
 }
 
 COLORREF CProgramObjectsServices::GetPenColor(int idx) { return g_pMarkParMgr->GetPenColor(idx); }

@@ -17,4 +17,6 @@ void StopModules();
 // destroying nothing: the workers may still use any module or global object.
 [[noreturn]] void EndWithWorkersLeft(const std::vector<std::string>& names);
 constexpr int kThreadJoinTimeoutMs = 2000;
+// How long the exit waits for a device that a worker holds (the PCI card's lock) before it goes on without it.
+constexpr int kDeviceLockTimeoutMs = 1000;
 constexpr int kWorkerLeftExitCode = 3;

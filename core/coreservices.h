@@ -17,7 +17,8 @@ public:
     // works, true.
     virtual bool WaitWorkEnd(int64_t timeoutMs) { (void)timeoutMs; return true; }
     // The process ends with a worker still running, which may still drive the machine: the card's laser output
-    // goes off, and no other thread reaches the card again before the process has ended. Default: nothing.
+    // goes off, and no other thread reaches the card again before the process has ended; the wait for a card
+    // that a hung worker holds is bounded, and the output then goes off without it. Default: nothing.
     virtual void HoldLaserOffToProcessEnd() {}
 };
 

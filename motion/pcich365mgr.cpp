@@ -1,5 +1,6 @@
 #include "motion/pcich365mgr.h"
 
+#include "core/appstart.h"
 #include "core/exceptionmsg.h"
 #include "core/logmgr.h"
 #include "marking/mirror.h"
@@ -43,8 +44,8 @@ void CPciCh365Mgr::Init()
 
 void CPciCh365Mgr::OnExit()
 {
-    if (m_bInit)
-        CloseLaserPort();
+    const CCh365CardLock card(kDeviceLockTimeoutMs);
+    SwitchLaserOffAtExit(card.IsHeld());
 }
 
 void CPciCh365Mgr::InitTimer()
@@ -178,6 +179,18 @@ void CPciCh365Mgr::CloseLaserPort()
     } catch (const CExceptionMsg& e) {
         GetLog().Log("Func : CloseLaserPort---->" + e.GetMsg(), 1);
     }
+}
+
+void CPciCh365Mgr::SwitchLaserOffAtExit(bool bCardHeld)
+{
+    if (!m_bInit)
+        return;
+    if (bCardHeld) {
+        CloseLaserPort();
+        return;
+    }
+    GetLog().Log("Exit: the PCI card is held by a worker; its laser output is switched off without the card lock", 1);
+    CCh365EmergencyOff::SwitchOff();
 }
 
 void CPciCh365Mgr::IniOutPortState()

@@ -1,5 +1,7 @@
 #include "platform/ch365/latchshadows.h"
 
+#include "platform/system/clock.h"
+
 #include <array>
 #include <atomic>
 #include <mutex>
@@ -12,9 +14,17 @@ std::array<std::atomic<uint8_t>, 2> g_Shadows{};
 std::atomic<uint8_t>& Shadow(ECh365Latch latch) { return g_Shadows[latch == ECh365Latch::Low ? 0 : 1]; }
 }  // namespace
 
-CCh365CardLock::CCh365CardLock() { g_CardLock.lock(); }
+CCh365CardLock::CCh365CardLock() : m_bHeld(true) { g_CardLock.lock(); }
 
-CCh365CardLock::~CCh365CardLock() { g_CardLock.unlock(); }
+CCh365CardLock::CCh365CardLock(int64_t waitMs) : m_bHeld(WaitUntil([] { return g_CardLock.try_lock(); }, 1, waitMs))
+{
+}
+
+CCh365CardLock::~CCh365CardLock()
+{
+    if (m_bHeld)
+        g_CardLock.unlock();
+}
 
 uint8_t CCh365LatchShadows::Get(ECh365Latch latch)
 {

@@ -16,9 +16,16 @@ enum class ECh365Latch {
 class CCh365CardLock {
 public:
     CCh365CardLock();
+    // Takes the lock only if it comes free within waitMs of the clock (looked at every millisecond), for an
+    // exit that must end whatever a hung worker holds; IsHeld tells whether it did.
+    explicit CCh365CardLock(int64_t waitMs);
     ~CCh365CardLock();
     CCh365CardLock(const CCh365CardLock&) = delete;
     CCh365CardLock& operator=(const CCh365CardLock&) = delete;
+    bool IsHeld() const { return m_bHeld; }
+
+private:
+    bool m_bHeld;
 };
 
 class CCh365LatchShadows {
