@@ -20,6 +20,7 @@
 
 #include <atomic>
 #include <future>
+#include <semaphore>
 #include <thread>
 
 namespace {
@@ -168,6 +169,23 @@ TEST_F(QtUiServicesTest, PostedWorkRunsLaterOnTheGuiThread)
     worker.join();
     EXPECT_EQ(nullptr, pRanOn);
     QCoreApplication::processEvents();
+    EXPECT_EQ(QCoreApplication::instance()->thread(), pRanOn);
+}
+
+// The worker goes on, waiting for the GUI thread, while the work it posted runs there: the work is handed over
+// through Qt's queue only, in Qt's own code, which ThreadSanitizer does not see (scripts/tsan-suppressions.txt).
+TEST_F(QtUiServicesTest, WorkPostedByAWorkerThatGoesOnRunsOnTheGuiThread)
+{
+    std::binary_semaphore workerMayEnd{0};
+    QThread* pRanOn = nullptr;  // GUI thread only
+    std::thread worker([&] {
+        m_Ui.PostToGui([&pRanOn] { pRanOn = QThread::currentThread(); });
+        workerMayEnd.acquire();
+    });
+    while (!pRanOn)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    workerMayEnd.release();
+    worker.join();
     EXPECT_EQ(QCoreApplication::instance()->thread(), pRanOn);
 }
 
