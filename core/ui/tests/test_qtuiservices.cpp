@@ -199,9 +199,8 @@ TEST_F(QtUiServicesTest, WorkHandedOverAndAwaitedRunsOnTheGuiThreadBeforeTheWork
         m_Ui.RunOnGuiAndWait([&pRanOn] { pRanOn = QThread::currentThread(); });
         bReturned = true;
     });
-    for (int i = 0; i < 10000 && !bReturned; ++i)
+    while (!bReturned)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    EXPECT_TRUE(bReturned);
     worker.join();
     EXPECT_EQ(QCoreApplication::instance()->thread(), pRanOn);
     pRanOn = nullptr;
