@@ -26,15 +26,6 @@ void NoteExitRequest(int sig)
     errno = savedErrno;
 }
 
-void EndOnExitRequest()
-{
-    const int sig = TakeExitRequest();
-    if (sig == 0)
-        return;
-    GetLog().Log(std::string("Exit: signal SIG") + sigabbrev_np(sig), 0);
-    QCoreApplication::exit(0);
-}
-
 }  // namespace
 
 void InstallExitRequest()
@@ -58,10 +49,21 @@ int TakeExitRequest()
     return last;
 }
 
-CExitRequestWatch::CExitRequestWatch()
+CExitRequestWatch::CExitRequestWatch(CQtUiServices& ui) : m_Ui(ui)
 {
     if (g_RequestPipe[0] < 0)
         return;
     m_Notifier.emplace(g_RequestPipe[0], QSocketNotifier::Read);
-    QObject::connect(&*m_Notifier, &QSocketNotifier::activated, EndOnExitRequest);
+    QObject::connect(&*m_Notifier, &QSocketNotifier::activated, [this] { TakeRequest(); });
+}
+
+void CExitRequestWatch::TakeRequest()
+{
+    const int sig = TakeExitRequest();
+    if (sig == 0)
+        return;
+    m_bTaken = true;
+    GetLog().Log(std::string("Exit: signal SIG") + sigabbrev_np(sig), 0);
+    m_Ui.StopAsking();
+    QCoreApplication::exit(0);
 }

@@ -82,11 +82,10 @@ int main(int argc, char** argv)
     std::vector<std::string> args;
     for (const QString& arg : app.arguments().mid(1))
         args.push_back(arg.toStdString());
+    CExitRequestWatch exitRequests(ui);
     int code = 0;
-    if (theApp.InitInstance(args)) {
-        CExitRequestWatch exitRequests;
+    if (theApp.InitInstance(args) && !exitRequests.IsTaken())
         code = app.exec();
-    }
     ui.ReleaseWaiters();
     code = theApp.ExitInstance(code);
 

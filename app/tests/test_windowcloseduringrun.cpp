@@ -314,7 +314,7 @@ TEST(WindowCloseDuringRun, TheExitDuringARunWaitsOnceRunsOnceAndARunThatEndsInIt
                     std::string error;
                     if (!program.Start(error))
                         std::_Exit(1);
-                    CExitRequestWatch exitRequests;
+                    CExitRequestWatch exitRequests(program.m_Ui);
                     CMainFrame& frame = *program.m_pFrame;
                     int64_t askedAtMs = 0;
                     auto* pCmd = new CLateEndCmd([&frame, &askEnd] { askEnd(frame); }, after, askedAtMs);

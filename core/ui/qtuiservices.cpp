@@ -39,8 +39,9 @@ bool CQtUiServices::IsExiting() const { return g_bAppExit || m_bReleased; }
 
 bool CQtUiServices::RunOnGui(std::function<bool(std::string&)> work, std::string& text)
 {
-    // The modules' exit runs on the GUI thread after the window's loop: its own messages are still shown.
-    if (IsGuiThread() && IsAppExitWork())
+    // The modules' exit runs on the GUI thread after the window's loop: its own messages are still shown, unless
+    // no one is there to answer them.
+    if (IsGuiThread() && IsAppExitWork() && !m_bNoOneAnswers)
         return work(text);
     if (IsExiting())
         return false;
@@ -86,6 +87,12 @@ void CQtUiServices::ReleaseWaiters()
         m_bReleased = true;
     }
     m_Answered.notify_all();
+}
+
+void CQtUiServices::StopAsking()
+{
+    m_bNoOneAnswers = true;
+    ReleaseWaiters();
 }
 
 bool CQtUiServices::RunBox(EBoxKind kind, const std::string& text)

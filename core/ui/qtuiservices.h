@@ -50,6 +50,9 @@ public:
     // The program is exiting: from now on boxes and dialogs return at once, and workers that still wait for
     // an answer are released with Cancel. GUI thread.
     void ReleaseWaiters();
+    // The program ends with no one to answer (a termination signal): as ReleaseWaiters, and the exit's own
+    // boxes return at once too (their texts are in the log). GUI thread.
+    void StopAsking();
     // What a repaint request of the drawing view does (installed by the program; none: nothing). GUI thread.
     void SetViewRefresher(std::function<void()> refresh) { m_ViewRefresher = std::move(refresh); }
 
@@ -80,6 +83,7 @@ private:
     std::mutex m_Mutex;
     std::condition_variable m_Answered;
     std::atomic<bool> m_bReleased{false};
+    bool m_bNoOneAnswers = false;  // GUI thread
     std::atomic<int> m_PendingLines{0};
     std::function<void()> m_ViewRefresher;
 };

@@ -152,6 +152,23 @@ TEST_F(QtUiServicesTest, MessagesOfTheModulesExitAreShown)
     EXPECT_EQ(m_Ui.m_BoxTexts, std::vector<std::string>{"上料机通信 失败"});
 }
 
+// With no one to answer (the program ends on a termination signal), the modules' exit shows nothing: its
+// messages only reach the log, so that no box holds the exit.
+TEST_F(QtUiServicesTest, WithNoOneToAnswerTheModulesExitShowsNoMessage)
+{
+    CTempDir dir;
+    CVirtualClock clock;
+    SetClock(&clock);
+    SetUiServices(&m_Ui);
+    m_Ui.StopAsking();
+    CModuleMgr mgr;
+    mgr.AddModule(new CFailingExitModule);
+    mgr.OnExitAll();
+    SetUiServices(nullptr);
+    SetClock(nullptr);
+    EXPECT_TRUE(m_Ui.m_BoxTexts.empty());
+}
+
 TEST_F(QtUiServicesTest, WorkerWaitingForAnAnswerIsReleasedWhenTheProgramExits)
 {
     std::future<bool> answer = std::async(std::launch::async, [this] { return m_Ui.AskOkCancel("停止执行?"); });
