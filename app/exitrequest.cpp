@@ -26,6 +26,16 @@ void NoteExitRequest(int sig)
     errno = savedErrno;
 }
 
+// Reads the requests that came, without waiting: the last one's signal number, 0 when none came.
+int TakeExitRequest()
+{
+    int last = 0;
+    unsigned char number = 0;
+    while (read(g_RequestPipe[0], &number, 1) == 1)
+        last = number;
+    return last;
+}
+
 }  // namespace
 
 void InstallExitRequest()
@@ -38,15 +48,6 @@ void InstallExitRequest()
     action.sa_flags = SA_RESTART;
     for (const int sig : {SIGTERM, SIGINT, SIGHUP})
         sigaction(sig, &action, nullptr);
-}
-
-int TakeExitRequest()
-{
-    int last = 0;
-    unsigned char number = 0;
-    while (g_RequestPipe[0] >= 0 && read(g_RequestPipe[0], &number, 1) == 1)
-        last = number;
-    return last;
 }
 
 CExitRequestWatch::CExitRequestWatch(CQtUiServices& ui) : m_Ui(ui)

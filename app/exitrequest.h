@@ -13,8 +13,6 @@
 // Installs the handler, with SA_RESTART (a call that the signal interrupts on another thread goes on). At the
 // start of main, before any thread starts. Without a pipe the signals keep their default action.
 void InstallExitRequest();
-// Reads the requests that came, without waiting: the last one's signal number, 0 when none came.
-int TakeExitRequest();
 
 // While it lives, the GUI thread takes the requests in any of its event loops: a line "Exit: signal SIG<name>",
 // then no one answers any more (CQtUiServices::StopAsking: open boxes answer Cancel, and the exit's own boxes
