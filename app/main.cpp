@@ -1,5 +1,7 @@
 // DorviLaser: the desktop program. With --headless the modules start and stop without a window and the log
 // lines are printed (for checks without a display).
+#include "app/exitrequest.h"
+#include "app/fatalexit.h"
 #include "app/moduleregistry.h"
 #include "app/programservices.h"
 #include "app/shellwiring.h"
@@ -60,6 +62,8 @@ bool HasArg(int argc, char** argv, const char* arg)
 
 int main(int argc, char** argv)
 {
+    InstallExitRequest();
+    InstallFatalExitHandlers();
     // Under a file-size limit (ulimit -f) a write past it then fails as on a full disk, which every save reports,
     // instead of ending the program without a word.
     std::signal(SIGXFSZ, SIG_IGN);
@@ -78,8 +82,9 @@ int main(int argc, char** argv)
     std::vector<std::string> args;
     for (const QString& arg : app.arguments().mid(1))
         args.push_back(arg.toStdString());
+    CExitRequestWatch exitRequests(ui);
     int code = 0;
-    if (theApp.InitInstance(args))
+    if (theApp.InitInstance(args) && !exitRequests.IsTaken())
         code = app.exec();
     ui.ReleaseWaiters();
     code = theApp.ExitInstance(code);

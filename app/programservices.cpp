@@ -1,5 +1,6 @@
 #include "app/programservices.h"
 
+#include "core/appstart.h"
 #include "core/enginehostservices.h"
 #include "editor/mousetoolmgr.h"
 #include "editor/simulatetrace.h"
@@ -52,16 +53,20 @@ void CProgramCoreServices::OnStartDone() { GetFontTypeMgr().CreatFontTypes(); }
 
 bool CProgramCoreServices::WaitWorkEnd(int64_t timeoutMs)
 {
-    return WaitUntil([] { return GetDeviceState()->GetState() != 1 && g_pProgram_QM_ZQ->GetWorkingTrack() == 0; },
-                     kWorkEndLookMs, timeoutMs);
+    return WaitUntil(
+        [] {
+            const CDeviceState& state = *GetDeviceState();
+            return (state.GetState() != 1 || state.IsTakenByThisThread()) && g_pProgram_QM_ZQ->GetWorkingTrack() == 0;
+        },
+        kWorkEndLookMs, timeoutMs);
 }
 
 void CProgramCoreServices::HoldLaserOffToProcessEnd()
 {
-    // Taken once and never given back: a worker's next card access waits until the process has ended.
-    static CCh365CardLock s_HeldToTheEnd;
-    if (g_pPciCh365Mgr->IsInit())
-        g_pPciCh365Mgr->CloseLaserPort();
+    // Taken once and never given back: a worker's next card access waits until the process has ended. A worker
+    // hung inside a card call keeps it: the process then ends without it.
+    static const CCh365CardLock s_HeldToTheEnd(kDeviceLockTimeoutMs);
+    g_pPciCh365Mgr->SwitchLaserOffAtExit(s_HeldToTheEnd.IsHeld());
 }
 
 COLORREF CProgramObjectsServices::GetPenColor(int idx) { return g_pMarkParMgr->GetPenColor(idx); }

@@ -20,7 +20,8 @@ public:
     int CirclePtCnt(double radius) override;
     void OnStartDone() override;
     bool WaitWorkEnd(int64_t timeoutMs) override;
-    // Holds the card lock from then on and switches the PCI I/O card's laser output off.
+    // Holds the card lock from then on, if it comes free within kDeviceLockTimeoutMs, and switches the PCI I/O
+    // card's laser output off (without the lock when it does not come free).
     void HoldLaserOffToProcessEnd() override;
 };
 

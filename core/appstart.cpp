@@ -7,6 +7,7 @@
 #include "core/modulemgr.h"
 #include "core/workerthreads.h"
 
+#include <atomic>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -25,6 +26,9 @@ void StartModules()
 
 void StopModules()
 {
+    static std::atomic<bool> s_bStopped{false};
+    if (s_bStopped.exchange(true))
+        return;
     g_ModuleDeviceMgr.OnExitAll();
     const std::vector<std::string> left = GetWorkerThreads().JoinAll(kThreadJoinTimeoutMs);
     if (!left.empty())

@@ -46,9 +46,11 @@ void CDeviceState::EndWork()
     m_State = 0;
 }
 
-bool CDeviceState::IsWorkOwner() const
+bool CDeviceState::IsWorkOwner() const { return IsTakenByThisThread() && !m_bExecuting; }
+
+bool CDeviceState::IsTakenByThisThread() const
 {
-    return m_State == 1 && m_Owner.load() == std::this_thread::get_id() && !m_bExecuting;
+    return m_State == 1 && m_Owner.load() == std::this_thread::get_id();
 }
 
 CWorkRunGuard::CWorkRunGuard(EMachineAction kind, EInitNeed need, ERefusalShow show)

@@ -33,6 +33,8 @@ public:
     void EndWork();
     // True on the thread that took the state, while its run is not executing.
     bool IsWorkOwner() const;
+    // True on the thread that took the state, whether its run executes or not.
+    bool IsTakenByThisThread() const;
     // Set while the taker's list executes (the taker then waits for its runner).
     void SetExecuting(bool bExecuting) { m_bExecuting = bExecuting; }
     // The track whose step took the state; 0 for the operator's runs (or while the state is free).

@@ -1,10 +1,12 @@
 #include "motion/pcich365mgr.h"
 
+#include "core/appstart.h"
 #include "core/exceptionmsg.h"
 #include "core/logmgr.h"
 #include "marking/mirror.h"
 #include "motion/pciportmgr.h"
 #include "platform/ch365/ch365registers.h"
+#include "platform/ch365/emergencyoff.h"
 #include "platform/ch365/latchshadows.h"
 #include "platform/system/monotonic.h"
 
@@ -17,6 +19,10 @@ namespace {
 constexpr int kLaserPort = 7;
 
 std::string g_LibraryName = "libCH365DLL.so";
+
+// The laser output is off at the high level when the galvo settings invert it. Read by a fatal signal's handler
+// too: a flag's read, no lock.
+bool IsLaserOffHigh() { return g_pMirror->GetLaserSwitch(); }
 
 }  // namespace
 
@@ -38,8 +44,8 @@ void CPciCh365Mgr::Init()
 
 void CPciCh365Mgr::OnExit()
 {
-    if (m_bInit)
-        CloseLaserPort();
+    const CCh365CardLock card(kDeviceLockTimeoutMs);
+    SwitchLaserOffAtExit(card.IsHeld());
 }
 
 void CPciCh365Mgr::InitTimer()
@@ -73,6 +79,8 @@ bool CPciCh365Mgr::OpenCard()
     }
     Bus().SetPage(ch365reg::kIdlePage);
     m_bInit = true;
+    // From now on a fatal signal or a terminate switches the laser output off before the process ends.
+    CCh365EmergencyOff::Arm(*m_pLib, ECh365Latch::Low, kLaserPort, IsLaserOffHigh);
     GetLog().Log("ch 365 pci 初始化成功");
     return true;
 }
@@ -167,10 +175,22 @@ void CPciCh365Mgr::CloseLaserPort()
 {
     GetLog().LogValue("关闭端口", "PortNum", kLaserPort);
     try {
-        WritePortBit(CPciPort{kLaserPort, false}, g_pMirror->GetLaserSwitch());
+        WritePortBit(CPciPort{kLaserPort, false}, IsLaserOffHigh());
     } catch (const CExceptionMsg& e) {
         GetLog().Log("Func : CloseLaserPort---->" + e.GetMsg(), 1);
     }
+}
+
+void CPciCh365Mgr::SwitchLaserOffAtExit(bool bCardHeld)
+{
+    if (!m_bInit)
+        return;
+    if (bCardHeld) {
+        CloseLaserPort();
+        return;
+    }
+    GetLog().Log("Exit: the PCI card is held by a worker; its laser output is switched off without the card lock", 1);
+    CCh365EmergencyOff::SwitchOff();
 }
 
 void CPciCh365Mgr::IniOutPortState()

@@ -16,7 +16,8 @@ public:
     CPciCh365Mgr();
 
     void Init() override;
-    // The laser output off, once the exit has stopped the work (or its time is up).
+    // The laser output off, once the exit has stopped the work (or its time is up): SwitchLaserOffAtExit with the
+    // card lock, if it comes free within kDeviceLockTimeoutMs.
     void OnExit() override;
     int GetModuleId() override { return 7; }
 
@@ -41,6 +42,10 @@ public:
     virtual void PulsePortBit(CPciPort port, int us);
     virtual void WaitMicroseconds(uint32_t us);
     void CloseLaserPort();
+    // At the exit, the caller holding the card lock (bCardHeld) or not: CloseLaserPort; without the lock, which
+    // a worker hung inside a card call keeps, the output goes off without it (CCh365EmergencyOff), logged.
+    // Nothing while the card is not open.
+    void SwitchLaserOffAtExit(bool bCardHeld);
     void IniOutPortState();
 
     // The library file the card loads ("libCH365DLL.so"; tests name a missing one).

@@ -1,3 +1,4 @@
+#include "app/fatalexit.h"
 #include "app/moduleregistry.h"
 #include "app/programservices.h"
 #include "app/tests/startupscenario.h"
@@ -12,6 +13,7 @@
 #include "core/workerthreads.h"
 #include "marking/mirror.h"
 #include "motion/pcich365mgr.h"
+#include "platform/ch365/ch365bus.h"
 #include "platform/ch365/ch365dll.h"
 #include "objects/fonttype.h"
 #include "objects/objpline.h"
@@ -20,11 +22,19 @@
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <stdexcept>
+#include <string>
 #include <thread>
 
 namespace {
@@ -134,22 +144,34 @@ struct CSwitchCounts {
     std::atomic<int> m_Done{0};
 };
 
-// The program's services, printing for the test what the card's laser output shows once the process has made
-// it safe at its end and the worker that keeps switching the laser on is in the middle of a switch again.
+bool IsInDebugLog(const std::string& line)
+{
+    std::vector<std::string> lines;
+    CFileMgr().ReadFileLines(CFileMgr().GetFullFilePath("\\Debug.txt"), lines);
+    return std::find(lines.begin(), lines.end(), line) != lines.end();
+}
+
+// The program's services, printing for the test, once the process has made it safe at its end, what the card's
+// laser output shows and whether Debug.txt has the line expected. With switch counts: once the worker that keeps
+// switching the laser on is in the middle of a switch again.
 class CLaserAtTheEndServices : public CProgramCoreServices {
 public:
-    explicit CLaserAtTheEndServices(const CSwitchCounts& counts) : m_Counts(counts) {}
+    CLaserAtTheEndServices(const CSwitchCounts* pCounts, std::string line) : m_pCounts(pCounts), m_Line(std::move(line))
+    {
+    }
     void HoldLaserOffToProcessEnd() override
     {
         CProgramCoreServices::HoldLaserOffToProcessEnd();
         CClockWaitScope notHoldingTheClock;
-        while (m_Counts.m_Begun != m_Counts.m_Done + 1)
+        while (m_pCounts && m_pCounts->m_Begun != m_pCounts->m_Done + 1)
             std::this_thread::yield();
-        std::fprintf(stderr, "laser output at the end: %s\n", IsLaserOutputOn() ? "on" : "off");
+        std::fprintf(stderr, "laser output at the end: %s; %s in Debug.txt\n", IsLaserOutputOn() ? "on" : "off",
+                     IsInDebugLog(m_Line) ? "the line" : "no line");
     }
 
 private:
-    const CSwitchCounts& m_Counts;
+    const CSwitchCounts* m_pCounts;
+    const std::string m_Line;
 };
 
 // A worker that does not end at the exit, a galvo job that keeps switching the laser on: it is named in
@@ -158,17 +180,15 @@ private:
 // the process has ended.
 TEST(HeadlessStartup, AWorkerLeftRunningAtTheExitIsLoggedAndEndsTheProcessWithTheLaserOff)
 {
-    CTempDir dir;
-    // The child is a fork of this process, so it writes into this test's folder.
-    const std::string style = GTEST_FLAG_GET(death_test_style);
-    GTEST_FLAG_SET(death_test_style, "fast");
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(
         {
+            CTempDir dir;
             CSharedVirtualClock clock;
             SetClock(&clock);
             StartWithoutSerialDevices(dir);
             static CSwitchCounts counts;
-            static CLaserAtTheEndServices services(counts);
+            static CLaserAtTheEndServices services(&counts, "[Error]工作线程未在退出时限内结束: deaf galvo job");
             SetCoreServices(&services);
             GetWorkerThreads().Start("deaf galvo job", [] {
                 while (true) {
@@ -181,11 +201,110 @@ TEST(HeadlessStartup, AWorkerLeftRunningAtTheExitIsLoggedAndEndsTheProcessWithTh
             StopModules();
             std::exit(0);
         },
-        ::testing::ExitedWithCode(kWorkerLeftExitCode), "laser output at the end: off");
-    GTEST_FLAG_SET(death_test_style, style);
-    std::vector<std::string> lines;
-    CFileMgr().ReadFileLines(dir.File("Debug.txt"), lines);
-    EXPECT_NE(std::find(lines.begin(), lines.end(), "[Error]工作线程未在退出时限内结束: deaf galvo job"), lines.end());
+        ::testing::ExitedWithCode(kWorkerLeftExitCode), "laser output at the end: off; the line in Debug.txt");
+}
+
+// When a worker that keeps the card lock, with the laser on, hangs inside a card call.
+enum class ECardHang {
+    BeforeTheExit,            // the modules' exit finds the card held
+    AfterTheModulesExit,      // the worker-left end finds it held
+};
+
+// A worker hung inside a card call, the card lock held and the laser output on, does not hang the exit that
+// exists to end it: each of the exit's waits for the card is bounded, the output goes off without the lock, the
+// card is said to be held, and the process ends as with any worker left.
+TEST(HeadlessStartup, AWorkerHungInsideACardCallDoesNotHoldTheExitAndTheLaserOutputGoesOff)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    for (const ECardHang hang : {ECardHang::BeforeTheExit, ECardHang::AfterTheModulesExit}) {
+        SCOPED_TRACE(hang == ECardHang::BeforeTheExit ? "before the exit" : "after the modules' exit");
+        EXPECT_EXIT(
+            {
+                alarm(60);  // an exit that hangs fails by SIGALRM
+                CTempDir dir;
+                CSharedVirtualClock clock;
+                SetClock(&clock);
+                StartWithoutSerialDevices(dir);
+                static CLaserAtTheEndServices services(
+                    nullptr, "[Error]Exit: the PCI card is held by a worker; its laser output is switched off without "
+                             "the card lock");
+                SetCoreServices(&services);
+                // Set where the row wants the worker when the exit begins.
+                static std::atomic<bool> s_bInPlace{false};
+                GetWorkerThreads().Start("hung card call", [hang] {
+                    SwitchLaserOn();
+                    if (hang == ECardHang::AfterTheModulesExit) {
+                        s_bInPlace = true;
+                        // The modules' exit switches the laser output off.
+                        WaitUntil([] { return g_bAppExit && !IsLaserOutputOn(); }, 1, 600000);
+                    }
+                    CCh365Bus::Locked([] {
+                        SwitchLaserOn();
+                        s_bInPlace = true;
+                        while (true)
+                            GetClock().SleepMs(10);
+                    });
+                });
+                WaitUntil([] { return s_bInPlace.load(); }, 1, 600000);
+                StopModules();
+                std::exit(0);
+            },
+            ::testing::ExitedWithCode(kWorkerLeftExitCode), "laser output at the end: off; the line in Debug.txt");
+    }
+}
+
+// Installed before the program's fatal-exit handlers, as the handler they hand the signal on to: prints what the
+// card's laser output shows, then ends the process with the signal's default action.
+void PrintLaserOutputAndEnd(int sig)
+{
+    const char* text = IsLaserOutputOn() ? "laser output at the end: on\n" : "laser output at the end: off\n";
+    [[maybe_unused]] const ssize_t written = write(2, text, std::strlen(text));
+    signal(sig, SIG_DFL);
+    raise(sig);
+}
+
+// A process that ends abnormally while a galvo job's laser output is on: an exception that leaves a worker
+// (std::terminate, then abort's SIGABRT), a fault in a worker, a fatal signal sent to the process. The output
+// is off before the process ends, and the process ends by the same signal as without the program's handlers,
+// through the handler that was there before them.
+TEST(FatalExit, TheLaserOutputIsOffBeforeAnAbnormalEnd)
+{
+    struct {
+        const char* name;
+        int sig;
+        std::function<void()> end;
+    } cases[] = {
+        {"an exception leaving a worker", SIGABRT,
+         [] { GetWorkerThreads().Start("throwing worker", [] { throw std::runtime_error("not caught"); }); }},
+        {"a fault in a worker", SIGSEGV,
+         [] {
+             GetWorkerThreads().Start("faulting worker", [] {
+                 auto* pNoAccess = static_cast<volatile char*>(
+                     mmap(nullptr, 4096, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
+                 (void)*pNoAccess;
+             });
+         }},
+        {"SIGBUS sent", SIGBUS, [] { kill(getpid(), SIGBUS); }},
+        {"SIGFPE sent", SIGFPE, [] { kill(getpid(), SIGFPE); }},
+        {"SIGILL sent", SIGILL, [] { kill(getpid(), SIGILL); }},
+    };
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EXIT(
+            {
+                alarm(60);  // a process that does not end fails by SIGALRM
+                CTempDir dir;
+                StartWithoutSerialDevices(dir);
+                signal(c.sig, PrintLaserOutputAndEnd);
+                InstallFatalExitHandlers();
+                SwitchLaserOn();
+                c.end();
+                while (true)
+                    pause();
+            },
+            ::testing::KilledBySignal(c.sig), "laser output at the end: off");
+    }
 }
 
 TEST(HeadlessStartup, FontListIsBuiltAfterTheLogoutAndFillsAreInstalled)

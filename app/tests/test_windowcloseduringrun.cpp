@@ -1,12 +1,17 @@
 // Closing the program's window while a run started from a pane button is in progress, on the twin-track line
 // composed as the program runs it (app/simulatedline.h) with the main frame wired as the program wires it: the
 // run is ended as exit ends it, the boxes it raises after the close answer at once, and the program's event
-// loop returns.
+// loop returns. A termination signal during the run ends it the same way.
+#include "app/exitrequest.h"
+#include "app/programservices.h"
 #include "app/shellwiring.h"
 #include "app/simulatedline.h"
 #include "app/tests/startupscenario.h"
+#include "core/appexit.h"
 #include "core/appstart.h"
+#include "core/filemgr.h"
 #include "core/logmgr.h"
+#include "core/modulemgr.h"
 #include "core/tests/tempdir.h"
 #include "core/ui/mainfrm.h"
 #include "core/ui/qtuiservices.h"
@@ -25,11 +30,15 @@
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -227,6 +236,119 @@ TEST(WindowCloseDuringRun, ARunThatDoesNotEndAtTheCloseEndsTheProcessAsAWorkerLe
             std::_Exit(0);
         },
         ::testing::ExitedWithCode(kWorkerLeftExitCode), "工作线程未在退出时限内结束: work run");
+}
+
+// The program's core services, keeping the clock's times of the exit's waits for the work: one wait a modules'
+// exit.
+class CExitWaitTimes : public CProgramCoreServices {
+public:
+    struct CWait {
+        int64_t m_BeginMs;
+        int64_t m_EndMs;
+    };
+    bool WaitWorkEnd(int64_t timeoutMs) override
+    {
+        const int64_t beginMs = GetClock().NowMs();
+        const bool bEnded = CProgramCoreServices::WaitWorkEnd(timeoutMs);
+        m_Waits.push_back({beginMs, GetClock().NowMs()});
+        return bEnded;
+    }
+    std::vector<CWait> m_Waits;  // the exit's thread only
+};
+
+// A pane's run whose command asks the program to end, then, once the exit has begun, goes on until
+// `afterExitMs` of the clock after the ask: a run that hears the exit late.
+class CLateEndCmd : public CWorkCmd {
+public:
+    CLateEndCmd(std::function<void()> askEnd, int64_t afterExitMs, int64_t& askedAtMs)
+        : m_AskEnd(std::move(askEnd)), m_AfterExitMs(afterExitMs), m_AskedAtMs(askedAtMs)
+    {
+    }
+    bool Execute() override
+    {
+        // The clock stands still until the exit's wait sleeps on it: the ask's time is the exit's start.
+        m_AskedAtMs = GetClock().NowMs();
+        m_AskEnd();
+        while (!g_bAppExit)
+            GetClock().SleepMs(10);
+        GetClock().SleepMs(m_AskedAtMs + m_AfterExitMs - GetClock().NowMs());
+        return true;
+    }
+
+private:
+    std::function<void()> m_AskEnd;
+    const int64_t m_AfterExitMs;
+    int64_t& m_AskedAtMs;
+};
+
+size_t CountLines(const std::vector<std::string>& log, const std::string& text)
+{
+    return static_cast<size_t>(std::count(log.begin(), log.end(), text));
+}
+
+// The window's close, or SIGTERM, while a pane's run works; the run ends some time after the exit began: within
+// the exit's wait for the work, or after it, while the exit, which goes on then, runs. The exit waits for the run
+// once, at most kWorkEndTimeoutMs (its hold of the working state is the exit's own thread's: nothing waits on
+// that), the modules' exit runs once, and a run that has ended by the end of the exit ends the program normally
+// (code 0), without an error line.
+// NOTE: the exit's thread joins a run that ended without holding the clock back, so the clock may run on while
+// it joins: a run that ended within the wait is known to have ended before the modules' exit, not how long before.
+TEST(WindowCloseDuringRun, TheExitDuringARunWaitsOnceRunsOnceAndARunThatEndsInItsTimeEndsTheProgramNormally)
+{
+    const std::vector<int64_t> afterExitMs = {1000, 3000, CModuleMgr::kWorkEndTimeoutMs + 1000,
+                                              CModuleMgr::kWorkEndTimeoutMs + 1500};
+    const std::vector<std::pair<const char*, std::function<void(QWidget&)>>> waysOut = {
+        {"the window's close", [](QWidget& window) { QMetaObject::invokeMethod(&window, &QWidget::close, Qt::QueuedConnection); }},
+        {"SIGTERM", [](QWidget&) { kill(getpid(), SIGTERM); }},
+    };
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    for (const auto& [wayOut, askEnd] : waysOut) {
+        for (const int64_t after : afterExitMs) {
+            SCOPED_TRACE(std::string(wayOut) + ", the run ending " + std::to_string(after) + " ms into the exit");
+            EXPECT_EXIT(
+                {
+                    InstallExitRequest();
+                    CProgramWindow program;
+                    CExitWaitTimes waits;
+                    SetCoreServices(&waits);
+                    std::string error;
+                    if (!program.Start(error))
+                        std::_Exit(1);
+                    CExitRequestWatch exitRequests(program.m_Ui);
+                    CMainFrame& frame = *program.m_pFrame;
+                    int64_t askedAtMs = 0;
+                    auto* pCmd = new CLateEndCmd([&frame, &askEnd] { askEnd(frame); }, after, askedAtMs);
+                    QMetaObject::invokeMethod(
+                        &frame, [pCmd] { CWorkCmdInvoker().ExcuteCmd(pCmd); }, Qt::QueuedConnection);
+                    int64_t endMs = 0;
+                    {
+                        CHangLimit limit(std::chrono::seconds(60));
+                        QApplication::exec();
+                        // What the program does once its event loop has returned.
+                        program.m_Ui.ReleaseWaiters();
+                        program.m_Line.Stop();
+                        endMs = GetClock().NowMs();
+                    }
+                    EXPECT_EQ(waits.m_Waits.size(), 1u) << "modules' exits";
+                    for (const CExitWaitTimes::CWait& wait : waits.m_Waits) {
+                        EXPECT_EQ(wait.m_EndMs, wait.m_BeginMs) << "ms the modules' exit waited for the work";
+                        if (after > CModuleMgr::kWorkEndTimeoutMs)
+                            EXPECT_NEAR(wait.m_BeginMs - askedAtMs, CModuleMgr::kWorkEndTimeoutMs, 10);
+                        else
+                            EXPECT_GE(wait.m_BeginMs - askedAtMs, after) << "the modules' exit began before the run ended";
+                    }
+                    EXPECT_GE(endMs - askedAtMs, after) << "the program ended before the run";
+                    std::vector<std::string> log;
+                    CFileMgr().ReadFileLines(program.m_Dir.File("Debug.txt"), log);
+                    EXPECT_EQ(CountLines(log, "轨道1 CancelUnloadRequest"), 1u) << "the line's exit frames";
+                    for (const std::string& line : log)
+                        EXPECT_EQ(line.rfind("[Error]", 0), std::string::npos) << line;
+                    PrintChildFailures();
+                    std::_Exit(::testing::Test::HasFailure() ? 1 : 0);
+                },
+                ::testing::ExitedWithCode(0), "");
+        }
+    }
 }
 
 }  // namespace

@@ -39,8 +39,9 @@ bool CQtUiServices::IsExiting() const { return g_bAppExit || m_bReleased; }
 
 bool CQtUiServices::RunOnGui(std::function<bool(std::string&)> work, std::string& text)
 {
-    // The modules' exit runs on the GUI thread after the window's loop: its own messages are still shown.
-    if (IsGuiThread() && IsAppExitWork())
+    // The modules' exit runs on the GUI thread after the window's loop: its own messages are still shown, unless
+    // no one is there to answer them.
+    if (IsGuiThread() && IsAppExitWork() && !m_bNoOneAnswers)
         return work(text);
     if (IsExiting())
         return false;
@@ -86,6 +87,12 @@ void CQtUiServices::ReleaseWaiters()
         m_bReleased = true;
     }
     m_Answered.notify_all();
+}
+
+void CQtUiServices::StopAsking()
+{
+    m_bNoOneAnswers = true;
+    ReleaseWaiters();
 }
 
 bool CQtUiServices::RunBox(EBoxKind kind, const std::string& text)
@@ -171,8 +178,8 @@ void CQtUiServices::ExitDuringRun(const std::atomic<bool>& bDone)
 {
     if (WaitUntil([&bDone] { return bDone.load(); }, kRunEndLookMs, CModuleMgr::kWorkEndTimeoutMs))
         return;
-    // The run has not ended in the exit's wait for the work: the exit goes on here, under the run, and a run
-    // that has not ended by its end is a worker left.
+    // The run has not ended in the exit's wait for the work: the exit goes on here, under the run (whose hold of
+    // the working state it does not wait for again), and a run that has not ended by its end is a worker left.
     StopModules();
     if (!bDone)
         EndWithWorkersLeft({kRunThreadName});

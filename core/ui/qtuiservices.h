@@ -30,12 +30,13 @@ public:
     void RunOnGuiAndWait(std::function<void()> work) override;
     CLogListSink* GetLogList() override { return this; }
     // On the GUI thread: serves events until bDone, then joins; elsewhere the plain join. When the last window
-    // closes meanwhile, or the application quits, the program is exiting: the exit flag ends the run and its
-    // boxes answer at once (the waiters are released); the run is then awaited as the exit awaits the work, at
-    // most CModuleMgr::kWorkEndTimeoutMs of the clock, then the join. A run that has not ended by then does
-    // not hold the exit: the program's exit (StopModules) runs there, and a run still working at its end ends
-    // the process as a worker left ("work run"); a run that ended during it lets the program go on to its
-    // own StopModules, which repeats the modules' exit.
+    // closes meanwhile, or the application quits (a termination signal's request), the program is exiting: the
+    // exit flag ends the run and its boxes answer at once (the waiters are released); the run is then awaited as
+    // the exit awaits the work, at most CModuleMgr::kWorkEndTimeoutMs of the clock, then the join. A run that
+    // has not ended by then does not hold the exit: the program's exit (StopModules) runs there at once, without
+    // waiting again for the run's hold of the working state, which this thread holds; a run still working at
+    // its end ends the process as a worker left ("work run"), and a run that ended during it lets the program go
+    // on, its own StopModules then doing nothing.
     void WaitThreadEnd(std::thread& worker, const std::atomic<bool>& bDone) override;
     void RefreshView() override;
     void SetDocTitle(const std::string& title) override;
@@ -49,6 +50,9 @@ public:
     // The program is exiting: from now on boxes and dialogs return at once, and workers that still wait for
     // an answer are released with Cancel. GUI thread.
     void ReleaseWaiters();
+    // The program ends with no one to answer (a termination signal): as ReleaseWaiters, and the exit's own
+    // boxes return at once too (their texts are in the log). GUI thread.
+    void StopAsking();
     // What a repaint request of the drawing view does (installed by the program; none: nothing). GUI thread.
     void SetViewRefresher(std::function<void()> refresh) { m_ViewRefresher = std::move(refresh); }
 
@@ -79,6 +83,7 @@ private:
     std::mutex m_Mutex;
     std::condition_variable m_Answered;
     std::atomic<bool> m_bReleased{false};
+    bool m_bNoOneAnswers = false;  // GUI thread
     std::atomic<int> m_PendingLines{0};
     std::function<void()> m_ViewRefresher;
 };

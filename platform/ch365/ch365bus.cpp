@@ -4,13 +4,25 @@
 #include "platform/ch365/latchshadows.h"
 
 #include <dlfcn.h>
+#include <pthread.h>
 
+#include <atomic>
 #include <map>
 #include <mutex>
 
 namespace {
 
 std::mutex g_LoadMutex;
+
+// The thread inside a byte call of the library, 0 for none: the card lock lets one thread in at a time.
+std::atomic<pthread_t> g_InLibraryCall{0};
+
+// Marks the calling thread as inside a byte call of the library while it lives; under the card lock.
+class CInLibraryCall {
+public:
+    CInLibraryCall() { g_InLibraryCall.store(pthread_self(), std::memory_order_relaxed); }
+    ~CInLibraryCall() { g_InLibraryCall.store(0, std::memory_order_relaxed); }
+};
 
 CCh365Entries Bind(void* handle)
 {
@@ -52,21 +64,30 @@ const CCh365Entries* CCh365Bus::Load(const std::string& name, bool& bFound)
 
 void CCh365Bus::Locked(const std::function<void()>& accesses) { CCh365LatchShadows::PagedAccess(accesses); }
 
+bool CCh365Bus::IsInLibraryCall()
+{
+    const pthread_t inCall = g_InLibraryCall.load(std::memory_order_relaxed);
+    return inCall != 0 && pthread_equal(inCall, pthread_self());
+}
+
 bool CCh365Bus::SetPage(uint8_t page) const
 {
     CCh365CardLock lock;
+    CInLibraryCall call;
     return m_Lib.m_pSetPage(0, page) != 0;
 }
 
 bool CCh365Bus::Write(uint8_t address, uint8_t value) const
 {
     CCh365CardLock lock;
+    CInLibraryCall call;
     return m_Lib.m_pWrite(0, address, value) != 0;
 }
 
 bool CCh365Bus::Read(uint8_t address, uint8_t& value) const
 {
     CCh365CardLock lock;
+    CInLibraryCall call;
     return m_Lib.m_pRead(0, address, &value) != 0;
 }
 

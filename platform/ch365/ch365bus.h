@@ -37,6 +37,9 @@ public:
     // Runs several accesses (a paged sequence with waits) under one hold of the card lock; it may be taken
     // again by the same thread inside.
     static void Locked(const std::function<void()>& accesses);
+    // True on the thread that is inside a byte call of the card library (SetPage, Write, Read): a signal handler
+    // that interrupted it. Async-signal-safe.
+    static bool IsInLibraryCall();
 
 private:
     // The access at the bus address's I/O address, on its page (see WriteBus).

@@ -16,14 +16,24 @@ enum class ECh365Latch {
 class CCh365CardLock {
 public:
     CCh365CardLock();
+    // Takes the lock only if it comes free within waitMs of the clock (looked at every millisecond), for an
+    // exit that must end whatever a hung worker holds; IsHeld tells whether it did.
+    explicit CCh365CardLock(int64_t waitMs);
     ~CCh365CardLock();
     CCh365CardLock(const CCh365CardLock&) = delete;
     CCh365CardLock& operator=(const CCh365CardLock&) = delete;
+    bool IsHeld() const { return m_bHeld; }
+
+private:
+    bool m_bHeld;
 };
 
 class CCh365LatchShadows {
 public:
     static uint8_t Get(ECh365Latch latch);
+    // Without the card lock, for a signal handler (async-signal-safe): a thread inside Update may be about to
+    // change the value.
+    static uint8_t Peek(ECh365Latch latch);
     // Takes a value as the shadow without writing the card.
     static void Set(ECh365Latch latch, uint8_t value);
     // Under the card lock: value := change(shadow), write(value), shadow := value; returns the value.

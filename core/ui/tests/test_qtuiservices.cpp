@@ -20,6 +20,7 @@
 
 #include <atomic>
 #include <future>
+#include <semaphore>
 #include <thread>
 
 namespace {
@@ -151,6 +152,23 @@ TEST_F(QtUiServicesTest, MessagesOfTheModulesExitAreShown)
     EXPECT_EQ(m_Ui.m_BoxTexts, std::vector<std::string>{"上料机通信 失败"});
 }
 
+// With no one to answer (the program ends on a termination signal), the modules' exit shows nothing: its
+// messages only reach the log, so that no box holds the exit.
+TEST_F(QtUiServicesTest, WithNoOneToAnswerTheModulesExitShowsNoMessage)
+{
+    CTempDir dir;
+    CVirtualClock clock;
+    SetClock(&clock);
+    SetUiServices(&m_Ui);
+    m_Ui.StopAsking();
+    CModuleMgr mgr;
+    mgr.AddModule(new CFailingExitModule);
+    mgr.OnExitAll();
+    SetUiServices(nullptr);
+    SetClock(nullptr);
+    EXPECT_TRUE(m_Ui.m_BoxTexts.empty());
+}
+
 TEST_F(QtUiServicesTest, WorkerWaitingForAnAnswerIsReleasedWhenTheProgramExits)
 {
     std::future<bool> answer = std::async(std::launch::async, [this] { return m_Ui.AskOkCancel("停止执行?"); });
@@ -171,6 +189,23 @@ TEST_F(QtUiServicesTest, PostedWorkRunsLaterOnTheGuiThread)
     EXPECT_EQ(QCoreApplication::instance()->thread(), pRanOn);
 }
 
+// The worker goes on, waiting for the GUI thread, while the work it posted runs there: the work is handed over
+// through Qt's queue only, in Qt's own code, which ThreadSanitizer does not see (scripts/tsan-suppressions.txt).
+TEST_F(QtUiServicesTest, WorkPostedByAWorkerThatGoesOnRunsOnTheGuiThread)
+{
+    std::binary_semaphore workerMayEnd{0};
+    QThread* pRanOn = nullptr;  // GUI thread only
+    std::thread worker([&] {
+        m_Ui.PostToGui([&pRanOn] { pRanOn = QThread::currentThread(); });
+        workerMayEnd.acquire();
+    });
+    while (!pRanOn)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    workerMayEnd.release();
+    worker.join();
+    EXPECT_EQ(QCoreApplication::instance()->thread(), pRanOn);
+}
+
 // A worker that hands work to the GUI thread and waits returns only after it ran there; on the GUI thread the
 // work runs at once.
 TEST_F(QtUiServicesTest, WorkHandedOverAndAwaitedRunsOnTheGuiThreadBeforeTheWorkerGoesOn)
@@ -181,9 +216,8 @@ TEST_F(QtUiServicesTest, WorkHandedOverAndAwaitedRunsOnTheGuiThreadBeforeTheWork
         m_Ui.RunOnGuiAndWait([&pRanOn] { pRanOn = QThread::currentThread(); });
         bReturned = true;
     });
-    for (int i = 0; i < 10000 && !bReturned; ++i)
+    while (!bReturned)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    EXPECT_TRUE(bReturned);
     worker.join();
     EXPECT_EQ(QCoreApplication::instance()->thread(), pRanOn);
     pRanOn = nullptr;
