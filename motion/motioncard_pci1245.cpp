@@ -212,10 +212,7 @@ void MotionCard_PCI1245::OnExit()
 void MotionCard_PCI1245::StopPolling()
 {
     m_bPollStop = true;
-    if (m_PollThread.joinable()) {
-        CClockWaitScope away;
-        m_PollThread.join();
-    }
+    JoinOnClock(m_PollThread);
 }
 
 AcmHandle MotionCard_PCI1245::AxisOf(int axis) const

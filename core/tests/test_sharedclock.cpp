@@ -73,4 +73,21 @@ TEST(SharedVirtualClock, AnEndedThreadNoLongerHoldsTheClock)
     EXPECT_EQ(GetClock().NowMs(), 12);
 }
 
+// A thread joining a worker takes its part again the moment the worker ends: a third thread's wake-up a second
+// later does not come first, however late the joining thread runs again.
+TEST(SharedVirtualClock, AJoinTakesItsPartBackTheMomentTheJoinedThreadEnds)
+{
+    CInstalledClock c;
+    std::atomic<bool> bStop{false};
+    std::thread sleeper = StartClockThread([&] {
+        while (!bStop)
+            GetClock().SleepMs(1000);
+    });
+    std::thread worker = StartClockThread([] { GetClock().SleepMs(10); });
+    JoinOnClock(worker);
+    EXPECT_EQ(GetClock().NowMs(), 10);
+    bStop = true;
+    JoinOnClock(sleeper);
+}
+
 }  // namespace

@@ -23,6 +23,7 @@ struct CSharedVirtualClock::CState {
     int64_t m_NowMs = 0;
     std::map<std::thread::id, CThreadEntry> m_Threads;
     int m_Starting = 0;  // threads started that have not taken their place yet; they count as running
+    std::multimap<std::thread::id, std::thread::id> m_Joins;  // a taking-part thread -> a thread joining it
 
     // With every thread asleep (or away), moves the time to the earliest wake-up and wakes those threads.
     void AdvanceIfAllAsleep()
@@ -47,9 +48,12 @@ struct CSharedVirtualClock::CState {
             }
     }
 
+    // A thread's end: the threads that join it take their part again before the time can move.
     void Leave(std::thread::id id)
     {
         std::lock_guard lock(m_Mutex);
+        for (auto [join, end] = m_Joins.equal_range(id); join != end; ++join)
+            m_Threads[join->second].m_Wake = kRunning;
         m_Threads.erase(id);
         AdvanceIfAllAsleep();
     }
@@ -161,4 +165,34 @@ std::thread StartClockThread(std::function<void()> body)
         }
         body();
     });
+}
+
+void JoinOnClock(std::thread& worker)
+{
+    auto* pClock = dynamic_cast<CSharedVirtualClock*>(&GetClock());
+    if (!pClock || !worker.joinable()) {
+        if (worker.joinable())
+            worker.join();
+        return;
+    }
+    std::shared_ptr<CSharedVirtualClock::CState> state = pClock->m_pState;
+    const std::thread::id joined = worker.get_id(), self = std::this_thread::get_id();
+    Join(state);
+    {
+        std::lock_guard lock(state->m_Mutex);
+        auto& entry = state->m_Threads[self];
+        entry.m_Wake = kAway;
+        entry.m_pWake = &t_Parts.m_Wake;
+        state->m_Joins.emplace(joined, self);
+        state->AdvanceIfAllAsleep();
+    }
+    worker.join();
+    std::lock_guard lock(state->m_Mutex);
+    for (auto [join, end] = state->m_Joins.equal_range(joined); join != end; ++join) {
+        if (join->second == self) {
+            state->m_Joins.erase(join);
+            break;
+        }
+    }
+    state->m_Threads[self].m_Wake = kRunning;
 }

@@ -28,6 +28,7 @@ public:
 private:
     friend class CClockWaitScope;
     friend std::thread StartClockThread(std::function<void()> body);
+    friend void JoinOnClock(std::thread& worker);
     std::shared_ptr<CState> m_pState;
 };
 
@@ -43,6 +44,11 @@ public:
 private:
     std::shared_ptr<CSharedVirtualClock::CState> m_pState;
 };
+
+// Joins `worker`; with the shared virtual clock installed the calling thread does not hold the clock back while
+// the worker runs, and takes its part again the moment the worker, if it takes part, leaves the clock at its end:
+// no time passes between the worker's end and the join's return, however late the joining thread runs again.
+void JoinOnClock(std::thread& worker);
 
 // Starts a thread that takes part in the installed shared virtual clock from its first instruction (so the
 // clock cannot run ahead before its first sleep); with any other clock a plain thread. It hands back the

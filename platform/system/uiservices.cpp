@@ -85,7 +85,5 @@ void SetUiServices(CUiServices* pServices) { g_pUi.store(pServices); }
 void CUiServices::WaitThreadEnd(std::thread& worker, const std::atomic<bool>& bDone)
 {
     (void)bDone;
-    CClockWaitScope scope;
-    if (worker.joinable())
-        worker.join();
+    JoinOnClock(worker);
 }

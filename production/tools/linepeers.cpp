@@ -140,10 +140,7 @@ void CLinePeers::Start()
 void CLinePeers::Stop()
 {
     m_bStop = true;
-    if (m_Thread.joinable()) {
-        CClockWaitScope away;
-        m_Thread.join();
-    }
+    JoinOnClock(m_Thread);
 }
 
 void CLinePeers::AddStateBits(unsigned bits)
