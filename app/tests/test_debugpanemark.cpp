@@ -3,6 +3,7 @@
 // Shift and the window's close reach the galvo job while it marks, as they reach a track's cut.
 #include "app/shellwiring.h"
 #include "app/simulatedline.h"
+#include "app/tests/programwindow.h"
 #include "app/tests/startupscenario.h"
 #include "core/appexit.h"
 #include "core/enginehostservices.h"
@@ -97,37 +98,24 @@ protected:
 // The program on the sample machine with its window wired as the program wires it, its key state and the engine's
 // host above; the debug pane's marking counts set to `copies` and `loops`, "Selected" ticked and every workpiece
 // selected.
-class CProgramWithDebugPane {
+class CProgramWithDebugPane : public CProgramWindowOf<COkBoxesQtUi> {
 public:
     CProgramWithDebugPane()
     {
-        EnsureQtApp();
-        SetClock(&m_Clock);
-        SetUiServices(&m_Scripted);
-        WireShell(m_Ui);
-        m_Line.Prepare(m_Dir.Path());
         SetHostServices(&m_Host);
         m_pKeys = std::make_unique<CQtKeyState>();
         SetKeyStateProvider(m_pKeys.get());
     }
-    ~CProgramWithDebugPane()
+    ~CProgramWithDebugPane() override
     {
-        m_Ui.ReleaseWaiters();
-        m_Line.Stop();
-        m_pFrame.reset();
+        End();
         SetKeyStateProvider(nullptr);
         SetHostServices(nullptr);
-        SetUiServices(nullptr);
-        SetClock(nullptr);
     }
     bool Start(int copies, int loops, std::string& error)
     {
-        m_pFrame = std::make_unique<CMainFrame>(m_Settings);
-        if (!m_Line.Start(m_Scripted, nullptr, error))
+        if (!CProgramWindowOf::Start(error))
             return false;
-        m_pFrame->OnModulesStarted();
-        m_pFrame->show();
-        SetUiServices(&m_Ui);
         auto* pPane = m_pFrame->findChild<CDlgTestPane*>();
         if (!pPane) {
             error = "no debug pane";
@@ -161,15 +149,8 @@ public:
     }
     void CloseWindow() const { QMetaObject::invokeMethod(m_pFrame.get(), &QWidget::close, Qt::QueuedConnection); }
 
-    CTempDir m_Dir;
-    CSharedVirtualClock m_Clock;
-    CScriptedUiServices m_Scripted;
-    COkBoxesQtUi m_Ui;
-    CSimulatedLine m_Line;
     COperatorAtMomentHost m_Host;
     std::unique_ptr<CQtKeyState> m_pKeys;  // made once the application object exists
-    CRegSettings m_Settings{m_Dir.File("DorviLaser.reg")};
-    std::unique_ptr<CMainFrame> m_pFrame;
     QAbstractButton* m_pPciMark = nullptr;
 };
 

@@ -1,5 +1,6 @@
 // The program's window build (offscreen), in a folder of the sample machine whose ports the line's peers map,
 // ended by a signal as a terminal or a session ends it: it runs its exit as the window's close does and ends.
+#include "app/tests/programfolder.h"
 #include "core/filemgr.h"
 #include "core/tests/tempdir.h"
 #include "production/tools/linepeers.h"
@@ -115,9 +116,7 @@ TEST(ExitSignals, TheProgramGivenATerminationSignalRunsItsExitAndEnds)
         const std::string name = std::string("SIG") + sigabbrev_np(sig);
         SCOPED_TRACE(name + (c.bPeersAnswer ? "" : ", the peers silent"));
         CTempDir dir;
-        fs::copy(DORVI_SAMPLE_MACHINE, dir.Path(), fs::copy_options::recursive);
-        fs::copy_file(DORVI_PROGRAM, dir.File("DorviLaser"));
-        fs::copy_file(fs::path(DORVI_PROGRAM).parent_path() / "ComClasses.reg", dir.File("ComClasses.reg"));
+        MakeSampleMachineFolder(dir);
         CLinePeers peers;
         ASSERT_TRUE(peers.WriteComPorts(dir.Path()));
         peers.SetSilent(!c.bPeersAnswer);

@@ -1,4 +1,5 @@
 // The program under a file-size limit (ulimit -f): a write past it fails as on a full disk and the program runs on.
+#include "app/tests/programfolder.h"
 #include "core/tests/tempdir.h"
 
 #include <gtest/gtest.h>
@@ -38,8 +39,7 @@ int RunHeadlessUnderTheLimit(const std::string& dir)
 TEST(FileSizeLimit, WritesPastItFailAndTheProgramRunsOn)
 {
     CTempDir dir;
-    fs::copy_file(DORVI_PROGRAM, dir.File("DorviLaser"));
-    fs::copy_file(fs::path(DORVI_PROGRAM).parent_path() / "ComClasses.reg", dir.File("ComClasses.reg"));
+    CopyProgramInto(dir);
     const int status = RunHeadlessUnderTheLimit(dir.Path());
     ASSERT_FALSE(WIFSIGNALED(status)) << "ended by signal " << WTERMSIG(status);
     ASSERT_TRUE(WIFEXITED(status));

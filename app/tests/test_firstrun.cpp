@@ -1,6 +1,7 @@
 // The first use of the simulated line: the sample machine in a program folder whose ports line_peers maps, and
 // the program started there again and again while the same peers keep running.
 #include "app/simulatedline.h"
+#include "app/tests/programfolder.h"
 #include "app/tests/startupscenario.h"
 #include "core/filemgr.h"
 #include "core/tests/tempdir.h"
@@ -37,9 +38,7 @@ bool IsErrorLine(const std::string& line)
 TEST(FirstRun, EveryStartAgainstTheSamePeersComesUpWithoutAnErrorLine)
 {
     CTempDir dir;
-    fs::copy(DORVI_SAMPLE_MACHINE, dir.Path(), fs::copy_options::recursive);
-    fs::copy_file(DORVI_PROGRAM, dir.File("DorviLaser"));
-    fs::copy_file(fs::path(DORVI_PROGRAM).parent_path() / "ComClasses.reg", dir.File("ComClasses.reg"));
+    MakeSampleMachineFolder(dir);
     CLinePeers peers;
     ASSERT_TRUE(peers.WriteComPorts(dir.Path()));
     peers.Start();

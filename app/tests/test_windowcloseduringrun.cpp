@@ -6,6 +6,7 @@
 #include "app/programservices.h"
 #include "app/shellwiring.h"
 #include "app/simulatedline.h"
+#include "app/tests/programwindow.h"
 #include "app/tests/startupscenario.h"
 #include "core/appexit.h"
 #include "core/appstart.h"
@@ -142,46 +143,7 @@ private:
     std::vector<std::string> m_Shown;
 };
 
-// The program on the simulated line with its window wired as the program wires it. Start starts the line, then
-// shows the window; from then on the UI services are the window's. The end is what the program does once its
-// event loop has returned.
-class CProgramWindow {
-public:
-    CProgramWindow()
-    {
-        EnsureQtApp();
-        SetClock(&m_Clock);
-        SetUiServices(&m_Scripted);
-        WireShell(m_Ui);
-        m_Line.Prepare(m_Dir.Path());
-    }
-    ~CProgramWindow()
-    {
-        m_Ui.ReleaseWaiters();
-        m_Line.Stop();
-        m_pFrame.reset();
-        SetUiServices(nullptr);
-        SetClock(nullptr);
-    }
-    bool Start(std::string& error)
-    {
-        m_pFrame = std::make_unique<CMainFrame>(m_Settings);
-        if (!m_Line.Start(m_Scripted, nullptr, error))
-            return false;
-        m_pFrame->OnModulesStarted();
-        m_pFrame->show();
-        SetUiServices(&m_Ui);
-        return true;
-    }
-
-    CTempDir m_Dir;
-    CSharedVirtualClock m_Clock;
-    CScriptedUiServices m_Scripted;
-    CScriptedBoxesQtUi m_Ui;
-    CSimulatedLine m_Line;
-    CRegSettings m_Settings{m_Dir.File("DorviLaser.reg")};
-    std::unique_ptr<CMainFrame> m_pFrame;
-};
+using CProgramWindow = CProgramWindowOf<CScriptedBoxesQtUi>;
 
 TEST(WindowCloseDuringRun, ClosingTheWindowDuringTheLineInitialisationEndsTheRunAndTheProgram)
 {
