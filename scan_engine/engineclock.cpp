@@ -9,14 +9,6 @@ double CEngineClock::InitTimer()
     return static_cast<double>(low) / 1000000.0;
 }
 
-double CEngineClock::GetTimeMicroseconds() const
-{
-    int64_t counter = GetHostServices().CounterNow();
-    double value = static_cast<double>(static_cast<int32_t>(counter >> 32)) * 4294967296.0 +
-                   static_cast<double>(static_cast<uint32_t>(counter));
-    return VbDivide(value, m_TickRate);
-}
-
 double CEngineClock::WaitUntil(double startUs, float waitUs) const
 {
     if (waitUs <= 0)

@@ -211,12 +211,21 @@ void CVectorOutput::MoveSpotTo(int32_t x, int32_t y, float periodUs)
 {
     int32_t cx = x, cy = y;
     Calibrate(cx, cy);
-    if (m_S.m_bDrumMode)
+    if (m_S.m_bDrumMode) {
         MoveDrumTo(x);
-    else
-        StepGalvoX(cx, periodUs);
-    if (m_S.m_bStop)
-        return;
+        if (m_S.m_bStop)
+            return;
+    } else {
+        m_S.m_StepMarkers[0] = WaitStep(m_S.m_StepMarkers[0], periodUs);
+        if (m_S.m_bStop)
+            return;
+        int64_t dx = static_cast<int64_t>(cx) - m_S.m_LastCorrX;
+        m_S.m_LastCorrX = cx;
+        if (dx < 0)
+            MoveGalvoTimed(0, 1, Checked32(-dx));
+        else if (dx > 0)
+            MoveGalvoTimed(0, 0, Checked32(dx));
+    }
     m_S.m_StepMarkers[1] = WaitStep(m_S.m_StepMarkers[1], periodUs);
     if (m_S.m_bStop)
         return;
@@ -228,19 +237,6 @@ void CVectorOutput::MoveSpotTo(int32_t x, int32_t y, float periodUs)
     else if (dy < 0)
         MoveGalvoTimed(1, 1, Checked32(-dy));
     m_S.m_CurY = y;
-}
-
-void CVectorOutput::StepGalvoX(int32_t cx, float periodUs)
-{
-    m_S.m_StepMarkers[0] = WaitStep(m_S.m_StepMarkers[0], periodUs);
-    if (m_S.m_bStop)
-        return;
-    int64_t dx = static_cast<int64_t>(cx) - m_S.m_LastCorrX;
-    m_S.m_LastCorrX = cx;
-    if (dx < 0)
-        MoveGalvoTimed(0, 1, Checked32(-dx));
-    else if (dx > 0)
-        MoveGalvoTimed(0, 0, Checked32(dx));
 }
 
 void CVectorOutput::MoveDrumTo(int32_t x)

@@ -54,8 +54,6 @@ private:
     bool StepAndPulse(int32_t x, int32_t y, float period);
     void JumpInOneMove(int32_t x1, int32_t y1, int32_t x2, int32_t y2);
     void EndOfVectorWait(double lengthCounts);
-    // The X galvo to the calibrated `cx` counts, no sooner than `periodUs` after its previous step.
-    void StepGalvoX(int32_t cx, float periodUs);
     void MoveDrumTo(int32_t x);
     void MoveDac(int16_t axis, int16_t direction, int32_t count);
     void WriteFlyingDrift(int16_t movedChannel);
