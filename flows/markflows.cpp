@@ -102,6 +102,8 @@ bool CCommonFlowMgr::NormalMarkByPciCard(bool bSel, int copyCnt, int repeatCnt)
     if (!guard)
         return false;
     CMarkArea area({0, 0}, DbSize(100, 100));
+    // The workpieces an earlier mark collected are collected again: each press marks the drawing.
+    GetMarkingServices().ResetObjCollectState(false);
     // Every polyline is traced copyCnt times in memory: the copies belong to the collect budget.
     const bool bInBudget = area.CollectWorkData(bSel, nullptr) &&
                            RepeatedPtCnt(area.GetWorkData(), copyCnt) + RepeatedPtCnt(area.GetWorkData2(), 1) <=

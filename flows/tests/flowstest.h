@@ -43,20 +43,28 @@ public:
                 return true;
         return false;
     }
+    // A square collected once is skipped until ResetObjCollectState, as the placed workpieces are.
     bool CollectWorkData(const DbRect& rect, PolylineList& data, bool, size_t&) override
     {
         if (m_bSpecial)
             return true;
-        for (const Dbxy& c : m_Centres)
-            if (IsPtInRect(c, rect))
-                data.push_back({{c.x - m_Half, c.y - m_Half}, {c.x + m_Half, c.y - m_Half}, {c.x + m_Half, c.y + m_Half},
-                                {c.x - m_Half, c.y + m_Half}, {c.x - m_Half, c.y - m_Half}});
+        m_Collected.resize(m_Centres.size());
+        for (size_t i = 0; i < m_Centres.size(); ++i) {
+            const Dbxy& c = m_Centres[i];
+            if (m_Collected[i] || !IsPtInRect(c, rect))
+                continue;
+            m_Collected[i] = true;
+            data.push_back({{c.x - m_Half, c.y - m_Half}, {c.x + m_Half, c.y - m_Half}, {c.x + m_Half, c.y + m_Half},
+                            {c.x - m_Half, c.y + m_Half}, {c.x - m_Half, c.y - m_Half}});
+        }
         return true;
     }
+    void ResetObjCollectState(bool) override { m_Collected.clear(); }
     void SetCollectSpecialObj(bool b) override { m_bSpecial = b; }
     bool IsPciCardInit() override { return m_bPciCard; }
     std::optional<int> GetCutSpeed() override { return m_CutSpeed; }
     std::vector<Dbxy> m_Centres;
+    std::vector<bool> m_Collected;
     double m_Half = 5.0;
     bool m_bSpecial = false;
     bool m_bPciCard = false;

@@ -168,6 +168,19 @@ TEST_F(CommonFlowTest, PciMarkCopiesPastTheCollectBudgetAreRefused)
     EXPECT_TRUE(m_Log.Mentions("[WorkCmd][MarkArea]"));
 }
 
+// Each press of "PCI Mark" marks the drawing again: the workpieces a press collected are collected afresh.
+TEST_F(CommonFlowTest, EveryPciMarkMarksTheWorkpiecesAgain)
+{
+    m_Squares.m_Centres = {{0, 0}, {10, 10}};
+    for (int press = 1; press <= 2; ++press) {
+        SCOPED_TRACE(press);
+        m_Log.ClearLines();
+        EXPECT_TRUE(m_Flow.NormalMarkByPciCard(true, 1, 1));
+        EXPECT_TRUE(m_Log.Mentions("[WorkCmd][MarkArea]"));
+        EXPECT_FALSE(m_Log.Mentions("Not Have Wrok Data"));
+    }
+}
+
 TEST_F(CommonFlowTest, CutShapeByPlatformWaitsForStandstillBeforeEachLaserSwitch)
 {
     AddArea({0, 0});
