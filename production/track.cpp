@@ -247,13 +247,20 @@ bool CTrack::CheckStepEnded() const
 
 void CTrack::ShowStepBusy() const { CTipMsg().ShowMsg(m_Name + " 上一步骤执行中,请等待它结束!"); }
 
-bool CTrack::SendPlcMsg(std::string& frame, int msg)
+bool CTrack::FramePlcMsg(int msg, std::string& frame, std::string& logText) const
 {
     char code = 0;
-    std::string logText;
     if (!GetTrackPlcMsg(m_TrackIdx, msg, code, logText))
         return false;
     frame = MakeTrackPlcFrame(code);
+    return true;
+}
+
+bool CTrack::SendPlcMsg(std::string& frame, int msg)
+{
+    std::string logText;
+    if (!FramePlcMsg(msg, frame, logText))
+        return false;
     GetLog().Log(logText);
     return true;
 }
@@ -271,14 +278,12 @@ bool CTrack::WriteMsgToPlc(const std::function<int()>& chooseMsg)
             GetLog().Log("Plc 串口连接失败!");
         return false;
     }
-    char code = 0;
     std::string logText;
     {
         // Looked at under the port's lock: once the exit's frames went out, no frame of a step follows them.
         std::lock_guard lock(PortMutex(m_TrackIdx));
-        if (IsExitSilenced() || !GetTrackPlcMsg(m_TrackIdx, chooseMsg(), code, logText))
+        if (IsExitSilenced() || !FramePlcMsg(chooseMsg(), frame, logText))
             return false;
-        frame = MakeTrackPlcFrame(code);
         m_Comm.Write(frame.data(), int(frame.size()));
     }
     GetLog().Log(logText);

@@ -206,6 +206,8 @@ private:
     void RunFrameJobs();
     // Chooses the message under the port's lock and writes its frame, then waits the send delay; as SendMsgToPlc.
     bool WriteMsgToPlc(const std::function<int()>& chooseMsg);
+    // The message's frame and its log text; false for a message the track does not send.
+    bool FramePlcMsg(int msg, std::string& frame, std::string& logText) const;
     // Runs automatically and waits for its piece in step 3: its load step has moved X, or no step function runs.
     bool IsWaitingForLoad() const;
     // The loader's request of a running track; nothing is sent once the run stopped, also when it stops while
